@@ -2,9 +2,10 @@ import QtQuick
 import Veldrin
 
 // The content area: one cell in which exactly one view shows, by the view mode. The frame view is placed here by
-// the workspace; the contact sheet, the results table and the summary are here; the views not built yet show their caption in
-// a placeholder. Every view is built once and only hidden, so each keeps its scroll place and state. The start
-// page lies over the five frame views while there is nothing to show; the window draws it over this cell.
+// the workspace; the contact sheet, the results table, the night report and the summary are here; the views not
+// built yet show their caption in a placeholder. Every view is built once and only hidden, so each keeps its scroll
+// place and state. The start page lies over the five frame views while there is nothing to show; the window draws
+// it over this cell.
 Item {
     id: content
     objectName: "ContentCell"
@@ -39,10 +40,11 @@ Item {
         controller: content.controller
         onFrameMenu: (row, at) => content.frameMenu(row, at)
     }
-    Host {
+    ReportView {
         objectName: "ReportView"
+        anchors.fill: parent
         visible: content.frames.IsReportView
-        caption: "Night report"
+        report: content.viewModel.Report
     }
     SummaryView {
         objectName: "SummaryView"

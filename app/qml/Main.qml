@@ -155,7 +155,6 @@ ApplicationWindow {
     // inspector too, which has nothing to show then: beside a list pane and the inspector at their widths the
     // page's row of tiles would not fit a 1,280-wide window.
     StartPage {
-        id: startPage
         parent: scaler
         z: 0.5
         // Re-read whenever the workspace or its column moves or is resized.
@@ -173,22 +172,6 @@ ApplicationWindow {
         controller: window.controller
         onBrowse: browseDialog.open()
         onRecentPicked: index => window.viewModel.Start.OpenRecent(index)
-    }
-
-    // The night report over the workspace's content column while the view mode is the report.
-    ReportView {
-        objectName: "ReportViewHost"
-        parent: scaler
-        z: 0.4
-        // The start page's room: the content column.
-        x: startPage.room.x
-        y: startPage.room.y
-        width: startPage.room.width
-        height: startPage.room.height
-        visible: window.viewModel.Frames.IsReportView
-        // Drawn over the single-frame view, so it needs its own ground.
-        Rectangle { anchors.fill: parent; z: -1; color: Theme.AppBgBrush }
-        report: window.viewModel.Report
     }
 
     // Files dropped anywhere on the main view: only drags that carry local files are taken (as a copy); their

@@ -83,7 +83,7 @@ const ViewCase ViewCases[] = {
     {"single", "SingleView", "ViewFrameToggle", false},
     {"grid", "ContactSheetView", "ViewSheetToggle", false},
     {"table", "ResultsTableView", "ViewTableToggle", false},
-    {"report", "ReportView", "ViewReportToggle", true},
+    {"report", "ReportView", "ViewReportToggle", false},
     {"summary", "SummaryView", "ViewSummaryToggle", false},
     {"mosaics", "MosaicsView", "ViewMosaicsToggle", true},
     {"annotate", "AnnotateView", "ViewAnnotateToggle", true},
@@ -199,19 +199,24 @@ TEST_F(views, TheResultsTableMarksItsSortAndKeepsFrameAndVerdictInPlace) {
     EXPECT_TRUE(ResultHeaders().contains(QStringLiteral("Alt"))) << ResultHeaders().join(" | ").toStdString();
     grid->setProperty("contentX", 0);
 
-    // Wide enough for every column (the inspector folded to its strip): Alt twice sorts ascending, then
-    // descending; the list's Frame loses its mark.
+    // A wider window (the inspector folded to its strip), scrolled to its last columns: Alt twice sorts
+    // ascending, then descending; the list's Frame loses its mark.
     Window().resize(1600, 900);
     ViewModel().Inspector()->SetIsInspectorVisible(false);
-    ASSERT_TRUE(WaitFor([this] { return ResultHeaders().contains(QStringLiteral("Alt")); }));
     for (const char* expected : {"Alt  ▲", "Alt  ▼"}) {
+        // A drawn frame first: the resized window's headers are in their new places before one is clicked.
+        (void)Grab();
+        grid->setProperty("contentX",
+                          std::max(0.0, grid->property("contentWidth").toDouble() - grid->width()));
+        ASSERT_TRUE(WaitFor([this] { return ResultHeaders().join(" ").contains(QStringLiteral("Alt")); }));
+        (void)Grab();
         QQuickItem* alt = nullptr;
         for (QQuickItem* header : Items(QStringLiteral("ResultsGridHeader"))) {
             if (header->isVisible() && header->width() > 0 && Text(header).startsWith(QStringLiteral("Alt"))) {
                 alt = header;
             }
         }
-        ASSERT_NE(alt, nullptr);
+        ASSERT_NE(alt, nullptr) << ResultHeaders().join(" | ").toStdString();
         Click(alt);
         EXPECT_TRUE(WaitFor([&] { return ResultHeaders().contains(QString::fromUtf8(expected)); }))
             << ResultHeaders().join(" | ").toStdString();
