@@ -340,8 +340,23 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               [this] {
                                   return m_preview->FullResolution() ? std::numeric_limits<int>::max()
                                                                      : StackPanel::PreviewSide;
-                              }},
+                              },
+                          .Masters = [this] { return m_masters->PlanForRun(); },
+                          .MastersUsed = [this](const MasterPlan& plan) { m_masters->MarkUsed(plan); }},
         this);
+    m_masters = std::make_unique<MastersPanel>(
+        MastersPanel::Needs{.Runner = m_runner,
+                            .Settings = m_settings,
+                            .Library = [this] { return m_stackEntries->Library(); },
+                            .Nights = [this] { return m_stackEntries->NightMasters(); },
+                            .StackFrames = [this]() -> const std::vector<FrameRow*>& { return m_stack->StackFrames(); },
+                            .Session = [this] { return m_stack->SessionToStack(); },
+                            .StackVisible = [this] { return m_stack->StackVisible(); },
+                            .IsStacking = [this] { return m_stack->IsStacking(); },
+                            .SetProblem = [this](const QString& text) { m_stack->ReportProblem(text); }},
+        this);
+    connect(m_stack.get(), &StackPanel::CardOpened, m_masters.get(), &MastersPanel::OnCardOpened);
+    connect(m_stack.get(), &StackPanel::FramesChanged, m_masters.get(), &MastersPanel::OnFramesChanged);
     // The recent stacks follow every stack stored, and the count of them kept.
     const auto refreshRecent = [this] {
         m_stackEntries->RefreshRecentStacks(RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()));
@@ -408,7 +423,8 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Scan", m_scan.get()},       {"Screening", m_screening.get()}, {"Settings", m_settingsPanel.get()},
             {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
             {"Start", m_start.get()},
-            {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()}};
+            {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()},
+            {"Masters", m_masters.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {

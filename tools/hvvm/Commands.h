@@ -64,6 +64,10 @@ Json RunStackSet(Session& session, const Arguments& args);
 Json RunStackRun(Session& session, const Arguments& args);
 Json RunStackGoodAndAll(Session& session, const Arguments& args);
 Json RunStackEntries(Session& session, const Arguments& args);
+// The stack card's masters (MastersCommands.cpp): the lists, the choices, the hint; the nights' rows.
+Json RunStackMasters(Session& session, const Arguments& args);
+Json RunStackNights(Session& session, const Arguments& args);
+Json MastersJson(Session& session);
 // The recent stacks' cards (after keeping `keep` of them) and how many are kept; `recent` prints them with the
 // recent folders.
 Json RecentStacksJson(Session& session, std::optional<int> keep);
