@@ -263,7 +263,7 @@ void MastersPanel::AutoAssignMasters() {
     Refill(true);
     if (m_multiNight) {
         if (NightMastersStore* store = m_needs.Nights()) {
-            NightMasters::ClearNightChoices(*store, m_needs.StackFrames());
+            Written([&] { NightMasters::ClearNightChoices(*store, m_needs.StackFrames()); });
         }
         RefreshStackNights();
     }
@@ -406,8 +406,10 @@ void MastersPanel::FindMasters(const QString& folder) {
             int nights = 0;
             if (m_multiNight) {
                 if (NightMastersStore* store = m_needs.Nights(); store != nullptr && m_needs.Library() != nullptr) {
-                    nights = NightMasters(*m_needs.Library(), store).AssignNightsFrom(m_needs.StackFrames(),
-                                                                                      folder.toStdString());
+                    Written([&] {
+                        nights = NightMasters(*m_needs.Library(), store)
+                                     .AssignNightsFrom(m_needs.StackFrames(), folder.toStdString());
+                    });
                 }
                 RefreshStackNights();
             }
@@ -513,8 +515,10 @@ void MastersPanel::RefillNights() {
 void MastersPanel::OnNightPicked(NightMastersRow& row, MasterKind kind) {
     const MasterOption& option = row.Chosen(kind);
     if (NightMastersStore* store = m_needs.Nights()) {
-        store->Set(row.KeyText(), kind,
-                   option.Automatic ? std::nullopt : std::optional(option.Path.value_or(std::string())));
+        Written([&] {
+            store->Set(row.KeyText(), kind,
+                       option.Automatic ? std::nullopt : std::optional(option.Path.value_or(std::string())));
+        });
     }
     if (MasterLibrary* library = m_needs.Library()) {
         NightMasters(*library, m_needs.Nights()).FillNightRow(row);
@@ -530,10 +534,12 @@ void MastersPanel::OnNightCopy(NightMastersRow& row) {
         return;
     }
     const NightMastersRow& previous = **(it - 1);
-    NightMasters(*library, store).CopyNightFrom(previous, row);
-    RefillNights();
     const QString note = QStringLiteral("same as ") + previous.Label();
-    store->SetNote(row.KeyText(), note.toStdString());
+    Written([&] {
+        NightMasters(*library, store).CopyNightFrom(previous, row);
+        store->SetNote(row.KeyText(), note.toStdString());
+    });
+    RefillNights();
     row.SetNote(note, true);
 }
 
@@ -572,8 +578,10 @@ void MastersPanel::OnNightFolder(NightMastersRow& row, const QString& folder) {
             MasterLibrary* library = m_needs.Library();
             std::vector<MasterKind> kinds;
             if (library != nullptr) {
-                kinds = NightMasters(*library, m_needs.Nights())
-                            .AssignNightFrom(row.KeyText(), row.Profile(), folder.toStdString());
+                Written([&] {
+                    kinds = NightMasters(*library, m_needs.Nights())
+                                .AssignNightFrom(row.KeyText(), row.Profile(), folder.toStdString());
+                });
             }
             RefillNights();
             QString name = folder;
@@ -593,10 +601,19 @@ void MastersPanel::OnNightFolder(NightMastersRow& row, const QString& folder) {
             }
             const QString note = words.join(", ") + " from " + name;
             if (NightMastersStore* store = m_needs.Nights()) {
-                store->SetNote(row.KeyText(), note.toStdString());
+                Written([&] { store->SetNote(row.KeyText(), note.toStdString()); });
             }
             row.SetNote(note, true);
         });
+}
+
+void MastersPanel::Written(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const ScanDatabaseError& error) {
+        // The store keeps the choice in memory; the card says that it will not outlast the program.
+        m_needs.SetProblem(FromStd(error.what()));
+    }
 }
 
 void MastersPanel::RememberCalibrationFolder(const std::string& folder) {

@@ -144,6 +144,8 @@ private:
     void OnNightPicked(NightMastersRow& row, MasterKind kind);
     void OnNightCopy(NightMastersRow& row);
     void OnNightFolder(NightMastersRow& row, const QString& folder);
+    // Runs a write of the nights' store; a refused write is the card's problem, never an escaped error.
+    void Written(const std::function<void()>& write);
     // Adds the folder to the calibration folders the search near the frames looks in.
     void RememberCalibrationFolder(const std::string& folder);
     void UpdateNightsHint();
