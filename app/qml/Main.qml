@@ -193,6 +193,7 @@ ApplicationWindow {
         ProfileNameCard { viewModel: window.viewModel }
         MoveCard { viewModel: window.viewModel }
         StackCard { viewModel: window.viewModel }
+        MyStacksCard { viewModel: window.viewModel }
         ConfirmCard {
             anchors.fill: parent
             viewModel: window.viewModel

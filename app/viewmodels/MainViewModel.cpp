@@ -355,6 +355,22 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                             .IsStacking = [this] { return m_stack->IsStacking(); },
                             .SetProblem = [this](const QString& text) { m_stack->ReportProblem(text); }},
         this);
+    m_library = std::make_unique<LibraryPanel>(
+        LibraryPanel::Needs{.Runner = m_runner,
+                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Entries = *m_stackEntries,
+                            .Shown = *m_shownStack,
+                            .Night = night,
+                            .KeptRecentStacks =
+                                [this] { return RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()); },
+                            .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
+        this);
+    // A stack stored while the library is open is listed at once.
+    connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
+        if (m_library->IsOpen()) {
+            m_library->RefreshLibraryStacks();
+        }
+    });
     connect(m_stack.get(), &StackPanel::CardOpened, m_masters.get(), &MastersPanel::OnCardOpened);
     connect(m_stack.get(), &StackPanel::FramesChanged, m_masters.get(), &MastersPanel::OnFramesChanged);
     // The recent stacks follow every stack stored, and the count of them kept.
@@ -424,7 +440,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
             {"Start", m_start.get()},
             {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()},
-            {"Masters", m_masters.get()}};
+            {"Masters", m_masters.get()},           {"Library", m_library.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {

@@ -36,6 +36,7 @@
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
 #include "viewmodels/start/StartPanel.h"
+#include "viewmodels/library/LibraryPanel.h"
 #include "viewmodels/masters/MastersPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -92,6 +93,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::ShownStackPanel* ShownStack READ ShownStack CONSTANT)
     Q_PROPERTY(halvorn::app::StackEntries* StackEntries READ Entries CONSTANT)
     Q_PROPERTY(halvorn::app::MastersPanel* Masters READ Masters CONSTANT)
+    Q_PROPERTY(halvorn::app::LibraryPanel* Library READ Library CONSTANT)
     Q_PROPERTY(bool HasColourOptions READ HasColourOptions CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
@@ -206,6 +208,7 @@ public:
     ShownStackPanel* ShownStack() const { return m_shownStack.get(); }
     StackEntries* Entries() const { return m_stackEntries.get(); }
     MastersPanel* Masters() const { return m_masters.get(); }
+    LibraryPanel* Library() const { return m_library.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
     // False while the panels are still being made (a panel made earlier may ask).
     bool IsStacking() const { return m_stack && m_stack->IsStacking(); }
@@ -362,6 +365,7 @@ private:
     std::unique_ptr<ShownStackPanel> m_shownStack;
     std::unique_ptr<StackPanel> m_stack;
     std::unique_ptr<MastersPanel> m_masters;
+    std::unique_ptr<LibraryPanel> m_library;
     NumberCulture m_culture;
     bool m_hasResults = false;
     bool m_isDirty = false;

@@ -66,6 +66,7 @@ constexpr Command CommandTable[] = {
     {"stack-masters",
      "stack-masters [--auto] [--find DIR] [--add dark|flat|dark-flat|bias PATH] [--pick KIND PATH|none]",
      RunStackMasters},
+    {"library", "library [--filter all|temporary|saved] [--search TEXT] [--thumbs]", RunLibrary},
     {"stack-nights", "stack-nights [--pick KEY KIND PATH|none|auto] [--copy KEY] [--find KEY DIR]", RunStackNights},
     {"back-to-frame", "back-to-frame", RunBackToFrame},
     {"header", "header [--filter TEXT]", RunHeader},
