@@ -15,6 +15,7 @@
 #include "viewmodels/library/LibraryPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StoredStacks.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -79,11 +80,17 @@ void BM_LibraryShowAgainstReadAndRender(benchmark::State& state) {
                                 .HasSelection = [] { return false; },
                                 .ViewerMode = [] { return false; },
                                 .ShowSelectedFrame = [] {}});
+    app::StoredStacks stored({.Runner = runner,
+                              .Status = [](const QString&, bool) {},
+                              .Entries = entries,
+                              .Shown = shown,
+                              .Night = night,
+                              .SelectedSession = [] { return nullptr; },
+                              .SetHasStack = [](bool) {}});
     app::LibraryPanel library({.Runner = runner,
                                .Status = [](const QString&, bool) {},
                                .Entries = entries,
-                               .Shown = shown,
-                               .Night = night,
+                               .ShowEntry = [&](const app::StackEntry& entry) { stored.ShowEntry(entry); },
                                .KeptRecentStacks = [] { return 12; },
                                .PreviewFolder = stack.Root / "stack-previews"});
     entries.Stacks()->Put({.Key = "generated",
@@ -93,7 +100,7 @@ void BM_LibraryShowAgainstReadAndRender(benchmark::State& state) {
                            .Caption = "generated",
                            .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())});
     const auto idle = [&] {
-        while (library.IsBusy()) {
+        while (library.IsBusy() || stored.IsReading()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     };
@@ -101,6 +108,7 @@ void BM_LibraryShowAgainstReadAndRender(benchmark::State& state) {
     idle();
     for (auto _ : state) {
         for (int attempt = 0; attempt < Attempts; ++attempt) {
+            stored.ForgetStackPictures("generated"); // not yet cached
             const auto started = std::chrono::steady_clock::now();
             library.ShowStack(0);
             idle();

@@ -217,5 +217,16 @@ RowLayout {
                 }
             }
         }
+        VButton {
+            objectName: "BackToStackButton"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: frameHeader.shownStack.CanReturnToStack
+            focusPolicy: Qt.NoFocus
+            font.pixelSize: 11
+            text: "Back to stack"
+            ToolTip.visible: hovered
+            ToolTip.text: "Show this session's stack again (the one you were looking at)"
+            onClicked: frameHeader.viewModel.StoredStacks.BackToStack()
+        }
     }
 }

@@ -355,18 +355,33 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                             .IsStacking = [this] { return m_stack->IsStacking(); },
                             .SetProblem = [this](const QString& text) { m_stack->ReportProblem(text); }},
         this);
-    m_library = std::make_unique<LibraryPanel>(
-        LibraryPanel::Needs{.Runner = m_runner,
+    m_storedStacks = std::make_unique<StoredStacks>(
+        StoredStacks::Needs{.Runner = m_runner,
                             .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
                             .Entries = *m_stackEntries,
                             .Shown = *m_shownStack,
                             .Night = night,
+                            .SelectedSession =
+                                [this]() -> SessionGroup* {
+                                    const FrameRow* row = m_frames->SelectedRow();
+                                    return row != nullptr ? row->Session() : nullptr;
+                                },
+                            .SetHasStack = [this](bool on) { m_shownStack->SetHasStack(on); }},
+        this);
+    m_library = std::make_unique<LibraryPanel>(
+        LibraryPanel::Needs{.Runner = m_runner,
+                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Entries = *m_stackEntries,
+                            .ShowEntry = [this](const StackEntry& entry) { m_storedStacks->ShowEntry(entry); },
                             .KeptRecentStacks =
                                 [this] { return RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()); },
                             .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
         this);
-    // A stack stored while the library is open is listed at once.
+    // A stack stored while the library is open is listed at once; a stack made again is read anew.
     connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
+        if (const auto& last = m_stack->LastStack()) {
+            m_storedStacks->ForgetStackPictures(last->Key);
+        }
         if (m_library->IsOpen()) {
             m_library->RefreshLibraryStacks();
         }
@@ -440,7 +455,8 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Sky", m_sky.get()},         {"Store", m_store.get()},         {"Summary", m_summary.get()},
             {"Start", m_start.get()},
             {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()},
-            {"Masters", m_masters.get()},           {"Library", m_library.get()}};
+            {"Masters", m_masters.get()},           {"Library", m_library.get()},
+            {"StoredStacks", m_storedStacks.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {

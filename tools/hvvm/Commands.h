@@ -70,6 +70,9 @@ Json RunStackNights(Session& session, const Arguments& args);
 Json MastersJson(Session& session);
 // My Stacks (LibraryCommands.cpp): the cards after the filter and search, and the note.
 Json RunLibrary(Session& session, const Arguments& args);
+// A stored stack shown by its key, and "Back to stack" (LibraryCommands.cpp).
+Json RunStackShow(Session& session, const Arguments& args);
+Json RunBackToStack(Session& session, const Arguments& args);
 // The recent stacks' cards (after keeping `keep` of them) and how many are kept; `recent` prints them with the
 // recent folders.
 Json RecentStacksJson(Session& session, std::optional<int> keep);

@@ -1,7 +1,11 @@
 #include "Commands.h"
 
 #include "viewmodels/MainViewModel.h"
+#include "stores/StackStore.h"
 #include "viewmodels/library/LibraryPanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StoredStacks.h"
 
 #include <stdexcept>
 
@@ -40,6 +44,54 @@ Json RunLibrary(Session& session, const Arguments& args) {
                          {"ThumbnailWidth", card->Thumbnail.isNull() ? Json(nullptr) : Json(card->Thumbnail.width())}});
     }
     return {{"LibraryStacks", cards}, {"LibraryStacksNote", library.LibraryStacksNote().toStdString()}};
+}
+
+namespace {
+
+Json ShownJson(Session& session) {
+    app::MainViewModel& vm = session.ViewModel;
+    const app::ShownStackPanel& shown = *vm.ShownStack();
+    return {{"Status", vm.Status().toStdString()},
+            {"IsError", vm.IsError()},
+            {"StackShown", shown.StackShown()},
+            {"ShownStackKey", shown.ShownStackKey().toStdString()},
+            {"ShownStackSet", shown.ShownStackSet()},
+            {"ShownStackTitle", shown.ShownStackTitle().toStdString()},
+            {"ShownStackDetail", shown.ShownStackDetail().toStdString()},
+            {"CanReturnToStack", shown.CanReturnToStack()}};
+}
+
+void WaitForShow(Session& session) {
+    app::StoredStacks& stored = *session.ViewModel.Stored();
+    if (!session.WaitUntil([&] { return !stored.IsReading(); }, std::chrono::minutes(5))) {
+        throw std::runtime_error("hvvm: the stack was not read");
+    }
+    session.Settle();
+}
+
+} // namespace
+
+Json RunStackShow(Session& session, const Arguments& args) {
+    if (args.size() != 2 || args[0] != "--key") {
+        throw std::invalid_argument("usage: hvvm stack-show --key KEY");
+    }
+    app::StackStore* store = session.ViewModel.Entries()->Stacks();
+    const auto entry = store != nullptr ? store->Find(args[1]) : std::nullopt;
+    if (!entry) {
+        throw std::invalid_argument("hvvm: no stored stack " + args[1]);
+    }
+    session.ViewModel.Stored()->ShowEntry(*entry);
+    WaitForShow(session);
+    return ShownJson(session);
+}
+
+Json RunBackToStack(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm back-to-stack");
+    }
+    session.ViewModel.Stored()->BackToStack();
+    WaitForShow(session);
+    return ShownJson(session);
 }
 
 } // namespace halvorn::hvvm

@@ -67,6 +67,8 @@ constexpr Command CommandTable[] = {
      "stack-masters [--auto] [--find DIR] [--add dark|flat|dark-flat|bias PATH] [--pick KIND PATH|none]",
      RunStackMasters},
     {"library", "library [--filter all|temporary|saved] [--search TEXT] [--thumbs]", RunLibrary},
+    {"stack-show", "stack-show --key KEY", RunStackShow},
+    {"back-to-stack", "back-to-stack", RunBackToStack},
     {"stack-nights", "stack-nights [--pick KEY KIND PATH|none|auto] [--copy KEY] [--find KEY DIR]", RunStackNights},
     {"back-to-frame", "back-to-frame", RunBackToFrame},
     {"header", "header [--filter TEXT]", RunHeader},

@@ -1,14 +1,10 @@
 #include "viewmodels/library/LibraryPanel.h"
 
-#include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
-#include "sky/PlateSolution.h"
 #include "stores/AtomicFile.h"
 #include "stores/StackPreviewName.h"
 #include "stores/StackStore.h"
 #include "viewmodels/AsyncRunner.h"
-#include "viewmodels/ScreenPictures.h"
-#include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StoredStackPreview.h"
 
 #include <QBuffer>
@@ -22,8 +18,6 @@ namespace halvorn::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int ShownSide = 2400; // a stack shown from the library, as the stack view first shows one
 
 QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
@@ -223,45 +217,9 @@ void LibraryPanel::StartThumbnails() {
 }
 
 void LibraryPanel::ShowStack(int index) {
-    if (index < 0 || index >= static_cast<int>(m_shown.size())) {
-        return;
+    if (index >= 0 && index < static_cast<int>(m_shown.size())) {
+        m_needs.ShowEntry(m_shown[static_cast<std::size_t>(index)]->Stack.Entry);
     }
-    const StackEntry entry = m_shown[static_cast<std::size_t>(index)]->Stack.Entry;
-    if (std::error_code error; !fs::exists(entry.Path, error)) {
-        m_needs.Status(QStringLiteral("That stack file is no longer on disk."), true);
-        return;
-    }
-    const int generation = ++m_showGeneration;
-    m_reading = true;
-    m_needs.Status(QStringLiteral("Reading the stack…"), false);
-    struct Read {
-        QImage Picture;
-        std::optional<PlateSolution> Solution;
-        StackEntries::ParsedStack Parsed;
-    };
-    m_needs.Runner.Start<Read>(
-        [entry, night = &m_needs.Night](std::stop_token) {
-            const FitsImage stack = FitsReader::Read(entry.Path);
-            return Read{.Picture = ScreenBitmap(StoredStackPreview::Render(stack, ShownSide), *night),
-                        .Solution = PlateSolution::FromFitsHeader(stack.Header, stack.Width, stack.Height),
-                        .Parsed = StackEntries::ParseStackEntry(entry)};
-        },
-        [this, entry, generation, alive = std::weak_ptr<bool>(m_alive)](Outcome<Read> outcome) {
-            if (alive.expired() || generation != m_showGeneration) {
-                return; // a later show was asked for: the newest stays on screen
-            }
-            m_reading = false;
-            if (!outcome.HasValue()) {
-                if (outcome.IsFailed()) {
-                    m_needs.Status(QStringLiteral("Could not read the stack: ") + FromStd(outcome.Error()), true);
-                }
-                return;
-            }
-            const Read& read = outcome.Value();
-            m_needs.Shown.DisplayStack(read.Picture, read.Solution, FromStd(entry.Caption), read.Parsed.Set, nullptr,
-                                       FromStd(entry.Key), entry.Frames);
-            m_needs.Status(QStringLiteral("Stack shown."), false);
-        });
 }
 
 } // namespace halvorn::app

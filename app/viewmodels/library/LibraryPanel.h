@@ -19,8 +19,6 @@
 namespace halvorn::app {
 
 class AsyncRunner;
-class NightVision;
-class ShownStackPanel;
 class StackEntries;
 
 // My Stacks (`Library`): every stored stack as a card, newest first, filtered by saved or temporary and searched,
@@ -39,8 +37,8 @@ public:
         AsyncRunner& Runner;
         StatusReport Status;
         StackEntries& Entries;
-        ShownStackPanel& Shown;
-        const NightVision& Night;
+        // Puts a stored stack on screen.
+        std::function<void(const StackEntry&)> ShowEntry;
         std::function<int()> KeptRecentStacks;
         std::filesystem::path PreviewFolder; // "stack-previews" in the local data folder
     };
@@ -77,8 +75,8 @@ public:
     const QString& LibraryStackSearch() const { return m_search; }
     // A refresh is under way (only the newest lands).
     bool IsListing() const { return m_asked != m_landed; }
-    // A refresh, a thumbnail or a stack read is under way.
-    bool IsBusy() const { return m_asked != m_landed || m_thumbnailsRunning > 0 || !m_thumbnailQueue.empty() || m_reading; }
+    // A refresh or a thumbnail is under way.
+    bool IsBusy() const { return m_asked != m_landed || m_thumbnailsRunning > 0 || !m_thumbnailQueue.empty(); }
     // The cache file of a stored stack's thumbnail.
     std::filesystem::path PreviewPathOf(const StackEntry& entry) const;
 
@@ -103,8 +101,6 @@ private:
     std::deque<std::string> m_thumbnailQueue; // stack paths waiting for the gate
     std::map<std::string, bool> m_thumbnailAsked;
     int m_thumbnailsRunning = 0;
-    bool m_reading = false;
-    int m_showGeneration = 0;
     std::shared_ptr<bool> m_alive;
 };
 

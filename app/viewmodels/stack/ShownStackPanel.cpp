@@ -32,7 +32,15 @@ void ShownStackPanel::DisplayStack(QImage picture, std::optional<PlateSolution> 
     m_set = set;
     m_frames = frames;
     m_nights = nightsSession;
+    m_hasStack = true;
     emit ShownChanged();
+}
+
+void ShownStackPanel::SetHasStack(bool on) {
+    if (m_hasStack != on) {
+        m_hasStack = on;
+        emit ShownChanged();
+    }
 }
 
 void ShownStackPanel::ShowFrame() {

@@ -7,9 +7,13 @@
 #include "stores/StackStore.h"
 #include "support/TempDir.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StoredStackPreview.h"
+#include "viewmodels/stack/StoredStacks.h"
 
 #include <gtest/gtest.h>
 
@@ -114,14 +118,24 @@ protected:
                              .ShowSelectedFrame = [] {}}};
     QString m_status;
     bool m_error = false;
+    bool m_hasStack = false;
+    StoredStacks m_stored{{.Runner = m_runner,
+                           .Status = [this](const QString& text, bool isError) {
+                               m_status = text;
+                               m_error = isError;
+                           },
+                           .Entries = m_entries,
+                           .Shown = m_shown,
+                           .Night = m_night,
+                           .SelectedSession = [] { return nullptr; },
+                           .SetHasStack = [this](bool on) { m_hasStack = on; }}};
     LibraryPanel m_library{{.Runner = m_runner,
                             .Status = [this](const QString& text, bool isError) {
                                 m_status = text;
                                 m_error = isError;
                             },
                             .Entries = m_entries,
-                            .Shown = m_shown,
-                            .Night = m_night,
+                            .ShowEntry = [this](const StackEntry& entry) { m_stored.ShowEntry(entry); },
                             .KeptRecentStacks = [] { return 12; },
                             .PreviewFolder = m_dir / "stack-previews"}};
     sys_seconds m_now = floor<seconds>(system_clock::now());
@@ -191,10 +205,76 @@ TEST_F(LibraryPanelTest, AClickShowsTheStackOrSaysWhyNot) {
     EXPECT_EQ(m_status.toStdString(), "That stack file is no longer on disk.");
     EXPECT_TRUE(m_error);
 
+    // A picture shown once is kept: showing it again reads nothing.
+    m_library.ShowStack(0);
+    EXPECT_EQ(m_services.PendingJobs(), 0u);
+    EXPECT_TRUE(m_hasStack);
+
+    // A damaged file loses its row in the store (never its file) once it is read again.
+    m_stored.ForgetStackPictures("shown.fits");
     std::ofstream(path, std::ios::trunc) << "not a FITS file";
     m_library.ShowStack(0);
     m_services.Settle();
     EXPECT_EQ(m_status.left(26).toStdString(), "Could not read the stack: ");
+    EXPECT_FALSE(m_hasStack);
+    EXPECT_FALSE(m_entries.Stacks()->Find("shown.fits"));
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(LibraryPanelTest, OfTwoShowsInARowTheSecondStays) {
+    Store("first.fits", "M 94", true, 10);
+    Store("second.fits", "NGC 7023", true, 20);
+    m_library.OpenView();
+    m_services.Settle();
+    ASSERT_EQ(m_library.Shown().size(), 2u);
+    m_library.ShowStack(0);
+    m_library.ShowStack(1);
+    m_services.Settle();
+    EXPECT_EQ(m_shown.ShownStackKey().toStdString(), "second.fits");
+}
+
+TEST_F(LibraryPanelTest, BackToStackShowsTheSetLastShownForTheSession) {
+    NightVision night{false};
+    FrameRowLook look{night};
+    auto result = std::make_shared<FrameResult>();
+    result->Path = (m_dir / "night" / "a.fits").string();
+    FrameRow row(result, look);
+    SessionGroup session;
+    session.Fill("rig\x1fM 94", "M 94", "L", "2025-03-26", {&row});
+    row.SetSession(&session);
+    StoredStacks stored{{.Runner = m_runner,
+                         .Status = [this](const QString& text, bool isError) {
+                             m_status = text;
+                             m_error = isError;
+                         },
+                         .Entries = m_entries,
+                         .Shown = m_shown,
+                         .Night = m_night,
+                         .SelectedSession = [&] { return &session; },
+                         .SetHasStack = [this](bool on) { m_hasStack = on; }}};
+    stored.BackToStack();
+    EXPECT_FALSE(m_hasStack) << "no stack of the session yet";
+
+    for (int set : {0, 1}) {
+        const fs::path path = m_dir / ("set" + std::to_string(set) + ".fits");
+        FitsWriter::WritePlanes(path, std::vector<FloatBuffer>{FloatBuffer(16, 1.0f + set)}, 4, 4);
+        m_entries.Stacks()->Put({.Key = StackEntries::StackKey(session, set),
+                                 .Path = path.string(),
+                                 .Kept = true,
+                                 .Frames = 3,
+                                 .Created = m_now - seconds(set == 0 ? 10 : 100)});
+    }
+    stored.BackToStack();
+    m_services.Settle();
+    EXPECT_EQ(m_shown.ShownStackKey().toStdString(), StackEntries::StackKey(session, 0)) << "the newest";
+    stored.ShowEntry(*m_entries.Stacks()->Find(StackEntries::StackKey(session, 1)));
+    m_services.Settle();
+    m_shown.ShowFrame();
+    EXPECT_TRUE(m_shown.CanReturnToStack());
+    stored.BackToStack();
+    m_services.Settle();
+    EXPECT_EQ(m_shown.ShownStackKey().toStdString(), StackEntries::StackKey(session, 1)) << "the set last shown";
+    EXPECT_FALSE(m_shown.CanReturnToStack());
 }
 
 } // namespace
