@@ -110,6 +110,33 @@ RowLayout {
             ToolTip.text: frameHeader.shownStack.BackFromStackTip
             onClicked: frameHeader.shownStack.ShowFrame()
         }
+        // The stack's statistics, until the inspector shows them.
+        VButton {
+            objectName: "StackStatsButton"
+            focusPolicy: Qt.NoFocus
+            font.pixelSize: 11
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 2
+            bottomPadding: 2
+            text: "Statistics"
+            onClicked: statsFlyout.open()
+            Popup {
+                id: statsFlyout
+                y: parent.height + 4
+                width: 320
+                padding: 12
+                background: Rectangle {
+                    color: Theme.C_151A23
+                    border.color: Theme.PanelBorderBrush
+                    radius: 6
+                }
+                StackStatsSection {
+                    width: parent.width
+                    stats: frameHeader.viewModel.StackStats
+                }
+            }
+        }
     }
 
     // The frame actions: while a frame is selected and shown (not a stack), outside viewer mode. Every button keeps

@@ -368,6 +368,22 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                 },
                             .SetHasStack = [this](bool on) { m_shownStack->SetHasStack(on); }},
         this);
+    m_stackStats = std::make_unique<StackStatsPanel>(
+        StackStatsPanel::Needs{.Runner = m_runner,
+                               .Entries = *m_stackEntries,
+                               .Shown = *m_shownStack,
+                               .ViewerMode = [this] { return m_frames->ViewerMode(); }},
+        this);
+    // Every stack put on screen is measured; a frame on screen leaves the panel as it is.
+    connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, this,
+            [this, shown = std::make_shared<QString>()] {
+                const QString now = m_shownStack->StackShown()
+                                        ? m_shownStack->ShownStackKey() + QString::number(m_shownStack->Picture().cacheKey())
+                                        : QString();
+                if (std::exchange(*shown, now) != now && !now.isEmpty()) {
+                    m_stackStats->Refresh();
+                }
+            });
     m_library = std::make_unique<LibraryPanel>(
         LibraryPanel::Needs{.Runner = m_runner,
                             .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
@@ -456,7 +472,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Start", m_start.get()},
             {"Stack", m_stack.get()},     {"ShownStack", m_shownStack.get()}, {"StackEntries", m_stackEntries.get()},
             {"Masters", m_masters.get()},           {"Library", m_library.get()},
-            {"StoredStacks", m_storedStacks.get()}};
+            {"StoredStacks", m_storedStacks.get()},  {"StackStats", m_stackStats.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {

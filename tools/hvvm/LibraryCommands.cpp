@@ -5,6 +5,7 @@
 #include "viewmodels/library/LibraryPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
 
 #include <stdexcept>
@@ -92,6 +93,37 @@ Json RunBackToStack(Session& session, const Arguments& args) {
     session.ViewModel.Stored()->BackToStack();
     WaitForShow(session);
     return ShownJson(session);
+}
+
+Json RunStackStats(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm stack-stats");
+    }
+    app::StackStatsPanel& stats = *session.ViewModel.StackStats();
+    WaitForShow(session);
+    if (!session.WaitUntil([&] { return !stats.StackStatsBusy(); }, std::chrono::minutes(10))) {
+        throw std::runtime_error("hvvm: the stack was not measured");
+    }
+    session.Settle();
+    Json rows = Json::array();
+    for (const app::StackStatsPanel::Row& row : stats.StackStats()) {
+        rows.push_back({{"Name", row.Name.toStdString()},
+                        {"Value", row.Value.toStdString()},
+                        {"Change", row.Change.toStdString()},
+                        {"Better", row.Better ? Json(*row.Better) : Json(nullptr)}});
+    }
+    Json groups = Json::array();
+    for (const app::StackStatsPanel::BarGroup& group : stats.StackBarGroups()) {
+        Json bars = Json::array();
+        for (const app::StackStatsPanel::Bar& bar : group.Bars) {
+            bars.push_back({{"Label", bar.Label.toStdString()}, {"Value", bar.Value}, {"Text", bar.Text.toStdString()}});
+        }
+        groups.push_back({{"Name", group.Name.toStdString()}, {"LowerIsBetter", group.LowerIsBetter}, {"Bars", bars}});
+    }
+    return {{"StackStatsTitle", stats.StackStatsTitle().toStdString()},
+            {"StackStats", rows},
+            {"StackStatsNote", stats.StackStatsNote().toStdString()},
+            {"StackBarGroups", groups}};
 }
 
 } // namespace halvorn::hvvm

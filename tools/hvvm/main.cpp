@@ -69,6 +69,7 @@ constexpr Command CommandTable[] = {
     {"library", "library [--filter all|temporary|saved] [--search TEXT] [--thumbs]", RunLibrary},
     {"stack-show", "stack-show --key KEY", RunStackShow},
     {"back-to-stack", "back-to-stack", RunBackToStack},
+    {"stack-stats", "stack-stats", RunStackStats},
     {"stack-nights", "stack-nights [--pick KEY KIND PATH|none|auto] [--copy KEY] [--find KEY DIR]", RunStackNights},
     {"back-to-frame", "back-to-frame", RunBackToFrame},
     {"header", "header [--filter TEXT]", RunHeader},
