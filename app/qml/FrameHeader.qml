@@ -110,6 +110,22 @@ RowLayout {
             ToolTip.text: frameHeader.shownStack.BackFromStackTip
             onClicked: frameHeader.shownStack.ShowFrame()
         }
+        // One tab per frame set of the session: its stored stack's frames, the one on screen marked.
+        Repeater {
+            model: frameHeader.viewModel.StoredStacks.StackTabs
+            delegate: SegToggle {
+                required property var modelData
+                objectName: "StackTab"
+                anchors.verticalCenter: parent.verticalCenter
+                kind: "tab"
+                focusPolicy: Qt.NoFocus
+                font.pixelSize: 11
+                text: modelData.Text
+                enabled: modelData.Exists
+                checked: modelData.IsShown
+                onClicked: frameHeader.viewModel.StoredStacks.SelectStackSet(String(modelData.Set))
+            }
+        }
         // The stack's statistics, until the inspector shows them.
         VButton {
             objectName: "StackStatsButton"

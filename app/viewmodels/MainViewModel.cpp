@@ -383,6 +383,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 if (std::exchange(*shown, now) != now && !now.isEmpty()) {
                     m_stackStats->Refresh();
                 }
+                m_storedStacks->RefreshStackTabs();
             });
     m_library = std::make_unique<LibraryPanel>(
         LibraryPanel::Needs{.Runner = m_runner,
@@ -398,6 +399,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         if (const auto& last = m_stack->LastStack()) {
             m_storedStacks->ForgetStackPictures(last->Key);
         }
+        m_storedStacks->RefreshStackTabs();
         if (m_library->IsOpen()) {
             m_library->RefreshLibraryStacks();
         }

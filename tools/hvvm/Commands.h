@@ -75,6 +75,7 @@ Json RunStackShow(Session& session, const Arguments& args);
 Json RunBackToStack(Session& session, const Arguments& args);
 // The statistics of the stack on screen, once measured (LibraryCommands.cpp).
 Json RunStackStats(Session& session, const Arguments& args);
+Json RunStackTabs(Session& session, const Arguments& args);
 // The recent stacks' cards (after keeping `keep` of them) and how many are kept; `recent` prints them with the
 // recent folders.
 Json RecentStacksJson(Session& session, std::optional<int> keep);

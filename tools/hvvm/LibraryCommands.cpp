@@ -73,8 +73,13 @@ void WaitForShow(Session& session) {
 } // namespace
 
 Json RunStackShow(Session& session, const Arguments& args) {
-    if (args.size() != 2 || args[0] != "--key") {
-        throw std::invalid_argument("usage: hvvm stack-show --key KEY");
+    if (args.size() != 2 || (args[0] != "--key" && args[0] != "--set")) {
+        throw std::invalid_argument("usage: hvvm stack-show --key KEY | --set N");
+    }
+    if (args[0] == "--set") {
+        session.ViewModel.Stored()->SelectStackSet(QString::fromStdString(args[1]));
+        WaitForShow(session);
+        return ShownJson(session);
     }
     app::StackStore* store = session.ViewModel.Entries()->Stacks();
     const auto entry = store != nullptr ? store->Find(args[1]) : std::nullopt;
@@ -93,6 +98,26 @@ Json RunBackToStack(Session& session, const Arguments& args) {
     session.ViewModel.Stored()->BackToStack();
     WaitForShow(session);
     return ShownJson(session);
+}
+
+Json RunStackTabs(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm stack-tabs");
+    }
+    WaitForShow(session);
+    app::StoredStacks& stored = *session.ViewModel.Stored();
+    stored.RefreshStackTabs();
+    Json tabs = Json::array();
+    for (const app::StoredStacks::Tab& tab : stored.StackTabs()) {
+        tabs.push_back({{"Text", tab.Text.toStdString()}, {"Set", tab.Set}, {"Exists", tab.Exists}, {"IsShown", tab.IsShown}});
+    }
+    const app::ShownStackPanel& shown = *session.ViewModel.ShownStack();
+    return {{"Tabs", tabs},
+            {"CanBlinkStacks", stored.CanBlinkStacks()},
+            {"StackBlinkA", stored.StackBlinkA()},
+            {"StackBlinkB", stored.StackBlinkB()},
+            {"ShownStackBadge", shown.ShownStackBadge().toStdString()},
+            {"ShownStackTag", shown.ShownStackTag().toStdString()}};
 }
 
 Json RunStackStats(Session& session, const Arguments& args) {

@@ -30,6 +30,9 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: modelData.Name
                 size: 11
+                ToolTip.visible: rowHover.hovered && modelData.Tip !== ""
+                ToolTip.text: modelData.Tip
+                HoverHandler { id: rowHover }
             }
             VText {
                 text: modelData.Value

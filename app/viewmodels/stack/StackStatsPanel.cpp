@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::array<const char*, 5> Titles{"GOOD FRAMES", "ALL FRAMES", "REJECTED ONLY", "CHOSEN FRAMES",
                                             "MATCHED FRAMES"};
-constexpr std::array<const char*, 5> BarLabels{"Good", "All", "Rejected", "Chosen", "Matched"};
 constexpr int TicksPerSecond = 10'000'000;
 constexpr int SetsOfASession = 5;
 
@@ -66,6 +65,30 @@ StackStatsPanel::StackStatsPanel(Needs needs, QObject* parent)
 
 StackStatsPanel::~StackStatsPanel() = default;
 
+QString StackStatsPanel::StatHint(const QString& name) {
+    if (name == "frames") {
+        return QStringLiteral("How many frames went into the stack.");
+    }
+    if (name == "stars found") {
+        return QStringLiteral("Stars the detector finds on the stack: a deeper stack finds more faint ones.");
+    }
+    if (name == "FWHM (px)" || name == "FWHM (arcsec)") {
+        return QStringLiteral("Star size (full width at half maximum): lower is sharper.");
+    }
+    if (name == "eccentricity") {
+        return QStringLiteral("How oval the stars are: 0 is round, higher is more trailed.");
+    }
+    if (name == "noise (ADU)") {
+        return QStringLiteral("Noise of the sky background, in the file's units: lower is cleaner.");
+    }
+    if (name == "star SNR") {
+        return QStringLiteral("How well the brightest stars stand out of the noise (median of the 200 brightest). "
+                              "Higher means deeper: longer exposure, or a darker, clearer sky. A color picture is "
+                              "measured per channel.");
+    }
+    return {};
+}
+
 std::string StackStatsPanel::FileVersion(const StackEntry& entry) {
     const std::int64_t ticks = TicksBefore1970 + static_cast<std::int64_t>(TicksPerSecond) * entry.Created.time_since_epoch().count();
     return entry.Path + "|" + std::to_string(ticks) + "|" + std::to_string(entry.Frames);
@@ -82,7 +105,7 @@ StackStatsPanel::BarsOf(const std::vector<std::pair<int, StackMeasurement>>& mea
         BarGroup bars{.Name = name, .LowerIsBetter = lowerIsBetter};
         for (const auto& [set, stack] : measured) {
             const double v = value(stack);
-            bars.Bars.push_back({.Label = QString::fromLatin1(BarLabels[static_cast<std::size_t>(std::clamp(set, 0, 4))]),
+            bars.Bars.push_back({.Label = StackFrameSets::ShortName(set),
                                  .Value = v,
                                  .Text = locale.toString(v, 'f', decimals),
                                  .Brush = accent(set)});
@@ -175,7 +198,8 @@ void StackStatsPanel::Refresh() {
                                   .Value = FromStd(metric.Value),
                                   .Change = FromStd(metric.Change.value_or("")),
                                   .Better = metric.Better,
-                                  .Brush = brush});
+                                  .Brush = brush,
+                                  .Tip = StatHint(FromStd(metric.Name))});
             }
             if (measured.Good) {
                 m_note = FromStd(StackMeasure::Verdict(*measured.Good, measured.Shown, culture));
@@ -198,6 +222,7 @@ QVariantList StackStatsPanel::StackStatsList() const {
                                 {QStringLiteral("Value"), row.Value},
                                 {QStringLiteral("Change"), row.Change},
                                 {QStringLiteral("Brush"), row.Brush},
+                                {QStringLiteral("Tip"), row.Tip},
                                 {QStringLiteral("Text"), row.Name + " · " + row.Value + " · " + row.Change}});
     }
     return list;

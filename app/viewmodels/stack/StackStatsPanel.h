@@ -49,6 +49,7 @@ public:
         QString Change{};
         std::optional<bool> Better{}; // true: better than the good stack; false: worse; none: not compared
         QColor Brush{};
+        QString Tip{};
     };
     struct Bar {
         QString Label{};
@@ -70,6 +71,8 @@ public:
     // The stack on screen changed: measure it (and the session's other stacks) again.
     void Refresh();
 
+    // What a row of the statistics measures, by its name; empty for a name it does not know.
+    static QString StatHint(const QString& name);
     // "<path>|<created ticks>|<frames>": a stack made again has a new version.
     static std::string FileVersion(const StackEntry& entry);
     // The bars of the measured stacks of one session, in frame-set order (fewer than two: none).

@@ -12,11 +12,16 @@
 #include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/stack/StoredStackPreview.h"
 
+#include <QStringList>
+#include <QVariantMap>
+
 #include <algorithm>
 #include <filesystem>
 
 namespace halvorn::app {
 namespace {
+
+constexpr std::size_t TabbedSets = 4; // good, all, rejected, chosen
 
 QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
@@ -150,6 +155,70 @@ void StoredStacks::BackToStack() {
         return;
     }
     ShowEntry(*entry);
+}
+
+void StoredStacks::SelectStackSet(const QString& text) {
+    bool number = false;
+    const int set = text.trimmed().toInt(&number);
+    if (!number || set < 0 || set >= StackFrameSets::Count) {
+        return;
+    }
+    SessionGroup* session = m_needs.Shown.ShownStackSession();
+    StackStore* store = m_needs.Entries.Stacks();
+    if (session == nullptr || store == nullptr) {
+        return;
+    }
+    if (const auto entry = store->Find(StackEntries::StackKey(*session, set))) {
+        ShowEntry(*entry, session->Key().startsWith(QStringLiteral("all\x1f")) ? session : nullptr);
+        return;
+    }
+    m_needs.Status(QStringLiteral("No ") + StackFrameSets::Noun(set) + " stack yet. Right-click the session to make one.",
+                   true);
+}
+
+void StoredStacks::RefreshStackTabs() {
+    const SessionGroup* session = m_needs.Shown.ShownStackSession();
+    StackStore* store = m_needs.Entries.Stacks();
+    std::vector<Tab> tabs;
+    std::vector<int> existing;
+    for (int set = 0; set < static_cast<int>(TabbedSets); ++set) {
+        const auto entry = session != nullptr && store != nullptr ? store->Find(StackEntries::StackKey(*session, set))
+                                                                  : std::nullopt;
+        const QString name = StackFrameSets::ShortName(set);
+        tabs.push_back({.Text = name + (entry ? QStringLiteral(" · %1").arg(entry->Frames) : QStringLiteral(" · none")),
+                        .Set = set,
+                        .Exists = entry.has_value(),
+                        .IsShown = entry && m_needs.Shown.StackShown() && m_needs.Shown.ShownStackSet() == set});
+        if (entry) {
+            existing.push_back(set);
+        }
+    }
+    const bool canBlink = existing.size() > 1;
+    int a = m_blinkA;
+    int b = m_blinkB;
+    const auto exists = [&](int set) { return std::ranges::find(existing, set) != existing.end(); };
+    if ((!exists(a) || !exists(b) || a == b) && existing.size() >= 2) {
+        a = existing[0];
+        b = existing[1];
+    }
+    if (tabs != m_tabs || canBlink != m_canBlink || a != m_blinkA || b != m_blinkB) {
+        m_tabs = std::move(tabs);
+        m_canBlink = canBlink;
+        m_blinkA = a;
+        m_blinkB = b;
+        emit TabsChanged();
+    }
+}
+
+QVariantList StoredStacks::StackTabsList() const {
+    QVariantList list;
+    for (const Tab& tab : m_tabs) {
+        list.append(QVariantMap{{QStringLiteral("Text"), tab.Text},
+                                {QStringLiteral("Set"), tab.Set},
+                                {QStringLiteral("Exists"), tab.Exists},
+                                {QStringLiteral("IsShown"), tab.IsShown}});
+    }
+    return list;
 }
 
 } // namespace halvorn::app

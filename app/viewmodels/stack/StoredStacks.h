@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include <deque>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace halvorn {
 struct PlateSolution;
@@ -32,6 +34,10 @@ class StackEntries;
 class StoredStacks final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool IsReading READ IsReading NOTIFY ReadingChanged)
+    Q_PROPERTY(QVariantList StackTabs READ StackTabsList NOTIFY TabsChanged)
+    Q_PROPERTY(bool CanBlinkStacks READ CanBlinkStacks NOTIFY TabsChanged)
+    Q_PROPERTY(int StackBlinkA READ StackBlinkA NOTIFY TabsChanged)
+    Q_PROPERTY(int StackBlinkB READ StackBlinkB NOTIFY TabsChanged)
 
 public:
     struct Needs {
@@ -45,6 +51,16 @@ public:
         std::function<void(bool)> SetHasStack;
     };
 
+    // One tab per frame set 0-3 of the shown session: "Good · 25" or "Rejected · none".
+    struct Tab {
+        QString Text{};
+        int Set = 0;
+        bool Exists = false;
+        bool IsShown = false;
+
+        bool operator==(const Tab&) const = default;
+    };
+
     static constexpr int ShownSide = 2400;
     static constexpr std::size_t KeptPictures = 4;
 
@@ -55,6 +71,16 @@ public:
     void ShowEntry(const StackEntry& entry, SessionGroup* nights = nullptr);
     // "Back to stack": the stack of the selected row's session, of the frame set last shown for it, else its newest.
     Q_INVOKABLE void BackToStack();
+    // The tab of a frame set clicked (its number as text): that set's stack of the shown session.
+    Q_INVOKABLE void SelectStackSet(const QString& set);
+    // The tabs and the blink pair follow what is on screen and what is stored.
+    void RefreshStackTabs();
+    const std::vector<Tab>& StackTabs() const { return m_tabs; }
+    QVariantList StackTabsList() const;
+    bool CanBlinkStacks() const { return m_canBlink; }
+    int StackBlinkA() const { return m_blinkA; }
+    int StackBlinkB() const { return m_blinkB; }
+
     // A stack of the session was made again: its pictures are read anew.
     void ForgetStackPictures(const std::string& key);
 
@@ -62,6 +88,7 @@ public:
 
 signals:
     void ReadingChanged();
+    void TabsChanged();
 
 private:
     struct Shown;
@@ -70,6 +97,10 @@ private:
     Needs m_needs;
     std::deque<std::pair<std::string, std::shared_ptr<const Shown>>> m_pictures; // newest last
     std::map<std::string, int> m_lastShownSets; // session's stack key -> frame set
+    std::vector<Tab> m_tabs;
+    bool m_canBlink = false;
+    int m_blinkA = 0;
+    int m_blinkB = 1;
     int m_generation = 0;
     int m_reading = 0;
     std::shared_ptr<bool> m_alive;

@@ -11,6 +11,7 @@
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StoredStacks.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,15 @@ TEST(StackStatsPanel, BarsSetTheSessionsStacksSideBySide) {
     EXPECT_EQ(px[1].Name, "Star FWHM (px)");
     EXPECT_EQ(px[1].Bars[1].Label, "Matched");
     EXPECT_EQ(px[1].Bars[1].Text, QLocale().toString(3.0, 'f', 2));
+}
+
+TEST(StackStatsPanel, EveryMetricRowHasItsHint) {
+    const auto metrics = StackMeasure::Metrics(Measured(100, 2.5, 1.5, 0.3), Measured(90, 2.6, 1.6, 0.3));
+    ASSERT_FALSE(metrics.empty());
+    for (const StackMetric& metric : metrics) {
+        EXPECT_FALSE(StackStatsPanel::StatHint(QString::fromStdString(metric.Name)).isEmpty()) << metric.Name;
+    }
+    EXPECT_TRUE(StackStatsPanel::StatHint("something else").isEmpty());
 }
 
 TEST(StackStatsPanel, FileVersionsChangeWithTheStackMadeAgain) {
@@ -144,6 +154,41 @@ TEST_F(StackStatsRefreshTest, TheShownStackIsComparedWithTheGoodOne) {
     m_services.Settle();
     EXPECT_TRUE(m_stats.StackStatsNote().startsWith("Could not measure the stack: "));
     EXPECT_TRUE(m_stats.StackStats().empty());
+}
+
+TEST_F(StackStatsRefreshTest, TabsNameTheStoredStacksOfTheShownSession) {
+    QString status;
+    StoredStacks stored{{.Runner = m_runner,
+                         .Status = [&](const QString& text, bool) { status = text; },
+                         .Entries = m_entries,
+                         .Shown = m_shown,
+                         .Night = m_night,
+                         .SelectedSession = [this] { return &m_session; },
+                         .SetHasStack = [](bool) {}}};
+    Store(0, 1000);
+    Store(1, 1000);
+    stored.SelectStackSet("1");
+    m_services.Settle();
+    stored.RefreshStackTabs();
+    std::vector<std::string> texts;
+    for (const StoredStacks::Tab& tab : stored.StackTabs()) {
+        texts.push_back(tab.Text.toStdString());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Good · 5", "All · 6", "Rejected · none", "Chosen · none"}));
+    EXPECT_TRUE(stored.StackTabs()[1].IsShown);
+    EXPECT_FALSE(stored.StackTabs()[0].IsShown);
+    EXPECT_TRUE(stored.CanBlinkStacks());
+    EXPECT_EQ(stored.StackBlinkA(), 0);
+    EXPECT_EQ(stored.StackBlinkB(), 1);
+
+    for (const char* ignored : {"x", "-1", "5"}) {
+        status.clear();
+        stored.SelectStackSet(ignored);
+        EXPECT_TRUE(status.isEmpty()) << ignored;
+    }
+    stored.SelectStackSet("4");
+    EXPECT_EQ(status.toStdString(), "No matched frames stack yet. Right-click the session to make one.");
+    EXPECT_EQ(m_shown.ShownStackSet(), 1) << "the screen stays as it was";
 }
 
 } // namespace
