@@ -139,6 +139,7 @@ RowLayout {
             onClicked: statsFlyout.open()
             Popup {
                 id: statsFlyout
+                x: parent.width - width // opens to the left: the button sits at the header's right end
                 y: parent.height + 4
                 width: 320
                 padding: 12

@@ -366,7 +366,11 @@ bool MainViewController::PopupOpen() const {
     for (const QQuickItem* layer : root->childItems()) {
         if (layer->inherits("QQuickOverlay")) {
             const auto popups = layer->childItems();
-            return std::any_of(popups.begin(), popups.end(), [](const QQuickItem* popup) { return popup->isVisible(); });
+            // A tooltip is no flyout: one showing under the pointer must not swallow the Escape that cancels.
+            return std::any_of(popups.begin(), popups.end(), [](const QQuickItem* popup) {
+                const QObject* owner = popup->parent();
+                return popup->isVisible() && !(owner != nullptr && owner->inherits("QQuickToolTip"));
+            });
         }
     }
     return false;
