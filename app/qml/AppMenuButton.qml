@@ -32,6 +32,11 @@ VButton {
             checked: menuButton.viewModel.Prompts.NightVisionSaved
             onTriggered: menuButton.viewModel.Prompts.ToggleNightVisionCommand.Run()
         }
+        MenuItem {
+            objectName: "MyStacksMenuItem"
+            text: "My Stacks"
+            onTriggered: menuButton.viewModel.Library.OpenView()
+        }
         MenuSeparator {}
         MenuItem {
             objectName: "SettingsMenuItem"

@@ -110,6 +110,50 @@ RowLayout {
             ToolTip.text: frameHeader.shownStack.BackFromStackTip
             onClicked: frameHeader.shownStack.ShowFrame()
         }
+        // One tab per frame set of the session: its stored stack's frames, the one on screen marked.
+        Repeater {
+            model: frameHeader.viewModel.StoredStacks.StackTabs
+            delegate: SegToggle {
+                required property var modelData
+                objectName: "StackTab"
+                anchors.verticalCenter: parent.verticalCenter
+                kind: "tab"
+                focusPolicy: Qt.NoFocus
+                font.pixelSize: 11
+                text: modelData.Text
+                enabled: modelData.Exists
+                checked: modelData.IsShown
+                onClicked: frameHeader.viewModel.StoredStacks.SelectStackSet(String(modelData.Set))
+            }
+        }
+        // The stack's statistics, until the inspector shows them.
+        VButton {
+            objectName: "StackStatsButton"
+            focusPolicy: Qt.NoFocus
+            font.pixelSize: 11
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 2
+            bottomPadding: 2
+            text: "Statistics"
+            onClicked: statsFlyout.open()
+            Popup {
+                id: statsFlyout
+                x: parent.width - width // opens to the left: the button sits at the header's right end
+                y: parent.height + 4
+                width: 320
+                padding: 12
+                background: Rectangle {
+                    color: Theme.C_151A23
+                    border.color: Theme.PanelBorderBrush
+                    radius: 6
+                }
+                StackStatsSection {
+                    width: parent.width
+                    stats: frameHeader.viewModel.StackStats
+                }
+            }
+        }
     }
 
     // The frame actions: while a frame is selected and shown (not a stack), outside viewer mode. Every button keeps
@@ -216,6 +260,17 @@ RowLayout {
                         : Theme.TextPrimaryBrush
                 }
             }
+        }
+        VButton {
+            objectName: "BackToStackButton"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: frameHeader.shownStack.CanReturnToStack
+            focusPolicy: Qt.NoFocus
+            font.pixelSize: 11
+            text: "Back to stack"
+            ToolTip.visible: hovered
+            ToolTip.text: "Show this session's stack again (the one you were looking at)"
+            onClicked: frameHeader.viewModel.StoredStacks.BackToStack()
         }
     }
 }

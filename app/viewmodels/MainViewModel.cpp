@@ -403,8 +403,72 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               [this] {
                                   return m_preview->FullResolution() ? std::numeric_limits<int>::max()
                                                                      : StackPanel::PreviewSide;
-                              }},
+                              },
+                          .Masters = [this] { return m_masters->PlanForRun(); },
+                          .MastersUsed = [this](const MasterPlan& plan) { m_masters->MarkUsed(plan); }},
         this);
+    m_masters = std::make_unique<MastersPanel>(
+        MastersPanel::Needs{.Runner = m_runner,
+                            .Settings = m_settings,
+                            .Library = [this] { return m_stackEntries->Library(); },
+                            .Nights = [this] { return m_stackEntries->NightMasters(); },
+                            .StackFrames = [this]() -> const std::vector<FrameRow*>& { return m_stack->StackFrames(); },
+                            .Session = [this] { return m_stack->SessionToStack(); },
+                            .StackVisible = [this] { return m_stack->StackVisible(); },
+                            .IsStacking = [this] { return m_stack->IsStacking(); },
+                            .SetProblem = [this](const QString& text) { m_stack->ReportProblem(text); }},
+        this);
+    m_storedStacks = std::make_unique<StoredStacks>(
+        StoredStacks::Needs{.Runner = m_runner,
+                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Entries = *m_stackEntries,
+                            .Shown = *m_shownStack,
+                            .Night = night,
+                            .SelectedSession =
+                                [this]() -> SessionGroup* {
+                                    const FrameRow* row = m_frames->SelectedRow();
+                                    return row != nullptr ? row->Session() : nullptr;
+                                },
+                            .SetHasStack = [this](bool on) { m_shownStack->SetHasStack(on); }},
+        this);
+    m_stackStats = std::make_unique<StackStatsPanel>(
+        StackStatsPanel::Needs{.Runner = m_runner,
+                               .Entries = *m_stackEntries,
+                               .Shown = *m_shownStack,
+                               .ViewerMode = [this] { return m_frames->ViewerMode(); }},
+        this);
+    // Every stack put on screen is measured; a frame on screen leaves the panel as it is.
+    connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, this,
+            [this, shown = std::make_shared<QString>()] {
+                const QString now = m_shownStack->StackShown()
+                                        ? m_shownStack->ShownStackKey() + QString::number(m_shownStack->Picture().cacheKey())
+                                        : QString();
+                if (std::exchange(*shown, now) != now && !now.isEmpty()) {
+                    m_stackStats->Refresh();
+                }
+                m_storedStacks->RefreshStackTabs();
+            });
+    m_library = std::make_unique<LibraryPanel>(
+        LibraryPanel::Needs{.Runner = m_runner,
+                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Entries = *m_stackEntries,
+                            .ShowEntry = [this](const StackEntry& entry) { m_storedStacks->ShowEntry(entry); },
+                            .KeptRecentStacks =
+                                [this] { return RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()); },
+                            .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
+        this);
+    // A stack stored while the library is open is listed at once; a stack made again is read anew.
+    connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
+        if (const auto& last = m_stack->LastStack()) {
+            m_storedStacks->ForgetStackPictures(last->Key);
+        }
+        m_storedStacks->RefreshStackTabs();
+        if (m_library->IsOpen()) {
+            m_library->RefreshLibraryStacks();
+        }
+    });
+    connect(m_stack.get(), &StackPanel::CardOpened, m_masters.get(), &MastersPanel::OnCardOpened);
+    connect(m_stack.get(), &StackPanel::FramesChanged, m_masters.get(), &MastersPanel::OnFramesChanged);
     // The recent stacks follow every stack stored, and the count of them kept.
     const auto refreshRecent = [this] {
         m_stackEntries->RefreshRecentStacks(RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()));
@@ -584,7 +648,11 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Summary", m_summary.get()},
             {"Report", m_report.get()},
             {"HandOffs", m_handOffs.get()},
-            {"Colour", m_colour.get()}};
+            {"Colour", m_colour.get()},
+            {"Masters", m_masters.get()},
+            {"Library", m_library.get()},
+            {"StoredStacks", m_storedStacks.get()},
+            {"StackStats", m_stackStats.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {

@@ -40,9 +40,13 @@
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
 #include "viewmodels/start/StartPanel.h"
+#include "viewmodels/library/LibraryPanel.h"
+#include "viewmodels/masters/MastersPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
+#include "viewmodels/stack/StackStatsPanel.h"
+#include "viewmodels/stack/StoredStacks.h"
 #include "viewmodels/store/StorePanel.h"
 #include "viewmodels/summary/SummaryPanel.h"
 #include "workflow/FrameFiles.h"
@@ -94,6 +98,10 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::StackPanel* Stack READ Stack CONSTANT)
     Q_PROPERTY(halvorn::app::ShownStackPanel* ShownStack READ ShownStack CONSTANT)
     Q_PROPERTY(halvorn::app::StackEntries* StackEntries READ Entries CONSTANT)
+    Q_PROPERTY(halvorn::app::MastersPanel* Masters READ Masters CONSTANT)
+    Q_PROPERTY(halvorn::app::LibraryPanel* Library READ Library CONSTANT)
+    Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
+    Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
@@ -207,6 +215,10 @@ public:
     StackPanel* Stack() const { return m_stack.get(); }
     ShownStackPanel* ShownStack() const { return m_shownStack.get(); }
     StackEntries* Entries() const { return m_stackEntries.get(); }
+    MastersPanel* Masters() const { return m_masters.get(); }
+    LibraryPanel* Library() const { return m_library.get(); }
+    StoredStacks* Stored() const { return m_storedStacks.get(); }
+    StackStatsPanel* StackStats() const { return m_stackStats.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
     // False while the panels are still being made (a panel made earlier may ask).
     bool IsStacking() const {
@@ -360,6 +372,10 @@ private:
     std::unique_ptr<StackPanel> m_stack;
     std::unique_ptr<HandOffsPanel> m_handOffs;
     std::unique_ptr<ColourPanel> m_colour;
+    std::unique_ptr<MastersPanel> m_masters;
+    std::unique_ptr<StoredStacks> m_storedStacks;
+    std::unique_ptr<StackStatsPanel> m_stackStats;
+    std::unique_ptr<LibraryPanel> m_library;
     NumberCulture m_culture;
     bool m_hasResults = false;
     bool m_isDirty = false;

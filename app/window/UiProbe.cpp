@@ -347,6 +347,8 @@ std::string UiProbe::Answer(const Asked& asked) const {
     vm["StackProblem"] = Utf8(stack.StackProblem());
     vm["StackShown"] = m_viewModel.ShownStack()->StackShown();
     vm["ShownStackTitle"] = Utf8(m_viewModel.ShownStack()->ShownStackTitle());
+    vm["ShownStackSet"] = m_viewModel.ShownStack()->ShownStackSet();
+    vm["MasterHint"] = Utf8(m_viewModel.Masters()->MasterHint());
     Json notUsed = Json::array();
     for (const QString& line : m_viewModel.ShownStack()->StackNotUsed()) {
         notUsed.push_back(Utf8(line));

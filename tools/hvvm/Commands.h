@@ -73,6 +73,19 @@ Json RunStackSet(Session& session, const Arguments& args);
 Json RunStackRun(Session& session, const Arguments& args);
 Json RunStackGoodAndAll(Session& session, const Arguments& args);
 Json RunStackEntries(Session& session, const Arguments& args);
+// The stack card's masters (MastersCommands.cpp): the lists, the choices, the hint; the nights' rows.
+Json RunStackMasters(Session& session, const Arguments& args);
+Json RunStackNights(Session& session, const Arguments& args);
+Json MastersJson(Session& session);
+// My Stacks (LibraryCommands.cpp): the cards after the filter and search, and the note; "library mosaics" for
+// the Mosaics view's cards.
+Json RunLibrary(Session& session, const Arguments& args);
+// A stored stack shown by its key, and "Back to stack" (LibraryCommands.cpp).
+Json RunStackShow(Session& session, const Arguments& args);
+Json RunBackToStack(Session& session, const Arguments& args);
+// The statistics of the stack on screen, once measured (LibraryCommands.cpp).
+Json RunStackStats(Session& session, const Arguments& args);
+Json RunStackTabs(Session& session, const Arguments& args);
 // The recent stacks' cards (after keeping `keep` of them) and how many are kept; `recent` prints them with the
 // recent folders.
 Json RecentStacksJson(Session& session, std::optional<int> keep);
@@ -147,8 +160,8 @@ Json EditHandOff(Session& session);
 Json RunWorkflow(Session& session, const Arguments& args);
 // The mosaic stitcher window's model: one per run, each command waiting until it is idle.
 Json RunMosaic(Session& session, const Arguments& args);
-// The Mosaics view's cards of the stored recipes (the listing and forgetting one).
-Json RunLibrary(Session& session, const Arguments& args);
+// The Mosaics view's cards of the stored recipes (the listing and forgetting one), as "library mosaics".
+Json RunMosaicLibrary(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

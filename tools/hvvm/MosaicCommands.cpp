@@ -339,7 +339,7 @@ Json RunMosaic(Session& session, const Arguments& args) {
     return StateJson(*session.Mosaic);
 }
 
-Json RunLibrary(Session& session, const Arguments& args) {
+Json RunMosaicLibrary(Session& session, const Arguments& args) {
     if (args.empty() || args[0] != "mosaics" || !(args.size() == 1 || (args.size() == 3 && args[1] == "--forget"))) {
         throw std::invalid_argument("usage: hvvm library mosaics [--forget N]");
     }

@@ -72,6 +72,24 @@ Json EntryJson(const std::optional<app::StackEntry>& entry) {
             {"Created", entry->Created.time_since_epoch().count()}};
 }
 
+Json PathOrNull(const std::optional<std::string>& path) {
+    return path ? Json(*path) : Json(nullptr);
+}
+
+// Per frame, the masters the last run applied to it.
+Json FrameMastersJson(const app::StackPanel::LastStackFacts& last) {
+    Json frames = Json::array();
+    for (std::size_t i = 0; i < last.Frames.size(); ++i) {
+        const app::MasterSet& set =
+            last.Masters.PerNight() && i < last.Masters.PerFrame.size() ? last.Masters.PerFrame[i] : last.Masters.Shared;
+        frames.push_back({{"Dark", PathOrNull(set.Dark)},
+                          {"Flat", PathOrNull(set.Flat)},
+                          {"DarkFlat", PathOrNull(set.DarkFlat)},
+                          {"Bias", PathOrNull(set.Bias)}});
+    }
+    return frames;
+}
+
 Json LastStackJson(const app::StackPanel& card) {
     const auto& last = card.LastStack();
     if (!last) {
@@ -142,6 +160,10 @@ Json RunStackOpen(Session& session, const Arguments& args) {
         vm.Stack()->OpenStackDialog(set);
     }
     session.Settle();
+    if (!session.WaitUntil([&] { return !vm.Masters()->IsBusy(); }, std::chrono::minutes(10))) {
+        throw std::runtime_error("hvvm: the search for masters near the frames did not end");
+    }
+    session.Settle();
     return CardJson(vm);
 }
 
@@ -209,6 +231,8 @@ Json RunStackRun(Session& session, const Arguments& args) {
             {"StackNotUsed", notUsed},
             {"StackNotUsedText", Text(shown.StackNotUsedText())},
             {"LastStack", LastStackJson(card)},
+            {"Masters", card.LastStack() ? Json(Text(card.LastStack()->MastersText)) : Json(nullptr)},
+            {"FrameMasters", card.LastStack() ? FrameMastersJson(*card.LastStack()) : Json(nullptr)},
             {"Counters",
              {{"ProgressReports", card.RunCounters().ProgressReports},
               {"Phases", phases},

@@ -50,10 +50,9 @@ ModalCard {
                         + "a whole filter in the list on the left) and choose to stack them."
                 }
             }
-            Muted {
-                Layout.fillWidth: true
-                text: "Calibration masters: " + stack.panel.MastersCaption
-                size: 12
+            StackMastersBlock {
+                masters: stack.viewModel.Masters
+                busy: stack.panel.IsStacking
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -35,6 +35,7 @@ void ShownStackPanel::DisplayStack(QImage picture, std::optional<PlateSolution> 
     m_frames = frames;
     m_nights = nightsSession;
     m_colour.reset();
+    m_hasStack = true;
     emit ShownChanged();
 }
 
@@ -49,7 +50,15 @@ void ShownStackPanel::DisplayColour(QImage picture, std::optional<PlateSolution>
     m_frames = facts.Frames;
     m_nights = nullptr;
     m_colour = std::move(facts);
+    m_hasStack = true;
     emit ShownChanged();
+}
+
+void ShownStackPanel::SetHasStack(bool on) {
+    if (m_hasStack != on) {
+        m_hasStack = on;
+        emit ShownChanged();
+    }
 }
 
 void ShownStackPanel::ShowFrame() {

@@ -86,8 +86,10 @@ public:
     static QString BackFromStackText() { return QStringLiteral("Back to frame"); }
     static QString BackFromStackTip() { return QStringLiteral("Show the selected frame again"); }
     bool FrameActionsVisible() const { return m_needs.HasSelection() && !StackShown() && !m_needs.ViewerMode(); }
-    // Coming back to a stack after a frame is not offered yet.
-    bool CanReturnToStack() const { return false; }
+    // A stack was shown and the frame is on screen now: "Back to stack" is offered.
+    bool CanReturnToStack() const { return m_hasStack && !StackShown(); }
+    // Whether a stored stack can be shown again (none after the one asked for could not be read).
+    void SetHasStack(bool on);
     const std::optional<PlateSolution>& ShownSolution() const { return m_solution; }
     // While a stack is shown, its all-nights session when it has one, else the selected row's session.
     SessionGroup* ShownStackSession() const;
@@ -114,6 +116,7 @@ private:
     SessionGroup* m_nights = nullptr;
     QStringList m_notUsed;
     std::optional<ColourFacts> m_colour;
+    bool m_hasStack = false;
 };
 
 } // namespace halvorn::app

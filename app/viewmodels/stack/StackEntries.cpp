@@ -4,6 +4,7 @@
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "stores/MasterLibrary.h"
+#include "stores/NightMastersStore.h"
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/FileNameChars.h"
 #include "viewmodels/FrameRow.h"
@@ -86,6 +87,17 @@ MasterLibrary* StackEntries::Library() {
         }
     }
     return m_library.get();
+}
+
+NightMastersStore* StackEntries::NightMasters() {
+    if (!m_nightMasters && m_database) {
+        try {
+            m_nightMasters = std::make_unique<NightMastersStore>(*m_database);
+        } catch (const ScanDatabaseError&) {
+            // As for the stack store: asked for again next time.
+        }
+    }
+    return m_nightMasters.get();
 }
 
 std::string StackEntries::StackKey(const SessionGroup& session) {

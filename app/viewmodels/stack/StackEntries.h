@@ -16,6 +16,7 @@ namespace halvorn::app {
 
 class AsyncRunner;
 class MasterLibrary;
+class NightMastersStore;
 struct RecentStackCard;
 class SessionGroup;
 
@@ -49,6 +50,8 @@ public:
     // None without a scan database.
     StackStore* Stacks();
     MasterLibrary* Library();
+    // The masters chosen per night; none without a scan database.
+    NightMastersStore* NightMasters();
 
     // An all-nights session's own key; any other session's key, U+001F and the folder of its first frame.
     static std::string StackKey(const SessionGroup& session);
@@ -89,6 +92,7 @@ private:
     std::filesystem::path m_temporary;
     std::unique_ptr<StackStore> m_stacks;
     std::unique_ptr<MasterLibrary> m_library;
+    std::unique_ptr<NightMastersStore> m_nightMasters;
 };
 
 } // namespace halvorn::app

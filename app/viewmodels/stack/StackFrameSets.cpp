@@ -4,6 +4,7 @@
 #include "viewmodels/FrameRow.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -65,6 +66,11 @@ std::string FolderOf(const std::string& path) {
 std::string StackFrameSets::KeySuffix(int set) {
     const SetFacts& facts = FactsOf(set);
     return *facts.Key == '\0' ? std::string() : std::string(1, SetMark) + facts.Key;
+}
+
+QString StackFrameSets::ShortName(int set) {
+    static constexpr std::array<const char*, Count> ShortNames{"Good", "All", "Rejected", "Chosen", "Matched"};
+    return QString::fromLatin1(ShortNames[static_cast<std::size_t>(std::clamp(set, 0, Count - 1))]);
 }
 
 QString StackFrameSets::Noun(int set) {

@@ -29,6 +29,8 @@ public:
     // U+001E then "all", "bad", "chosen", "matched"; nothing for the good frames.
     static std::string KeySuffix(int set);
     static QString Noun(int set);
+    // "Good", "All", "Rejected", "Chosen", "Matched": the tabs' and the bars' names.
+    static QString ShortName(int set);
     // "_all", "_rejected", "_chosen", "_matched"; nothing for the good frames.
     static std::string FileSuffix(int set);
     // "Good frames", "All frames", ...: the card's choices.

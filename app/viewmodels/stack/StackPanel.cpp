@@ -90,6 +90,7 @@ struct StackPanel::Finish {
     bool Kept = false;
     int Set = 0;
     SessionGroup* Nights = nullptr;
+    MasterPlan Masters{};
 };
 
 StackPanel::StackPanel(SettingsSaver& settings, Needs needs, QObject* parent)
@@ -109,10 +110,6 @@ void StackPanel::Shutdown() {
 
 QStringList StackPanel::StackSetNames() {
     return StackFrameSets::Names();
-}
-
-QString StackPanel::MastersCaption() {
-    return StackRunTexts::MastersText(false, false, false, false, false);
 }
 
 QStringList StackPanel::StackFrameSetChoices() {
@@ -167,6 +164,7 @@ void StackPanel::OpenStackDialog(std::optional<int> set, SessionGroup* nightsSes
     m_visible = true;
     emit ProgressChanged();
     emit CardChanged();
+    emit CardOpened();
 }
 
 void StackPanel::OpenStackForNights(SessionGroup* nights, int set) {
@@ -213,6 +211,7 @@ void StackPanel::SetStackFrameSet(int set) {
     m_problem.clear();
     SelectStackFrames();
     emit CardChanged();
+    emit FramesChanged();
 }
 
 void StackPanel::SelectStackFrames() {
@@ -394,10 +393,11 @@ void StackPanel::RunStack() {
         .RejectOutliers = StackRejectOutliers(), .UseGpu = StackUseGpu(), .FullResolution = StackFullResolution()};
     const int previewSide = m_needs.PreviewSide();
     GpuHandOff* gpu = m_needs.Gpu;
+    finish->Masters = m_needs.Masters ? m_needs.Masters() : MasterPlan{};
     m_needs.Runner.StartLong<std::shared_ptr<Finish>>(
-        [finish, lights = std::move(lights), switches, previewSide, gpu, channel = m_channel,
-         night = &m_needs.Night](std::stop_token stop) mutable {
-            RunOnThread(*finish, std::move(lights), switches, previewSide, gpu, *channel, stop);
+        [finish, lights = std::move(lights), switches, masters = finish->Masters, previewSide, gpu,
+         channel = m_channel, night = &m_needs.Night](std::stop_token stop) mutable {
+            RunOnThread(*finish, std::move(lights), switches, std::move(masters), previewSide, gpu, *channel, stop);
             if (finish->Stack) {
                 // The picture is made here: a large stack's conversion would hold up the window.
                 finish->Picture = ScreenBitmap(finish->Stack->Preview, *night);
@@ -425,7 +425,8 @@ void StackPanel::RunStack() {
 }
 
 void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
-                             int previewSide, GpuHandOff* gpu, Channel& channel, std::stop_token stop) {
+                             MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
+                             std::stop_token stop) {
     try {
         // Frames that were never measured are measured first, so that the sharpest can be the reference.
         std::vector<std::size_t> unmeasured;
@@ -454,7 +455,8 @@ void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, St
         }
         finish.Reference = StackNight::ChooseReference(lights);
         finish.ReferencePlate = lights[static_cast<std::size_t>(finish.Reference)].Plate;
-        const StackRun run(std::move(lights), finish.Reference, switches, finish.Path, previewSide, gpu);
+        const StackRun run(std::move(lights), finish.Reference, switches, std::move(masters), finish.Path,
+                           previewSide, gpu);
         finish.Stack = run.Run(stop, [&channel](const StackProgress& report) { channel.Push({.Progress = report}); });
     } catch (const StackCancelled&) {
         throw;
@@ -481,8 +483,14 @@ void StackPanel::ShowFinished(const Finish& finish) {
     }
     const std::optional<QString> keptName =
         finish.Kept ? std::optional(FromStd(finish.Path.filename().string())) : std::nullopt;
+    const MasterPlan& masters = finish.Masters;
+    const QString mastersText = StackRunTexts::MastersText(masters.AnyDark(), masters.AnyBias(), masters.AnyFlat(),
+                                                           masters.AnyDarkFlat(), masters.PerNight());
     const QString caption =
-        StackRunTexts::Caption(stack.UsedFrames, finish.Set, MastersCaption(), stack.Seconds, keptName, leftOut);
+        StackRunTexts::Caption(stack.UsedFrames, finish.Set, mastersText, stack.Seconds, keptName, leftOut);
+    if (m_needs.MastersUsed) {
+        m_needs.MastersUsed(masters);
+    }
     const StackEntry entry{.Key = finish.Key,
                            .Path = finish.Path.string(),
                            .Kept = finish.Kept,
@@ -503,6 +511,8 @@ void StackPanel::ShowFinished(const Finish& finish) {
                                  .Kept = entry.Kept,
                                  .Caption = caption,
                                  .Frames = stack.Frames,
+                                 .Masters = masters,
+                                 .MastersText = mastersText,
                                  .ReferenceIndex = finish.Reference,
                                  .UsedFrames = stack.UsedFrames,
                                  .Seconds = stack.Seconds};

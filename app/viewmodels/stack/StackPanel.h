@@ -3,6 +3,7 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/masters/MasterPlan.h"
 #include "viewmodels/stack/StackRun.h"
 
 #include <QObject>
@@ -55,7 +56,6 @@ class StackPanel final : public QObject {
     Q_PROPERTY(bool StackUseGpu READ StackUseGpu WRITE SetStackUseGpu NOTIFY CardChanged)
     Q_PROPERTY(bool HasGpuAccelerator READ HasGpuAccelerator NOTIFY CardChanged)
     Q_PROPERTY(QString StackGpuLabel READ StackGpuLabel NOTIFY CardChanged)
-    Q_PROPERTY(QString MastersCaption READ MastersCaption CONSTANT)
     Q_PROPERTY(bool IsStacking READ IsStacking NOTIFY IsStackingChanged)
     Q_PROPERTY(double StackProgress READ StackProgressValue NOTIFY ProgressChanged)
     Q_PROPERTY(QString StackPhase READ StackPhase NOTIFY ProgressChanged)
@@ -87,6 +87,9 @@ public:
         std::function<std::int64_t()> TemporaryFreeBytes;
         // The preview's side: the largest int while the viewer renders at full resolution, else 2400.
         std::function<int()> PreviewSide;
+        // The masters the card chose (per frame for a stack over several nights), and those a run used.
+        std::function<MasterPlan()> Masters;
+        std::function<void(const MasterPlan&)> MastersUsed;
     };
 
     // What the last finished stack was, as the window stored it.
@@ -96,6 +99,8 @@ public:
         bool Kept = false;
         QString Caption{};
         std::vector<std::string> Frames{}; // in the order given to the stack
+        MasterPlan Masters{};
+        QString MastersText{};
         int ReferenceIndex = 0;
         int UsedFrames = 0;
         double Seconds = 0;
@@ -156,8 +161,8 @@ public:
     void SetStackUseGpu(bool on);
     bool HasGpuAccelerator() const { return m_needs.HasGpu(); }
     QString StackGpuLabel() const { return m_needs.GpuLabel(); }
-    // Masters are not chosen on the card yet.
-    static QString MastersCaption();
+    // A problem of the card in a whole sentence; empty clears it.
+    void ReportProblem(const QString& text) { SetProblem(text); }
     bool IsStacking() const { return m_isStacking; }
     double StackProgressValue() const { return m_progress; }
     const QString& StackPhase() const { return m_phase; }
@@ -170,6 +175,9 @@ public:
 
 signals:
     void CardChanged();
+    // The card opened, or its frames changed: the masters follow.
+    void CardOpened();
+    void FramesChanged();
     void IsStackingChanged();
     void ProgressChanged();
     void HasStackChanged();
@@ -188,7 +196,8 @@ private:
     void SetStacking(bool on);
     // The run's thread: the unmeasured lights measured, the reference chosen, the stack made; why not, when not.
     static void RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
-                            int previewSide, GpuHandOff* gpu, Channel& channel, std::stop_token stop);
+                            MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
+                            std::stop_token stop);
     // Every run ends here, whatever its outcome; the good-and-all action's next set starts from here.
     void EndRun();
     void ShowFinished(const Finish& finish);

@@ -2,6 +2,7 @@
 
 #include "measure/FrameResult.h"
 #include "pictures/FitsWriter.h"
+#include "viewmodels/masters/MasterPlan.h"
 #include "workflow/FramePreview.h"
 
 #include <filesystem>
@@ -18,7 +19,7 @@ struct StackProgress;
 namespace halvorn::app {
 
 // One stack made from the window, as values the run's own thread owns: the lights in stack order, the reference,
-// the switches and the stack file. It hands them to the night-stacking workflow (the same one `hvtool stack`
+// the switches, the masters and the stack file. It hands them to the night-stacking workflow (the same one `hvtool stack`
 // runs), then renders the preview and words the frames left out, all on the run's thread. Progress goes to the
 // callback from that thread.
 class StackRun {
@@ -38,8 +39,8 @@ public:
         double Seconds = 0;
     };
 
-    StackRun(std::vector<FrameResult> lights, int reference, Switches switches, std::filesystem::path out,
-             int previewSide, GpuHandOff* gpu);
+    StackRun(std::vector<FrameResult> lights, int reference, Switches switches, MasterPlan masters,
+             std::filesystem::path out, int previewSide, GpuHandOff* gpu);
 
     // Stacks and writes the file through "<out>.part"; a stop ends it with StackCancelled and nothing written.
     Finished Run(std::stop_token stop, const std::function<void(const StackProgress&)>& progress) const;
@@ -48,6 +49,7 @@ private:
     std::vector<FrameResult> m_lights;
     int m_reference;
     Switches m_switches;
+    MasterPlan m_masters;
     std::filesystem::path m_out;
     int m_previewSide;
     GpuHandOff* m_gpu;

@@ -197,6 +197,18 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     EXPECT_EQ(Text(Item(QStringLiteral("StackSummaryText"))), stack.StackSummary());
     EXPECT_TRUE(Item(QStringLiteral("StackRunButton"))->isEnabled());
     EXPECT_FALSE(Item(QStringLiteral("StackGpuCheck"))->isVisible()) << "no graphics card is offered here";
+    // The masters block: no masters are known for these frames, and the hint says how to add them.
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Masters()->IsBusy(); }));
+    for (const char* name : {"StackDarkBox", "StackFlatBox", "StackDarkFlatBox", "StackBiasBox"}) {
+        EXPECT_EQ(Text(Item(QString::fromLatin1(name))), QStringLiteral("None")) << name;
+    }
+    for (const char* name : {"StackAddDarkButton", "StackAddFlatButton", "StackAddDarkFlatButton",
+                             "StackAddBiasButton", "StackFindMastersButton", "StackResetMastersButton"}) {
+        EXPECT_TRUE(Item(QString::fromLatin1(name))->isVisible()) << name;
+    }
+    EXPECT_EQ(Text(Item(QStringLiteral("StackMasterHint"))), ViewModel().Masters()->MasterHint());
+    EXPECT_TRUE(ViewModel().Masters()->MasterHint().startsWith(QStringLiteral("No master dark for this camera yet")));
+    EXPECT_FALSE(Item(QStringLiteral("NightMastersTable"))->isVisible()) << "one night has no table of nights";
     Key(Qt::Key_Escape);
     EXPECT_FALSE(stack.StackVisible());
 

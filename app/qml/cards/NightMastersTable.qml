@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Veldrin
+
+// The masters of every night of a stack over several nights: a row per night with its four masters, its warning,
+// note, "Find…" and "↑ Same" (the night before's masters).
+ColumnLayout {
+    id: table
+    required property var rows
+    property bool busy: false
+
+    objectName: "NightMastersTable"
+    spacing: 4
+    Repeater {
+        model: table.rows
+        delegate: RowLayout {
+            id: night
+            required property QtObject modelData
+            readonly property string text: modelData.Label
+            objectName: "NightMastersRow"
+            Layout.fillWidth: true
+            spacing: 6
+            ColumnLayout {
+                Layout.preferredWidth: 110
+                spacing: 0
+                VText {
+                    text: night.modelData.Label
+                    size: 12
+                }
+                Muted {
+                    text: night.modelData.Detail
+                    size: 11
+                }
+            }
+            Repeater {
+                model: [
+                    { kind: 0, list: night.modelData.Darks, index: night.modelData.DarkIndex },
+                    { kind: 1, list: night.modelData.Flats, index: night.modelData.FlatIndex },
+                    { kind: 2, list: night.modelData.DarkFlats, index: night.modelData.DarkFlatIndex },
+                    { kind: 3, list: night.modelData.Biases, index: night.modelData.BiasIndex }
+                ]
+                delegate: VComboBox {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    enabled: !table.busy && !night.modelData.IsFinding
+                    model: modelData.list
+                    textRole: "Short"
+                    currentIndex: modelData.index
+                    onActivated: index => night.modelData.Pick(modelData.kind, index)
+                    ToolTip.visible: hovered && currentIndex >= 0
+                    ToolTip.text: currentIndex >= 0 && currentIndex < modelData.list.length
+                                  ? modelData.list[currentIndex].Display : ""
+                }
+            }
+            Text {
+                Layout.preferredWidth: 110
+                text: night.modelData.WarningShort !== "" ? night.modelData.WarningShort : night.modelData.Note
+                color: night.modelData.WarningShort !== "" ? Theme.BadBrush : Theme.C_C9D3DD
+                font.pixelSize: 11
+                elide: Text.ElideRight
+                ToolTip.visible: warningArea.containsMouse && night.modelData.Warning !== ""
+                ToolTip.text: night.modelData.Warning
+                MouseArea {
+                    id: warningArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                }
+            }
+            VButton {
+                enabled: !table.busy && !night.modelData.IsFinding
+                text: "Find…"
+                onClicked: folderDialog.open()
+            }
+            VButton {
+                visible: night.modelData.CanCopy
+                enabled: !table.busy
+                text: "↑ Same"
+                onClicked: night.modelData.CopyPrevious()
+            }
+            FolderDialog {
+                id: folderDialog
+                title: "Choose a folder of masters for " + night.modelData.Label
+                options: FolderDialog.DontUseNativeDialog
+                currentFolder: night.modelData.SuggestedFolder === "" ? "" : "file://" + night.modelData.SuggestedFolder
+                onAccepted: night.modelData.FindIn(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+            }
+        }
+    }
+}

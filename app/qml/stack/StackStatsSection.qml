@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The inspector's STACK section: the stack on screen measured, each row compared with the good-frames stack, the
+// sentence that sums it up, and bars of every stack of the session.
+ColumnLayout {
+    id: section
+    required property QtObject stats
+
+    objectName: "InspectorStackSection"
+    spacing: 6
+    SectionLabel { text: "STACK · " + section.stats.StackStatsTitle }
+    Muted {
+        objectName: "StackStatsBusyText"
+        visible: section.stats.StackStatsBusy
+        text: "Measuring the stack…"
+        size: 11
+    }
+    Repeater {
+        model: section.stats.StackStats
+        delegate: RowLayout {
+            required property var modelData
+            readonly property string text: modelData.Text
+            objectName: "StackStatRow"
+            Layout.fillWidth: true
+            spacing: 6
+            Muted {
+                Layout.fillWidth: true
+                text: modelData.Name
+                size: 11
+                ToolTip.visible: rowHover.hovered && modelData.Tip !== ""
+                ToolTip.text: modelData.Tip
+                HoverHandler { id: rowHover }
+            }
+            VText {
+                text: modelData.Value
+                size: 11
+            }
+            Text {
+                Layout.preferredWidth: 56
+                horizontalAlignment: Text.AlignRight
+                text: modelData.Change
+                color: modelData.Brush
+                font.pixelSize: 11
+            }
+        }
+    }
+    Muted {
+        objectName: "StackStatsNoteText"
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: section.stats.StackStatsNote
+        size: 11
+        wrapMode: Text.Wrap
+    }
+    ColumnLayout {
+        objectName: "StackBars"
+        Layout.fillWidth: true
+        visible: section.stats.StackBarGroups.length > 0
+        spacing: 4
+        Repeater {
+            model: section.stats.StackBarGroups
+            delegate: ColumnLayout {
+                id: group
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: 2
+                Muted {
+                    text: group.modelData.Name + (group.modelData.LowerIsBetter ? "  (lower is better)" : "")
+                    size: 10
+                }
+                Repeater {
+                    model: group.modelData.Bars
+                    delegate: RowLayout {
+                        id: bar
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 6
+                        Muted {
+                            Layout.preferredWidth: 56
+                            text: bar.modelData.Label
+                            size: 10
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 8
+                            Rectangle {
+                                width: parent.width * bar.modelData.Share
+                                height: parent.height
+                                radius: 3
+                                color: bar.modelData.Brush
+                            }
+                        }
+                        Muted {
+                            Layout.preferredWidth: 50
+                            horizontalAlignment: Text.AlignRight
+                            text: bar.modelData.Text
+                            size: 10
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "viewmodels/StatusReport.h"
+#include "viewmodels/library/LibraryCards.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+
+class AsyncRunner;
+class StackEntries;
+
+// My Stacks (`Library`): every stored stack as a card, newest first, filtered by saved or temporary and searched,
+// with the note under them and thumbnails cached on disk ("stack-previews", two made at a time); a click shows the
+// stack. Only the newest refresh lands. UI thread; listing, headers, thumbnails and stack reads run on the pool.
+class LibraryPanel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool IsOpen READ IsOpen NOTIFY OpenChanged)
+    Q_PROPERTY(QVariantList LibraryStacks READ LibraryStacksList NOTIFY StacksChanged)
+    Q_PROPERTY(QString LibraryStacksNote READ LibraryStacksNote NOTIFY StacksChanged)
+    Q_PROPERTY(int LibraryStackFilter READ LibraryStackFilter NOTIFY StacksChanged)
+    Q_PROPERTY(QString LibraryStackSearch READ LibraryStackSearch WRITE SetLibraryStackSearch NOTIFY StacksChanged)
+
+public:
+    struct Needs {
+        AsyncRunner& Runner;
+        StatusReport Status;
+        StackEntries& Entries;
+        // Puts a stored stack on screen.
+        std::function<void(const StackEntry&)> ShowEntry;
+        std::function<int()> KeptRecentStacks;
+        std::filesystem::path PreviewFolder; // "stack-previews" in the local data folder
+    };
+
+    // One card as the view shows it.
+    struct Card {
+        RecentStackCard Stack{};
+        QImage Thumbnail{};
+    };
+
+    static constexpr int ThumbnailWidth = 380;
+    static constexpr int MostListed = 1000;
+    static constexpr int ThumbnailGate = 2; // thumbnails made at once
+
+    LibraryPanel(Needs needs, QObject* parent = nullptr);
+    ~LibraryPanel() override;
+
+    // The view opens (its cards read again) or closes.
+    Q_INVOKABLE void OpenView();
+    Q_INVOKABLE void CloseView();
+    // Reads the stored stacks and their headers again.
+    Q_INVOKABLE void RefreshLibraryStacks();
+    // "all", "temporary" or "saved".
+    Q_INVOKABLE void SetLibraryStackFilter(const QString& which);
+    void SetLibraryStackSearch(const QString& search);
+    // The card's stack shown on screen.
+    Q_INVOKABLE void ShowStack(int index);
+
+    bool IsOpen() const { return m_open; }
+    const std::vector<Card*>& Shown() const { return m_shown; }
+    QVariantList LibraryStacksList() const;
+    const QString& LibraryStacksNote() const { return m_note; }
+    int LibraryStackFilter() const { return m_filter; }
+    const QString& LibraryStackSearch() const { return m_search; }
+    // A refresh is under way (only the newest lands).
+    bool IsListing() const { return m_asked != m_landed; }
+    // A refresh or a thumbnail is under way.
+    bool IsBusy() const { return m_asked != m_landed || m_thumbnailsRunning > 0 || !m_thumbnailQueue.empty(); }
+    // The cache file of a stored stack's thumbnail.
+    std::filesystem::path PreviewPathOf(const StackEntry& entry) const;
+
+signals:
+    void OpenChanged();
+    void StacksChanged();
+
+private:
+    void ApplyFilter();
+    void QueueThumbnail(Card& card);
+    void StartThumbnails();
+
+    Needs m_needs;
+    bool m_open = false;
+    std::vector<std::unique_ptr<Card>> m_cards;
+    std::vector<Card*> m_shown;
+    QString m_note;
+    int m_filter = LibraryCards::All;
+    QString m_search;
+    int m_asked = 0;
+    int m_landed = 0;
+    std::deque<std::string> m_thumbnailQueue; // stack paths waiting for the gate
+    std::map<std::string, bool> m_thumbnailAsked;
+    int m_thumbnailsRunning = 0;
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace halvorn::app

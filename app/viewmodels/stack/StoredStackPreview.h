@@ -1,0 +1,21 @@
+#pragma once
+
+#include "pictures/FitsImage.h"
+#include "workflow/FramePreview.h"
+
+#include <span>
+
+namespace halvorn::app {
+
+// A stack file drawn as the stack view draws a finished stack: its planes (red, green and blue of a colour stack,
+// else its one plane) with the colour gains of its header (1 for a card missing or not above 0), each plane's sky
+// its MedianOf, binned to at most `side` pixels along its width and stretched at the stack view's first level.
+// Samples no frame covered (0 or NaN) draw as the sky.
+class StoredStackPreview {
+public:
+    static PreviewImage Render(const FitsImage& stack, int side);
+    // The upper-middle value of every 997th sample from the first, NaN skipped; 0 when none is left.
+    static double MedianOf(std::span<const float> plane);
+};
+
+} // namespace halvorn::app

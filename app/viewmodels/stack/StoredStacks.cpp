@@ -1,0 +1,224 @@
+#include "viewmodels/stack/StoredStacks.h"
+
+#include "common/ReaderErrors.h"
+#include "pictures/FitsReader.h"
+#include "sky/PlateSolution.h"
+#include "stores/ScanDatabaseError.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/ScreenPictures.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/stack/StoredStackPreview.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace halvorn::app {
+namespace {
+
+constexpr std::size_t TabbedSets = 4; // good, all, rejected, chosen
+
+QString FromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+struct StoredStacks::Shown {
+    QImage Picture{};
+    std::optional<PlateSolution> Solution{};
+    int Set = 0;
+};
+
+StoredStacks::StoredStacks(Needs needs, QObject* parent)
+    : QObject(parent), m_needs(std::move(needs)), m_alive(std::make_shared<bool>(true)) {}
+
+StoredStacks::~StoredStacks() = default;
+
+void StoredStacks::ForgetStackPictures(const std::string& key) {
+    std::erase_if(m_pictures, [&](const auto& held) { return held.first == key; });
+}
+
+void StoredStacks::Display(const StackEntry& entry, const Shown& shown, SessionGroup* nights) {
+    m_needs.Shown.DisplayStack(shown.Picture, shown.Solution, FromStd(entry.Caption), shown.Set, nights,
+                               FromStd(entry.Key), entry.Frames);
+    if (SessionGroup* session = nights != nullptr ? nights : m_needs.SelectedSession()) {
+        m_lastShownSets[StackEntries::StackKey(*session)] = shown.Set;
+    }
+    if (m_needs.SetHasStack) {
+        m_needs.SetHasStack(true);
+    }
+}
+
+void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights) {
+    const int generation = ++m_generation;
+    const auto cached = std::ranges::find_if(m_pictures, [&](const auto& held) { return held.first == entry.Key; });
+    if (cached != m_pictures.end()) {
+        const auto shown = cached->second;
+        m_pictures.erase(cached);
+        m_pictures.emplace_back(entry.Key, shown);
+        Display(entry, *shown, nights);
+        return;
+    }
+    if (std::error_code error; !std::filesystem::exists(entry.Path, error)) {
+        m_needs.Status(QStringLiteral("That stack file is no longer on disk."), true);
+        return;
+    }
+    m_needs.Status(QStringLiteral("Reading the stack…"), false);
+    ++m_reading;
+    emit ReadingChanged();
+    struct Read {
+        std::shared_ptr<const Shown> Stack{};
+        std::string Error{};
+        bool Invalid = false; // the file is damaged, not unreachable
+    };
+    m_needs.Runner.Start<Read>(
+        [entry, night = &m_needs.Night](std::stop_token) {
+            try {
+                const FitsImage stack = FitsReader::Read(entry.Path);
+                auto shown = std::make_shared<Shown>();
+                shown->Picture = ScreenBitmap(StoredStackPreview::Render(stack, ShownSide), *night);
+                shown->Solution = PlateSolution::FromFitsHeader(stack.Header, stack.Width, stack.Height);
+                shown->Set = StackEntries::ParseStackEntry(entry).Set;
+                return Read{.Stack = std::move(shown)};
+            } catch (const InvalidDataException& error) {
+                return Read{.Error = error.what(), .Invalid = true};
+            } catch (const NotSupportedException& error) {
+                return Read{.Error = error.what(), .Invalid = true};
+            } catch (const std::filesystem::filesystem_error& error) {
+                return Read{.Error = error.what()};
+            }
+        },
+        [this, entry, nights, generation, alive = std::weak_ptr<bool>(m_alive)](Outcome<Read> outcome) {
+            if (alive.expired()) {
+                return;
+            }
+            --m_reading;
+            emit ReadingChanged();
+            if (generation != m_generation) {
+                return; // a later show was asked for: the newest stays on screen
+            }
+            if (!outcome.HasValue() || !outcome.Value().Stack) {
+                const std::string error = outcome.HasValue() ? outcome.Value().Error : outcome.Error();
+                if (outcome.IsCancelled()) {
+                    return;
+                }
+                m_needs.Status(QStringLiteral("Could not read the stack: ") + FromStd(error), true);
+                // Only a damaged file loses its row; a disk that is away keeps it for later. The file stays.
+                if (outcome.HasValue() && outcome.Value().Invalid) {
+                    if (StackStore* store = m_needs.Entries.Stacks()) {
+                        try {
+                            store->Remove(entry.Key);
+                        } catch (const ScanDatabaseError&) {
+                        }
+                    }
+                }
+                if (m_needs.SetHasStack) {
+                    m_needs.SetHasStack(false);
+                }
+                return;
+            }
+            m_pictures.emplace_back(entry.Key, outcome.Value().Stack);
+            while (m_pictures.size() > KeptPictures) {
+                m_pictures.pop_front();
+            }
+            Display(entry, *outcome.Value().Stack, nights);
+            m_needs.Status(QStringLiteral("Stack shown."), false);
+        });
+}
+
+void StoredStacks::BackToStack() {
+    SessionGroup* session = m_needs.SelectedSession();
+    StackStore* store = m_needs.Entries.Stacks();
+    if (session == nullptr || store == nullptr) {
+        if (m_needs.SetHasStack) {
+            m_needs.SetHasStack(false);
+        }
+        return;
+    }
+    std::optional<StackEntry> entry;
+    if (const auto last = m_lastShownSets.find(StackEntries::StackKey(*session)); last != m_lastShownSets.end()) {
+        entry = store->Find(StackEntries::StackKey(*session, last->second));
+    }
+    if (!entry) {
+        entry = m_needs.Entries.EntryOf(session);
+    }
+    if (!entry) {
+        if (m_needs.SetHasStack) {
+            m_needs.SetHasStack(false);
+        }
+        return;
+    }
+    ShowEntry(*entry);
+}
+
+void StoredStacks::SelectStackSet(const QString& text) {
+    bool number = false;
+    const int set = text.trimmed().toInt(&number);
+    if (!number || set < 0 || set >= StackFrameSets::Count) {
+        return;
+    }
+    SessionGroup* session = m_needs.Shown.ShownStackSession();
+    StackStore* store = m_needs.Entries.Stacks();
+    if (session == nullptr || store == nullptr) {
+        return;
+    }
+    if (const auto entry = store->Find(StackEntries::StackKey(*session, set))) {
+        ShowEntry(*entry, session->Key().startsWith(QStringLiteral("all\x1f")) ? session : nullptr);
+        return;
+    }
+    m_needs.Status(QStringLiteral("No ") + StackFrameSets::Noun(set) + " stack yet. Right-click the session to make one.",
+                   true);
+}
+
+void StoredStacks::RefreshStackTabs() {
+    const SessionGroup* session = m_needs.Shown.ShownStackSession();
+    StackStore* store = m_needs.Entries.Stacks();
+    std::vector<Tab> tabs;
+    std::vector<int> existing;
+    for (int set = 0; set < static_cast<int>(TabbedSets); ++set) {
+        const auto entry = session != nullptr && store != nullptr ? store->Find(StackEntries::StackKey(*session, set))
+                                                                  : std::nullopt;
+        const QString name = StackFrameSets::ShortName(set);
+        tabs.push_back({.Text = name + (entry ? QStringLiteral(" · %1").arg(entry->Frames) : QStringLiteral(" · none")),
+                        .Set = set,
+                        .Exists = entry.has_value(),
+                        .IsShown = entry && m_needs.Shown.StackShown() && m_needs.Shown.ShownStackSet() == set});
+        if (entry) {
+            existing.push_back(set);
+        }
+    }
+    const bool canBlink = existing.size() > 1;
+    int a = m_blinkA;
+    int b = m_blinkB;
+    const auto exists = [&](int set) { return std::ranges::find(existing, set) != existing.end(); };
+    if ((!exists(a) || !exists(b) || a == b) && existing.size() >= 2) {
+        a = existing[0];
+        b = existing[1];
+    }
+    if (tabs != m_tabs || canBlink != m_canBlink || a != m_blinkA || b != m_blinkB) {
+        m_tabs = std::move(tabs);
+        m_canBlink = canBlink;
+        m_blinkA = a;
+        m_blinkB = b;
+        emit TabsChanged();
+    }
+}
+
+QVariantList StoredStacks::StackTabsList() const {
+    QVariantList list;
+    for (const Tab& tab : m_tabs) {
+        list.append(QVariantMap{{QStringLiteral("Text"), tab.Text},
+                                {QStringLiteral("Set"), tab.Set},
+                                {QStringLiteral("Exists"), tab.Exists},
+                                {QStringLiteral("IsShown"), tab.IsShown}});
+    }
+    return list;
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "stores/StackStore.h"
+#include "viewmodels/StatusReport.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+struct PlateSolution;
+}
+
+namespace halvorn::app {
+
+class AsyncRunner;
+class NightVision;
+class SessionGroup;
+class ShownStackPanel;
+class StackEntries;
+
+// Stored stacks put back on screen (`StoredStacks`): one entry read on the pool and drawn as the stack view draws
+// a finished stack, the last few pictures kept by key, the frame set last shown per session remembered, and "Back
+// to stack" for the selected row's session. The newest show stays on screen, not the slowest. UI thread.
+class StoredStacks final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool IsReading READ IsReading NOTIFY ReadingChanged)
+    Q_PROPERTY(QVariantList StackTabs READ StackTabsList NOTIFY TabsChanged)
+    Q_PROPERTY(bool CanBlinkStacks READ CanBlinkStacks NOTIFY TabsChanged)
+    Q_PROPERTY(int StackBlinkA READ StackBlinkA NOTIFY TabsChanged)
+    Q_PROPERTY(int StackBlinkB READ StackBlinkB NOTIFY TabsChanged)
+
+public:
+    struct Needs {
+        AsyncRunner& Runner;
+        StatusReport Status;
+        StackEntries& Entries;
+        ShownStackPanel& Shown;
+        const NightVision& Night;
+        std::function<SessionGroup*()> SelectedSession;
+        // The window stores whether a stack can be shown again.
+        std::function<void(bool)> SetHasStack;
+    };
+
+    // One tab per frame set 0-3 of the shown session: "Good · 25" or "Rejected · none".
+    struct Tab {
+        QString Text{};
+        int Set = 0;
+        bool Exists = false;
+        bool IsShown = false;
+
+        bool operator==(const Tab&) const = default;
+    };
+
+    static constexpr int ShownSide = 2400;
+    static constexpr std::size_t KeptPictures = 4;
+
+    StoredStacks(Needs needs, QObject* parent = nullptr);
+    ~StoredStacks() override;
+
+    // Shows one stored stack; `nights` is the all-nights session it was made for, or none.
+    void ShowEntry(const StackEntry& entry, SessionGroup* nights = nullptr);
+    // "Back to stack": the stack of the selected row's session, of the frame set last shown for it, else its newest.
+    Q_INVOKABLE void BackToStack();
+    // The tab of a frame set clicked (its number as text): that set's stack of the shown session.
+    Q_INVOKABLE void SelectStackSet(const QString& set);
+    // The tabs and the blink pair follow what is on screen and what is stored.
+    void RefreshStackTabs();
+    const std::vector<Tab>& StackTabs() const { return m_tabs; }
+    QVariantList StackTabsList() const;
+    bool CanBlinkStacks() const { return m_canBlink; }
+    int StackBlinkA() const { return m_blinkA; }
+    int StackBlinkB() const { return m_blinkB; }
+
+    // A stack of the session was made again: its pictures are read anew.
+    void ForgetStackPictures(const std::string& key);
+
+    bool IsReading() const { return m_reading > 0; }
+
+signals:
+    void ReadingChanged();
+    void TabsChanged();
+
+private:
+    struct Shown;
+    void Display(const StackEntry& entry, const Shown& shown, SessionGroup* nights);
+
+    Needs m_needs;
+    std::deque<std::pair<std::string, std::shared_ptr<const Shown>>> m_pictures; // newest last
+    std::map<std::string, int> m_lastShownSets; // session's stack key -> frame set
+    std::vector<Tab> m_tabs;
+    bool m_canBlink = false;
+    int m_blinkA = 0;
+    int m_blinkB = 1;
+    int m_generation = 0;
+    int m_reading = 0;
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,158 @@
+#include "Commands.h"
+
+#include "viewmodels/MainViewModel.h"
+#include "stores/StackStore.h"
+#include "viewmodels/library/LibraryPanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackStatsPanel.h"
+#include "viewmodels/stack/StoredStacks.h"
+
+#include <stdexcept>
+
+namespace halvorn::hvvm {
+
+Json RunLibrary(Session& session, const Arguments& args) {
+    if (!args.empty() && args[0] == "mosaics") {
+        return RunMosaicLibrary(session, args);
+    }
+    const std::string usage =
+        "usage: hvvm library [--filter all|temporary|saved] [--search TEXT] [--thumbs] | library mosaics [--forget N]";
+    app::LibraryPanel& library = *session.ViewModel.Library();
+    bool thumbs = false;
+    library.OpenView();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--filter" && i + 1 < args.size()) {
+            library.SetLibraryStackFilter(QString::fromStdString(args[++i]));
+        } else if (args[i] == "--search" && i + 1 < args.size()) {
+            library.SetLibraryStackSearch(QString::fromStdString(args[++i]));
+        } else if (args[i] == "--thumbs") {
+            thumbs = true;
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    // The listing lands first; with --thumbs the thumbnails it asked for too.
+    const bool done = session.WaitUntil([&] { return thumbs ? !library.IsBusy() : !library.IsListing(); },
+                                        std::chrono::minutes(10));
+    if (!done) {
+        throw std::runtime_error("hvvm: the library was not read");
+    }
+    session.Settle();
+    Json cards = Json::array();
+    for (const app::LibraryPanel::Card* card : library.Shown()) {
+        cards.push_back({{"Target", card->Stack.Target.toStdString()},
+                         {"Filter", card->Stack.Filter.toStdString()},
+                         {"Subtitle", card->Stack.Subtitle.toStdString()},
+                         {"Badge", card->Stack.Badge.toStdString()},
+                         {"Path", card->Stack.Entry.Path},
+                         {"ThumbnailWidth", card->Thumbnail.isNull() ? Json(nullptr) : Json(card->Thumbnail.width())}});
+    }
+    return {{"LibraryStacks", cards}, {"LibraryStacksNote", library.LibraryStacksNote().toStdString()}};
+}
+
+namespace {
+
+Json ShownJson(Session& session) {
+    app::MainViewModel& vm = session.ViewModel;
+    const app::ShownStackPanel& shown = *vm.ShownStack();
+    return {{"Status", vm.Status().toStdString()},
+            {"IsError", vm.IsError()},
+            {"StackShown", shown.StackShown()},
+            {"ShownStackKey", shown.ShownStackKey().toStdString()},
+            {"ShownStackSet", shown.ShownStackSet()},
+            {"ShownStackTitle", shown.ShownStackTitle().toStdString()},
+            {"ShownStackDetail", shown.ShownStackDetail().toStdString()},
+            {"CanReturnToStack", shown.CanReturnToStack()}};
+}
+
+void WaitForShow(Session& session) {
+    app::StoredStacks& stored = *session.ViewModel.Stored();
+    if (!session.WaitUntil([&] { return !stored.IsReading(); }, std::chrono::minutes(5))) {
+        throw std::runtime_error("hvvm: the stack was not read");
+    }
+    session.Settle();
+}
+
+} // namespace
+
+Json RunStackShow(Session& session, const Arguments& args) {
+    if (args.size() != 2 || (args[0] != "--key" && args[0] != "--set")) {
+        throw std::invalid_argument("usage: hvvm stack-show --key KEY | --set N");
+    }
+    if (args[0] == "--set") {
+        session.ViewModel.Stored()->SelectStackSet(QString::fromStdString(args[1]));
+        WaitForShow(session);
+        return ShownJson(session);
+    }
+    app::StackStore* store = session.ViewModel.Entries()->Stacks();
+    const auto entry = store != nullptr ? store->Find(args[1]) : std::nullopt;
+    if (!entry) {
+        throw std::invalid_argument("hvvm: no stored stack " + args[1]);
+    }
+    session.ViewModel.Stored()->ShowEntry(*entry);
+    WaitForShow(session);
+    return ShownJson(session);
+}
+
+Json RunBackToStack(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm back-to-stack");
+    }
+    session.ViewModel.Stored()->BackToStack();
+    WaitForShow(session);
+    return ShownJson(session);
+}
+
+Json RunStackTabs(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm stack-tabs");
+    }
+    WaitForShow(session);
+    app::StoredStacks& stored = *session.ViewModel.Stored();
+    stored.RefreshStackTabs();
+    Json tabs = Json::array();
+    for (const app::StoredStacks::Tab& tab : stored.StackTabs()) {
+        tabs.push_back({{"Text", tab.Text.toStdString()}, {"Set", tab.Set}, {"Exists", tab.Exists}, {"IsShown", tab.IsShown}});
+    }
+    const app::ShownStackPanel& shown = *session.ViewModel.ShownStack();
+    return {{"Tabs", tabs},
+            {"CanBlinkStacks", stored.CanBlinkStacks()},
+            {"StackBlinkA", stored.StackBlinkA()},
+            {"StackBlinkB", stored.StackBlinkB()},
+            {"ShownStackBadge", shown.ShownStackBadge().toStdString()},
+            {"ShownStackTag", shown.ShownStackTag().toStdString()}};
+}
+
+Json RunStackStats(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm stack-stats");
+    }
+    app::StackStatsPanel& stats = *session.ViewModel.StackStats();
+    WaitForShow(session);
+    if (!session.WaitUntil([&] { return !stats.StackStatsBusy(); }, std::chrono::minutes(10))) {
+        throw std::runtime_error("hvvm: the stack was not measured");
+    }
+    session.Settle();
+    Json rows = Json::array();
+    for (const app::StackStatsPanel::Row& row : stats.StackStats()) {
+        rows.push_back({{"Name", row.Name.toStdString()},
+                        {"Value", row.Value.toStdString()},
+                        {"Change", row.Change.toStdString()},
+                        {"Better", row.Better ? Json(*row.Better) : Json(nullptr)}});
+    }
+    Json groups = Json::array();
+    for (const app::StackStatsPanel::BarGroup& group : stats.StackBarGroups()) {
+        Json bars = Json::array();
+        for (const app::StackStatsPanel::Bar& bar : group.Bars) {
+            bars.push_back({{"Label", bar.Label.toStdString()}, {"Value", bar.Value}, {"Text", bar.Text.toStdString()}});
+        }
+        groups.push_back({{"Name", group.Name.toStdString()}, {"LowerIsBetter", group.LowerIsBetter}, {"Bars", bars}});
+    }
+    return {{"StackStatsTitle", stats.StackStatsTitle().toStdString()},
+            {"StackStats", rows},
+            {"StackStatsNote", stats.StackStatsNote().toStdString()},
+            {"StackBarGroups", groups}};
+}
+
+} // namespace halvorn::hvvm
