@@ -35,7 +35,7 @@ VButton {
         MenuItem {
             objectName: "MyStacksMenuItem"
             text: "My Stacks"
-            onTriggered: menuButton.viewModel.Library.OpenView()
+            onTriggered: menuButton.viewModel.Frames.SetViewCommand.Run("stacks")
         }
         MenuSeparator {}
         MenuItem {

@@ -2,10 +2,10 @@ import QtQuick
 import Veldrin
 
 // The content area: one cell in which exactly one view shows, by the view mode. The frame view is placed here by
-// the workspace; the contact sheet, the results table, the night report and the summary are here; the views not
-// built yet show their caption in a placeholder. Every view is built once and only hidden, so each keeps its scroll
-// place and state. The start page lies over the five frame views while there is nothing to show; the window draws
-// it over this cell.
+// the workspace; the contact sheet, the results table, the night report, the summary and My Stacks are here; the
+// views not built yet show their caption in a placeholder. Every view is built once and only hidden, so each keeps
+// its scroll place and state. The start page lies over the five frame views while there is nothing to show; the
+// window draws it over this cell.
 Item {
     id: content
     objectName: "ContentCell"
@@ -62,10 +62,13 @@ Item {
         visible: content.frames.IsAnnotateView
         caption: "Annotate"
     }
-    Host {
-        objectName: "MyStacksView"
+    MyStacksView {
+        anchors.fill: parent
         visible: content.frames.IsStacksView
-        caption: "My Stacks"
+        library: content.viewModel.Library
+        // The cards are read again each time the view comes up; a card shown puts its stack in the frame view.
+        onVisibleChanged: visible ? library.OpenView() : library.CloseView()
+        onShown: content.frames.SetViewCommand.Run("single")
     }
     Host {
         objectName: "ProjectsView"

@@ -219,7 +219,6 @@ ApplicationWindow {
         ProfileNameCard { viewModel: window.viewModel }
         MoveCard { viewModel: window.viewModel }
         StackCard { viewModel: window.viewModel }
-        MyStacksCard { viewModel: window.viewModel }
         ConfirmCard {
             anchors.fill: parent
             viewModel: window.viewModel

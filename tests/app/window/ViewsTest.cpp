@@ -87,7 +87,7 @@ const ViewCase ViewCases[] = {
     {"summary", "SummaryView", "ViewSummaryToggle", false},
     {"mosaics", "MosaicsView", "ViewMosaicsToggle", true},
     {"annotate", "AnnotateView", "ViewAnnotateToggle", true},
-    {"stacks", "MyStacksView", "ViewStacksToggle", true},
+    {"stacks", "MyStacksView", "ViewStacksToggle", false},
     {"projects", "ProjectsView", "ViewProjectsToggle", true},
 };
 
