@@ -108,11 +108,13 @@ Json OpenedOutcome(Session& session, const std::function<void()>& open) {
     open();
     const bool opened =
         session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.Open()->IsOpening(); }, std::chrono::minutes(30));
-    QObject::disconnect(watch);
     if (!opened) {
+        QObject::disconnect(watch);
         throw std::runtime_error("hvvm: the files were not opened in time");
     }
+    // The opened frames are picked once the scan's own ending has run, in a task of their own: still listening.
     session.Settle();
+    QObject::disconnect(watch);
     Json pickedJson = Json::array();
     for (const auto& path : picked) {
         pickedJson.push_back(path.toStdString());
