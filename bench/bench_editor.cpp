@@ -160,6 +160,22 @@ double Alternate(benchmark::State& state, const std::function<void()>& model, co
         state, Rounds, [&] { return Seconds(model); }, [&] { return Seconds(peer); });
 }
 
+// One step of the editor run and timed until the editor is idle again, then undone outside the clock with its
+// preview drawn again, so that every round starts from the same picture; a run that added no step fails the round.
+double TimeOneStep(app::EditorViewModel& model, const std::function<void()>& run) {
+    const int step = model.StepIndex();
+    const double seconds = Seconds([&] {
+        run();
+        Editor::WaitUntil([&] { return !model.Busy(); });
+    });
+    if (model.StepIndex() != step + 1 || model.StatusIsError()) {
+        throw RoundFailed(model.Status().toStdString());
+    }
+    model.Undo();
+    Editor::WaitUntil([&] { return model.RenderSettled(); });
+    return seconds;
+}
+
 void BM_SaveTiffAgainstRenderAndWrite(benchmark::State& state) {
     Editor& editor = TheEditor();
     const fs::path saved = editor.Folder / "saved.tif";
@@ -244,21 +260,7 @@ void BM_DenoiseAgainstWavelets(benchmark::State& state) {
         return;
     }
     DenoiseRatio = Alternate(
-        state, DenoiseRounds,
-        [&] {
-            const int step = model.StepIndex();
-            const double seconds = Seconds([&] {
-                model.DenoiseAsync();
-                Editor::WaitUntil([&] { return !model.Busy(); });
-            });
-            if (model.StepIndex() != step + 1 || model.StatusIsError()) {
-                throw RoundFailed(model.Status().toStdString());
-            }
-            // Back to the picture as it was, untimed, with its preview drawn again.
-            model.Undo();
-            Editor::WaitUntil([&] { return model.RenderSettled(); });
-            return seconds;
-        },
+        state, DenoiseRounds, [&] { return TimeOneStep(model, [&] { model.DenoiseAsync(); }); },
         [&] {
             const auto picture = model.Pipeline().Layer();
             const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
@@ -279,20 +281,7 @@ void BM_RemoveGradientAgainstFit(benchmark::State& state) {
     model.Gradient()->SetDegree(2);
     Editor::WaitUntil([&] { return !model.AssessingGradient(); });
     GradientRatio = Alternate(
-        state, GradientRounds,
-        [&] {
-            const int step = model.StepIndex();
-            const double seconds = Seconds([&] {
-                model.RemoveGradientAsync();
-                Editor::WaitUntil([&] { return !model.Busy(); });
-            });
-            if (model.StepIndex() != step + 1 || model.StatusIsError()) {
-                throw RoundFailed(model.Status().toStdString());
-            }
-            model.Undo();
-            Editor::WaitUntil([&] { return model.RenderSettled(); });
-            return seconds;
-        },
+        state, GradientRounds, [&] { return TimeOneStep(model, [&] { model.RemoveGradientAsync(); }); },
         [&] {
             const auto picture = model.Pipeline().Layer();
             const std::vector<std::span<const float>> planes(picture->Planes().begin(), picture->Planes().end());
