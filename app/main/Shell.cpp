@@ -8,7 +8,7 @@
 #include "stores/SyncPaths.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
-#include "viewmodels/workflow/StackFilesSetup.h"
+#include "viewmodels/workflow/StoredStacksSetup.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
@@ -85,6 +85,15 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_controller.get(), &MainViewController::WorkflowsRequested, m_workflow.get(),
             [this](const QString& target, const QStringList& targets) { OpenWorkflows(target, targets); });
+    // The stitcher's panels, by target, as one mosaic workflow: the first names the target, all are its panels.
+    m_mosaic->SetWorkflowOpener([this](const std::vector<std::string>& names) {
+        m_viewModel->HandOffs()->SetJoinedTargets(std::nullopt);
+        QStringList targets;
+        for (const std::string& name : names) {
+            targets.push_back(QString::fromStdString(name));
+        }
+        OpenWorkflows(targets.isEmpty() ? QString() : targets.front(), targets);
+    });
 }
 
 void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
@@ -102,28 +111,19 @@ void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
     for (const QString& other : targets) {
         panels.push_back(other.toStdString());
     }
-    const auto facts = handOffs.SessionFactsOf();
-    const auto sources = handOffs.WorkflowSourcesOf(facts, named, panels);
-    StackStore* store = handOffs.Stacks();
-    if (!sources || store == nullptr) {
-        m_viewModel->SetStatus(QStringLiteral("Select a target's frames to open its workflows."), true);
-        return;
-    }
-    const FileWorkflowInputs::Files files = handOffs.ExistingWorkflowFiles(facts, named, panels);
-    if (files.Stacks.empty() && files.Panels.empty() && !files.Camera && !files.DualBand && !files.DualBandSii) {
-        m_viewModel->SetStatus(QStringLiteral("Stack the target's frames first: the workflows start from its stacks."),
-                               true);
-        return;
-    }
+    WorkflowSetup setup;
     try {
-        WorkflowSetup setup = StackFilesSetup(sources->Target, files, store->TemporaryDirectory(), {}, {});
-        setup.ReportBackgroundError = [](const std::exception_ptr& error) {
-            CrashReports::ReportBackgroundError(error);
-        };
-        m_workflow->Open(std::move(setup));
+        setup = StoredStacksSetup(handOffs, named, panels);
+    } catch (const std::invalid_argument& error) {
+        // No target or none of its stacks: the text says what to do.
+        m_viewModel->SetStatus(QString::fromUtf8(error.what()), true);
+        return;
     } catch (const std::exception& error) {
         m_viewModel->SetStatus(QStringLiteral("Workflow failed: ") + QString::fromUtf8(error.what()), true);
+        return;
     }
+    setup.ReportBackgroundError = [](const std::exception_ptr& error) { CrashReports::ReportBackgroundError(error); };
+    m_workflow->Open(std::move(setup));
 }
 
 Shell::~Shell() {
