@@ -13,6 +13,7 @@
 #include "settings/AppSettings.h"
 #include "stacking/gpu/GpuHandOff.h"
 #include "window/UiProbe.h"
+#include "window/WorkflowOpener.h"
 #include "workflow/FrameFiles.h"
 
 #include <QQuickWindow>
@@ -98,6 +99,7 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
     if (options.UiProbe) {
         probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
         probe->WatchEditor(shell.Editor());
+        probe->WatchWorkflow(shell.Workflow());
         probe->Watch(*shell.MainWindow());
     }
     return QGuiApplication::exec();

@@ -13,6 +13,7 @@ namespace halvorn::app {
 struct AppSettings;
 class EditorOpener;
 class MosaicOpener;
+class WorkflowOpener;
 class MainViewController;
 class NightVision;
 class QtServices;
@@ -40,8 +41,13 @@ public:
     MainViewController& Controller() const { return *m_controller; }
     EditorOpener& Editor() const { return *m_editor; }
     MosaicOpener& Mosaic() const { return *m_mosaic; }
+    WorkflowOpener& Workflow() const { return *m_workflow; }
 
 private:
+    // Opens the workflow window over the target's stored workflow stacks (none: the selected frame's target), the
+    // other targets processed with it; the status says why when it cannot.
+    void OpenWorkflows(const QString& target, const QStringList& targets);
+
     AppSettings& m_settings;
     std::unique_ptr<QtServices> m_services;
     std::unique_ptr<MainViewModel> m_viewModel;
@@ -52,6 +58,8 @@ private:
     std::unique_ptr<EditorOpener> m_editor;
     // The one mosaic stitcher window, made in the same engine.
     std::unique_ptr<MosaicOpener> m_mosaic;
+    // The one workflow window, made in the same engine.
+    std::unique_ptr<WorkflowOpener> m_workflow;
 };
 
 } // namespace halvorn::app

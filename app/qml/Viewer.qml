@@ -358,6 +358,7 @@ Rectangle {
         anchors.margins: 8
         visible: viewport.viewModel.Frames.HasSelection
         viewModel: viewport.viewModel
+        controller: viewport.controller
     }
 
     // Below the tool bar when the viewer is too narrow for both side by side.

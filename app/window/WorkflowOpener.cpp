@@ -31,10 +31,17 @@ WorkflowOpener::~WorkflowOpener() {
     }
 }
 
+bool WorkflowOpener::FrontIfOpen() {
+    if (m_window == nullptr) {
+        return false;
+    }
+    BringToolWindowToFront(*m_window);
+    m_status(QStringLiteral("The workflow window is open: close it to open another target's."), false);
+    return true;
+}
+
 bool WorkflowOpener::Open(WorkflowSetup setup) {
-    if (m_window != nullptr) {
-        BringToolWindowToFront(*m_window);
-        m_status(QStringLiteral("The workflow window is open: close it to open another target's."), false);
+    if (FrontIfOpen()) {
         return false;
     }
     auto model = std::make_unique<WorkflowViewModel>(std::move(setup), m_services);

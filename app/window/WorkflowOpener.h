@@ -34,6 +34,8 @@ public:
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
     // Opens the window over the setup; false (and the status) when a window is open already.
     bool Open(WorkflowSetup setup);
+    // When the window is open: brings it to the front, says so in the status line and gives true.
+    bool FrontIfOpen();
     QQuickWindow* Window() const { return m_window; }
     WorkflowViewModel* Model() const { return m_model; }
 

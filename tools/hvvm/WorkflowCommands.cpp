@@ -5,7 +5,9 @@
 #include "process/GaiaConeQuery.h"
 #include "shared/WorkflowInputFiles.h"
 #include "stores/SyncPaths.h"
+#include "viewmodels/MainViewModel.h"
 #include "viewmodels/workflow/StackFilesSetup.h"
+#include "viewmodels/workflow/StoredStacksSetup.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
 #include <QObject>
@@ -34,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::minutes RunLimit{30};
 
 constexpr std::string_view Usage =
-    "usage: hvvm workflow open --inputs INPUTS.json [--target T] [--scratch DIR] [--gaia-hosts URL,...] | state | "
+    "usage: hvvm workflow open [--inputs INPUTS.json] [--target T] [--scratch DIR] [--gaia-hosts URL,...] | state | "
     "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
     "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel | carousel [--width W] | panel | "
     "set NAME VALUE | reset NAME | fast | full | crop [--select X Y W H] [--rotate DEG] [--aspect N] "
@@ -269,7 +271,7 @@ private:
 
 Json Open(Session& session, const Arguments& args) {
     std::optional<std::string> inputs;
-    std::string target = "Target";
+    std::optional<std::string> target;
     std::filesystem::path scratch = app::SyncPaths::LocalDirectory() / "stacks";
     GaiaConeQuery::Options catalogue;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -285,17 +287,20 @@ Json Open(Session& session, const Arguments& args) {
             throw std::invalid_argument(std::string(Usage));
         }
     }
-    if (!inputs) {
-        throw std::invalid_argument("hvvm workflow open: name the target's stacks with --inputs INPUTS.json.");
-    }
     if (session.Workflow && session.Workflow->Model && !session.Workflow->Model->Disposed()) {
         return Json{{"Opened", false},
                     {"Question", nullptr},
                     {"MainStatus", "The workflow window is open: close it to open another target's."}};
     }
-    const FileWorkflowInputs::Files files = tools::ReadWorkflowInputFiles(*inputs, "hvvm workflow open");
-    std::filesystem::create_directories(scratch);
-    app::WorkflowSetup setup = app::StackFilesSetup(target, files, scratch, catalogue, {});
+    app::WorkflowSetup setup;
+    if (inputs) {
+        const FileWorkflowInputs::Files files = tools::ReadWorkflowInputFiles(*inputs, "hvvm workflow open");
+        std::filesystem::create_directories(scratch);
+        setup = app::StackFilesSetup(target.value_or("Target"), files, scratch, catalogue, {});
+    } else {
+        // As the main window opens it: the scanned target's stored workflow stacks.
+        setup = app::StoredStacksSetup(*session.ViewModel.HandOffs(), target, {});
+    }
     session.Workflow = std::make_shared<WorkflowSession>();
     session.Workflow->Model = std::make_unique<app::WorkflowViewModel>(std::move(setup), session.Services);
     Json json{{"Opened", true}, {"Question", nullptr}, {"MainStatus", ""}};

@@ -200,6 +200,15 @@ WorkflowSetup WithEditorSteps(CountingWorkflow& parts) {
     return setup;
 }
 
+TEST_F(WorkflowWindowTest, AMainWindowRequestWithoutATargetOpensNothingAndSaysWhy) {
+    Controller().OpenWorkflows();
+    EXPECT_EQ(Workflow().Window(), nullptr);
+    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Select a target's frames to open its workflows."));
+    EXPECT_TRUE(ViewModel().IsError());
+    ASSERT_NE(Item(QStringLiteral("WorkflowButton")), nullptr);
+    EXPECT_FALSE(Item(QStringLiteral("WorkflowButton"))->isVisible()) << "no target offers workflows";
+}
+
 TEST_F(WorkflowWindowTest, TheStepsOptionsShowTheirEditorAndTheSwitches) {
     Open(WithEditorSteps(m_parts));
     const struct {
