@@ -4,13 +4,18 @@
 #include "install/SolverDatabaseStore.h"
 #include "solve/StarDatabaseBuilder.h"
 #include "support/GeneratedSky.h"
+#include "support/LoopbackServer.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 #include "workflow/PlateSolving.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using halvorn::testing::ManualServices;
 using halvorn::testing::RandomSkyRegion;
+using halvorn::testing::LoopbackServer;
 using halvorn::testing::TempDir;
 
 struct StatusLine {
@@ -198,6 +204,81 @@ TEST_F(StarDatabasePanelTest, CancelAndDownloadWithNothingToDoChangeNothing) {
     Settle();
     EXPECT_FALSE(panel.IsStarDbBusy());
     EXPECT_TRUE(m_statuses.empty());
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A listing and the compressed database it names, served from 127.0.0.1; a listing path of "missing" answers 404.
+struct ServedDatabase {
+    std::string Listing;
+    std::string Compressed;
+
+    explicit ServedDatabase(const fs::path& folder) {
+        const fs::path plain = folder / "served.vddb";
+        BuildDatabase(plain, 12);
+        const auto zstd = halvorn::testing::RunProcess(
+            "zstd", {"-q", "-f", "-o", (folder / "served.vddb.zst").string(), plain.string()});
+        EXPECT_EQ(zstd.ExitCode, 0) << zstd.Errors;
+        Compressed = ReadBytes(folder / "served.vddb.zst");
+        const auto digest = halvorn::testing::RunProcess("sha256sum", {(folder / "served.vddb.zst").string()});
+        Listing = nlohmann::json{{"version", "v7"},
+                                 {"url", "db.vddb.zst"},
+                                 {"compressedBytes", Compressed.size()},
+                                 {"sha256", digest.Output.substr(0, 64)},
+                                 {"bytes", fs::file_size(plain)}}
+                      .dump();
+    }
+    LoopbackServer::Reply Serve(const std::string& path) const {
+        if (path == "/listing.json") {
+            return {.Body = Listing};
+        }
+        if (path == "/db.vddb.zst") {
+            return {.Body = Compressed};
+        }
+        return {.Status = 404, .Body = "not here"};
+    }
+};
+
+TEST_F(StarDatabasePanelTest, DownloadsTheListedDatabaseWithItsProgress) {
+    const ServedDatabase served(m_folder.Path());
+    LoopbackServer server([&](const std::string& path) { return served.Serve(path); });
+    StarDatabasePanel& panel = Make({.DownloadAddress = server.Address("/listing.json")});
+    panel.LoadAtStart();
+    std::vector<double> progress;
+    QObject::connect(&panel, &StarDatabasePanel::StarDbProgressChanged, [&] {
+        progress.push_back(panel.StarDbProgress());
+    });
+
+    panel.Download();
+    Settle();
+
+    EXPECT_FALSE(panel.StarDbMissing());
+    EXPECT_EQ(panel.Version(), QStringLiteral("v7"));
+    EXPECT_EQ(LastStatus().Text, QStringLiteral("Star database installed."));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 1.0);
+}
+
+TEST_F(StarDatabasePanelTest, AFailedDownloadKeepsTheOpenDatabaseAndSaysWhy) {
+    BuildDatabase(Beside(), 4);
+    const ServedDatabase served(m_folder.Path());
+    LoopbackServer server([&](const std::string& path) { return served.Serve(path); });
+    StarDatabasePanel& panel = Make({.BesideProgram = {Beside()}, .DownloadAddress = server.Address("/missing")});
+    panel.LoadAtStart();
+    const QString before = panel.Version();
+
+    panel.Download();
+    Settle();
+
+    EXPECT_TRUE(panel.IsAvailable());
+    EXPECT_EQ(panel.Version(), before);
+    EXPECT_TRUE(LastStatus().IsError);
+    EXPECT_TRUE(LastStatus().Text.startsWith(QStringLiteral("The star database could not be installed: ")))
+        << LastStatus().Text.toStdString();
 }
 
 struct StartFileCase {
