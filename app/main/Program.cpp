@@ -4,6 +4,7 @@
 #include "main/Shell.h"
 #include "main/SingleInstance.h"
 #include "services/AuthCallbackRouter.h"
+#include "services/BuildInfo.h"
 #include "services/CrashReports.h"
 #include "services/FileOpenRouter.h"
 #include "services/GuardedApplication.h"
@@ -16,6 +17,7 @@
 #include "window/WorkflowOpener.h"
 #include "workflow/FrameFiles.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -86,7 +88,9 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
             {.IncludeRaw = IncludeRaw,
              .LockErrorNote = std::move(lockErrorNote),
              .ProgramPath = ExecutablePath(),
-             .Gpu = &gpu},
+             .Gpu = &gpu,
+             .StarDbSources = StarDatabasePanel::ProgramSources(
+                 QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + BuildInfo::Version())},
             files);
     if (!app.Ready()) {
         return EXIT_FAILURE;

@@ -14,6 +14,8 @@
 #include "window/MosaicOpener.h"
 #include "window/WorkflowOpener.h"
 #include "window/Theme.h"
+#include "workflow/PictureSolving.h"
+#include "workflow/PlateSolving.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -44,6 +46,12 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         QQuickStyle::setStyle(QString::fromLatin1(ControlsStyle));
     }
     m_services = std::make_unique<QtServices>();
+    // One solving service for the window and the editor, so the database the window opens or installs is the
+    // editor's too.
+    if (!startup.Solving) {
+        startup.Solving = std::make_shared<PlateSolving>();
+    }
+    m_solving = startup.Solving;
     m_viewModel = std::make_unique<MainViewModel>(settings, ScanCache::TryOpen(), m_services->Services(), night,
                                                   std::move(startup));
     m_controller = std::make_unique<MainViewController>(*m_viewModel, settings, *m_services);
@@ -64,6 +72,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
                        .Night = night,
                        .Culture = viewModel.Culture(),
                        .Tools = ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment()),
+                       .Solver = std::make_shared<PictureSolving>(*m_solving),
                        .CatalogueCache = SyncPaths::LocalDirectory().parent_path()},
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });

@@ -50,6 +50,8 @@ private:
 
     AppSettings& m_settings;
     std::unique_ptr<QtServices> m_services;
+    // Outlives the editor, whose solver reads it.
+    std::shared_ptr<PlateSolving> m_solving;
     std::unique_ptr<MainViewModel> m_viewModel;
     std::unique_ptr<MainViewController> m_controller;
     // Made last and destroyed first: no binding outlives the objects it reads.

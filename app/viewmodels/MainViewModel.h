@@ -39,6 +39,7 @@
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
+#include "viewmodels/sky/StarDatabasePanel.h"
 #include "viewmodels/start/StartPanel.h"
 #include "viewmodels/library/LibraryPanel.h"
 #include "viewmodels/masters/MastersPanel.h"
@@ -72,6 +73,7 @@
 #include <vector>
 
 namespace halvorn {
+class PlateSolving;
 class GpuHandOff;
 }
 
@@ -147,6 +149,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::OpenPanel* Open READ Open CONSTANT)
     // The sky of the frame on screen: its solution described and saved.
     Q_PROPERTY(halvorn::app::SkyPanel* Sky READ Sky CONSTANT)
+    // The star database: opened at start, installed from a file or downloaded.
+    Q_PROPERTY(halvorn::app::StarDatabasePanel* StarDatabase READ StarDatabase CONSTANT)
     // What the scan offers the workflow, mosaic and planner windows: filter roles and types, sources, stacks.
     Q_PROPERTY(halvorn::app::HandOffsPanel* HandOffs READ HandOffs CONSTANT)
     // The colour pictures the scan offers.
@@ -172,6 +176,10 @@ public:
         std::optional<ExternalApps::Roots> ProgramRoots{};
         // The graphics card the stacker may use, kept by the owner; none: no card is offered.
         GpuHandOff* Gpu = nullptr;
+        // The program's one solving service, shared with the editor; none: the view model makes its own.
+        std::shared_ptr<PlateSolving> Solving{};
+        // Where the star database may be found or come from; empty: only the installed one.
+        StarDatabasePanel::Sources StarDbSources{};
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -262,6 +270,7 @@ public:
     StorePanel* Store() const { return m_store.get(); }
     OpenPanel* Open() const { return m_open.get(); }
     SkyPanel* Sky() const { return m_sky.get(); }
+    StarDatabasePanel* StarDatabase() const { return m_starDatabase.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
     ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
@@ -360,6 +369,7 @@ private:
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<SkyPanel> m_sky;
+    std::unique_ptr<StarDatabasePanel> m_starDatabase;
     std::unique_ptr<EditPanel> m_edit;
     std::unique_ptr<OpenPanel> m_open;
     std::unique_ptr<StorePanel> m_store;

@@ -39,7 +39,9 @@ protected:
     ~WindowFixture() override;
 
     // Builds and shows the window (again, after CloseWindow) from the settings file of the test's folders.
-    void OpenWindow();
+    // A small star database lies beside the program unless the test asks for none, so the prompt for it stays
+    // out of the windows that are not about it.
+    void OpenWindow(bool withStarDatabase = true);
     // Closes the window as the user does and destroys the shell.
     void CloseWindow();
 
