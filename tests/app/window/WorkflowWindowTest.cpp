@@ -5,6 +5,7 @@
 #include "common/NumberCulture.h"
 #include "edit/CropOptions.h"
 #include "edit/StarStretchOptions.h"
+#include "mosaic/MosaicOptions.h"
 #include "process/BlurOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
@@ -295,6 +296,7 @@ WorkflowSetup WithNarrowbandSteps(CountingWorkflow& parts) {
     step("stars", "Stretch and saturate stars",
          StepOptions::Of(StarStretchOptions{.Brightness = 0.15, .Saturation = 1.2, .ColorKeep = 0.65,
                                             .CoreSoftness = 0.65, .Strength = 1.0}));
+    step("stitch", "Stitch the mosaic", StepOptions::Of(MosaicOptions{}, culture));
     return setup;
 }
 
@@ -308,7 +310,10 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
                  {"dual", {"BlendOiiiSlider"}, {"StarBrightnessSlider"}},
                  {"hoo", {"GainHaSlider", "SmoothHaSlider"}, {"GainSiiSlider", "SmoothSiiSlider", "BlendRedSlider"}},
                  {"sho", {"GainSiiSlider", "SmoothSiiSlider", "ChromaSmoothSlider"}, {}},
-                 {"stars", {"StarBrightnessSlider", "StarHaloMagentaSlider"}, {"GainHaSlider"}}};
+                 {"stars", {"StarBrightnessSlider", "StarHaloMagentaSlider"}, {"GainHaSlider"}},
+                 {"stitch", {"MosaicProjectionBox", "MosaicScaleBox", "MosaicFeatherSlider", "MosaicPanelGradMethodBox",
+                             "MosaicPanelGradDegreeSlider", "MosaicPanelGradLocalCheck"},
+                  {"MosaicPanelGradSmoothingSlider", "StarBrightnessSlider"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Step);
         m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
@@ -317,6 +322,12 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
         for (const char* name : c.Hidden) EXPECT_FALSE(Shown(Named(QString::fromLatin1(name)))) << name;
     }
     EXPECT_EQ(m_model->Writes(), 0);
+    // The stitch step was chosen last.
+    EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicFeatherValue"))), QStringLiteral("18%"));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicEdgeCropValue"))), QStringLiteral("2.5%"));
+    m_model->SetMosaicFlattenPanels(false);
+    QTest::qWait(10);
+    EXPECT_FALSE(Shown(Named(QStringLiteral("MosaicPanelGradMethodBox"))));
     m_model->SetSelectedNodeIdText(QStringLiteral("blend"));
     QTest::qWait(10);
     EXPECT_EQ(TextOf(Named(QStringLiteral("BlendRedValue"))), QStringLiteral("0.85"));
