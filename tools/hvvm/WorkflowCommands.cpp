@@ -41,7 +41,7 @@ constexpr std::string_view Usage =
     "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel | carousel [--width W] | panel | "
     "set NAME VALUE | reset NAME | fast | full | crop [--select X Y W H] [--rotate DEG] [--aspect N] "
     "[--turn left|right|180|zero] [--auto-trim] [--full-frame] [--adjust] | review [--png OUT] [--before-png OUT] "
-    "[--crop-png OUT] | review-view X Y W H ZOOM | update-preview | graph [--fit W H]";
+    "[--crop-png OUT] | review-view X Y W H ZOOM | update-preview | graph [--fit W H] | save FILE | load FILE";
 
 std::string Str(const QString& text) { return text.toStdString(); }
 
@@ -425,6 +425,14 @@ Json RunWorkflow(Session& session, const Arguments& args) {
     }
     if (name == "full" && args.size() == 1) {
         model.ApplyFullPipeline();
+        return StateJson(model);
+    }
+    if (name == "save" && args.size() == 2) {
+        model.SaveSettings(QString::fromStdString(args[1]));
+        return StateJson(model);
+    }
+    if (name == "load" && args.size() == 2) {
+        model.LoadSettings(QString::fromStdString(args[1]));
         return StateJson(model);
     }
     if (std::optional<Json> panel = RunPanelCommand(session, model, args)) return *panel;

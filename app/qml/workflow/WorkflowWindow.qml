@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -134,6 +135,31 @@ ApplicationWindow {
                             ToolTip.visible: hovered
                             ToolTip.text: "Turns all optional steps back on"
                             onClicked: workflowWindow.viewModel.ApplyFullPipeline()
+                        }
+                    }
+                }
+                ColumnLayout {
+                    spacing: 4
+                    SectionLabel { text: "SETTINGS FILE" }
+                    RowLayout {
+                        spacing: 14
+                        VButton {
+                            objectName: "SaveSettingsButton"
+                            kind: "link"
+                            text: "Save…"
+                            enabled: workflowWindow.viewModel.Idle
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Save this workflow's settings (which steps are on, and every step's settings) to a file"
+                            onClicked: workflowSaveDialog.open()
+                        }
+                        VButton {
+                            objectName: "LoadSettingsButton"
+                            kind: "link"
+                            text: "Load…"
+                            enabled: workflowWindow.viewModel.Idle
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Load settings saved earlier, for this target or another; the workflow they are for is chosen"
+                            onClicked: workflowLoadDialog.open()
                         }
                     }
                 }
@@ -436,5 +462,26 @@ ApplicationWindow {
                 }
             }
         }
+    }
+    FileDialog {
+        id: workflowSaveDialog
+        objectName: "WorkflowSaveDialog"
+        title: "Save the workflow's settings"
+        fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
+        defaultSuffix: "vdflow"
+        nameFilters: ["Veldrin workflow settings (*.vdflow)"]
+        options: FileDialog.DontUseNativeDialog
+        onAccepted: workflowWindow.viewModel.SaveSettings(selectedFile)
+    }
+    FileDialog {
+        id: workflowLoadDialog
+        objectName: "WorkflowLoadDialog"
+        title: "Load workflow settings"
+        fileMode: FileDialog.OpenFile
+        acceptLabel: "Load"
+        nameFilters: ["Veldrin workflow settings (*.vdflow)", "All files (*)"]
+        options: FileDialog.DontUseNativeDialog
+        onAccepted: workflowWindow.viewModel.LoadSettings(selectedFile)
     }
 }

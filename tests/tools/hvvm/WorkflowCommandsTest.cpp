@@ -149,6 +149,31 @@ TEST_F(WorkflowCommands, ThePanelSetsAStepsSettingsAndGoesBackToTheRecipes) {
     EXPECT_EQ(out[7]["NodeEnabled"], true);
 }
 
+TEST_F(WorkflowCommands, ASavedSettingsFileLoadsBackTheStepsSettings) {
+    const fs::path file = m_folders.Root() / "lrgb.vdflow";
+    const auto out = Hvvm({";", "workflow", "step", "blur", ";", "workflow", "set", "BlurStars", "0.3", ";", "workflow",
+                           "save", file.string(), ";", "workflow", "reset", "BlurStars", ";", "workflow", "load",
+                           file.string(), ";", "workflow", "step", "blur", ";", "workflow", "load",
+                           (m_folders.Root() / "missing.vdflow").string()});
+    ASSERT_EQ(out.size(), 8u) << m_last.Errors;
+    const std::string saved = out[3]["Status"];
+    EXPECT_TRUE(saved.starts_with("Saved the settings of ") && saved.ends_with(" to lrgb.vdflow.")) << saved;
+    EXPECT_EQ(out[3]["StatusIsError"], false);
+    std::ifstream in(file);
+    const Json written = Json::parse(in);
+    EXPECT_EQ(written["format"], "veldrin-workflow");
+    EXPECT_EQ(written["version"], 1);
+    EXPECT_EQ(written["target"], "M 31");
+    EXPECT_EQ(out[4]["Options"]["SharpenStars"], 0.5);
+    const std::string loaded = out[5]["Status"];
+    EXPECT_TRUE(loaded.starts_with("Loaded ") && loaded.find(" settings made for M 31: ") != std::string::npos &&
+                loaded.ends_with(" set. Run it to make the picture."))
+        << loaded;
+    EXPECT_EQ(out[6]["Options"]["SharpenStars"], 0.3);
+    EXPECT_EQ(out[7]["StatusIsError"], true);
+    EXPECT_TRUE(out[7]["Status"].get<std::string>().starts_with("Could not load: ")) << out[7]["Status"];
+}
+
 TEST_F(WorkflowCommands, TheCropIsFramedAtItsPauseAndTheStepMakesThatSize) {
     const auto out = Hvvm({";", "workflow", "run", "all", ";", "workflow", "review", ";", "workflow", "crop",
                            "--select", "20", "10", "100", "80", ";", "workflow", "crop", "--turn", "right", "--turn",
