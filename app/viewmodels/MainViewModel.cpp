@@ -446,6 +446,16 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                .Shown = *m_shownStack,
                                .ViewerMode = [this] { return m_frames->ViewerMode(); }},
         this);
+    m_compare = std::make_unique<ComparePanel>(
+        ComparePanel::Needs{.Runner = m_runner,
+                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Entries = *m_stackEntries,
+                            .Shown = *m_shownStack,
+                            .Stored = *m_storedStacks,
+                            .Night = night,
+                            .Timers = services.Timers,
+                            .IsStacking = [this] { return m_stack->IsStacking(); }},
+        this);
     // Every stack put on screen is measured; a frame on screen leaves the panel as it is.
     connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, this,
             [this, shown = std::make_shared<QString>()] {
@@ -662,7 +672,8 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Masters", m_masters.get()},
             {"Library", m_library.get()},
             {"StoredStacks", m_storedStacks.get()},
-            {"StackStats", m_stackStats.get()}};
+            {"StackStats", m_stackStats.get()},
+            {"Compare", m_compare.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {

@@ -46,6 +46,7 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
+#include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
 #include "viewmodels/store/StorePanel.h"
@@ -104,6 +105,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::LibraryPanel* Library READ Library CONSTANT)
     Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
     Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
+    Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
@@ -227,6 +229,7 @@ public:
     LibraryPanel* Library() const { return m_library.get(); }
     StoredStacks* Stored() const { return m_storedStacks.get(); }
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
+    ComparePanel* Compare() const { return m_compare.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
     // False while the panels are still being made (a panel made earlier may ask).
     bool IsStacking() const {
@@ -385,6 +388,7 @@ private:
     std::unique_ptr<MastersPanel> m_masters;
     std::unique_ptr<StoredStacks> m_storedStacks;
     std::unique_ptr<StackStatsPanel> m_stackStats;
+    std::unique_ptr<ComparePanel> m_compare;
     std::unique_ptr<LibraryPanel> m_library;
     NumberCulture m_culture;
     bool m_hasResults = false;
