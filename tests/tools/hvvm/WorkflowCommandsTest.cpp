@@ -117,7 +117,7 @@ TEST_F(WorkflowCommands, RefusesWhatItCannotDo) {
     };
     for (const auto& [args, error] : std::vector<Refused>{
              {{"workflow", "state"}, "no workflow window is open"},
-             {{"workflow", "open"}, "--inputs"},
+             {{"workflow", "open"}, "Select a target's frames to open its workflows."},
              {{"workflow", "open", "--inputs", "/nowhere/inputs.json"}, "inputs file"}}) {
         const auto result = RunProcess(HVVM_PATH, args);
         EXPECT_EQ(result.ExitCode, 1) << args.back();
