@@ -221,8 +221,12 @@ TEST_F(WorkflowWindowTest, OpenInTheEditorRunsTheWorkflowAndOpensOneEditorThatCl
     QCoreApplication::processEvents();
     EXPECT_EQ(opener.Editor().Window(), editor) << "a second click only brings it forward";
 
+    // The editor's model renders on this test's services: it must be gone before they are.
+    const QPointer<QQuickWindow> editorWindow = editor;
+    const QPointer<EditorWindowController> controller = opener.Editor().Controller();
     window->close();
     EXPECT_EQ(opener.Editor().Window(), nullptr) << "the editor closes with its workflow window";
+    EXPECT_TRUE(WaitFor([&] { return editorWindow.isNull() && controller.isNull(); }));
 }
 
 // The counting workflow with a sharpening, a gradient, a noise reduction and a crop step taking its stack.
