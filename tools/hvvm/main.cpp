@@ -64,6 +64,8 @@ constexpr Command CommandTable[] = {
     {"share-card", "share-card [--png OUT] [--night]", RunShareCard},
     {"share-save", "share-save OUT", RunShareSave},
     {"share-copy-image", "share-copy-image", RunShareCopyImage},
+    {"plan", "plan TARGET [--now ISO] [--twice] [--all]", RunPlan},
+    {"season-chart", "season-chart TARGET --width W --height H [--now ISO] --png OUT", RunSeasonChart},
     {"move", "move --rejected|--weaker [--to DIR] [--layout subfolder|flat|tree]", RunMove},
     {"filter-types", "filter-types [--set TARGET FILTER broadband|haoiii|siioiii]", RunFilterTypes},
     {"colour-options", "colour-options [--target T]", RunColourOptions},

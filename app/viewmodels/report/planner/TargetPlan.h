@@ -66,6 +66,9 @@ public:
     static constexpr int ChartNightsAhead = 14;
     static constexpr double DefaultMinAltitudeDeg = 30;
     static constexpr auto NoGoodNight = "No good night in the coming year";
+    // What the rail's menu says in place of the plan's entry when Build gives none.
+    static constexpr auto MissingHeadersNote = "When to shoot it again needs the site and the target's position in "
+                                               "the headers (SITELAT, SITELONG, RA, DEC).";
 
     struct Contents {
         QString Target{};
@@ -93,6 +96,8 @@ public:
     static QString Day(CalendarDay evening, CalendarDay today);
     // "Wed 26 Mar", with the year when it is not today's.
     static QString Date(CalendarDay evening, CalendarDay today);
+    // "Mar": the invariant culture's abbreviated month name.
+    static QString MonthName(std::chrono::month month);
     // "4.5 h", "45 min".
     static QString Hours(double hours, const NumberCulture& culture);
     // The row's trimmed filter, "no filter" without one.

@@ -78,8 +78,12 @@ QString TargetPlan::Date(CalendarDay evening, CalendarDay today) {
     const QString text = QStringLiteral("%1 %2 %3")
                              .arg(QString::fromLatin1(WeekdayNames[weekday(sys_days(evening)).c_encoding()]).left(3))
                              .arg(static_cast<unsigned>(evening.day()))
-                             .arg(QString::fromLatin1(MonthNames[static_cast<unsigned>(evening.month()) - 1]));
+                             .arg(MonthName(evening.month()));
     return evening.year() == today.year() ? text : text + QStringLiteral(" %1").arg(static_cast<int>(evening.year()));
+}
+
+QString TargetPlan::MonthName(std::chrono::month month) {
+    return QString::fromLatin1(MonthNames[static_cast<unsigned>(month) - 1]);
 }
 
 QString TargetPlan::Hours(double hours, const NumberCulture& culture) {
