@@ -7,9 +7,11 @@
 #include "stores/SyncPaths.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/report/planner/TargetPlan.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
+#include "window/PlanOpener.h"
 #include "window/Theme.h"
 
 #include <QColor>
@@ -76,10 +78,15 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
             [this] { m_mosaic->Open({}, std::nullopt); });
+    m_plans = std::make_unique<PlanOpener>(*m_engine, *viewModel.Report(),
+                                           [&viewModel] { return viewModel.Layout()->UiScale(); });
+    connect(m_controller.get(), &MainViewController::PlanRequested, m_plans.get(),
+            [this](std::shared_ptr<TargetPlan> plan) { m_plans->Open(std::move(plan)); });
 }
 
 Shell::~Shell() {
     // The windows go first, then the view code and the view model (whose destructor stops its runs).
+    m_plans.reset();
     m_mosaic.reset();
     m_editor.reset();
     m_engine.reset();
@@ -99,6 +106,7 @@ bool Shell::LoadMainWindow() {
     m_controller->Attach(*window);
     m_editor->SetOwner(window);
     m_mosaic->SetOwner(window);
+    m_plans->SetOwner(window);
     return true;
 }
 

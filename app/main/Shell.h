@@ -13,6 +13,7 @@ namespace halvorn::app {
 struct AppSettings;
 class EditorOpener;
 class MosaicOpener;
+class PlanOpener;
 class MainViewController;
 class NightVision;
 class QtServices;
@@ -40,6 +41,7 @@ public:
     MainViewController& Controller() const { return *m_controller; }
     EditorOpener& Editor() const { return *m_editor; }
     MosaicOpener& Mosaic() const { return *m_mosaic; }
+    PlanOpener& Plans() const { return *m_plans; }
 
 private:
     AppSettings& m_settings;
@@ -52,6 +54,8 @@ private:
     std::unique_ptr<EditorOpener> m_editor;
     // The one mosaic stitcher window, made in the same engine.
     std::unique_ptr<MosaicOpener> m_mosaic;
+    // The plan windows, as many as asked for, made in the same engine.
+    std::unique_ptr<PlanOpener> m_plans;
 };
 
 } // namespace halvorn::app

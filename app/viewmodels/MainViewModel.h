@@ -54,6 +54,7 @@
 
 #include <QBrush>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -77,7 +78,10 @@ class GpuHandOff;
 
 namespace halvorn::app {
 
+class MenuModel;
 class NightVision;
+class RailNode;
+class TargetPlan;
 struct EditorSource;
 class ScanCache;
 
@@ -263,6 +267,11 @@ public:
     OpenPanel* Open() const { return m_open.get(); }
     SkyPanel* Sky() const { return m_sky.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
+    // The menu of a rail line, built now (the previous one goes): its stack entries and, for a single target, when
+    // to shoot it again, planned at `now` (none: the present moment) and opened through `openPlan`. None without
+    // a node.
+    MenuModel* RailMenuFor(RailNode* node, std::function<void(std::shared_ptr<TargetPlan>)> openPlan,
+                           std::optional<UtcTime> now = std::nullopt);
     ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
     StartPanel* Start() const { return m_start.get(); }
@@ -371,6 +380,7 @@ private:
     std::unique_ptr<ShownStackPanel> m_shownStack;
     std::unique_ptr<StackPanel> m_stack;
     std::unique_ptr<HandOffsPanel> m_handOffs;
+    QPointer<MenuModel> m_railMenu;
     std::unique_ptr<ColourPanel> m_colour;
     std::unique_ptr<MastersPanel> m_masters;
     std::unique_ptr<StoredStacks> m_storedStacks;

@@ -12,7 +12,8 @@ class QImage;
 
 namespace halvorn::app {
 class FrameRow;
-}
+class MenuModel;
+} // namespace halvorn::app
 
 namespace halvorn::hvvm {
 
@@ -63,6 +64,9 @@ Json RunShareSave(Session& session, const Arguments& args);
 Json RunShareCopyImage(Session& session, const Arguments& args);
 // When a target can be shot again: its plan (or the menu's note), and its season chart painted.
 Json RunPlan(Session& session, const Arguments& args);
+// The menu of a rail line (by its key): its items, as frame-menu prints them.
+Json RunRailMenu(Session& session, const Arguments& args);
+Json MenuItemsJson(const app::MenuModel& menu);
 Json RunSeasonChart(Session& session, const Arguments& args);
 Json RunProfiles(Session& session, const Arguments& args);
 Json RunSaveProfile(Session& session, const Arguments& args);

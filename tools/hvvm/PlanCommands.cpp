@@ -2,6 +2,9 @@
 
 #include "common/InvariantNumber.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/menu/MenuModel.h"
+#include "viewmodels/rail/RailModel.h"
+#include "viewmodels/rail/RailNode.h"
 #include "viewmodels/report/paint/SeasonChartPainter.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 
@@ -130,6 +133,23 @@ Json RunPlan(Session& session, const Arguments& args) {
         output["SameObject"] = plan != nullptr && again.get() == plan.get();
     }
     return output;
+}
+
+Json RunRailMenu(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm rail-menu KEY [--now ISO]";
+    const Options options = Parse(args, {"--now"}, {}, usage);
+    const std::optional<UtcTime> now = Now(options, usage);
+    WaitIdle(session);
+    auto& vm = session.ViewModel;
+    const QString key = QString::fromStdString(options.Target);
+    const auto nodes = vm.Rail()->RailItems()->AllNodes();
+    const auto node = std::ranges::find_if(nodes, [&](const app::RailNode* found) { return found->Key() == key; });
+    if (node == nodes.end()) {
+        throw std::invalid_argument("hvvm rail-menu: no rail node has the key " + options.Target);
+    }
+    // The plan's entry opens nothing here: hvvm shows no windows.
+    const app::MenuModel* menu = vm.RailMenuFor(*node, [](const std::shared_ptr<app::TargetPlan>&) {}, now);
+    return {{"Key", options.Target}, {"Label", (*node)->Label().toStdString()}, {"Items", MenuItemsJson(*menu)}};
 }
 
 Json RunSeasonChart(Session& session, const Arguments& args) {

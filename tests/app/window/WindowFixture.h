@@ -9,6 +9,7 @@
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
+#include "window/PlanOpener.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -47,6 +48,7 @@ protected:
     MainViewController& Controller() const { return m_shell->Controller(); }
     EditorOpener& Editor() const { return m_shell->Editor(); }
     MosaicOpener& Mosaic() const { return m_shell->Mosaic(); }
+    PlanOpener& Plans() const { return m_shell->Plans(); }
 
     // Every item with this object name, popups included, in the order of the item tree.
     QList<QQuickItem*> Items(const QString& name) const;
