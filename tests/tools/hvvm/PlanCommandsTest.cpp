@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,74 @@ TEST_F(HvvmPlan, RefusesAnUnreadableMoment) {
     const auto result = RunProcess(HVVM_PATH, {"plan", "M 94", "--now", "soon"});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Errors.find("usage: hvvm plan"), std::string::npos) << result.Errors;
+}
+
+// The real M 94 night of a colour camera (its site, RA and DEC in every header), in the site's zone.
+class HvvmRealPlan : public ::testing::Test {
+protected:
+    HvvmRealPlan() : m_night(m_folders.Root() / "M 94"), m_zone("TZ", "America/New_York") {
+        fs::create_directories(m_night);
+    }
+
+    // Every frame of the night copied under a frame extension, its header card replaced in place (same length)
+    // when `from` is given; the copies' names take the prefix. False when the data is absent.
+    bool CopyRealNight(const std::string& prefix = "", const std::string& from = "", const std::string& to = "") {
+        const std::string data = SharedDataFolder("osc-m94");
+        if (data.empty()) {
+            return false;
+        }
+        for (const auto& entry : fs::directory_iterator(data)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!from.empty()) {
+                const auto at = bytes.find(from);
+                EXPECT_NE(at, std::string::npos) << entry.path();
+                EXPECT_EQ(from.size(), to.size());
+                if (at != std::string::npos) {
+                    bytes.replace(at, from.size(), to);
+                }
+            }
+            std::ofstream(m_night / (prefix + entry.path().stem().string()), std::ios::binary) << bytes;
+        }
+        return true;
+    }
+    nlohmann::json Plan() const {
+        const auto result =
+            RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "plan", "M94", "--now", "2025-03-27T14:00:00Z"});
+        EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+        const auto lines = JsonLines(result.Output);
+        return lines.size() == 2 ? lines[1] : nlohmann::json();
+    }
+
+    UserFolders m_folders;
+    fs::path m_night;
+    ScopedVariable m_zone;
+};
+
+TEST_F(HvvmRealPlan, DualBandCopiesOfTheNightPlanAsNarrowband) {
+    if (!CopyRealNight() ||
+        !CopyRealNight("Lx_", "FILTER  = 'IRCUT   '           ", "FILTER  = 'L-eXtreme'          ")) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto output = Plan();
+    const auto& plan = output["Plan"];
+    ASSERT_FALSE(plan.is_null()) << output;
+    ASSERT_EQ(plan["Lines"].size(), 2U) << plan["Lines"];
+    EXPECT_EQ(plan["Lines"][0]["Label"], "Broadband (IRCUT)");
+    EXPECT_EQ(plan["Lines"][1]["Label"], "Narrowband (L-eXtreme)");
+    // Planned at 10:00 in the site's summer time: last night is over, the first good one is tonight's.
+    EXPECT_EQ(plan["Lines"][0]["Next"], "tonight, 21:19–05:49");
+    EXPECT_EQ(plan["Nights"][0]["Evening"], "2025-03-27");
+    EXPECT_NE(plan["Basis"].get<std::string>().find("from 32.9° N 79.8° W."), std::string::npos) << plan["Basis"];
+}
+
+TEST_F(HvvmRealPlan, NightWithoutSiteLongitudeHasOnlyTheNote) {
+    if (!CopyRealNight("", "SITELONG=", "SITELONX=")) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto output = Plan();
+    EXPECT_EQ(output["Plan"], nullptr);
+    EXPECT_FALSE(output["Note"].is_null());
 }
 
 } // namespace
