@@ -57,10 +57,16 @@ std::optional<SitePosition> FindSite(const std::vector<Placed>& rows) {
         const auto longitude = SessionReport::Header(row, {"SITELONG"});
         const auto ra = Angle(row, "RA", "OBJCTRA", true);
         const auto dec = Angle(row, "DEC", "OBJCTDEC", false);
-        if (latitude && longitude && ra && dec) {
+        // A place off the globe counts as missing: the night planner refuses it. Longitudes written from 0° to 360°
+        // east are taken back into -180°..180°.
+        const auto east = longitude && *longitude > 180 && *longitude <= 360 ? std::optional(*longitude - 360)
+                                                                               : longitude;
+        const bool onGlobe = latitude && std::abs(*latitude) <= 90 && east && std::abs(*east) <= 180 && dec &&
+                             std::abs(*dec) <= 90 && ra && std::isfinite(*ra);
+        if (onGlobe) {
             return SitePosition{.Reference = placed.Row,
                                 .LatitudeDeg = *latitude,
-                                .LongitudeDeg = *longitude,
+                                .LongitudeDeg = *east,
                                 .RaDeg = *ra,
                                 .DecDeg = *dec};
         }

@@ -130,6 +130,28 @@ TEST_F(TargetPlanTest, NewestRowWithoutSiteLongitudeIsSkippedForTheNextNewest) {
     EXPECT_NE(plan->Basis().indexOf("from 40.7° N 74.0° W."), -1) << plan->Basis().toStdString();
 }
 
+TEST_F(TargetPlanTest, SiteOffTheGlobeIsSkippedAndLongitudesTo360AreTakenBack) {
+    struct Case {
+        const char* Key;
+        const char* Value;
+        const char* Site; // none: no plan
+    };
+    for (const Case& row : {Case{"SITELONG", "286.0", "from 40.7° N 74.0° W."},
+                            Case{"SITELONG", "361", nullptr}, Case{"SITELONG", "-181", nullptr},
+                            Case{"SITELAT", "95", nullptr}, Case{"DEC", "-91", nullptr}}) {
+        Frame frame;
+        frame.Header[row.Key] = row.Value;
+        m_cache = {};
+        const auto plan = Build({frame});
+        if (row.Site == nullptr) {
+            EXPECT_EQ(plan, nullptr) << row.Key << " " << row.Value;
+        } else {
+            ASSERT_NE(plan, nullptr) << row.Key << " " << row.Value;
+            EXPECT_TRUE(plan->Basis().contains(QString::fromUtf8(row.Site))) << plan->Basis().toStdString();
+        }
+    }
+}
+
 struct AltitudeCase {
     const char* Name;
     std::vector<double> Altitudes;
