@@ -14,6 +14,7 @@ struct AppSettings;
 class EditorOpener;
 class MosaicOpener;
 class PlanOpener;
+class WorkflowOpener;
 class MainViewController;
 class NightVision;
 class QtServices;
@@ -42,10 +43,17 @@ public:
     EditorOpener& Editor() const { return *m_editor; }
     MosaicOpener& Mosaic() const { return *m_mosaic; }
     PlanOpener& Plans() const { return *m_plans; }
+    WorkflowOpener& Workflow() const { return *m_workflow; }
 
 private:
+    // Opens the workflow window over the target's stored workflow stacks (none: the selected frame's target), the
+    // other targets processed with it; the status says why when it cannot.
+    void OpenWorkflows(const QString& target, const QStringList& targets);
+
     AppSettings& m_settings;
     std::unique_ptr<QtServices> m_services;
+    // Outlives the editor, whose solver reads it.
+    std::shared_ptr<PlateSolving> m_solving;
     std::unique_ptr<MainViewModel> m_viewModel;
     std::unique_ptr<MainViewController> m_controller;
     // Made last and destroyed first: no binding outlives the objects it reads.
@@ -56,6 +64,8 @@ private:
     std::unique_ptr<MosaicOpener> m_mosaic;
     // The plan windows, as many as asked for, made in the same engine.
     std::unique_ptr<PlanOpener> m_plans;
+    // The one workflow window, made in the same engine.
+    std::unique_ptr<WorkflowOpener> m_workflow;
 };
 
 } // namespace halvorn::app
