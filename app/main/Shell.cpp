@@ -8,10 +8,12 @@
 #include "stores/SyncPaths.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/report/planner/TargetPlan.h"
 #include "viewmodels/workflow/StoredStacksSetup.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
+#include "window/PlanOpener.h"
 #include "window/WorkflowOpener.h"
 #include "window/Theme.h"
 #include "workflow/PictureSolving.h"
@@ -89,6 +91,10 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
             [this] { m_mosaic->Open({}, std::nullopt); });
+    m_plans = std::make_unique<PlanOpener>(*m_engine, *viewModel.Report(),
+                                           [&viewModel] { return viewModel.Layout()->UiScale(); });
+    connect(m_controller.get(), &MainViewController::PlanRequested, m_plans.get(),
+            [this](std::shared_ptr<TargetPlan> plan) { m_plans->Open(std::move(plan)); });
     m_workflow = std::make_unique<WorkflowOpener>(
         *m_engine, m_services->Services(), editorServices,
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
@@ -138,6 +144,7 @@ void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
 
 Shell::~Shell() {
     // The windows go first, then the view code and the view model (whose destructor stops its runs).
+    m_plans.reset();
     m_workflow.reset();
     m_mosaic.reset();
     m_editor.reset();
@@ -158,6 +165,7 @@ bool Shell::LoadMainWindow() {
     m_controller->Attach(*window);
     m_editor->SetOwner(window);
     m_mosaic->SetOwner(window);
+    m_plans->SetOwner(window);
     m_workflow->SetOwner(window);
     return true;
 }

@@ -13,6 +13,7 @@ namespace halvorn::app {
 struct AppSettings;
 class EditorOpener;
 class MosaicOpener;
+class PlanOpener;
 class WorkflowOpener;
 class MainViewController;
 class NightVision;
@@ -41,6 +42,7 @@ public:
     MainViewController& Controller() const { return *m_controller; }
     EditorOpener& Editor() const { return *m_editor; }
     MosaicOpener& Mosaic() const { return *m_mosaic; }
+    PlanOpener& Plans() const { return *m_plans; }
     WorkflowOpener& Workflow() const { return *m_workflow; }
 
 private:
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<EditorOpener> m_editor;
     // The one mosaic stitcher window, made in the same engine.
     std::unique_ptr<MosaicOpener> m_mosaic;
+    // The plan windows, as many as asked for, made in the same engine.
+    std::unique_ptr<PlanOpener> m_plans;
     // The one workflow window, made in the same engine.
     std::unique_ptr<WorkflowOpener> m_workflow;
 };

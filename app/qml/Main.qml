@@ -142,6 +142,8 @@ ApplicationWindow {
                 controller: window.controller
                 onFrameMenu: (row, at) => menuPopup.open(window.controller.RequestRowMenu(row), at.x / window.scaling,
                                                          at.y / window.scaling)
+                onRailMenu: (node, at) => menuPopup.open(window.controller.RequestRailMenu(node), at.x / window.scaling,
+                                                         at.y / window.scaling)
             }
             // The room of the notices strip and the status bar, which are drawn above the working cards.
             Item {

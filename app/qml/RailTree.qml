@@ -10,6 +10,8 @@ TreeView {
     id: tree
     required property QtObject rail
     required property QtObject controller
+    // A right click on a line asks for its menu: the line's node and the point in the window.
+    signal railMenu(QtObject node, point at)
     objectName: "RailTree"
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -54,6 +56,12 @@ TreeView {
         TapHandler {
             id: tap
             onTapped: tree.controller.ClickRailNode(entry.node, tap.point.modifiers)
+        }
+        TapHandler {
+            id: menuTap
+            acceptedButtons: Qt.RightButton
+            onTapped: if (entry.node) tree.railMenu(entry.node, entry.mapToItem(null, menuTap.point.position.x,
+                                                                                 menuTap.point.position.y))
         }
 
         Text {

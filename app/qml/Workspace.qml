@@ -17,6 +17,8 @@ RowLayout {
     readonly property Item viewport: viewer
     // A frame menu asked for by the list, the sheet or the table: the row, and the point in the window.
     signal frameMenu(int row, point at)
+    // A rail line's menu asked for: its node and the point in the window.
+    signal railMenu(QtObject node, point at)
     spacing: 0
 
     // The widths the panes are shown at: as their splitters left them while they fit beside the content area's
@@ -36,6 +38,7 @@ RowLayout {
         Layout.preferredWidth: workspace.shownWidths.Rail
         viewModel: workspace.viewModel
         controller: workspace.controller
+        onRailMenu: (node, at) => workspace.railMenu(node, at)
     }
 
     // The list pane, as wide as the view model says; the splitter beside it changes that.

@@ -10,6 +10,8 @@ Item {
     required property QtObject viewModel
     required property QtObject controller
     readonly property QtObject rail: viewModel.Rail
+    // A line's menu asked for: its node and the point in the window.
+    signal railMenu(QtObject node, point at)
 
     visible: rail.ShowRail || rail.ShowRailStrip
     implicitWidth: rail.ShowRail ? viewModel.Layout.RailWidth : rail.ShowRailStrip ? 30 : 0
@@ -212,6 +214,7 @@ Item {
                 visible: workspaceRail.rail.RailShowsSessions
                 rail: workspaceRail.rail
                 controller: workspaceRail.controller
+                onRailMenu: (node, at) => workspaceRail.railMenu(node, at)
             }
 
             ListView {

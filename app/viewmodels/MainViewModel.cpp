@@ -550,7 +550,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                              },
                          .Stored = [this] { m_stackEntries->RefreshRecentStacks(
                                                 RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks())); }},
-            .BuildColour = [this](ColourRun::Request request) { return m_colour->BuildColourPicture(std::move(request)); }},
+            .BuildColour = [this](ColourRun::Request request) { return m_colour->BuildColourPicture(std::move(request)); },
+            .LightRows = [this] { return m_frames->LightRows(); },
+            .Colours = &m_frames->Look().Filters()},
         this);
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{.HandOffs = *m_handOffs,

@@ -56,6 +56,7 @@
 
 #include <QBrush>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -80,7 +81,10 @@ class GpuHandOff;
 
 namespace halvorn::app {
 
+class MenuModel;
 class NightVision;
+class RailNode;
+class TargetPlan;
 struct EditorSource;
 class ScanCache;
 
@@ -275,6 +279,11 @@ public:
     SkyPanel* Sky() const { return m_sky.get(); }
     StarDatabasePanel* StarDatabase() const { return m_starDatabase.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
+    // The menu of a rail line, built now (the previous one goes): its stack entries and, for a single target, when
+    // to shoot it again, planned at `now` (none: the present moment) and opened through `openPlan`. None without
+    // a node.
+    MenuModel* RailMenuFor(RailNode* node, std::function<void(std::shared_ptr<TargetPlan>)> openPlan,
+                           std::optional<UtcTime> now = std::nullopt);
     ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
     StartPanel* Start() const { return m_start.get(); }
@@ -384,6 +393,7 @@ private:
     std::unique_ptr<ShownStackPanel> m_shownStack;
     std::unique_ptr<StackPanel> m_stack;
     std::unique_ptr<HandOffsPanel> m_handOffs;
+    QPointer<MenuModel> m_railMenu;
     std::unique_ptr<ColourPanel> m_colour;
     std::unique_ptr<MastersPanel> m_masters;
     std::unique_ptr<StoredStacks> m_storedStacks;

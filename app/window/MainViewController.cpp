@@ -7,6 +7,7 @@
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/rail/RailModel.h"
 #include "viewmodels/rail/RailNode.h"
+#include "viewmodels/report/planner/TargetPlan.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
 #include "window/RowSelection.h"
@@ -679,6 +680,11 @@ void MainViewController::ClickRow(int row, int modifiers) {
     m_viewModel.Frames()->SetSelectedRow(result.Current);
     m_selecting = false;
     Select(std::move(result.Selected));
+}
+
+MenuModel* MainViewController::RequestRailMenu(QObject* node) {
+    return m_viewModel.RailMenuFor(qobject_cast<RailNode*>(node),
+                                   [this](std::shared_ptr<TargetPlan> plan) { emit PlanRequested(std::move(plan)); });
 }
 
 MenuModel* MainViewController::RequestRowMenu(int row) {

@@ -29,6 +29,7 @@ struct AppSettings;
 class FrameRow;
 class MainViewModel;
 class RailNode;
+class TargetPlan;
 class TimerFactory;
 
 // The main window's view code: what the window does beyond its bindings. It restores and stores the window's place
@@ -109,8 +110,10 @@ public:
     int RailSelectionVersion() const { return m_railSelectionVersion; }
     // The rail's nodes selected together, in the rail's order.
     const std::vector<RailNode*>& RailSelection() const { return m_railSelected; }
+    // A right click on a line of the rail: the line's menu (none for no line).
     // A right click (or the menu key) on a shown row, in the list, the table or the sheet: the row becomes the
     // selection unless it is already part of it; the result is the frame menu for it (none for no such row).
+    Q_INVOKABLE halvorn::app::MenuModel* RequestRailMenu(QObject* node);
     Q_INVOKABLE halvorn::app::MenuModel* RequestRowMenu(int row);
     // The place of a row among the shown rows, or -1.
     Q_INVOKABLE int IndexOfRow(const QObject* row) const;
@@ -142,6 +145,8 @@ signals:
     // The window is closing, before its view model shuts down: the tool windows close first.
     void Closing();
     void MosaicRequested();
+    // "When to shoot it again…": the window opens the plan's window.
+    void PlanRequested(std::shared_ptr<halvorn::app::TargetPlan> plan);
     void WorkflowsRequested(const QString& target, const QStringList& targets);
     // Ctrl+O, Ctrl+Shift+O and the picker's "Choose root…": the window opens that dialog.
     void browseRequested();

@@ -8,9 +8,12 @@
 #include <string_view>
 #include <vector>
 
+class QImage;
+
 namespace halvorn::app {
 class FrameRow;
-}
+class MenuModel;
+} // namespace halvorn::app
 
 namespace halvorn::hvvm {
 
@@ -59,6 +62,12 @@ Json RunShareName(Session& session, const Arguments& args);
 Json RunShareCard(Session& session, const Arguments& args);
 Json RunShareSave(Session& session, const Arguments& args);
 Json RunShareCopyImage(Session& session, const Arguments& args);
+// When a target can be shot again: its plan (or the menu's note), and its season chart painted.
+Json RunPlan(Session& session, const Arguments& args);
+// The menu of a rail line (by its key): its items, as frame-menu prints them.
+Json RunRailMenu(Session& session, const Arguments& args);
+Json MenuItemsJson(const app::MenuModel& menu);
+Json RunSeasonChart(Session& session, const Arguments& args);
 Json RunProfiles(Session& session, const Arguments& args);
 Json RunSaveProfile(Session& session, const Arguments& args);
 Json RunDeleteProfile(Session& session, const Arguments& args);
@@ -176,6 +185,9 @@ Json RowsJson(const std::vector<app::FrameRow*>& rows);
 // The ordinary-picture commands: "picture load|ready|preview|copy ...", and their usage lines.
 Json RunPicture(Session& session, const Arguments& args);
 std::string PictureUsage();
+
+// A picture written as PNG through "<path>.part".
+void SavePng(const QImage& picture, const std::string& path);
 
 // Prints a command's result as one JSON line on stdout, flushed at once. A command that goes on after its result
 // (a copied picture is served until the command ends) prints it itself and returns null, which prints nothing.

@@ -20,6 +20,18 @@ app::FrameRow* RowOf(app::MainViewModel& vm, const std::string& path) {
 
 } // namespace
 
+Json MenuItemsJson(const app::MenuModel& menu) {
+    Json items = Json::array();
+    for (const app::MenuItem& item : menu.Items()) {
+        items.push_back({{"Kind", app::MenuItem::KindName(item.What).toStdString()},
+                         {"Text", item.Text.toStdString()},
+                         {"Hint", item.Hint.toStdString()},
+                         {"ToolTip", item.ToolTip.toStdString()},
+                         {"Enabled", item.Enabled}});
+    }
+    return items;
+}
+
 // The menu a right click on the frame opens: the selection first (a frame outside it becomes the selection, as
 // the window's lists and sheet make it), then the menu's items in order.
 Json RunFrameMenu(Session& session, const Arguments& args) {
@@ -52,15 +64,7 @@ Json RunFrameMenu(Session& session, const Arguments& args) {
     }
     vm.Frames()->SetSelectedRow(row);
     vm.Frames()->SetSelectedRows(selected);
-    const app::MenuModel* menu = vm.Frames()->FrameMenuFor(row);
-    Json items = Json::array();
-    for (const app::MenuItem& item : menu->Items()) {
-        items.push_back({{"Kind", app::MenuItem::KindName(item.What).toStdString()},
-                         {"Text", item.Text.toStdString()},
-                         {"Hint", item.Hint.toStdString()},
-                         {"ToolTip", item.ToolTip.toStdString()},
-                         {"Enabled", item.Enabled}});
-    }
+    const Json items = MenuItemsJson(*vm.Frames()->FrameMenuFor(row));
     Json paths = Json::array();
     for (const app::FrameRow* chosen : vm.Frames()->SelectedRows()) {
         paths.push_back(chosen->Result().Path);

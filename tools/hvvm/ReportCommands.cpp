@@ -57,15 +57,6 @@ double Number(const std::string& text, const std::string& usage) {
     throw std::invalid_argument(usage);
 }
 
-// A picture written as PNG through "<path>.part".
-void SavePng(const QImage& picture, const std::string& path) {
-    WriteThroughPart(path, [&](const std::filesystem::path& part) {
-        if (!picture.save(QString::fromStdString(part.string()), "PNG")) {
-            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
-        }
-    });
-}
-
 // The panel's colours, or the night's with --night (whatever the run's night vision).
 app::ReportInk InkOf(const app::ReportPanel& panel, bool night, const app::NightVision& nightColours) {
     return app::ReportInk(night ? nightColours : panel.Ink().Night(), panel.Ink().Culture());
@@ -101,6 +92,14 @@ Json Marks(const std::vector<app::RibbonPainter::Mark>& marks) {
 }
 
 } // namespace
+
+void SavePng(const QImage& picture, const std::string& path) {
+    WriteThroughPart(path, [&](const std::filesystem::path& part) {
+        if (!picture.save(QString::fromStdString(part.string()), "PNG")) {
+            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
+        }
+    });
+}
 
 Json RunReport(Session& session, const Arguments& args) {
     const std::string usage = "usage: hvvm report [--session KEY] [--select N] [--step N] [--open] [--text]";

@@ -5,6 +5,7 @@
 #include "viewmodels/colour/ColourRun.h"
 #include "viewmodels/handoffs/FilterStacks.h"
 #include "viewmodels/handoffs/MosaicSourceChoice.h"
+#include "viewmodels/report/planner/TargetPlan.h"
 #include "workflow/SessionFacts.h"
 #include "workflow/SessionFilters.h"
 #include "workflow/FileWorkflowInputs.h"
@@ -26,6 +27,8 @@ struct NumberCulture;
 
 namespace halvorn::app {
 
+class FilterColours;
+class FrameRow;
 class SessionGroup;
 
 // What the scan offers the workflow, mosaic and planner windows before any of them opens: each session's filter role
@@ -57,6 +60,11 @@ public:
         FilterStacks::Needs Stacking;
         // Makes a colour picture without showing it (the Colour panel's run); false when it did not start.
         std::function<bool(ColourRun::Request)> BuildColour;
+        // The frame list's light rows and the filters' order, which the planner reads; no plans without them.
+        std::function<std::vector<FrameRow*>()> LightRows{};
+        const FilterColours* Colours = nullptr;
+        // The present moment in universal time; none: the computer's clock.
+        std::function<UtcTime()> Now{};
     };
 
     // One session's filter facts, as the hand-offs and hvvm show them.
@@ -125,6 +133,11 @@ public:
     // colour pictures and its filters (split by exposure where several were taken); empty without a stack store.
     std::vector<MosaicSourceChoice> MosaicSourceChoices();
 
+    // When the target can be shot again: the plan of its light rows (narrowband as the engine's filter classes say of each row, a colour camera's by the type stored for its filter) at the
+    // present moment, or at `now`; none when its frames do not give the site and the position. The last plan is
+    // kept, so asking again within the hour for the same frames is free.
+    std::shared_ptr<TargetPlan> PlanFor(const QString& target, std::optional<UtcTime> now = std::nullopt);
+
     // The stacks of one filter that workflow steps and mosaic panels ask for while they run.
     FilterStacks& FilterStackMaker() { return *m_filterStacks; }
     const FilterStacks& FilterStackMaker() const { return *m_filterStacks; }
@@ -157,6 +170,7 @@ private:
     std::unique_ptr<FilterStacks> m_filterStacks;
     std::optional<std::vector<std::string>> m_joinedTargets;
     bool m_hasWorkflows = false;
+    TargetPlan::Cache m_planCache;
 };
 
 } // namespace halvorn::app

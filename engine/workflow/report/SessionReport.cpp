@@ -59,21 +59,6 @@ int ComputerOffsetMinutes(UtcTime utc) {
     return static_cast<int>(local.tm_gmtoff / 60);
 }
 
-std::optional<int> DateLocOffset(const ReportRow& row, UtcTime utc) {
-    const std::optional<std::string> text = SessionReport::Text(row, "DATE-LOC");
-    const std::optional<ObservationTime> local = text ? ObservationTime::Parse(*text) : std::nullopt;
-    if (!local) {
-        return std::nullopt;
-    }
-    const double localTicks = static_cast<double>(local->Days) * 86'400.0 * TicksPerSecond +
-                              local->Seconds * TicksPerSecond;
-    const double minutes = (localTicks - static_cast<double>(utc.time_since_epoch().count())) * MinutesPerTick;
-    const double quarters = std::nearbyint(minutes / QuarterHourMinutes);
-    if (!std::isfinite(quarters) || std::abs(quarters) > 24 * 4) {
-        return std::nullopt;
-    }
-    return static_cast<int>(quarters) * QuarterHourMinutes;
-}
 
 UtcTime FlipTime(const ReportFrame& before, const ReportFrame& after) {
     const double whole = std::trunc(before.Exposure);
@@ -156,6 +141,22 @@ std::string LowerCase(std::string text) {
 }
 
 } // namespace
+
+std::optional<int> SessionReport::DateLocOffset(const ReportRow& row, UtcTime utc) {
+    const std::optional<std::string> text = SessionReport::Text(row, "DATE-LOC");
+    const std::optional<ObservationTime> local = text ? ObservationTime::Parse(*text) : std::nullopt;
+    if (!local) {
+        return std::nullopt;
+    }
+    const double localTicks = static_cast<double>(local->Days) * 86'400.0 * TicksPerSecond +
+                              local->Seconds * TicksPerSecond;
+    const double minutes = (localTicks - static_cast<double>(utc.time_since_epoch().count())) * MinutesPerTick;
+    const double quarters = std::nearbyint(minutes / QuarterHourMinutes);
+    if (!std::isfinite(quarters) || std::abs(quarters) > 24 * 4) {
+        return std::nullopt;
+    }
+    return static_cast<int>(quarters) * QuarterHourMinutes;
+}
 
 std::optional<SessionReport> SessionReport::Build(std::string target, std::string night,
                                                   std::span<const ReportRow> rows, const NightOf& nightOf,

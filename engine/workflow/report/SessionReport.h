@@ -114,6 +114,9 @@ public:
     static std::string Duration(double seconds);
     // The row's DATE-OBS in universal time; none when missing or unreadable.
     static std::optional<UtcTime> Utc(const ReportRow& row);
+    // The site's offset from universal time that the row's DATE-LOC gives at its moment, in minutes rounded to
+    // the quarter hour (halves to even); none without a readable DATE-LOC or beyond a day.
+    static std::optional<int> DateLocOffset(const ReportRow& row, UtcTime utc);
     // The first of the keywords whose header value reads as a number.
     static std::optional<double> Header(const ReportRow& row, std::initializer_list<std::string_view> keywords);
     // A header text without blanks and single quotes around it; none when absent or empty.

@@ -9,6 +9,7 @@
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
+#include "window/PlanOpener.h"
 #include "window/WorkflowOpener.h"
 
 #include <QImage>
@@ -50,6 +51,7 @@ protected:
     MainViewController& Controller() const { return m_shell->Controller(); }
     EditorOpener& Editor() const { return m_shell->Editor(); }
     MosaicOpener& Mosaic() const { return m_shell->Mosaic(); }
+    PlanOpener& Plans() const { return m_shell->Plans(); }
     WorkflowOpener& Workflow() const { return m_shell->Workflow(); }
 
     // Every item with this object name, popups included, in the order of the item tree.
