@@ -10,6 +10,7 @@
 
 namespace halvorn::app {
 class FrameRow;
+struct InsetLayout;
 }
 
 namespace halvorn::hvvm {
@@ -34,6 +35,8 @@ Json RunCommand(Session& session, const Arguments& args);
 Json RunDefault(Session& session, const Arguments& args);
 // The about card's star field of a size: its stars and halos, and the picture.
 Json RunStarField(Session& session, const Arguments& args);
+// The close-ups' layout of a picture size for marks read from JSON, with the panel order (InsetCommands.cpp).
+Json RunInsetsLayout(Session& session, const Arguments& args);
 Json RunSet(Session& session, const Arguments& args);
 Json RunPanels(Session& session, const Arguments& args);
 Json RunRow(Session& session, const Arguments& args);
@@ -172,5 +175,8 @@ std::string PictureUsage();
 // Prints a command's result as one JSON line on stdout, flushed at once. A command that goes on after its result
 // (a copied picture is served until the command ends) prints it itself and returns null, which prints nothing.
 void PrintResult(const Json& result);
+
+// An inset layout as JSON: rectangles as [left, top, right, bottom].
+Json InsetLayoutJson(const app::InsetLayout& layout);
 
 } // namespace halvorn::hvvm

@@ -29,6 +29,7 @@ constexpr Command CommandTable[] = {
     {"run", "run NAME [PARAM]", RunCommand},
     {"default", "default NAME...", RunDefault},
     {"star-field", "star-field W H [--png OUT]", RunStarField},
+    {"insets-layout", "insets-layout W H --marks FILE.json [--set FIELD=VALUE...] [--sensor W H]", RunInsetsLayout},
     {"set", "set NAME VALUE", RunSet},
     {"panels", "panels", RunPanels},
     {"night-map", "night-map [--night] COLOUR...", RunNightMap},
