@@ -457,6 +457,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                 [this] { return RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()); },
                             .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
         this);
+    // No star database is opened by the program yet, so pictures without WCS cards are shown but not placed.
+    m_annotate = std::make_unique<AnnotateViewModel>(AnnotateViewModel::Needs{.Runner = m_runner, .Night = night},
+                                                     this);
     // A stack stored while the library is open is listed at once; a stack made again is read anew.
     connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
         if (const auto& last = m_stack->LastStack()) {
@@ -651,6 +654,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Colour", m_colour.get()},
             {"Masters", m_masters.get()},
             {"Library", m_library.get()},
+            {"Annotate", m_annotate.get()},
             {"StoredStacks", m_storedStacks.get()},
             {"StackStats", m_stackStats.get()}};
 }

@@ -37,6 +37,16 @@ Json RunDefault(Session& session, const Arguments& args);
 Json RunStarField(Session& session, const Arguments& args);
 // The close-ups' layout of a picture size for marks read from JSON, with the panel order (InsetCommands.cpp).
 Json RunInsetsLayout(Session& session, const Arguments& args);
+// The Annotate view (AnnotateCommands.cpp): each waits until the view is idle and prints its state.
+Json RunAnnotateOpen(Session& session, const Arguments& args);
+Json RunAnnotateSet(Session& session, const Arguments& args);
+Json RunAnnotatePreset(Session& session, const Arguments& args);
+Json RunAnnotateChoose(Session& session, const Arguments& args);
+Json RunAnnotateShow(Session& session, const Arguments& args);
+Json RunAnnotateSave(Session& session, const Arguments& args);
+Json RunAnnotateCopy(Session& session, const Arguments& args);
+Json RunAnnotateClear(Session& session, const Arguments& args);
+Json RunAnnotateLayout(Session& session, const Arguments& args);
 Json RunSet(Session& session, const Arguments& args);
 Json RunPanels(Session& session, const Arguments& args);
 Json RunRow(Session& session, const Arguments& args);
