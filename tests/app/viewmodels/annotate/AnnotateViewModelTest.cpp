@@ -6,6 +6,7 @@
 #include "pictures/FitsWriter.h"
 #include "process/PictureSolver.h"
 #include "services/NightVision.h"
+#include "support/PlacedStack.h"
 #include "support/TempDir.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/annotate/InsetChoice.h"
@@ -29,24 +30,8 @@ namespace fs = std::filesystem;
 constexpr int Width = 900;
 constexpr int Height = 600;
 
-// A colour stack of a rich field (the Virgo cluster at 10″ per pixel), its WCS in the header unless asked
-// otherwise, with a few samples a stack leaves unusable.
 fs::path WriteStack(const fs::path& path, bool withWcs) {
-    std::vector<FloatBuffer> planes(3, FloatBuffer(static_cast<std::size_t>(Width) * Height));
-    for (std::size_t c = 0; c < 3; ++c) {
-        for (std::size_t i = 0; i < planes[c].size(); ++i) {
-            planes[c][i] = 0.05F + 0.01F * static_cast<float>((i * 7919 + c) % 13) / 13;
-        }
-        planes[c][10] = -1;
-        planes[c][11] = std::numeric_limits<float>::quiet_NaN();
-    }
-    FitsWriter::Cards cards;
-    if (withWcs) {
-        cards = {{"CTYPE1", "RA---TAN"}, {"CTYPE2", "DEC--TAN"}, {"CRVAL1", "187.0"},  {"CRVAL2", "12.7"},
-                 {"CRPIX1", "450.5"},    {"CRPIX2", "300.5"},    {"CD1_1", "-0.0027777778"}, {"CD1_2", "0"},
-                 {"CD2_1", "0"},         {"CD2_2", "0.0027777778"}};
-    }
-    FitsWriter::WritePlanes(path, planes, Width, Height, &cards);
+    testing::WritePlacedStack(path, Width, Height, withWcs);
     return path;
 }
 
