@@ -76,5 +76,28 @@ TEST_F(AnnotateViewTest, ShowsAChosenStackWithItsCloseUpsAndClosesIt) {
     EXPECT_TRUE(TakeWarnings().isEmpty());
 }
 
+// A drop loads the first local file; one without files is taken and changes nothing; while the model is busy the
+// drop is left to the main window.
+TEST_F(AnnotateViewTest, ADropLoadsTheFirstLocalFileUnlessTheViewIsBusy) {
+    Key(Qt::Key_7, Qt::ControlModifier);
+    const std::filesystem::path first = m_folders.Root() / "first.fits";
+    const std::filesystem::path second = m_folders.Root() / "second.fits";
+    halvorn::testing::WritePlacedStack(first, 300, 200);
+    halvorn::testing::WritePlacedStack(second, 300, 200);
+    AnnotateActions& actions = *Controller().Annotate();
+    EXPECT_TRUE(actions.Drop({}));
+    EXPECT_TRUE(Model().Idle());
+    EXPECT_FALSE(Model().HasPicture());
+
+    const QUrl web(QStringLiteral("https://example.org/picture.jpg"));
+    ASSERT_TRUE(actions.Drop({web, QUrl::fromLocalFile(QString::fromStdString(first.string())),
+                              QUrl::fromLocalFile(QString::fromStdString(second.string()))}));
+    EXPECT_TRUE(Model().Busy());
+    EXPECT_FALSE(actions.Drop({QUrl::fromLocalFile(QString::fromStdString(second.string()))}))
+        << "a busy view leaves the drop to the main window";
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Model().FileName(), "first.fits");
+}
+
 } // namespace
 } // namespace halvorn::app::testing
