@@ -4,6 +4,7 @@
 #include "main/Shell.h"
 #include "main/SingleInstance.h"
 #include "services/AuthCallbackRouter.h"
+#include "services/BuildInfo.h"
 #include "services/CrashReports.h"
 #include "services/FileOpenRouter.h"
 #include "services/GuardedApplication.h"
@@ -13,8 +14,10 @@
 #include "settings/AppSettings.h"
 #include "stacking/gpu/GpuHandOff.h"
 #include "window/UiProbe.h"
+#include "window/WorkflowOpener.h"
 #include "workflow/FrameFiles.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -85,7 +88,9 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
             {.IncludeRaw = IncludeRaw,
              .LockErrorNote = std::move(lockErrorNote),
              .ProgramPath = ExecutablePath(),
-             .Gpu = &gpu},
+             .Gpu = &gpu,
+             .StarDbSources = StarDatabasePanel::ProgramSources(
+                 QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + BuildInfo::Version())},
             files);
     if (!app.Ready()) {
         return EXIT_FAILURE;
@@ -98,6 +103,7 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
     if (options.UiProbe) {
         probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
         probe->WatchEditor(shell.Editor());
+        probe->WatchWorkflow(shell.Workflow());
         probe->Watch(*shell.MainWindow());
     }
     return QGuiApplication::exec();
