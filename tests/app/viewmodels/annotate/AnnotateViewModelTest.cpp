@@ -309,3 +309,33 @@ TEST(AnnotatedPicture, RepairsUnusableSamplesWithTheMedian) {
 
 } // namespace
 } // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+// Under night vision the picture on screen is red only; what is saved is never mapped.
+TEST(AnnotateNightVision, MapsOnlyThePictureOnScreen) {
+    testing::ManualServices services;
+    AsyncRunner runner{services.Services()};
+    const NightVision night{true};
+    const testing::TempDir dir;
+    AnnotateViewModel model({.Runner = runner, .Night = night});
+    testing::WritePlacedStack(dir / "M87.fits", 300, 200);
+    model.LoadAsync(QString::fromStdString((dir / "M87.fits").string()));
+    services.Settle();
+    ASSERT_TRUE(model.Solved());
+    const QImage shown = model.Picture().convertToFormat(QImage::Format_ARGB32);
+    bool coloured = false;
+    for (int y = 0; y < shown.height() && !coloured; ++y) {
+        for (int x = 0; x < shown.width() && !coloured; ++x) {
+            coloured = qGreen(shown.pixel(x, y)) != 0 || qBlue(shown.pixel(x, y)) != 0;
+        }
+    }
+    EXPECT_FALSE(coloured);
+    const QImage full = *model.FullPicture();
+    const QRgb sky = full.pixel(150, 100);
+    EXPECT_GT(qGreen(sky) + qBlue(sky), 0) << "the full picture keeps its colours for saving";
+}
+
+} // namespace
+} // namespace halvorn::app
