@@ -210,6 +210,12 @@ Item {
                       "All (*.*)"]
         options: FileDialog.DontUseNativeDialog
         onAccepted: view.actions.Choose(selectedFile)
+        // The probe's answer, as if the user had chosen the file.
+        function acceptPaths(urls) {
+            close()
+            if (urls.length > 0)
+                view.actions.Choose(urls[0])
+        }
     }
     FileDialog {
         id: saveDialog
@@ -222,5 +228,10 @@ Item {
                       "JPEG XL picture (16-bit) (*.jxl)"]
         options: FileDialog.DontUseNativeDialog
         onAccepted: view.actions.Save(selectedFile)
+        function acceptPaths(urls) {
+            close()
+            if (urls.length > 0)
+                view.actions.Save(urls[0])
+        }
     }
 }
