@@ -449,6 +449,11 @@ double PictureAnnotations::Measure(const QFont& font, const QString& text, doubl
     return width + tracking * std::max<qsizetype>(0, elements.size() - 1);
 }
 
+void PictureAnnotations::Text(QPainter& painter, const QString& text, double x, double baseline, const QFont& font,
+                              double tracking) {
+    DrawText(painter, text, x, baseline, font, tracking);
+}
+
 void PictureAnnotations::Draw(QPainter& painter, const SkyNotes& notes, const QRectF& rect, const QFont& typeface,
                               Drawn* drawn) {
     const SkyAnnotations& sky = notes.Sky;

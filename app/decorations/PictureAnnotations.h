@@ -60,6 +60,9 @@ public:
     static ScaleBarDrawn ScaleBarOf(double width, double arcsecPerPixel);
     // The advance of the text; with tracking, its characters' advances plus the tracking between them.
     static double Measure(const QFont& font, const QString& text, double tracking);
+    // Draws the text from its left end at the baseline in the painter's pen, with that tracking between characters.
+    static void Text(QPainter& painter, const QString& text, double x, double baseline, const QFont& font,
+                     double tracking);
 };
 
 } // namespace halvorn::app

@@ -2,7 +2,7 @@ import QtQuick
 import Veldrin
 
 // The content area: one cell in which exactly one view shows, by the view mode. The frame view is placed here by
-// the workspace; the contact sheet, the results table, the night report, the summary and My Stacks are here; the
+// the workspace; the contact sheet, the results table, the night report, the summary, Annotate and My Stacks are here; the
 // views not built yet show their caption in a placeholder. Every view is built once and only hidden, so each keeps
 // its scroll place and state. The start page lies over the five frame views while there is nothing to show; the
 // window draws it over this cell.
@@ -57,10 +57,12 @@ Item {
         visible: content.frames.IsMosaicsView
         caption: "Mosaics"
     }
-    Host {
-        objectName: "AnnotateView"
+    AnnotateView {
+        anchors.fill: parent
         visible: content.frames.IsAnnotateView
-        caption: "Annotate"
+        model: content.viewModel.Annotate
+        actions: content.controller.Annotate
+        controller: content.controller
     }
     MyStacksView {
         anchors.fill: parent

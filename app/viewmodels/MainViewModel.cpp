@@ -5,6 +5,7 @@
 #include "services/NightVision.h"
 #include "services/TemporaryFolder.h"
 #include "stores/SyncPaths.h"
+#include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
@@ -283,8 +284,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
     connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
     connect(m_frames.get(), &FramesPanel::FrameCountChanged, m_preview.get(), &PreviewPanel::ListChanged);
+    const std::shared_ptr<PlateSolving> solving = startup.Solving ? startup.Solving : std::make_shared<PlateSolving>();
     m_starDatabase = std::make_unique<StarDatabasePanel>(
-        startup.Solving ? startup.Solving : std::make_shared<PlateSolving>(), SyncPaths::LocalDirectory() / "stardb",
+        solving, SyncPaths::LocalDirectory() / "stardb",
         m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
         std::move(startup.StarDbSources), this);
     connect(m_starDatabase.get(), &StarDatabasePanel::StarDbChanged, this, [this] {
@@ -475,6 +477,15 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                             .KeptRecentStacks =
                                 [this] { return RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()); },
                             .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
+        this);
+    // Pictures without WCS cards are solved with the star database the panel opens; the solver keeps it alive.
+    m_annotate = std::make_unique<AnnotateViewModel>(
+        AnnotateViewModel::Needs{.Runner = m_runner,
+                                 .Night = night,
+                                 .Solver = std::shared_ptr<const PictureSolver>(
+                                     new PictureSolving(*solving), [solving](const PictureSolver* solver) {
+                                         delete solver;
+                                     })},
         this);
     // A stack stored while the library is open is listed at once; a stack made again is read anew.
     connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
@@ -673,6 +684,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Colour", m_colour.get()},
             {"Masters", m_masters.get()},
             {"Library", m_library.get()},
+            {"Annotate", m_annotate.get()},
             {"StoredStacks", m_storedStacks.get()},
             {"StackStats", m_stackStats.get()},
             {"Compare", m_compare.get()}};

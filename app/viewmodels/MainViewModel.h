@@ -41,6 +41,7 @@
 #include "viewmodels/sky/SkyPanel.h"
 #include "viewmodels/sky/StarDatabasePanel.h"
 #include "viewmodels/start/StartPanel.h"
+#include "viewmodels/annotate/AnnotateViewModel.h"
 #include "viewmodels/library/LibraryPanel.h"
 #include "viewmodels/masters/MastersPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
@@ -107,6 +108,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::StackEntries* StackEntries READ Entries CONSTANT)
     Q_PROPERTY(halvorn::app::MastersPanel* Masters READ Masters CONSTANT)
     Q_PROPERTY(halvorn::app::LibraryPanel* Library READ Library CONSTANT)
+    Q_PROPERTY(halvorn::app::AnnotateViewModel* Annotate READ Annotate CONSTANT)
     Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
     Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
     Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
@@ -231,6 +233,7 @@ public:
     StackEntries* Entries() const { return m_stackEntries.get(); }
     MastersPanel* Masters() const { return m_masters.get(); }
     LibraryPanel* Library() const { return m_library.get(); }
+    AnnotateViewModel* Annotate() const { return m_annotate.get(); }
     StoredStacks* Stored() const { return m_storedStacks.get(); }
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
     ComparePanel* Compare() const { return m_compare.get(); }
@@ -400,6 +403,7 @@ private:
     std::unique_ptr<StackStatsPanel> m_stackStats;
     std::unique_ptr<ComparePanel> m_compare;
     std::unique_ptr<LibraryPanel> m_library;
+    std::unique_ptr<AnnotateViewModel> m_annotate;
     NumberCulture m_culture;
     bool m_hasResults = false;
     bool m_isDirty = false;

@@ -126,7 +126,7 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
       m_geometry(
           settings, timers, [&viewModel] { viewModel.Saver().SaveNow(); }, [this] { return Current(); }),
       m_table(viewModel), m_results(viewModel, FrameTable::Kind::Results),
-      m_playback(*viewModel.Preview(), *viewModel.Frames(), timers) {
+      m_playback(*viewModel.Preview(), *viewModel.Frames(), timers), m_annotate(*viewModel.Annotate()) {
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);
     // A row selected by the keyboard or the view model becomes the list's whole selection.
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, [this] {
@@ -165,6 +165,7 @@ MainViewController::~MainViewController() {
 
 void MainViewController::Attach(QQuickWindow& window) {
     m_window = &window;
+    m_annotate.Attach(window);
     TellRoom();
     ShowRestored();
     GrowToMinimum();
@@ -697,6 +698,10 @@ MenuModel* MainViewController::RequestRowMenu(int row) {
         ClickRow(row, Qt::NoModifier);
     }
     return m_viewModel.Frames()->FrameMenuFor(frame);
+}
+
+QString MainViewController::FormatValue(double value, const QString& pattern) const {
+    return QString::fromStdString(m_viewModel.Culture().Format(value, pattern.toStdString()));
 }
 
 void MainViewController::CopyHeader() const {

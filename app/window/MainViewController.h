@@ -2,6 +2,7 @@
 
 // QML reads the menus the controller returns: their type is complete here.
 #include "viewmodels/menu/MenuModel.h"
+#include "window/AnnotateActions.h"
 #include "window/BlinkPlayback.h"
 #include "window/FrameTable.h"
 #include "window/KeyRouter.h"
@@ -50,6 +51,7 @@ class MainViewController final : public QObject {
     Q_PROPERTY(QString VerdictRefusal READ VerdictRefusal NOTIFY SelectionChanged)
     // Blinking against the reference and playing the frames as a movie.
     Q_PROPERTY(halvorn::app::BlinkPlayback* Playback READ Playback CONSTANT)
+    Q_PROPERTY(halvorn::app::AnnotateActions* Annotate READ Annotate CONSTANT)
     // Changes whenever the rail's selection of nodes does: bindings of IsRailNodeSelected read it.
     Q_PROPERTY(int RailSelectionVersion READ RailSelectionVersion NOTIFY RailSelectionChanged)
 
@@ -94,6 +96,7 @@ public:
     Q_INVOKABLE void StepSelection(int delta);
     FrameTable* Table() { return &m_table; }
     BlinkPlayback* Playback() { return &m_playback; }
+    AnnotateActions* Annotate() { return &m_annotate; }
     FrameTable* Results() { return &m_results; }
     int SelectionVersion() const { return m_selectionVersion; }
     Q_INVOKABLE bool IsRowSelected(const QObject* row) const;
@@ -133,6 +136,8 @@ public:
     Q_INVOKABLE void EndSplitterDrag() { m_splitter.End(); }
     // A picture with nothing in it, for a picture item whose row is gone.
     Q_INVOKABLE static QImage EmptyPicture() { return {}; }
+    // A setting's value as its slider row shows it ("P0", "0.0"), in the user's number format.
+    Q_INVOKABLE QString FormatValue(double value, const QString& pattern) const;
     // The colour of a row's brush, for QML, which draws colours rather than brushes.
     Q_INVOKABLE static QColor Colour(const QBrush& brush) { return brush.color(); }
 
@@ -186,6 +191,7 @@ private:
     FrameTable m_table;
     FrameTable m_results;
     BlinkPlayback m_playback;
+    AnnotateActions m_annotate;
     SplitterDrag m_splitter;
     FrameRow* m_anchor = nullptr; // compared by address only: the row may be gone
     bool m_selecting = false;     // the list itself is changing the selected row

@@ -378,6 +378,8 @@ std::string UiProbe::Answer(const Asked& asked) const {
     }
     vm["StackNotUsed"] = std::move(notUsed);
     const ColourPanel& colour = *m_viewModel.Colour();
+    vm["AnnotateBusy"] = m_viewModel.Annotate()->Busy();
+    vm["AnnotateSolved"] = m_viewModel.Annotate()->Solved();
     vm["ColourRunning"] = colour.ColourRunning();
     if (const ColourPicture* shown = colour.ShownColour()) {
         vm["ShownColour"] = {{"Palette", Palettes::Name(shown->Palette)}, {"Target", shown->Target},

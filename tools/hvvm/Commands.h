@@ -12,6 +12,7 @@ class QImage;
 
 namespace halvorn::app {
 class FrameRow;
+struct InsetLayout;
 class MenuModel;
 } // namespace halvorn::app
 
@@ -37,6 +38,18 @@ Json RunCommand(Session& session, const Arguments& args);
 Json RunDefault(Session& session, const Arguments& args);
 // The about card's star field of a size: its stars and halos, and the picture.
 Json RunStarField(Session& session, const Arguments& args);
+// The close-ups' layout of a picture size for marks read from JSON, with the panel order (InsetCommands.cpp).
+Json RunInsetsLayout(Session& session, const Arguments& args);
+// The Annotate view (AnnotateCommands.cpp): each waits until the view is idle and prints its state.
+Json RunAnnotateOpen(Session& session, const Arguments& args);
+Json RunAnnotateSet(Session& session, const Arguments& args);
+Json RunAnnotatePreset(Session& session, const Arguments& args);
+Json RunAnnotateChoose(Session& session, const Arguments& args);
+Json RunAnnotateShow(Session& session, const Arguments& args);
+Json RunAnnotateSave(Session& session, const Arguments& args);
+Json RunAnnotateCopy(Session& session, const Arguments& args);
+Json RunAnnotateClear(Session& session, const Arguments& args);
+Json RunAnnotateLayout(Session& session, const Arguments& args);
 Json RunSet(Session& session, const Arguments& args);
 Json RunPanels(Session& session, const Arguments& args);
 Json RunRow(Session& session, const Arguments& args);
@@ -192,5 +205,8 @@ void SavePng(const QImage& picture, const std::string& path);
 // Prints a command's result as one JSON line on stdout, flushed at once. A command that goes on after its result
 // (a copied picture is served until the command ends) prints it itself and returns null, which prints nothing.
 void PrintResult(const Json& result);
+
+// An inset layout as JSON: rectangles as [left, top, right, bottom].
+Json InsetLayoutJson(const app::InsetLayout& layout);
 
 } // namespace halvorn::hvvm

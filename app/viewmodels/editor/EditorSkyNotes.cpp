@@ -192,13 +192,22 @@ void EditorSkyNotes::FindSkyAsync() {
 
 void EditorSkyNotes::Found(const PlateSolution& solution, SkyAnnotations sky, QSize picture) {
     m_sky = std::move(sky);
-    m_arcsecPerPixel = solution.PixelScaleArcsec * solution.SensorWidth / picture.width();
-    const double across = picture.width() * m_arcsecPerPixel / 3600;
-    const double down = picture.height() * m_arcsecPerPixel / 3600;
-    SetNote(QStringLiteral("Centre ") + Ra(solution.RaDeg) + QStringLiteral(", ") + Dec(solution.DecDeg) +
-            QStringLiteral(" \u00b7 ") + Fov(across) + QStringLiteral(" \u00d7 ") + Fov(down) +
-            QStringLiteral(" \u00b7 ") + Decimals(m_arcsecPerPixel, 0, 2) + QStringLiteral("\u2033 per pixel"));
+    m_arcsecPerPixel = ArcsecPerPixelOf(solution, picture.width());
+    SetNote(PlaceNote(solution, picture.width(), picture.height()));
     m_editor.Changed();
+}
+
+double EditorSkyNotes::ArcsecPerPixelOf(const PlateSolution& solution, int width) {
+    return solution.PixelScaleArcsec * solution.SensorWidth / width;
+}
+
+QString EditorSkyNotes::PlaceNote(const PlateSolution& solution, int width, int height) {
+    const double scale = ArcsecPerPixelOf(solution, width);
+    const double across = width * scale / 3600;
+    const double down = height * scale / 3600;
+    return QStringLiteral("Centre ") + Ra(solution.RaDeg) + QStringLiteral(", ") + Dec(solution.DecDeg) +
+           QStringLiteral(" \u00b7 ") + Fov(across) + QStringLiteral(" \u00d7 ") + Fov(down) +
+           QStringLiteral(" \u00b7 ") + Decimals(scale, 0, 2) + QStringLiteral("\u2033 per pixel");
 }
 
 void EditorSkyNotes::SetNote(const QString& note) {

@@ -96,6 +96,10 @@ public:
     static QString Ra(double degrees);
     static QString Dec(double degrees);
     static QString Fov(double degrees);
+    // Arc seconds per pixel of a picture that wide placed by the solution, and the note that says where it lies:
+    // "Centre RA 5h 35m, Dec −5° 23′ · 1.25° × 50′ · 1.5″ per pixel".
+    static double ArcsecPerPixelOf(const PlateSolution& solution, int width);
+    static QString PlaceNote(const PlateSolution& solution, int width, int height);
     // Whether a solution of another frame size maps onto a picture of this size: the scales agree within 1 %.
     static bool Fits(const PlateSolution& solution, int width, int height);
 

@@ -86,7 +86,7 @@ const ViewCase ViewCases[] = {
     {"report", "ReportView", "ViewReportToggle", false},
     {"summary", "SummaryView", "ViewSummaryToggle", false},
     {"mosaics", "MosaicsView", "ViewMosaicsToggle", true},
-    {"annotate", "AnnotateView", "ViewAnnotateToggle", true},
+    {"annotate", "AnnotateView", "ViewAnnotateToggle", false},
     {"stacks", "MyStacksView", "ViewStacksToggle", false},
     {"projects", "ProjectsView", "ViewProjectsToggle", true},
 };

@@ -256,16 +256,17 @@ struct AngleCase {
 
 TEST(EditorSkyNotesTexts, RightAscensionDeclinationAndField) {
     const std::vector<AngleCase> ra{{83.82, "RA 5h 35m"}, {359.99, "RA 0h 00m"}, {-10, "RA 23h 20m"},
-                                    {35.625, "RA 2h 22m"}};
+                                    {35.625, "RA 2h 22m"}, {-15, "RA 23h 00m"}};
     for (const AngleCase& c : ra) {
         EXPECT_EQ(EditorSkyNotes::Ra(c.Degrees), c.Text) << c.Degrees;
     }
     const std::vector<AngleCase> dec{{-5.391, "Dec \u22125\u00b0 23\u2032"}, {0.9999, "Dec +1\u00b0 00\u2032"},
-                                     {-0.0, "Dec +0\u00b0 00\u2032"}, {10.375, "Dec +10\u00b0 22\u2032"}};
+                                     {-0.0, "Dec +0\u00b0 00\u2032"}, {10.375, "Dec +10\u00b0 22\u2032"}, {-0.2, "Dec \u22120\u00b0 12\u2032"},
+                                     {0, "Dec +0\u00b0 00\u2032"}};
     for (const AngleCase& c : dec) {
         EXPECT_EQ(EditorSkyNotes::Dec(c.Degrees), c.Text) << c.Degrees;
     }
-    const std::vector<AngleCase> fov{{1.25, "1.25\u00b0"}, {2, "2.0\u00b0"}, {0.5, "30\u2032"}};
+    const std::vector<AngleCase> fov{{1.25, "1.25\u00b0"}, {2, "2.0\u00b0"}, {0.5, "30\u2032"}, {0.999, "60\u2032"}, {1, "1.0\u00b0"}};
     for (const AngleCase& c : fov) {
         EXPECT_EQ(EditorSkyNotes::Fov(c.Degrees), c.Text) << c.Degrees;
     }
