@@ -9,6 +9,7 @@
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/workflow/StoredStacksSetup.h"
+#include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
@@ -88,6 +89,23 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
             [this] { m_mosaic->Open({}, std::nullopt); });
+    m_combine = std::make_unique<CombineOpener>(
+        *m_engine, *m_editor,
+        CombineOpener::Needs{
+            .Night = night,
+            .Culture = viewModel.Culture(),
+            .Status = [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
+            .Scale = [&viewModel] { return viewModel.Layout()->UiScale(); },
+            .TemporaryDirectory = [&viewModel] { return viewModel.Edit()->TemporaryDirectory().toStdString(); },
+            .Combined = {}});
+    connect(m_controller.get(), &MainViewController::CombineRequested, m_combine.get(),
+            [this](const QStringList& paths) {
+                std::vector<std::string> files;
+                for (const QString& path : paths) {
+                    files.push_back(path.toStdString());
+                }
+                m_combine->Open(std::move(files));
+            });
     m_workflow = std::make_unique<WorkflowOpener>(
         *m_engine, m_services->Services(),
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
@@ -138,6 +156,7 @@ void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
 Shell::~Shell() {
     // The windows go first, then the view code and the view model (whose destructor stops its runs).
     m_workflow.reset();
+    m_combine.reset();
     m_mosaic.reset();
     m_editor.reset();
     m_engine.reset();
@@ -157,6 +176,7 @@ bool Shell::LoadMainWindow() {
     m_controller->Attach(*window);
     m_editor->SetOwner(window);
     m_mosaic->SetOwner(window);
+    m_combine->SetOwner(window);
     m_workflow->SetOwner(window);
     return true;
 }

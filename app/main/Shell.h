@@ -11,6 +11,7 @@ class QQuickWindow;
 namespace halvorn::app {
 
 struct AppSettings;
+class CombineOpener;
 class EditorOpener;
 class MosaicOpener;
 class WorkflowOpener;
@@ -41,6 +42,7 @@ public:
     MainViewController& Controller() const { return *m_controller; }
     EditorOpener& Editor() const { return *m_editor; }
     MosaicOpener& Mosaic() const { return *m_mosaic; }
+    CombineOpener& Combine() const { return *m_combine; }
     WorkflowOpener& Workflow() const { return *m_workflow; }
 
 private:
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<EditorOpener> m_editor;
     // The one mosaic stitcher window, made in the same engine.
     std::unique_ptr<MosaicOpener> m_mosaic;
+    std::unique_ptr<CombineOpener> m_combine;
     // The one workflow window, made in the same engine.
     std::unique_ptr<WorkflowOpener> m_workflow;
 };

@@ -73,6 +73,9 @@ public:
     Q_INVOKABLE void AddMultipleFolders();
     // "Mosaic…" (the Create menu, the viewer's tool bar, the Stacks menu): the shell opens the mosaic stitcher.
     Q_INVOKABLE void OpenMosaic() { emit MosaicRequested(); }
+    // "Color picture from stacks…" (the Create menu, the start page): the shell opens the combine window empty, or
+    // brings the open one to the front. With paths (stacks ticked elsewhere) they are added to it.
+    Q_INVOKABLE void OpenCombine(const QStringList& paths = {}) { emit CombineRequested(paths); }
     // "Workflows…" (the viewer's tool bar, the rail menu): the shell opens the workflow window for the target,
     // none meaning the selected frame's, processed with the other targets named.
     Q_INVOKABLE void OpenWorkflows(const QString& target = {}, const QStringList& targets = {}) {
@@ -142,6 +145,7 @@ signals:
     // The window is closing, before its view model shuts down: the tool windows close first.
     void Closing();
     void MosaicRequested();
+    void CombineRequested(const QStringList& paths);
     void WorkflowsRequested(const QString& target, const QStringList& targets);
     // Ctrl+O, Ctrl+Shift+O and the picker's "Choose root…": the window opens that dialog.
     void browseRequested();

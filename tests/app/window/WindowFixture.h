@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "viewmodels/MainViewModel.h"
+#include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
@@ -50,6 +51,7 @@ protected:
     MainViewController& Controller() const { return m_shell->Controller(); }
     EditorOpener& Editor() const { return m_shell->Editor(); }
     MosaicOpener& Mosaic() const { return m_shell->Mosaic(); }
+    CombineOpener& Combine() const { return m_shell->Combine(); }
     WorkflowOpener& Workflow() const { return m_shell->Workflow(); }
 
     // Every item with this object name, popups included, in the order of the item tree.
