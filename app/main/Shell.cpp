@@ -89,6 +89,16 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
             [this] { m_mosaic->Open({}, std::nullopt); });
+    m_viewModel->MosaicsView()->SetMosaicOpener(
+        [this](std::vector<std::string> files, std::optional<MosaicRecipe> recipe) {
+            m_mosaic->Open(std::move(files), std::move(recipe));
+        });
+    // A mosaic stitched while the Mosaics view shows is listed when the stitcher closes.
+    connect(m_mosaic.get(), &MosaicOpener::MosaicClosed, this, [this] {
+        if (m_viewModel->Frames()->IsMosaicsView()) {
+            m_viewModel->Mosaics()->RefreshMosaics();
+        }
+    });
     m_combine = std::make_unique<CombineOpener>(
         *m_engine, *m_editor,
         CombineOpener::Needs{

@@ -142,6 +142,7 @@ ApplicationWindow {
                 controller: window.controller
                 onFrameMenu: (row, at) => menuPopup.open(window.controller.RequestRowMenu(row), at.x / window.scaling,
                                                          at.y / window.scaling)
+                onMenu: (model, at) => menuPopup.open(model, at.x / window.scaling, at.y / window.scaling)
             }
             // The room of the notices strip and the status bar, which are drawn above the working cards.
             Item {

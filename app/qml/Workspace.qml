@@ -17,6 +17,8 @@ RowLayout {
     readonly property Item viewport: viewer
     // A frame menu asked for by the list, the sheet or the table: the row, and the point in the window.
     signal frameMenu(int row, point at)
+    // A menu a content view built (a card's), and the point in the window.
+    signal menu(var model, point at)
     spacing: 0
 
     // The widths the panes are shown at: as their splitters left them while they fit beside the content area's
@@ -87,6 +89,7 @@ RowLayout {
         viewModel: workspace.viewModel
         controller: workspace.controller
         onFrameMenu: (row, at) => workspace.frameMenu(row, at)
+        onMenu: (model, at) => workspace.menu(model, at)
     }
 
     // The single-frame view: header, viewer, caption; one of the content area's views.

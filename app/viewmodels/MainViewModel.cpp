@@ -476,6 +476,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                 [this] { return RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()); },
                             .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
         this);
+    m_mosaics = std::make_unique<MosaicLibraryPanel>(
+        MosaicRecipes::InLocalData(), m_culture,
+        [this](const QString& text, bool isError) { SetStatus(text, isError); }, m_runner.Services(), this);
+    m_mosaicsView = std::make_unique<MosaicsViewActions>(*m_mosaics, this);
     // A stack stored while the library is open is listed at once; a stack made again is read anew.
     connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
         if (const auto& last = m_stack->LastStack()) {
@@ -671,6 +675,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Colour", m_colour.get()},
             {"Masters", m_masters.get()},
             {"Library", m_library.get()},
+            {"Mosaics", m_mosaics.get()},
             {"StoredStacks", m_storedStacks.get()},
             {"StackStats", m_stackStats.get()},
             {"Compare", m_compare.get()}};

@@ -95,6 +95,8 @@ constexpr Command CommandTable[] = {
      RunStackMasters},
     {"library", "library [--filter all|temporary|saved] [--search TEXT] [--thumbs] | library mosaics [--forget N]",
      RunLibrary},
+    {"library-menu", "library-menu mosaics N", RunLibraryMenu},
+    {"library-run", "library-run mosaics new | mosaics N click|TITLE", RunLibraryRun},
     {"stack-show", "stack-show --key KEY | --set N", RunStackShow},
     {"stack-tabs", "stack-tabs", RunStackTabs},
     {"stack-pair", "stack-pair A B", RunStackPair},
