@@ -10,6 +10,7 @@
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "viewmodels/workflow/StoredStacksSetup.h"
+#include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
@@ -95,6 +96,33 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
                                            [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_controller.get(), &MainViewController::PlanRequested, m_plans.get(),
             [this](std::shared_ptr<TargetPlan> plan) { m_plans->Open(std::move(plan)); });
+    m_viewModel->MosaicsView()->SetMosaicOpener(
+        [this](std::vector<std::string> files, std::optional<MosaicRecipe> recipe) {
+            m_mosaic->Open(std::move(files), std::move(recipe));
+        });
+    // A mosaic stitched while the Mosaics view shows is listed when the stitcher closes.
+    connect(m_mosaic.get(), &MosaicOpener::MosaicClosed, this, [this] {
+        if (m_viewModel->Frames()->IsMosaicsView()) {
+            m_viewModel->Mosaics()->RefreshMosaics();
+        }
+    });
+    m_combine = std::make_unique<CombineOpener>(
+        *m_engine, *m_editor,
+        CombineOpener::Needs{
+            .Night = night,
+            .Culture = viewModel.Culture(),
+            .Status = [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
+            .Scale = [&viewModel] { return viewModel.Layout()->UiScale(); },
+            .TemporaryDirectory = [&viewModel] { return viewModel.Edit()->TemporaryDirectory().toStdString(); },
+            .Combined = {}});
+    connect(m_controller.get(), &MainViewController::CombineRequested, m_combine.get(),
+            [this](const QStringList& paths) {
+                std::vector<std::string> files;
+                for (const QString& path : paths) {
+                    files.push_back(path.toStdString());
+                }
+                m_combine->Open(std::move(files));
+            });
     m_workflow = std::make_unique<WorkflowOpener>(
         *m_engine, m_services->Services(), editorServices,
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
@@ -146,6 +174,7 @@ Shell::~Shell() {
     // The windows go first, then the view code and the view model (whose destructor stops its runs).
     m_plans.reset();
     m_workflow.reset();
+    m_combine.reset();
     m_mosaic.reset();
     m_editor.reset();
     m_engine.reset();
@@ -166,6 +195,7 @@ bool Shell::LoadMainWindow() {
     m_editor->SetOwner(window);
     m_mosaic->SetOwner(window);
     m_plans->SetOwner(window);
+    m_combine->SetOwner(window);
     m_workflow->SetOwner(window);
     return true;
 }

@@ -11,6 +11,7 @@ class QQuickWindow;
 namespace halvorn::app {
 
 struct AppSettings;
+class CombineOpener;
 class EditorOpener;
 class MosaicOpener;
 class PlanOpener;
@@ -43,6 +44,7 @@ public:
     EditorOpener& Editor() const { return *m_editor; }
     MosaicOpener& Mosaic() const { return *m_mosaic; }
     PlanOpener& Plans() const { return *m_plans; }
+    CombineOpener& Combine() const { return *m_combine; }
     WorkflowOpener& Workflow() const { return *m_workflow; }
 
 private:
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<MosaicOpener> m_mosaic;
     // The plan windows, as many as asked for, made in the same engine.
     std::unique_ptr<PlanOpener> m_plans;
+    std::unique_ptr<CombineOpener> m_combine;
     // The one workflow window, made in the same engine.
     std::unique_ptr<WorkflowOpener> m_workflow;
 };

@@ -2,9 +2,9 @@ import QtQuick
 import Veldrin
 
 // The content area: one cell in which exactly one view shows, by the view mode. The frame view is placed here by
-// the workspace; the contact sheet, the results table, the night report, the summary, Annotate and My Stacks are here; the
-// views not built yet show their caption in a placeholder. Every view is built once and only hidden, so each keeps
-// its scroll place and state. The start page lies over the five frame views while there is nothing to show; the
+// the workspace; the contact sheet, the results table, the night report, the summary, Mosaics, Annotate and My Stacks
+// are here; the views not built yet show their caption in a placeholder. Every view is built once and only hidden, so
+// each keeps its scroll place and state. The start page lies over the five frame views while there is nothing to show; the
 // window draws it over this cell.
 Item {
     id: content
@@ -14,6 +14,8 @@ Item {
     readonly property QtObject frames: viewModel.Frames
     // A frame menu asked for by the sheet or the table: the row, and the point in the window.
     signal frameMenu(int row, point at)
+    // A menu built by a view (a card's), and the point in the window.
+    signal menu(var model, point at)
 
     component Host: Item {
         property alias caption: placeholder.caption
@@ -52,10 +54,17 @@ Item {
         visible: content.frames.IsSummaryView
         viewModel: content.viewModel
     }
-    Host {
-        objectName: "MosaicsView"
+    MosaicsView {
+        anchors.fill: parent
         visible: content.frames.IsMosaicsView
-        caption: "Mosaics"
+        mosaics: content.viewModel.Mosaics
+        actions: content.viewModel.MosaicsView
+        // The cards are read again each time the view comes up.
+        onVisibleChanged: {
+            if (visible)
+                mosaics.RefreshMosaics()
+        }
+        onMenu: (model, at) => content.menu(model, at)
     }
     AnnotateView {
         anchors.fill: parent

@@ -144,6 +144,7 @@ ApplicationWindow {
                                                          at.y / window.scaling)
                 onRailMenu: (node, at) => menuPopup.open(window.controller.RequestRailMenu(node), at.x / window.scaling,
                                                          at.y / window.scaling)
+                onMenu: (model, at) => menuPopup.open(model, at.x / window.scaling, at.y / window.scaling)
             }
             // The room of the notices strip and the status bar, which are drawn above the working cards.
             Item {

@@ -96,12 +96,14 @@ Rectangle {
                                 objectName: entry.modelData.name
                                 anchors.fill: parent
                                 kind: "menuitem"
-                                enabled: entry.modelData.name === "CreateMosaicItem"
+                                enabled: entry.modelData.name !== "CreateEditItem"
                                 text: entry.modelData.title
                                 onClicked: {
                                     createFlyout.close()
                                     if (entry.modelData.name === "CreateMosaicItem")
                                         bar.controller.OpenMosaic()
+                                    else if (entry.modelData.name === "CreateColourItem")
+                                        bar.controller.OpenCombine([])
                                 }
                                 contentItem: Column {
                                     spacing: 1

@@ -19,6 +19,8 @@ RowLayout {
     signal frameMenu(int row, point at)
     // A rail line's menu asked for: its node and the point in the window.
     signal railMenu(QtObject node, point at)
+    // A menu a content view built (a card's), and the point in the window.
+    signal menu(var model, point at)
     spacing: 0
 
     // The widths the panes are shown at: as their splitters left them while they fit beside the content area's
@@ -90,6 +92,7 @@ RowLayout {
         viewModel: workspace.viewModel
         controller: workspace.controller
         onFrameMenu: (row, at) => workspace.frameMenu(row, at)
+        onMenu: (model, at) => workspace.menu(model, at)
     }
 
     // The single-frame view: header, viewer, caption; one of the content area's views.

@@ -21,6 +21,11 @@ constexpr std::string_view RecordedBuildDate = HALVORN_BUILD_DATE; // "yyyy-MM-d
 #else
 constexpr std::string_view RecordedBuildDate;
 #endif
+#ifdef HALVORN_CONTACT
+constexpr std::string_view RecordedContact = HALVORN_CONTACT;
+#else
+constexpr std::string_view RecordedContact;
+#endif
 
 bool IsDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -33,6 +38,10 @@ std::string BuildInfo::Version() {
     const auto plus = RecordedVersion.find('+');
     const auto version = plus != std::string_view::npos && plus > 0 ? RecordedVersion.substr(0, plus) : RecordedVersion;
     return version.empty() ? "?" : std::string(version);
+}
+
+std::string BuildInfo::Contact() {
+    return std::string(RecordedContact);
 }
 
 std::string BuildInfo::BuildDate() {

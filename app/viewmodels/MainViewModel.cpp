@@ -487,6 +487,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                          delete solver;
                                      })},
         this);
+    m_mosaics = std::make_unique<MosaicLibraryPanel>(
+        MosaicRecipes::InLocalData(), m_culture,
+        [this](const QString& text, bool isError) { SetStatus(text, isError); }, m_runner.Services(), this);
+    m_mosaicsView = std::make_unique<MosaicsViewActions>(*m_mosaics, this);
     // A stack stored while the library is open is listed at once; a stack made again is read anew.
     connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
         if (const auto& last = m_stack->LastStack()) {
@@ -685,6 +689,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Masters", m_masters.get()},
             {"Library", m_library.get()},
             {"Annotate", m_annotate.get()},
+            {"Mosaics", m_mosaics.get()},
             {"StoredStacks", m_storedStacks.get()},
             {"StackStats", m_stackStats.get()},
             {"Compare", m_compare.get()}};

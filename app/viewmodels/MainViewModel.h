@@ -23,6 +23,8 @@
 #include "viewmodels/colour/ColourPanel.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/frames/FramesPanel.h"
+#include "viewmodels/library/MosaicsViewActions.h"
+#include "viewmodels/mosaic/MosaicLibraryPanel.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/inspector/InspectorPanel.h"
@@ -109,6 +111,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::MastersPanel* Masters READ Masters CONSTANT)
     Q_PROPERTY(halvorn::app::LibraryPanel* Library READ Library CONSTANT)
     Q_PROPERTY(halvorn::app::AnnotateViewModel* Annotate READ Annotate CONSTANT)
+    Q_PROPERTY(halvorn::app::MosaicLibraryPanel* Mosaics READ Mosaics CONSTANT)
+    Q_PROPERTY(halvorn::app::MosaicsViewActions* MosaicsView READ MosaicsView CONSTANT)
     Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
     Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
     Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
@@ -234,6 +238,9 @@ public:
     MastersPanel* Masters() const { return m_masters.get(); }
     LibraryPanel* Library() const { return m_library.get(); }
     AnnotateViewModel* Annotate() const { return m_annotate.get(); }
+    // The Mosaics view: the stored recipes as cards, and what its clicks and menus do.
+    MosaicLibraryPanel* Mosaics() const { return m_mosaics.get(); }
+    MosaicsViewActions* MosaicsView() const { return m_mosaicsView.get(); }
     StoredStacks* Stored() const { return m_storedStacks.get(); }
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
     ComparePanel* Compare() const { return m_compare.get(); }
@@ -404,6 +411,8 @@ private:
     std::unique_ptr<ComparePanel> m_compare;
     std::unique_ptr<LibraryPanel> m_library;
     std::unique_ptr<AnnotateViewModel> m_annotate;
+    std::unique_ptr<MosaicLibraryPanel> m_mosaics;
+    std::unique_ptr<MosaicsViewActions> m_mosaicsView;
     NumberCulture m_culture;
     bool m_hasResults = false;
     bool m_isDirty = false;

@@ -76,6 +76,9 @@ public:
     Q_INVOKABLE void AddMultipleFolders();
     // "Mosaic…" (the Create menu, the viewer's tool bar, the Stacks menu): the shell opens the mosaic stitcher.
     Q_INVOKABLE void OpenMosaic() { emit MosaicRequested(); }
+    // "Color picture from stacks…" (the Create menu, the start page): the shell opens the combine window empty, or
+    // brings the open one to the front. With paths (stacks ticked elsewhere) they are added to it.
+    Q_INVOKABLE void OpenCombine(const QStringList& paths = {}) { emit CombineRequested(paths); }
     // "Workflows…" (the viewer's tool bar, the rail menu): the shell opens the workflow window for the target,
     // none meaning the selected frame's, processed with the other targets named.
     Q_INVOKABLE void OpenWorkflows(const QString& target = {}, const QStringList& targets = {}) {
@@ -152,6 +155,7 @@ signals:
     void MosaicRequested();
     // "When to shoot it again…": the window opens the plan's window.
     void PlanRequested(std::shared_ptr<halvorn::app::TargetPlan> plan);
+    void CombineRequested(const QStringList& paths);
     void WorkflowsRequested(const QString& target, const QStringList& targets);
     // Ctrl+O, Ctrl+Shift+O and the picker's "Choose root…": the window opens that dialog.
     void browseRequested();

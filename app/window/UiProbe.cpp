@@ -92,6 +92,10 @@ void AddExtras(const QQuickItem& item, Json& entry) {
         }
         entry["cropCorners"] = std::move(points);
     }
+    // A picture says whether it has loaded (QQuickImageBase::Ready is 1).
+    if (item.inherits("QQuickImageBase")) {
+        entry["ready"] = item.property("status").toInt() == 1;
+    }
     if (item.inherits("halvorn::app::CurveEditorItem")) {
         Json points = Json::array();
         for (const QVariant& point : item.property("curve").toList()) {

@@ -192,6 +192,9 @@ Json RunWorkflow(Session& session, const Arguments& args);
 Json RunMosaic(Session& session, const Arguments& args);
 // The Mosaics view's cards of the stored recipes (the listing and forgetting one), as "library mosaics".
 Json RunMosaicLibrary(Session& session, const Arguments& args);
+Json RunCombine(Session& session, const Arguments& args);
+Json RunLibraryMenu(Session& session, const Arguments& args);
+Json RunLibraryRun(Session& session, const Arguments& args);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

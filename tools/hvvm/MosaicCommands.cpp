@@ -5,7 +5,6 @@
 #include "stores/MosaicRecipes.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtServices.h"
-#include "viewmodels/mosaic/MosaicLibraryPanel.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
 #include <QImage>
@@ -28,9 +27,6 @@ struct MosaicSession {
     std::unique_ptr<app::MosaicViewModel> Model;
     std::vector<std::string> WorkflowNames;
     bool WorkflowAsked = false;
-    // The Mosaics view's cards, once "library mosaics" made them, on services of their own too.
-    std::unique_ptr<app::QtServices> LibraryServices;
-    std::unique_ptr<app::MosaicLibraryPanel> Library;
 };
 
 namespace {
@@ -354,56 +350,6 @@ Json RunMosaic(Session& session, const Arguments& args) {
     }
     WaitIdle(session, model);
     return StateJson(*session.Mosaic);
-}
-
-Json RunMosaicLibrary(Session& session, const Arguments& args) {
-    if (args.empty() || args[0] != "mosaics" || !(args.size() == 1 || (args.size() == 3 && args[1] == "--forget"))) {
-        throw std::invalid_argument("usage: hvvm library mosaics [--forget N]");
-    }
-    if (!session.Mosaic)
-        session.Mosaic = std::make_shared<MosaicSession>();
-    MosaicSession& mosaic = *session.Mosaic;
-    if (!mosaic.Library) {
-        mosaic.LibraryServices = std::make_unique<app::QtServices>();
-        app::MainViewModel& main = session.ViewModel;
-        mosaic.Library = std::make_unique<app::MosaicLibraryPanel>(
-            app::MosaicRecipes::InLocalData(), main.Culture(),
-            [&main](const QString& text, bool isError) { main.SetStatus(text, isError); },
-            mosaic.LibraryServices->Services());
-    }
-    app::MosaicLibraryPanel& library = *mosaic.Library;
-    library.RefreshMosaics();
-    const auto settled = [&] {
-        if (library.Refreshing())
-            return false;
-        for (std::size_t i = 0; i < library.Cards().size(); ++i) {
-            if (library.ThumbnailOf(i).isNull() &&
-                std::filesystem::exists(app::MosaicRecipes::InLocalData().PreviewOf(library.Cards()[i].Recipe.Id))) {
-                return false;
-            }
-        }
-        return true;
-    };
-    session.WaitUntil(settled, std::chrono::seconds(30));
-    if (args.size() == 3) {
-        library.ForgetMosaic(std::stoi(args[2]));
-    }
-    Json cards = Json::array();
-    for (const QVariant& entry : library.CardList()) {
-        const QVariantMap card = entry.toMap();
-        cards.push_back(Json{{"Title", Str(card.value("Title").toString())},
-                             {"Subtitle", Str(card.value("Subtitle").toString())},
-                             {"Badge", Str(card.value("Badge").toString())},
-                             {"HasMissing", card.value("HasMissing").toBool()},
-                             {"HasThumbnail", card.value("HasThumbnail").toBool()},
-                             {"Tip", Str(card.value("Tip").toString())}});
-    }
-    return Json{{"MosaicCards", cards},
-                {"MosaicProjects", Json::array()},
-                {"HasMosaicCards", library.HasMosaicCards()},
-                {"HasNoMosaics", library.HasNoMosaics()},
-                {"Status", Str(session.ViewModel.Status())},
-                {"StatusIsError", session.ViewModel.IsError()}};
 }
 
 } // namespace halvorn::hvvm

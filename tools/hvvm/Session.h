@@ -21,6 +21,7 @@ namespace halvorn::hvvm {
 struct EditorSession;
 struct WorkflowSession;
 struct MosaicSession;
+struct CombineSession;
 using Arguments = std::vector<std::string>;
 using Json = nlohmann::ordered_json;
 
@@ -36,6 +37,8 @@ struct Session {
     std::shared_ptr<WorkflowSession> Workflow{};
     // The run's one mosaic window model, once "mosaic open" made it.
     std::shared_ptr<MosaicSession> Mosaic{};
+    // The run's one colour-picture window model, once "combine" made it.
+    std::shared_ptr<CombineSession> Combine{};
 
     // Runs the event loop until the test holds or the time is up; whether it holds.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));

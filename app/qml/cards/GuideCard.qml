@@ -37,7 +37,18 @@ ModalCard {
                 anchors.fill: parent
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                 contentWidth: availableWidth
-                GuidePage { width: scroll.availableWidth }
+                // The page's margins: 34 at the sides, 26 above and 30 below; it is at most 760 wide.
+                Item {
+                    width: scroll.availableWidth
+                    implicitHeight: guideView.implicitHeight + 56
+                    GuideView {
+                        id: guideView
+                        x: 34
+                        y: 26
+                        width: Math.min(760, parent.width - 68)
+                        contact: guide.prompts.GuideContact
+                    }
+                }
             }
             VButton {
                 objectName: "GuideAboutLink"

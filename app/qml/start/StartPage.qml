@@ -127,8 +127,9 @@ Rectangle {
                         title: modelData.title
                         subtitle: modelData.subtitle
                         tip: modelData.tip
-                        available: modelData.name === "StartMosaicTile"
-                        onActivated: page.controller.OpenMosaic()
+                        available: modelData.name !== "StartEditTile"
+                        onActivated: modelData.name === "StartColourTile" ? page.controller.OpenCombine([])
+                                                                          : page.controller.OpenMosaic()
                     }
                 }
             }

@@ -38,6 +38,10 @@ PromptsPanel::~PromptsPanel() {
     CrashReports::SetReportedHandler({});
 }
 
+QString PromptsPanel::GuideContact() const {
+    return QString::fromStdString(BuildInfo::Contact());
+}
+
 QString PromptsPanel::AboutVersion() const {
     return "Version " + QString::fromStdString(BuildInfo::Version());
 }

@@ -25,6 +25,7 @@ class NightVision;
 class PromptsPanel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString AboutVersion READ AboutVersion CONSTANT)
+    Q_PROPERTY(QString GuideContact READ GuideContact CONSTANT)
     Q_PROPERTY(bool AboutVisible READ AboutVisible NOTIFY AboutVisibleChanged)
     Q_PROPERTY(bool GuideVisible READ GuideVisible NOTIFY GuideVisibleChanged)
     Q_PROPERTY(bool WelcomeVisible READ WelcomeVisible NOTIFY WelcomeVisibleChanged)
@@ -74,6 +75,8 @@ public:
     void StartCrashReports();
 
     QString AboutVersion() const;
+    // The contact address the guide names, empty when the build names none.
+    QString GuideContact() const;
     bool AboutVisible() const { return m_aboutVisible; }
     bool GuideVisible() const { return m_guideVisible; }
     bool WelcomeVisible() const { return m_welcomeVisible; }

@@ -90,7 +90,7 @@ TEST_F(start, AFirstStartShowsTheIntroTheTilesAndTheProjectsSide) {
     EXPECT_TRUE(Shown("StartChooseFolderButton"));
     for (const char* tile : {"StartColourTile", "StartMosaicTile", "StartEditTile"}) {
         ASSERT_TRUE(Shown(tile)) << tile;
-        EXPECT_EQ(Item(tile)->isEnabled(), std::string_view(tile) == "StartMosaicTile")
+        EXPECT_EQ(Item(tile)->isEnabled(), std::string_view(tile) != "StartEditTile")
             << tile << ": only the tiles whose windows exist act";
     }
     EXPECT_TRUE(QQmlProperty::read(Item("StartProjectsToggle"), "checked").toBool());

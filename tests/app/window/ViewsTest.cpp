@@ -85,7 +85,7 @@ const ViewCase ViewCases[] = {
     {"table", "ResultsTableView", "ViewTableToggle", false},
     {"report", "ReportView", "ViewReportToggle", false},
     {"summary", "SummaryView", "ViewSummaryToggle", false},
-    {"mosaics", "MosaicsView", "ViewMosaicsToggle", true},
+    {"mosaics", "MosaicsView", "ViewMosaicsToggle", false},
     {"annotate", "AnnotateView", "ViewAnnotateToggle", false},
     {"stacks", "MyStacksView", "ViewStacksToggle", false},
     {"projects", "ProjectsView", "ViewProjectsToggle", true},

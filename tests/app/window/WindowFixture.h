@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "viewmodels/MainViewModel.h"
+#include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
@@ -52,6 +53,7 @@ protected:
     EditorOpener& Editor() const { return m_shell->Editor(); }
     MosaicOpener& Mosaic() const { return m_shell->Mosaic(); }
     PlanOpener& Plans() const { return m_shell->Plans(); }
+    CombineOpener& Combine() const { return m_shell->Combine(); }
     WorkflowOpener& Workflow() const { return m_shell->Workflow(); }
 
     // Every item with this object name, popups included, in the order of the item tree.

@@ -1,0 +1,117 @@
+#include "window/CombineOpener.h"
+
+#include "services/MemoryTrim.h"
+#include "viewmodels/QtServices.h"
+#include "viewmodels/combine/CombinedSource.h"
+#include "window/EditorOpener.h"
+#include "window/ToolWindowPlacement.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <chrono>
+#include <utility>
+
+namespace halvorn::app {
+
+namespace {
+
+constexpr auto CombineWindowUrl = "qrc:/Veldrin/qml/combine/CombineStacksWindow.qml";
+
+// The model with the services it runs on, deleted together once the window has gone.
+struct CombineParts {
+    std::unique_ptr<QtServices> Services = std::make_unique<QtServices>();
+    std::unique_ptr<CombineStacksViewModel> Model;
+};
+
+} // namespace
+
+CombineOpener::CombineOpener(QQmlEngine& engine, EditorOpener& editor, Needs needs, QObject* parent)
+    : QObject(parent), m_engine(engine), m_editor(editor), m_needs(std::move(needs)) {}
+
+CombineOpener::~CombineOpener() {
+    if (m_window != nullptr) {
+        if (m_model != nullptr) {
+            m_model->CancelCombine();
+        }
+        delete m_window;
+    }
+}
+
+bool CombineOpener::Open(std::vector<std::string> files) {
+    if (m_window != nullptr) {
+        BringToolWindowToFront(*m_window);
+        if (m_model != nullptr && !files.empty()) {
+            m_model->AddFiles(std::move(files));
+        }
+        return false;
+    }
+    auto parts = std::make_shared<CombineParts>();
+    parts->Model = std::make_unique<CombineStacksViewModel>(std::move(files), m_needs.Night, m_needs.Culture,
+                                                            parts->Services->Services());
+    QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(CombineWindowUrl)));
+    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(parts->Model.get()))},
+         {QStringLiteral("uiScale"), m_needs.Scale ? m_needs.Scale() : 1.0}}));
+    if (window == nullptr) {
+        qWarning("The color picture window could not be made: %s", qPrintable(component.errorString()));
+        return false;
+    }
+    m_model = parts->Model.get();
+    connect(m_model, &CombineStacksViewModel::Combined, this, [this, window, model = m_model] {
+        if (model->LastCombined()) {
+            HandOn(*model->LastCombined());
+        }
+        // A combination that ended after the window was closed still reaches the editor; closing twice is
+        // harmless.
+        window->close();
+    });
+    // The model goes after the window whose bindings read it.
+    connect(window, &QObject::destroyed, [parts] { parts->Model.reset(); });
+    m_window = window;
+    PlaceBesideOwner(*window, m_owner);
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) {
+            OnClosed();
+        }
+    });
+    window->show();
+    emit CombineShown();
+    return true;
+}
+
+void CombineOpener::HandOn(const CombinedStacks& combined) {
+    if (m_needs.Combined) {
+        m_needs.Combined();
+    }
+    if (m_editor.IsOpen()) {
+        if (QQuickWindow* editor = m_editor.Window()) {
+            BringToolWindowToFront(*editor);
+        }
+        m_needs.Status(QString::fromUtf8(EditorOpenText), true);
+        return;
+    }
+    m_editor.Request([combined, temporary = m_needs.TemporaryDirectory ? m_needs.TemporaryDirectory() : std::string()] {
+        return EditorSourceFromFiles(combined, temporary);
+    });
+}
+
+void CombineOpener::OnClosed() {
+    if (m_window == nullptr) {
+        return;
+    }
+    QQuickWindow* window = m_window;
+    CombineStacksViewModel* model = m_model;
+    m_window = nullptr;
+    m_model = nullptr;
+    if (model != nullptr) {
+        model->CancelCombine();
+    }
+    // The model's destructor stops its pool and waits for the combination to notice the stop.
+    window->deleteLater();
+    MemoryTrim::Soon(nullptr, std::chrono::milliseconds(TrimDelayMs));
+    emit CombineClosed();
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,143 @@
+#include "Commands.h"
+
+#include "stores/MosaicRecipes.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/library/MosaicsViewActions.h"
+#include "viewmodels/mosaic/MosaicLibraryPanel.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace halvorn::hvvm {
+
+namespace {
+
+std::string Str(const QString& text) {
+    return text.toStdString();
+}
+
+int Index(const std::string& text, const std::string& usage) {
+    try {
+        std::size_t used = 0;
+        const int value = std::stoi(text, &used);
+        if (used == text.size()) {
+            return value;
+        }
+    } catch (const std::logic_error&) {
+    }
+    throw std::invalid_argument(usage);
+}
+
+// Lists the stored recipes as the Mosaics view does each time it comes up, and waits for their previews.
+app::MosaicLibraryPanel& ReadMosaics(Session& session) {
+    app::MosaicLibraryPanel& library = *session.ViewModel.Mosaics();
+    library.RefreshMosaics();
+    const auto settled = [&] {
+        if (library.Refreshing()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < library.Cards().size(); ++i) {
+            if (library.ThumbnailOf(i).isNull() &&
+                std::filesystem::exists(app::MosaicRecipes::InLocalData().PreviewOf(library.Cards()[i].Recipe.Id))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    session.WaitUntil(settled, std::chrono::seconds(30));
+    return library;
+}
+
+void RequireView(const Arguments& args, const std::string& usage) {
+    if (args.empty() || args[0] != "mosaics") {
+        throw std::invalid_argument(usage);
+    }
+}
+
+} // namespace
+
+Json RunMosaicLibrary(Session& session, const Arguments& args) {
+    if (args.empty() || args[0] != "mosaics" || !(args.size() == 1 || (args.size() == 3 && args[1] == "--forget"))) {
+        throw std::invalid_argument("usage: hvvm library mosaics [--forget N]");
+    }
+    app::MosaicLibraryPanel& library = ReadMosaics(session);
+    if (args.size() == 3) {
+        library.ForgetMosaic(Index(args[2], "usage: hvvm library mosaics [--forget N]"));
+    }
+    Json cards = Json::array();
+    for (const QVariant& entry : library.CardList()) {
+        const QVariantMap card = entry.toMap();
+        cards.push_back(Json{{"Title", Str(card.value("Title").toString())},
+                             {"Subtitle", Str(card.value("Subtitle").toString())},
+                             {"Badge", Str(card.value("Badge").toString())},
+                             {"HasMissing", card.value("HasMissing").toBool()},
+                             {"HasThumbnail", card.value("HasThumbnail").toBool()},
+                             {"Tip", Str(card.value("Tip").toString())}});
+    }
+    return Json{{"MosaicCards", cards},
+                {"MosaicProjects", Json::array()},
+                {"HasMosaicCards", library.HasMosaicCards()},
+                {"HasMosaicProjects", library.HasMosaicProjects()},
+                {"HasNoMosaics", library.HasNoMosaics()},
+                {"Status", Str(session.ViewModel.Status())},
+                {"StatusIsError", session.ViewModel.IsError()}};
+}
+
+Json RunLibraryMenu(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm library-menu mosaics N (N from 0)";
+    RequireView(args, usage);
+    if (args.size() != 2) {
+        throw std::invalid_argument(usage);
+    }
+    ReadMosaics(session);
+    Json rows = Json::array();
+    for (const app::MenuItem& item : session.ViewModel.MosaicsView()->MosaicMenuItems(Index(args[1], usage))) {
+        rows.push_back({{"Title", Str(item.Text)}, {"Hint", Str(item.Hint)}});
+    }
+    return Json{{"Rows", rows}};
+}
+
+Json RunLibraryRun(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm library-run mosaics new | mosaics N click|TITLE (N from 0)";
+    RequireView(args, usage);
+    app::MosaicsViewActions& actions = *session.ViewModel.MosaicsView();
+    ReadMosaics(session);
+    // What reaches the main view: the Mosaic Stitcher asked for, with its files and recipe.
+    Json opened = nullptr;
+    actions.SetMosaicOpener([&opened](std::vector<std::string> files, std::optional<app::MosaicRecipe> recipe) {
+        opened = Json{{"Window", "mosaic"},
+                      {"Files", files},
+                      {"Recipe", recipe ? Json(recipe->Id) : Json(nullptr)},
+                      {"Folder", nullptr},
+                      {"Url", nullptr}};
+    });
+    bool ran = false;
+    if (args.size() == 2 && args[1] == "new") {
+        actions.NewMosaic();
+        ran = true;
+    } else if (args.size() == 3 && args[2] == "click") {
+        actions.OpenMosaicCard(Index(args[1], usage));
+        ran = opened != nullptr;
+    } else if (args.size() == 3) {
+        for (const app::MenuItem& item : actions.MosaicMenuItems(Index(args[1], usage))) {
+            if (Str(item.Text) == args[2] && item.Action) {
+                item.Action();
+                ran = true;
+            }
+        }
+    } else {
+        throw std::invalid_argument(usage);
+    }
+    actions.SetMosaicOpener({});
+    if (!ran) {
+        throw std::invalid_argument("hvvm library-run: no such card or menu row");
+    }
+    session.Settle();
+    return Json{{"Status", Str(session.ViewModel.Status())},
+                {"IsError", session.ViewModel.IsError()},
+                {"Opened", opened}};
+}
+
+} // namespace halvorn::hvvm
