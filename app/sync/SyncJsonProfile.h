@@ -216,8 +216,14 @@ template <typename Record> void ReadRecord(const Json& value, const std::string&
     target = std::move(record);
 }
 
+// Writes compactly (the service's bodies) or indented as the settings files are (two blanks per level, one member
+// per line, CR LF line ends, ": " after a key, "{}" and "[]" when empty).
 class Writer {
 public:
+    enum class Layout { Compact, Indented };
+
+    explicit Writer(Layout layout = Layout::Compact) : m_layout(layout) {}
+
     std::string Take() { return std::move(m_out); }
 
     void Value(std::int64_t number) { m_out += fmt::format("{}", number); }
@@ -234,14 +240,12 @@ public:
     void Value(const std::string& text) { AppendJsonString(m_out, text); }
     void Value(const WireDateTime& time) { AppendJsonString(m_out, time.Text); }
     void Value(const WireCounts& counts) {
-        m_out += '{';
-        for (std::size_t index = 0; index < counts.size(); ++index) {
-            m_out += index == 0 ? "" : ",";
-            AppendJsonString(m_out, counts[index].first);
-            m_out += ':';
-            Value(counts[index].second);
+        Open('{');
+        for (const auto& [key, count] : counts) {
+            Key(key);
+            Value(count);
         }
-        m_out += '}';
+        Close('}');
     }
 
     template <typename Item> void Value(const std::optional<Item>& value) {
@@ -253,44 +257,71 @@ public:
     }
 
     template <typename Item> void Value(const std::vector<Item>& items) {
-        m_out += '[';
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            m_out += index == 0 ? "" : ",";
-            Value(items[index]);
+        Open('[');
+        for (const auto& item : items) {
+            NextItem();
+            Value(item);
         }
-        m_out += ']';
+        Close(']');
     }
 
     template <typename Record>
     requires requires { SyncFields<Record>::List(); }
     void Value(const Record& record) {
-        m_out += '{';
-        bool first = true;
-        std::apply([&](const auto&... member) { (Member(member, record, first), ...); }, SyncFields<Record>::List());
-        m_out += '}';
+        Open('{');
+        std::apply([&](const auto&... member) { (Member(member, record), ...); }, SyncFields<Record>::List());
+        Close('}');
     }
 
 private:
-    void Key(std::string_view key, bool& first) {
-        m_out += first ? "" : ",";
-        first = false;
-        AppendJsonString(m_out, key);
-        m_out += ':';
+    void Open(char bracket) {
+        m_out += bracket;
+        m_empty.push_back(true);
     }
 
-    template <typename Record, typename Item>
-    void Member(const Stored<Record, Item>& member, const Record& record, bool& first) {
-        Key(member.Key, first);
+    void Close(char bracket) {
+        const bool empty = m_empty.back();
+        m_empty.pop_back();
+        if (!empty) {
+            NewLine();
+        }
+        m_out += bracket;
+    }
+
+    void NextItem() {
+        if (!m_empty.back()) {
+            m_out += ',';
+        }
+        m_empty.back() = false;
+        NewLine();
+    }
+
+    void NewLine() {
+        if (m_layout == Layout::Indented) {
+            m_out += "\r\n";
+            m_out.append(2 * m_empty.size(), ' ');
+        }
+    }
+
+    void Key(std::string_view key) {
+        NextItem();
+        AppendJsonString(m_out, key);
+        m_out += m_layout == Layout::Indented ? ": " : ":";
+    }
+
+    template <typename Record, typename Item> void Member(const Stored<Record, Item>& member, const Record& record) {
+        Key(member.Key);
         Value(record.*member.Pointer);
     }
 
-    template <typename Record, typename Item>
-    void Member(const Computed<Record, Item>& member, const Record& record, bool& first) {
-        Key(member.Key, first);
+    template <typename Record, typename Item> void Member(const Computed<Record, Item>& member, const Record& record) {
+        Key(member.Key);
         Value((record.*member.Getter)());
     }
 
+    Layout m_layout;
     std::string m_out;
+    std::vector<bool> m_empty;
 };
 
 template <typename Record> std::optional<Record> ReadBody(std::string_view body) {
@@ -308,8 +339,8 @@ template <typename Record> std::optional<Record> ReadBody(std::string_view body)
     return record;
 }
 
-template <typename Record> std::string WriteBody(const Record& record) {
-    Writer writer;
+template <typename Record> std::string WriteBody(const Record& record, Writer::Layout layout = Writer::Layout::Compact) {
+    Writer writer(layout);
     writer.Value(record);
     return writer.Take();
 }

@@ -43,5 +43,11 @@ TEST(SyncCommands, SyncJsonRefusesABodyOutsideTheProfile) {
     EXPECT_EQ(RunProcess(HVTOOL_PATH, {"sync-json", "Nothing"}).ExitCode, 1);
 }
 
+TEST(SyncCommands, SyncRedactPrintsTheMaskedText) {
+    const ProcessResult result = RunProcess(HVTOOL_PATH, {"sync-redact", R"(?token=abc&x=1 {"state": "wxyz"})"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(result.Output, R"({"Text":"?token=<3 chars>&x=1 {\"state\":\"<4 chars>\"}"})" "\n");
+}
+
 } // namespace
 } // namespace halvorn

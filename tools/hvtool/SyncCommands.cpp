@@ -2,8 +2,10 @@
 
 #include "sync/SyncJsonContext.h"
 #include "sync/SyncJsonError.h"
+#include "sync/SyncLog.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,7 @@ namespace halvorn::hvtool {
 namespace {
 
 constexpr std::string_view SyncJsonUsage = "usage: hvtool sync-json RECORD [--body FILE]";
+constexpr std::string_view SyncRedactUsage = "usage: hvtool sync-redact TEXT";
 
 std::string ReadBodyFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -60,6 +63,14 @@ int RunSyncJson(Arguments args) {
         throw std::invalid_argument(fmt::format("Unknown record {}; known: {}", *name, known));
     }
     fmt::print("{}\n", *text);
+    return 0;
+}
+
+int RunSyncRedact(Arguments args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument(std::string(SyncRedactUsage));
+    }
+    fmt::print("{}\n", nlohmann::ordered_json{{"Text", app::SyncLog::Redact(args[0])}}.dump());
     return 0;
 }
 
