@@ -4,6 +4,7 @@
 #include "common/HttpClient.h"
 #include "sync/CredentialStore.h"
 #include "sync/LoopbackListener.h"
+#include "sync/RandomHex.h"
 #include "sync/SyncJsonContext.h"
 #include "sync/SyncLog.h"
 #include "sync/WebText.h"
@@ -12,7 +13,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <array>
 #include <cctype>
@@ -336,15 +336,7 @@ bool OrbiskAuth::Validate() {
 }
 
 std::string OrbiskAuth::GenerateState() {
-    std::array<unsigned char, StateBytes> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("The system's random source failed");
-    }
-    std::string text;
-    for (const unsigned char byte : bytes) {
-        text += fmt::format("{:02x}", byte);
-    }
-    return text;
+    return RandomHex(StateBytes);
 }
 
 bool OrbiskAuth::FixedTimeEquals(std::string_view a, std::string_view b) {

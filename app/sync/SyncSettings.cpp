@@ -2,13 +2,11 @@
 
 #include "common/HttpClient.h"
 #include "stores/AtomicFile.h"
+#include "sync/RandomHex.h"
 #include "sync/SyncFiles.h"
 #include "sync/SyncJsonError.h"
 #include "sync/SyncJsonProfile.h"
 
-#include <openssl/rand.h>
-
-#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -49,18 +47,6 @@ SyncSettings NewRecord(const SyncSettings::Place& place) {
     SyncSettings settings;
     settings.BaseUrl = place.DefaultBaseUrl;
     return settings;
-}
-
-std::string NewInstallId() {
-    std::array<unsigned char, InstallIdBytes> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("The system's random source failed");
-    }
-    std::string text;
-    for (const unsigned char byte : bytes) {
-        text += fmt::format("{:02x}", byte);
-    }
-    return text;
 }
 
 std::string Trimmed(std::string_view text) {
@@ -110,7 +96,7 @@ SyncSettings SyncSettings::Load(const Place& place) {
     if (IsBlankText(settings.InstallId)) {
         std::string made;
         try {
-            made = NewInstallId();
+            made = RandomHex(InstallIdBytes);
         } catch (const std::runtime_error&) {
             made.clear();
         }
