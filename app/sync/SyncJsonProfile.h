@@ -27,12 +27,17 @@ namespace halvorn::app::syncjson {
 
 using Json = nlohmann::ordered_json;
 
-// A stored member: its key and where the record keeps it. NullAsZero marks a measurement that reads null as 0.
+// A stored member: its key and where the record keeps it. NullAsZero marks a measurement that reads null as 0;
+// LeftOutWhenNull a member whose key is not written at all while it holds null.
 template <typename Record, typename Value> struct Stored {
     std::string_view Key;
     Value Record::*Pointer;
     bool NullAsZero = false;
+    bool LeftOutWhenNull = false;
 };
+
+template <typename Value> constexpr bool IsOptional = false;
+template <typename Value> constexpr bool IsOptional<std::optional<Value>> = true;
 
 // A computed member: written under its key from the record's current state, never read.
 template <typename Record, typename Value> struct Computed {
@@ -42,8 +47,6 @@ template <typename Record, typename Value> struct Computed {
 
 template <typename Record> struct SyncFields;
 
-// A map from text to a count, in the body's order (the staging progress's counts by state).
-using WireCounts = std::vector<std::pair<std::string, std::int64_t>>;
 
 [[noreturn]] inline void Refuse(const std::string& path, std::string_view expected) {
     throw SyncJsonError(fmt::format("the value at {} is not {}", path, expected));
@@ -310,6 +313,11 @@ private:
     }
 
     template <typename Record, typename Item> void Member(const Stored<Record, Item>& member, const Record& record) {
+        if constexpr (IsOptional<Item>) {
+            if (member.LeftOutWhenNull && !(record.*member.Pointer)) {
+                return;
+            }
+        }
         Key(member.Key);
         Value(record.*member.Pointer);
     }

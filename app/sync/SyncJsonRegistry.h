@@ -26,6 +26,7 @@ struct SyncRecordEntry {
 
 // The records that are exchanged with the service, and those defined for it and never sent.
 const std::vector<SyncRecordEntry>& ExchangedRecordEntries();
+const std::vector<SyncRecordEntry>& UploadRecordEntries();
 std::vector<const std::vector<SyncRecordEntry>*> SyncRecordLists();
 
 } // namespace halvorn::app

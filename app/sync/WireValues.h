@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace halvorn::app {
 
@@ -15,5 +18,8 @@ using WireText = std::optional<std::string>;
 struct WireDateTime {
     std::string Text;
 };
+
+// A map from a text to a count, in the body's order (a batch's items per state).
+using WireCounts = std::vector<std::pair<std::string, std::int64_t>>;
 
 } // namespace halvorn::app
