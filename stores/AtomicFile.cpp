@@ -28,8 +28,13 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    int Open() {
-        m_file = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int Open(bool privateFile) {
+        if (privateFile) {
+            unlink(m_path.c_str());
+            m_file = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        } else {
+            m_file = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        }
         return m_file;
     }
     int Close() {
@@ -50,11 +55,19 @@ private:
 } // namespace
 
 void AtomicFile::Write(const std::filesystem::path& path, std::string_view content) {
+    WriteWithMode(path, content, false);
+}
+
+void AtomicFile::WritePrivate(const std::filesystem::path& path, std::string_view content) {
+    WriteWithMode(path, content, true);
+}
+
+void AtomicFile::WriteWithMode(const std::filesystem::path& path, std::string_view content, bool privateFile) {
     if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
         Fail(errno, path);
     }
     PartFile part(std::filesystem::path(path) += ".part");
-    if (part.Open() < 0) {
+    if (part.Open(privateFile) < 0) {
         Fail(errno, path);
     }
     while (!content.empty()) {

@@ -13,6 +13,13 @@ public:
     // Writes the bytes as the file's whole content. A file the user made read-only is not replaced. Throws
     // std::system_error naming the path when any step fails; the part file is then removed and the old file stays.
     static void Write(const std::filesystem::path& path, std::string_view content);
+
+    // The same for a file only the user may read or write (mode 0600 from the moment the part file exists): a
+    // stale part file is removed first, so no earlier file's wider mode or another owner's link is reused.
+    static void WritePrivate(const std::filesystem::path& path, std::string_view content);
+
+private:
+    static void WriteWithMode(const std::filesystem::path& path, std::string_view content, bool privateFile);
 };
 
 } // namespace halvorn::app

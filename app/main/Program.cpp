@@ -75,7 +75,7 @@ void QuitAfterFirstFrame(QQuickWindow& window) {
 }
 
 int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions& options, FileOpenRouter& files,
-              std::optional<std::string> lockErrorNote) {
+              AuthCallbackRouter& links, std::optional<std::string> lockErrorNote) {
     if (options.SoftwareRendering) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
@@ -99,6 +99,24 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
     if (options.QuitAfterFirstFrame) {
         QuitAfterFirstFrame(*shell.MainWindow());
     }
+    // Sign-in links (this start's own, or a later start's over the single-instance socket) complete the account's
+    // sign-in; the window comes to the front when a browser sign-in completes (Wayland may only mark it urgent).
+    PublishViewModel& publish = *shell.ViewModel().Publish();
+    links.Subscribe([&publish](const std::string& link) { publish.OnAuthCallbackUrl(link); });
+    QObject::connect(&publish, &PublishViewModel::RaiseWindowAsked, &publish, [&shell] {
+        if (QQuickWindow* window = shell.MainWindow()) {
+            if (window->windowStates() & Qt::WindowMinimized) {
+                window->showNormal();
+            }
+            window->raise();
+            window->requestActivate();
+        }
+    });
+    // No link reaches the view model once the window is gone.
+    struct Unsubscribe {
+        AuthCallbackRouter& Links;
+        ~Unsubscribe() { Links.Subscribe({}); }
+    } unsubscribe{links};
     std::unique_ptr<UiProbe> probe;
     if (options.UiProbe) {
         probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
@@ -135,7 +153,7 @@ int Program::Main(int argc, char* argv[]) {
         links.Dispatch(argument);
     }
     files.Dispatch(openable);
-    const int exitCode = RunWindow(argc, argv, settings, options, files, instance.Problem());
+    const int exitCode = RunWindow(argc, argv, settings, options, files, links, instance.Problem());
     instance.Dispose();
     return exitCode;
 }

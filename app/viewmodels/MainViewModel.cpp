@@ -1,5 +1,7 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "sync/BrowserLauncher.h"
+
 #include "services/CrashReports.h"
 #include "services/MemoryTrim.h"
 #include "services/NightVision.h"
@@ -293,6 +295,13 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_notices->SetStarDbPrompt(m_starDatabase->StarDbMissing() || m_starDatabase->IsStarDbBusy());
     });
     m_starDatabase->LoadAtStart();
+    m_publish = std::make_unique<PublishViewModel>(
+        services,
+        PublishViewModel::Setup{.RoamingFolder = SyncPaths::Directory(),
+                                .LocalFolder = SyncPaths::LocalDirectory(),
+                                .DefaultBaseUrl = HALVORN_ORBISK_URL,
+                                .OpenBrowser = startup.OpenBrowser ? startup.OpenBrowser : OpenInBrowser},
+        this);
     m_sky = std::make_unique<SkyPanel>([this](const QString& text, bool isError) { SetStatus(text, isError); },
                                        [this] {
                                            const FrameRow* selected = m_frames->SelectedRow();
@@ -678,6 +687,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"ShownStack", m_shownStack.get()},
             {"Sky", m_sky.get()},
             {"StarDatabase", m_starDatabase.get()},
+            {"Publish", m_publish.get()},
             {"Stack", m_stack.get()},
             {"StackEntries", m_stackEntries.get()},
             {"Start", m_start.get()},

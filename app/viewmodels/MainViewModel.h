@@ -41,6 +41,7 @@
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
+#include "viewmodels/publish/PublishViewModel.h"
 #include "viewmodels/sky/StarDatabasePanel.h"
 #include "viewmodels/start/StartPanel.h"
 #include "viewmodels/annotate/AnnotateViewModel.h"
@@ -163,6 +164,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::SkyPanel* Sky READ Sky CONSTANT)
     // The star database: opened at start, installed from a file or downloaded.
     Q_PROPERTY(halvorn::app::StarDatabasePanel* StarDatabase READ StarDatabase CONSTANT)
+    Q_PROPERTY(halvorn::app::PublishViewModel* Publish READ Publish CONSTANT)
     // What the scan offers the workflow, mosaic and planner windows: filter roles and types, sources, stacks.
     Q_PROPERTY(halvorn::app::HandOffsPanel* HandOffs READ HandOffs CONSTANT)
     // The colour pictures the scan offers.
@@ -192,6 +194,8 @@ public:
         std::shared_ptr<PlateSolving> Solving{};
         // Where the star database may be found or come from; empty: only the installed one.
         StarDatabasePanel::Sources StarDbSources{};
+        // Opens the observation-log service's sign-in page; none: the desktop's browser through xdg-open.
+        std::function<void(const std::string&)> OpenBrowser{};
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -288,6 +292,7 @@ public:
     OpenPanel* Open() const { return m_open.get(); }
     SkyPanel* Sky() const { return m_sky.get(); }
     StarDatabasePanel* StarDatabase() const { return m_starDatabase.get(); }
+    PublishViewModel* Publish() const { return m_publish.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
     // The menu of a rail line, built now (the previous one goes): its stack entries and, for a single target, when
     // to shoot it again, planned at `now` (none: the present moment) and opened through `openPlan`. None without
@@ -392,6 +397,7 @@ private:
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<SkyPanel> m_sky;
     std::unique_ptr<StarDatabasePanel> m_starDatabase;
+    std::unique_ptr<PublishViewModel> m_publish;
     std::unique_ptr<EditPanel> m_edit;
     std::unique_ptr<OpenPanel> m_open;
     std::unique_ptr<StorePanel> m_store;

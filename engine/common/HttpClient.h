@@ -9,10 +9,13 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace halvorn {
 
-// GET requests over libcurl: the star database's listing and download, the sky catalogue's cone queries. Only https is spoken, or plain http to
+// Requests over libcurl: the star database's listing and download, the sky catalogue's cone queries, the
+// observation-log service's calls. Only https is spoken, or plain http to
 // a loopback address (a server on the same machine, as tests run one); redirects are followed only to https. A
 // transfer with no byte for StallTime fails, and a stop request ends a request at once, whatever it is waiting
 // for. The client holds only its settings; each request runs on the caller's thread.
@@ -34,6 +37,29 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    // A request that got no answer within Options::TotalTime.
+    class TimedOut : public Failure {
+    public:
+        using Failure::Failure;
+    };
+
+    // One request to a service. Headers are never logged by this class, and no redirect is followed, so neither the
+    // body nor the credential reaches an address the caller did not choose.
+    struct Request {
+        std::string Method = "GET";
+        std::string Address;
+        std::string Body;        // sent when not empty, or always for POST
+        std::string ContentType; // the body's "Content-Type", exactly as given; empty for none
+        std::vector<std::pair<std::string, std::string>> Headers;
+        std::string BearerToken; // sent as "Authorization: Bearer ..." when not empty
+    };
+
+    // The final answer, whatever its status.
+    struct Response {
+        long Status = 0;
+        std::string Body;
+    };
+
     // Receives each piece of a response body as it arrives. An exception stops the transfer and reaches the caller
     // of Get unchanged.
     using Receive = std::function<void(std::span<const std::byte>)>;
@@ -52,6 +78,11 @@ public:
     // has a status from 200 to 299. Throws Failure, what receive throws, or Cancelled when stop is
     // requested. An address IsAllowedAddress refuses is a Failure, before any request is made.
     void Get(std::string_view address, const Receive& receive, std::stop_token stop) const;
+
+    // Sends one request and reads the whole answer (8 MiB at most), whatever its status. Throws Failure when no
+    // answer came (TimedOut after Options::TotalTime), or Cancelled when stop is requested. An address
+    // IsAllowedAddress refuses is a Failure, before any request is made.
+    Response Send(const Request& request, std::stop_token stop) const;
 
 private:
     Options m_options;

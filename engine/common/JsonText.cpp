@@ -185,21 +185,21 @@ std::string WriteJsonText(const nlohmann::ordered_json& value) {
     return out;
 }
 
-nlohmann::ordered_json ParseJsonText(std::string_view text) {
-    const auto refuseDeepNesting = [](int depth, Json::parse_event_t event, Json&) {
+nlohmann::ordered_json ParseJsonText(std::string_view text, std::string_view subject) {
+    const auto refuseDeepNesting = [subject](int depth, Json::parse_event_t event, Json&) {
         const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
         if (opens && depth >= MostJsonDepth) {
             throw InvalidDataException(
-                fmt::format("The stored record is not valid JSON (it nests deeper than {} levels)", MostJsonDepth));
+                fmt::format("{} is not valid JSON (it nests deeper than {} levels)", subject, MostJsonDepth));
         }
         return true;
     };
     try {
         return Json::parse(text, refuseDeepNesting);
     } catch (const Json::parse_error& error) {
-        throw InvalidDataException(fmt::format("The stored record is not valid JSON (error at byte {})", error.byte));
+        throw InvalidDataException(fmt::format("{} is not valid JSON (error at byte {})", subject, error.byte));
     } catch (const Json::out_of_range&) {
-        throw InvalidDataException("The stored record is not valid JSON (a number is out of range)");
+        throw InvalidDataException(fmt::format("{} is not valid JSON (a number is out of range)", subject));
     }
 }
 

@@ -29,7 +29,7 @@ inline constexpr int MostJsonDepth = 64;
 
 // Parses stored JSON text, keeping member order (a repeated name keeps its later value). Text that is not exactly
 // one JSON value (comments and trailing commas included), or that nests deeper than MostJsonDepth, throws
-// InvalidDataException.
-nlohmann::ordered_json ParseJsonText(std::string_view text);
+// InvalidDataException, whose message begins with `subject` ("The stored record is not valid JSON ...").
+nlohmann::ordered_json ParseJsonText(std::string_view text, std::string_view subject = "The stored record");
 
 } // namespace halvorn

@@ -43,6 +43,8 @@ int RunAlmanac(Arguments args);
 int RunPlanNights(Arguments args);
 int RunParseAngle(Arguments args);
 int RunEveningOf(Arguments args);
+int RunSyncJson(Arguments args);
+int RunSyncRedact(Arguments args);
 int RunWarp(Arguments args);
 int RunFitTransform(Arguments args);
 int RunDebayer(Arguments args);

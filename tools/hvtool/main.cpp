@@ -62,6 +62,8 @@ constexpr Command CommandTable[] = {
      RunPlanNights},
     {"parse-angle", "parse-angle TEXT [--hours]", RunParseAngle},
     {"evening-of", "evening-of TIME --lon L", RunEveningOf},
+    {"sync-json", "sync-json RECORD [--body FILE]", RunSyncJson},
+    {"sync-redact", "sync-redact TEXT", RunSyncRedact},
     {"warp", "warp IN OUT --transform Ar Ai Br Bi [Sx Sy] [--undershoot V] [--stack-align]", RunWarp},
     {"fit-transform", "fit-transform PAIRS.json [--affine ITERATIONS]", RunFitTransform},
     {"debayer", "debayer IN OUT [--bilinear]", RunDebayer},

@@ -65,10 +65,15 @@ TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabas
     EXPECT_TRUE(vm->Prompts()->AboutVersion().startsWith("Version "));
     EXPECT_FALSE(vm->Start()->HasRecentFolders());
     EXPECT_FALSE(fs::exists(m_folders.SettingsFile()));
+    // Besides the scan database only the observation-log client's settings, with this installation's new id.
+    bool syncSettings = false;
     for (const auto& file : FilesUnder(m_folders.Root())) {
-        EXPECT_TRUE(file.string().find("scans.db") != std::string::npos || fs::is_directory(m_folders.Root() / file))
+        syncSettings = syncSettings || file.filename() == "sync.json";
+        EXPECT_TRUE(file.string().find("scans.db") != std::string::npos || file.filename() == "sync.json" ||
+                    fs::is_directory(m_folders.Root() / file))
             << file;
     }
+    EXPECT_TRUE(syncSettings);
 }
 
 TEST_F(MainViewModelTest, StoredValuesAreTakenWithoutSaving) {

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "common/HttpClient.h"
+#include "sync/CredentialStore.h"
+#include "sync/KeyFileStore.h"
+#include "sync/OrbiskAuth.h"
+#include "sync/OrbiskClient.h"
+#include "sync/SyncLog.h"
+#include "sync/SyncSettings.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/CommandCache.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace halvorn::app {
+
+// The account of the observation-log service as the window shows it: who is signed in, the browser sign-in and
+// its address, the manual sign-in by link or API token, sign-out, and the account's lists. Every request runs on
+// the background pool; results come back on the UI thread. A stored sign-in is checked in the background at start.
+class PublishViewModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString AccountStatus READ AccountStatus NOTIFY AccountStatusChanged)
+    Q_PROPERTY(QString SignInUrl READ SignInUrl NOTIFY SignInUrlChanged)
+    Q_PROPERTY(QString CallbackUrl READ CallbackUrl WRITE SetCallbackUrl NOTIFY CallbackUrlChanged)
+    Q_PROPERTY(QString ApiTokenInput READ ApiTokenInput WRITE SetApiTokenInput NOTIFY ApiTokenInputChanged)
+    Q_PROPERTY(bool IsManualSignInVisible READ IsManualSignInVisible NOTIFY IsManualSignInVisibleChanged)
+    Q_PROPERTY(bool IsSignedIn READ IsSignedIn NOTIFY SignedInChanged)
+    Q_PROPERTY(bool CanSignIn READ CanSignIn NOTIFY SignedInChanged)
+    Q_PROPERTY(bool CanSignOut READ CanSignOut NOTIFY SignedInChanged)
+    Q_PROPERTY(QString SignInButtonText READ SignInButtonText NOTIFY SignedInChanged)
+    Q_PROPERTY(bool IsCustomServer READ IsCustomServer CONSTANT)
+    Q_PROPERTY(QString ServerNote READ ServerNote CONSTANT)
+    Q_PROPERTY(QStringList Locations READ Locations NOTIFY ListsChanged)
+    Q_PROPERTY(QStringList Equipments READ Equipments NOTIFY ListsChanged)
+    Q_PROPERTY(QStringList Projects READ Projects NOTIFY ListsChanged)
+    Q_PROPERTY(halvorn::app::Command* SignInCommand READ SignInCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* CompleteSignInCommand READ CompleteSignInCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* UseTokenCommand READ UseTokenCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* SignOutCommand READ SignOutCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ToggleManualSignInCommand READ ToggleManualSignInCommand CONSTANT)
+
+public:
+    struct Setup {
+        std::filesystem::path RoamingFolder;
+        std::filesystem::path LocalFolder;
+        std::string DefaultBaseUrl;
+        OrbiskAuth::OpenBrowser OpenBrowser;
+        std::chrono::milliseconds StallTime{25000}; // until the manual sign-in is offered
+    };
+
+    PublishViewModel(ViewModelServices services, Setup setup, QObject* parent = nullptr);
+    ~PublishViewModel() override;
+
+    const QString& AccountStatus() const { return m_accountStatus; }
+    const QString& SignInUrl() const { return m_signInUrl; }
+    const QString& CallbackUrl() const { return m_callbackUrl; }
+    void SetCallbackUrl(const QString& text);
+    const QString& ApiTokenInput() const { return m_apiTokenInput; }
+    void SetApiTokenInput(const QString& text);
+    bool IsManualSignInVisible() const { return m_manualVisible; }
+    bool IsSignedIn() const { return m_auth->IsSignedIn(); }
+    bool CanSignIn() const { return !IsSignedIn(); }
+    bool CanSignOut() const { return IsSignedIn(); }
+    QString SignInButtonText() const { return IsSignedIn() ? "Re-sign in" : "Sign in"; }
+    bool IsCustomServer() const;
+    QString ServerNote() const;
+    const QStringList& Locations() const { return m_locations; }
+    const QStringList& Equipments() const { return m_equipments; }
+    const QStringList& Projects() const { return m_projects; }
+    QString BaseUrl() const { return QString::fromStdString(m_auth->BaseUrl()); }
+    QString ServerSource() const { return QString::fromStdString(m_settings.ServerSource); }
+    QString InstallId() const { return QString::fromStdString(m_settings.InstallId.value_or("")); }
+    QString TokenStore() const { return QString::fromUtf8(m_keys->Name().data(), m_keys->Name().size()); }
+    // True while a sign-in, a check or a list load runs.
+    bool IsBusy() const { return m_running > 0; }
+
+    Command* SignInCommand();
+    Command* CompleteSignInCommand();
+    Command* UseTokenCommand();
+    Command* SignOutCommand();
+    Command* ToggleManualSignInCommand();
+
+    Q_INVOKABLE void SignIn();
+    Q_INVOKABLE void CompleteSignIn();
+    Q_INVOKABLE void UseToken();
+    Q_INVOKABLE void SignOut();
+    Q_INVOKABLE void ToggleManualSignIn();
+    // The pasted token never outlives the card it was typed into.
+    Q_INVOKABLE void ClearApiTokenInput() { SetApiTokenInput({}); }
+
+    // Checks the sign-in with the service and reads the lists again, as at start.
+    Q_INVOKABLE void CheckSignIn() { ValidateAndLoad(false); }
+    // How long a browser sign-in may take before the manual sign-in is offered.
+    void SetStallTime(std::chrono::milliseconds time) { m_setup.StallTime = time; }
+
+    // A sign-in link from outside (the link scheme, a second start); may be called on any thread.
+    void OnAuthCallbackUrl(const std::string& link);
+
+    static constexpr std::string_view StartupSignOutStatus = "Signed out: the service rejected the stored sign-in.";
+
+signals:
+    void AccountStatusChanged();
+    void SignInUrlChanged();
+    void CallbackUrlChanged();
+    void ApiTokenInputChanged();
+    void IsManualSignInVisibleChanged();
+    void SignedInChanged();
+    void ListsChanged();
+    void BusyChanged();
+    // A browser sign-in completed (by the listener or a forwarded link): the main window comes to the front.
+    void RaiseWindowAsked();
+
+private:
+    struct Lists;
+
+    void SetAccountStatus(const QString& text);
+    void SetSignInUrl(const QString& text);
+    void SetManualVisible(bool visible);
+    void SignInSettled();
+    void AfterSignIn();
+    void ValidateAndLoad(bool atStart);
+    void LoadLists();
+    void ShowLists(const Lists& lists);
+    template <typename T> void Run(std::function<T(std::stop_token)> work, std::function<void(T)> then, bool longRun = false);
+
+    Setup m_setup;
+    SyncSettings m_settings;
+    HttpClient m_http;
+    std::unique_ptr<KeyFileStore> m_keys;
+    std::unique_ptr<CredentialStore> m_credentials;
+    std::unique_ptr<SyncLog> m_log;
+    std::unique_ptr<OrbiskAuth> m_auth;
+    std::unique_ptr<OrbiskClient> m_client;
+    CommandCache m_commands{*this};
+
+    QString m_accountStatus;
+    QString m_signInUrl;
+    QString m_callbackUrl;
+    QString m_apiTokenInput;
+    bool m_manualVisible = false;
+    QStringList m_locations;
+    QStringList m_equipments;
+    QStringList m_projects;
+    bool m_completing = false;
+    bool m_usingToken = false;
+    int m_running = 0;
+    std::unique_ptr<UiTimer> m_stallWatch;
+    AsyncRunner m_runner; // last: stopped and waited for before anything its work uses goes
+};
+
+} // namespace halvorn::app

@@ -1,0 +1,219 @@
+#include "viewmodels/publish/PublishViewModel.h"
+
+#include "../../sync/FakeOrbisk.h"
+#include "../ManualServices.h"
+#include "sync/WebText.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <iterator>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace halvorn::app {
+namespace {
+
+using halvorn::testing::TempDir;
+using testing::FakeOrbisk;
+
+const std::string Lists[][2] = {
+    {"/api/v1/list/locations", R"({"success":true,"locations":[{"id":1,"name":"Backyard"}]})"},
+    {"/api/v1/list/equipments", R"({"equipments":[{"id":2,"telescope":"RedCat","camera":"ASI"}]})"},
+    {"/api/v1/list/projects", R"({"projects":[{"id":3,"name":"M31","collaboration":true}]})"},
+    {"/api/v1/me/quota", R"({"success":true})"},
+};
+
+class PublishViewModelTest : public ::testing::Test {
+protected:
+    PublishViewModelTest() {
+        for (const auto& [path, body] : Lists) {
+            m_service.Script(path, {{200, body}});
+        }
+        setenv("ORBISK_BASE_URL", m_service.BaseUrl().c_str(), 1);
+    }
+    ~PublishViewModelTest() override { unsetenv("ORBISK_BASE_URL"); }
+
+    std::unique_ptr<PublishViewModel> Make() {
+        auto model = std::make_unique<PublishViewModel>(
+            m_services.Services(),
+            PublishViewModel::Setup{.RoamingFolder = m_dir.Path() / "roaming",
+                                    .LocalFolder = m_dir.Path() / "local",
+                                    .DefaultBaseUrl = "https://orbisk.invalid",
+                                    .OpenBrowser = [this](const std::string& url) { m_opened.push_back(url); }});
+        QObject::connect(model.get(), &PublishViewModel::RaiseWindowAsked, [this] { ++m_raised; });
+        m_services.Settle();
+        return model;
+    }
+
+    void StoreSignIn() {
+        KeyFileStore keys(m_dir.Path() / "local");
+        CredentialStore(m_dir.Path() / "roaming", keys).Save("stored-token", "ada", m_service.BaseUrl());
+    }
+
+    int RequestsTo(const std::string& path) const {
+        int count = 0;
+        for (const auto& request : m_service.Requests()) {
+            count += request.Path == path ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::string LogText() const {
+        std::ifstream file(m_dir.Path() / "local" / "signin.log", std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    TempDir m_dir;
+    FakeOrbisk m_service;
+    halvorn::testing::ManualServices m_services;
+    std::vector<std::string> m_opened;
+    int m_raised = 0;
+};
+
+TEST_F(PublishViewModelTest, AFreshStartIsSignedOutAgainstTheChosenServer) {
+    const auto model = Make();
+    EXPECT_EQ(model->AccountStatus(), "Not signed in.");
+    EXPECT_TRUE(model->CanSignIn());
+    EXPECT_FALSE(model->CanSignOut());
+    EXPECT_EQ(model->SignInButtonText(), "Sign in");
+    EXPECT_TRUE(model->IsCustomServer());
+    EXPECT_EQ(model->ServerNote(), QString::fromStdString("Using " + m_service.BaseUrl() +
+                                                          ", not Orbisk's standard server."));
+    EXPECT_EQ(model->ServerSource(), "ORBISK_BASE_URL");
+    EXPECT_EQ(model->TokenStore(), "key-file");
+    EXPECT_EQ(model->InstallId().size(), 32);
+    EXPECT_TRUE(m_service.Requests().empty());
+}
+
+TEST_F(PublishViewModelTest, AStoredSignInIsCheckedAndTheListsRead) {
+    StoreSignIn();
+    m_service.Script("/api/auth/validate", {{200, ""}});
+    const auto model = Make();
+    EXPECT_TRUE(model->IsSignedIn());
+    EXPECT_EQ(model->AccountStatus(), "Signed in as ada.");
+    EXPECT_EQ(model->Locations(), QStringList{"Backyard"});
+    EXPECT_EQ(model->Equipments(), QStringList{QString::fromUtf8("RedCat \u00B7 ASI")});
+    EXPECT_EQ(model->Projects(), QStringList{"M31 (shared)"});
+    EXPECT_EQ(model->SignInButtonText(), "Re-sign in");
+    EXPECT_NE(LogText().find("lists loaded: 1 locations, 1 equipment, 1 projects"), std::string::npos);
+
+    model->SignOut();
+    EXPECT_EQ(model->AccountStatus(), "Signed out.");
+    EXPECT_TRUE(model->Locations().isEmpty());
+    EXPECT_FALSE(model->IsSignedIn());
+    EXPECT_EQ(RequestsTo("/api/v1/list/locations"), 1);
+}
+
+TEST_F(PublishViewModelTest, AStoredSignInRejectedTwiceSignsOutAndReadsNothing) {
+    StoreSignIn();
+    m_service.Script("/api/auth/validate", {{401, ""}});
+    const auto model = Make();
+    EXPECT_FALSE(model->IsSignedIn());
+    EXPECT_EQ(model->AccountStatus(), QString(PublishViewModel::StartupSignOutStatus.data()));
+    EXPECT_EQ(RequestsTo("/api/auth/validate"), 2);
+    EXPECT_EQ(RequestsTo("/api/v1/list/locations"), 0);
+}
+
+TEST_F(PublishViewModelTest, FailedListsKeepTheSignIn) {
+    StoreSignIn();
+    m_service.Script("/api/auth/validate", {{503, ""}});
+    m_service.Script("/api/v1/list/locations", {{500, "database down\nmore"}});
+    m_service.Script("/api/v1/list/projects", {{500, "projects down"}});
+    const auto model = Make();
+    EXPECT_TRUE(model->IsSignedIn());
+    EXPECT_EQ(model->AccountStatus(),
+              "Signed in as ada, but the lists failed: The server returned 500 InternalServerError: database down");
+    EXPECT_NE(LogText().find(" - projects: The server returned 500"), std::string::npos);
+}
+
+TEST_F(PublishViewModelTest, TheManualSignInIsOfferedAfterTheStallTime) {
+    const auto model = Make();
+    model->SignIn();
+    EXPECT_EQ(model->AccountStatus(),
+              "Signing in - finish in the browser. This window completes it automatically.");
+    EXPECT_FALSE(model->SignInUrl().isEmpty());
+    EXPECT_EQ(m_opened.size(), 1u);
+    m_services.Advance(std::chrono::milliseconds(24999));
+    EXPECT_FALSE(model->IsManualSignInVisible());
+    m_services.Advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(model->IsManualSignInVisible());
+    EXPECT_EQ(model->AccountStatus(), "The browser has not come back yet. If it showed you a link to copy, paste it "
+                                      "below - or use an API token.");
+}
+
+TEST_F(PublishViewModelTest, TheBrowserComingBackSignsInAndRaisesTheWindow) {
+    m_service.Script("/api/auth/exchange", {{200, R"({"apiToken":"api-3","username":"ada"})"}});
+    const auto model = Make();
+    model->SignIn();
+    const std::string url = model->SignInUrl().toStdString();
+    const std::string state = *QueryValue(QueryOf(url), "state");
+    const std::string callback = *QueryValue(QueryOf(url), "callback");
+    const int port = std::stoi(callback.substr(callback.rfind(':') + 1));
+    std::thread browser([&] {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        ASSERT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::string request = "GET /callback?token=ott&state=" + state + " HTTP/1.1\r\n\r\n";
+        send(socket, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[1024];
+        while (recv(socket, buffer, sizeof buffer, 0) > 0) {
+        }
+        close(socket);
+    });
+    m_services.Settle();
+    browser.join();
+    EXPECT_TRUE(model->IsSignedIn());
+    EXPECT_EQ(model->AccountStatus(), "Signed in as ada.");
+    EXPECT_TRUE(model->SignInUrl().isEmpty());
+    EXPECT_EQ(m_raised, 1);
+    EXPECT_EQ(model->Locations(), QStringList{"Backyard"});
+    m_services.Advance(std::chrono::seconds(30));
+    EXPECT_FALSE(model->IsManualSignInVisible());
+}
+
+TEST_F(PublishViewModelTest, RefusedLinksAndTokensLeaveTheirInputsAsThePartSays) {
+    m_service.Script("/api/auth/validate", {{401, ""}});
+    const auto model = Make();
+    model->SetCallbackUrl("orbisk://auth?token=x&state=y");
+    model->CompleteSignIn();
+    m_services.Settle();
+    EXPECT_EQ(model->AccountStatus(), "No sign-in is in progress - press Sign in first.");
+    EXPECT_TRUE(model->CallbackUrl().isEmpty());
+
+    model->SetApiTokenInput("pasted-secret");
+    model->UseToken();
+    m_services.Settle();
+    EXPECT_EQ(model->AccountStatus(), "The server rejected the token (401 Unauthorized).");
+    EXPECT_EQ(model->ApiTokenInput(), "pasted-secret");
+    model->ClearApiTokenInput();
+    EXPECT_TRUE(model->ApiTokenInput().isEmpty());
+
+    model->OnAuthCallbackUrl("orbisk://auth?token=x");
+    m_services.Settle();
+    EXPECT_EQ(model->AccountStatus(), "No sign-in is in progress - press Sign in first.");
+    EXPECT_EQ(LogText().find("pasted-secret"), std::string::npos);
+}
+
+TEST_F(PublishViewModelTest, APastedTokenThatPassesSignsIn) {
+    m_service.Script("/api/auth/validate", {{200, ""}});
+    const auto model = Make();
+    model->SetApiTokenInput("  good-token ");
+    model->UseToken();
+    m_services.Settle();
+    EXPECT_TRUE(model->IsSignedIn());
+    EXPECT_EQ(model->AccountStatus(), "Signed in as Orbisk user.");
+    EXPECT_TRUE(model->ApiTokenInput().isEmpty());
+    EXPECT_EQ(model->Projects(), QStringList{"M31 (shared)"});
+}
+
+} // namespace
+} // namespace halvorn::app
