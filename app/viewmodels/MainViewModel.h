@@ -46,6 +46,7 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
+#include "viewmodels/saving/SavePanel.h"
 #include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
@@ -106,6 +107,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
     Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
     Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
+    // The viewer's Save menu: the picture as shown, its sky solution and the stack on screen saved or copied.
+    Q_PROPERTY(halvorn::app::SavePanel* Save READ Save CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
@@ -230,6 +233,7 @@ public:
     StoredStacks* Stored() const { return m_storedStacks.get(); }
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
     ComparePanel* Compare() const { return m_compare.get(); }
+    SavePanel* Save() const { return m_save.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
     // False while the panels are still being made (a panel made earlier may ask).
     bool IsStacking() const {
@@ -389,6 +393,7 @@ private:
     std::unique_ptr<StoredStacks> m_storedStacks;
     std::unique_ptr<StackStatsPanel> m_stackStats;
     std::unique_ptr<ComparePanel> m_compare;
+    std::unique_ptr<SavePanel> m_save;
     std::unique_ptr<LibraryPanel> m_library;
     NumberCulture m_culture;
     bool m_hasResults = false;
