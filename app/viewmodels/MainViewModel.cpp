@@ -4,6 +4,7 @@
 #include "services/MemoryTrim.h"
 #include "services/NightVision.h"
 #include "services/TemporaryFolder.h"
+#include "stores/FileIdentity.h"
 #include "stores/SyncPaths.h"
 #include "workflow/PlateSolving.h"
 #include "stores/ScanCache.h"
@@ -504,6 +505,22 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                     return true;
                 }},
         this);
+    m_aiScoring = std::make_unique<AiScoringPanel>(
+        AiScoringPanel::Needs{.Runner = m_runner,
+                              .Settings = m_settings,
+                              .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                              .ModelsFolder = SyncPaths::LocalDirectory() / "models",
+                              .SelectedRow = [this] { return m_frames->SelectedRow(); },
+                              .StoreScored =
+                                  [this](const FrameResult& record) {
+                                      if (m_scanCache) {
+                                          if (const auto identity = FileIdentity::Of(record.Path)) {
+                                              m_scanCache->Put(record, true, *identity);
+                                          }
+                                      }
+                                  }},
+        this);
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_aiScoring.get(), &AiScoringPanel::SelectionChanged);
     connect(m_preview.get(), &PreviewPanel::PreviewChanged, m_save.get(), &SavePanel::PictureChanged);
     connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_save.get(), &SavePanel::PictureChanged);
     connect(m_compare.get(), &ComparePanel::DifferenceChanged, m_save.get(), &SavePanel::PictureChanged);
@@ -725,7 +742,8 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"StoredStacks", m_storedStacks.get()},
             {"StackStats", m_stackStats.get()},
             {"Compare", m_compare.get()},
-            {"Save", m_save.get()}};
+            {"Save", m_save.get()},
+            {"AiScoring", m_aiScoring.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {

@@ -47,6 +47,7 @@
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
 #include "viewmodels/saving/SavePanel.h"
+#include "viewmodels/scoring/AiScoringPanel.h"
 #include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
@@ -109,6 +110,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
     // The viewer's Save menu: the picture as shown, its sky solution and the stack on screen saved or copied.
     Q_PROPERTY(halvorn::app::SavePanel* Save READ Save CONSTANT)
+    // The frame-scoring network: the models, the one chosen, scans that score, the selected frame scored.
+    Q_PROPERTY(halvorn::app::AiScoringPanel* AiScoring READ AiScoring CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
@@ -234,6 +237,7 @@ public:
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
     ComparePanel* Compare() const { return m_compare.get(); }
     SavePanel* Save() const { return m_save.get(); }
+    AiScoringPanel* AiScoring() const { return m_aiScoring.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
     // False while the panels are still being made (a panel made earlier may ask).
     bool IsStacking() const {
@@ -394,6 +398,7 @@ private:
     std::unique_ptr<StackStatsPanel> m_stackStats;
     std::unique_ptr<ComparePanel> m_compare;
     std::unique_ptr<SavePanel> m_save;
+    std::unique_ptr<AiScoringPanel> m_aiScoring;
     std::unique_ptr<LibraryPanel> m_library;
     NumberCulture m_culture;
     bool m_hasResults = false;

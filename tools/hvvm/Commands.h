@@ -107,6 +107,8 @@ Json RunHeader(Session& session, const Arguments& args);
 Json RunWcs(Session& session, const Arguments& args);
 Json RunSaveStack(Session& session, const Arguments& args);
 Json RunTools(Session& session, const Arguments& args);
+Json RunAiModels(Session& session, const Arguments& args);
+Json RunAiScore(Session& session, const Arguments& args);
 Json RunSavePicture(Session& session, const Arguments& args);
 Json RunSuggestedNames(Session& session, const Arguments& args);
 Json RunFitsViewer(Session& session, const Arguments& args);

@@ -105,6 +105,8 @@ constexpr Command CommandTable[] = {
     {"back-to-frame", "back-to-frame", RunBackToFrame},
     {"header", "header [--filter TEXT]", RunHeader},
     {"wcs", "wcs OUT", RunWcs},
+    {"ai-models", "ai-models [--use-cnn on|off] [--select NAME]", RunAiModels},
+    {"ai-score", "ai-score", RunAiScore},
     {"tools", "tools [--set RcAstro|GraXpert|StarNet2|DeepSNR PATH|none]", RunTools},
     {"save-stack", "save-stack OUT [--stretch 0|1|2]", RunSaveStack},
     {"save-picture", "save-picture OUT (.jpg, .png or .wcs)", RunSavePicture},
