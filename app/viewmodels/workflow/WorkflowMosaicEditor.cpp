@@ -2,6 +2,7 @@
 // every stitch step of the workflow, since the filters' mosaics must share projection, scale and blending.
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
+#include "common/RoundHalfEven.h"
 #include "mosaic/MosaicOptions.h"
 #include "mosaic/MosaicResult.h"
 #include "viewmodels/editor/EditorGradient.h"
@@ -12,9 +13,6 @@
 
 namespace halvorn::app {
 namespace {
-
-// The default rounding mode rounds halves to even.
-double RoundHalfEven(double value) { return std::nearbyint(value); }
 
 double ClampedFinite(double value, double low, double high, double fallback) {
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;

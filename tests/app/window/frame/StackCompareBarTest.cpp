@@ -3,6 +3,7 @@
 #include "pictures/FitsWriter.h"
 #include "stores/StackStore.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -46,6 +47,9 @@ protected:
                         .Frames = 4 + set,
                         .Created = floor<seconds>(system_clock::now())});
         }
+        // The floating histogram opens with the window and, in the test window's narrow viewer, lies over the
+        // right end of the compare group.
+        ViewModel().Preview()->SetDisplayPanelOpen(false);
         ViewModel().Stored()->SelectStackSet(QStringLiteral("0"));
         ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->StackShown(); }));
         QCoreApplication::processEvents();
