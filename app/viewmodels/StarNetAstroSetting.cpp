@@ -83,7 +83,7 @@ QString StarNetAstroSetting::NoteOf(const Program& program, const ProgramAnswer&
     switch (program.Ask) {
     case Question::Version: {
         const auto version = answer.Outcome == ProgramAnswer::Kind::Answered
-                                 ? ProgramQuery::GraXpertVersion(answer.Output)
+                                 ? ProgramQuery::GraXpertVersion(answer.Output + answer.Errors)
                                  : std::nullopt;
         return version ? program.Name + " " + QString::fromStdString(*version)
                        : QStringLiteral("Found, but it did not say which version it is.");

@@ -68,7 +68,7 @@ ProgramAnswer ProgramQuery::Ask(const std::filesystem::path& program, const std:
         // The runner's time limit: the program was killed with its group and waited for.
         return {.Outcome = ProgramAnswer::Kind::NoAnswer};
     }
-    return {.Outcome = ProgramAnswer::Kind::Answered, .Output = output + errors};
+    return {.Outcome = ProgramAnswer::Kind::Answered, .Output = std::move(output), .Errors = std::move(errors)};
 }
 
 std::optional<std::string> ProgramQuery::GraXpertVersion(std::string_view answer) {

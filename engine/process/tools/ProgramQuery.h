@@ -18,7 +18,8 @@ struct ProgramAnswer {
         NoAnswer,  // it did not end within the time limit and was killed with its process group
     };
     Kind Outcome = Kind::Answered;
-    std::string Output{}; // standard output then standard error, at most MaximumOutput bytes of each
+    std::string Output{}; // what it wrote on standard output, at most MaximumOutput bytes
+    std::string Errors{}; // what it wrote on standard error, at most MaximumOutput bytes
 
     bool operator==(const ProgramAnswer&) const = default;
 };

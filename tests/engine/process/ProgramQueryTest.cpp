@@ -60,7 +60,8 @@ TEST(ProgramQuery, AnswersNoStartsAndHangsAreTold) {
     const auto answering = WriteFakeProgram(dir / "answering", "echo \"[$1] [$2]\"; echo 'on errors' >&2");
     const ProgramAnswer answered = ProgramQuery::Ask(answering, {"--json", "two words"}, {});
     EXPECT_EQ(answered.Outcome, ProgramAnswer::Kind::Answered);
-    EXPECT_EQ(answered.Output, "[--json] [two words]\non errors\n");
+    EXPECT_EQ(answered.Output, "[--json] [two words]\n");
+    EXPECT_EQ(answered.Errors, "on errors\n");
 
     EXPECT_EQ(ProgramQuery::Ask(dir / "missing", {}, {}).Outcome, ProgramAnswer::Kind::NoStart);
     std::ofstream(dir / "not-runnable") << "#!/bin/sh\necho hi\n";

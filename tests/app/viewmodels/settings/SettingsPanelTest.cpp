@@ -192,9 +192,10 @@ TEST_F(SettingsPanelTest, FoundProgramsAreAskedAboutThemselves) {
         std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
         fs::permissions(file, fs::perms::owner_all);
     };
-    write("GraXpert", R"(if [ "$1" = "-v" ]; then echo "GraXpert version: 3.0.2"; fi)");
+    write("GraXpert", R"(if [ "$1" = "-v" ]; then echo "GraXpert version: 3.0.2" >&2; fi)");
     write("starnet2", R"(if [ "$1" = "--machine-info" ]; then echo '{"version":"2.5.1"}'; fi)");
-    write("rc-astro", R"(echo '{"products":[{"key":"sxt","displayName":"StarXTerminator"}]}')");
+    // What a program writes on its error stream does not spoil the JSON it answers with.
+    write("rc-astro", R"(echo 'licence checked' >&2; echo '{"products":[{"key":"sxt","displayName":"StarXTerminator"}]}')");
     StarNetAstroSetting& graXpert = *panel->GraXpertSetting();
     graXpert.RefreshAsync();
     m_services.RunBackground();
