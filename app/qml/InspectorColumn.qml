@@ -13,6 +13,9 @@ RowLayout {
     readonly property QtObject frames: viewModel.Frames
     readonly property QtObject preview: viewModel.Preview
     readonly property QtObject row: frames.SelectedRow
+    // The AI scoring group is built and bound but shows only where the AI features are offered (never, in this
+    // program); a test may set it to check its bindings.
+    property bool aiFeatures: viewModel.AiFeatures
     readonly property bool stackInspector: viewModel.ShownStack.StackShown && frames.IsSingleView
     // The dock's width as shown: the width asked for, or less where the window is too narrow for it.
     property real dockWidth: model.InspectorWidth
@@ -465,6 +468,31 @@ RowLayout {
                         Layout.fillWidth: true
                         visible: inspector.stackInspector
                         stats: inspector.viewModel.StackStats
+                    }
+
+                    ColumnLayout {
+                        objectName: "AiScoringSection"
+                        Layout.fillWidth: true
+                        visible: inspector.aiFeatures && inspector.row !== null && !inspector.stackInspector
+                        spacing: 6
+                        SectionLabel { text: "AI SCORING" }
+                        VComboBox {
+                            objectName: "AiModelBox"
+                            Layout.fillWidth: true
+                            font.pixelSize: 12
+                            visible: inspector.viewModel.AiScoring.HasSeveralCnnModels
+                            model: inspector.viewModel.AiScoring.CnnModels
+                            currentIndex: inspector.viewModel.AiScoring.CnnModels.indexOf(inspector.viewModel.AiScoring.SelectedCnnModel)
+                            onActivated: index => inspector.viewModel.AiScoring.SelectedCnnModel = inspector.viewModel.AiScoring.CnnModels[index]
+                        }
+                        VButton {
+                            objectName: "AiScoreButton"
+                            Layout.fillWidth: true
+                            focusPolicy: Qt.NoFocus
+                            text: "Score with the AI model"
+                            enabled: inspector.viewModel.AiScoring.CanScoreSelectedWithAi
+                            onClicked: inspector.viewModel.AiScoring.ScoreSelectedWithAiAsync()
+                        }
                     }
 
                     ColumnLayout {

@@ -166,6 +166,8 @@ Window {
     component ProgramBlock: ColumnLayout {
         id: block
         required property QtObject setting
+        // The name the probe finds the row's note by.
+        property string noteName: ""
         Layout.fillWidth: true
         spacing: 4
         ChooserRow {
@@ -176,6 +178,7 @@ Window {
             onReset: block.setting.SetPathAsync("")
         }
         Small {
+            objectName: block.noteName
             text: block.setting.Note
             visible: text !== ""
         }
@@ -392,6 +395,7 @@ Window {
                             onReset: settingsWindow.viewModel.Settings.SetRcAstroPathAsync("")
                         }
                         Small {
+                            objectName: "RcAstroRow"
                             text: settingsWindow.viewModel.Settings.RcAstroNote
                             visible: text !== ""
                         }
@@ -409,6 +413,7 @@ Window {
                             onReset: settingsWindow.viewModel.Settings.SetGraXpertPathAsync("")
                         }
                         Small {
+                            objectName: "GraXpertRow"
                             text: settingsWindow.viewModel.Settings.GraXpertNote
                             visible: text !== ""
                         }
@@ -418,8 +423,8 @@ Window {
                     Section {
                         title: "STARNET2 AND DEEPSNR"
                         rowSpacing: 14
-                        ProgramBlock { setting: settingsWindow.viewModel.Settings.StarNetSetting }
-                        ProgramBlock { setting: settingsWindow.viewModel.Settings.DeepSnrSetting }
+                        ProgramBlock { setting: settingsWindow.viewModel.Settings.StarNetSetting; noteName: "StarNetRow" }
+                        ProgramBlock { setting: settingsWindow.viewModel.Settings.DeepSnrSetting; noteName: "DeepSnrRow" }
                         GridLayout {
                             columns: 2
                             rowSpacing: 8

@@ -9,6 +9,9 @@ import Veldrin
 Rectangle {
     id: bar
     required property QtObject viewModel
+    // The AI toggle is built and bound but shows only where the AI features are offered (never, in this program);
+    // a test may set it to check its binding.
+    property bool aiFeatures: viewModel.AiFeatures
     required property QtObject controller
     signal browse()
     signal openFile()
@@ -336,6 +339,20 @@ Rectangle {
             ToolTip.visible: hovered
             ToolTip.text: "Calculate metrics: analyse the pixels (stars, HFR, FWHM, trailing, clouds) for the quality checks. Off: read headers only - much faster, but frames get no verdict."
             iconPath: Icons.metrics
+        }
+
+        SegToggle {
+            objectName: "AiToggle"
+            implicitHeight: 34
+            focusPolicy: Qt.NoFocus
+            // Built and bound, shown only where the AI features are offered (never, in this program).
+            visible: bar.aiFeatures
+            text: "AI"
+            checked: bar.viewModel.AiScoring.UseCnn
+            onToggled: bar.viewModel.AiScoring.UseCnn = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Also score frames with the AI model"
+            iconPath: Icons.ai
         }
 
         VButton {

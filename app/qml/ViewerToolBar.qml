@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Veldrin
 
-// The viewer's tool bar in its top left corner: Edit…, Workflows…, Mosaic…, the toggles of the floating display
+// The viewer's tool bar in its top left corner: Edit…, Workflows…, Mosaic…, the Save menu, Open with, the toggles of the floating display
 // (histogram and stretch) and header panels, and the comparison of two stacks of the shown session.
 Hud {
     id: bar
@@ -60,6 +60,82 @@ Hud {
                 ToolTip.visible: hovered
                 ToolTip.text: "Mosaic Stitcher: align, background-equalize, and multi-band blend multiple stacked FITS/XISF panels into a wide-field mosaic"
                 onClicked: bar.controller.OpenMosaic()
+            }
+            VButton {
+                id: saveMenuButton
+                objectName: "SaveMenuButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 7
+                rightPadding: 7
+                font.pixelSize: 11
+                text: "Save"
+                enabled: bar.viewModel.Save.HasPicture
+                // The tip gives way to the menu it opens.
+                ToolTip.visible: hovered && !saveMenu.visible
+                ToolTip.text: "Save or copy the picture, or save the stack"
+                contentItem: Row {
+                    spacing: 5
+                    Icon {
+                        width: 13
+                        height: 13
+                        strokeWidth: 2.3
+                        anchors.verticalCenter: parent.verticalCenter
+                        path: Icons.save
+                        colour: saveMenuButton.foreground
+                    }
+                    Text { text: saveMenuButton.text; font: saveMenuButton.font; color: saveMenuButton.foreground; anchors.verticalCenter: parent.verticalCenter }
+                    Icon {
+                        width: 10
+                        height: 10
+                        strokeWidth: 2.6
+                        anchors.verticalCenter: parent.verticalCenter
+                        path: Icons.chevronDown
+                        colour: saveMenuButton.foreground
+                    }
+                }
+                onClicked: saveMenu.visible ? saveMenu.close() : saveMenu.openUnder(saveMenuButton)
+
+                SaveMenu {
+                    id: saveMenu
+                    viewModel: bar.viewModel
+                }
+            }
+            VButton {
+                id: openWithButton
+                objectName: "OpenWithButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 7
+                rightPadding: 7
+                font.pixelSize: 11
+                text: "Open with"
+                visible: bar.viewModel.Edit.ShowMosaicAndOpenWith
+                enabled: bar.viewModel.Save.HasPicture
+                ToolTip.visible: hovered && !openWithMenu.visible
+                ToolTip.text: "Open the stack, or the frame on screen, in PixInsight or Siril"
+                contentItem: Row {
+                    spacing: 5
+                    Text { text: openWithButton.text; font: openWithButton.font; color: openWithButton.foreground; anchors.verticalCenter: parent.verticalCenter }
+                    Icon {
+                        width: 10
+                        height: 10
+                        strokeWidth: 2.6
+                        anchors.verticalCenter: parent.verticalCenter
+                        path: Icons.chevronDown
+                        colour: openWithButton.foreground
+                    }
+                }
+                onClicked: openWithMenu.visible ? openWithMenu.close() : openWithMenu.openUnder(openWithButton)
+
+                OpenWithMenu {
+                    id: openWithMenu
+                    viewModel: bar.viewModel
+                }
             }
             SegToggle {
                 objectName: "HistogramToggle"

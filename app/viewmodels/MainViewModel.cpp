@@ -6,6 +6,7 @@
 #include "services/MemoryTrim.h"
 #include "services/NightVision.h"
 #include "services/TemporaryFolder.h"
+#include "stores/FileIdentity.h"
 #include "stores/SyncPaths.h"
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
@@ -393,7 +394,20 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                    },
                                .HasSelection = [this] { return m_frames->HasSelection(); },
                                .ViewerMode = [this] { return m_frames->ViewerMode(); },
-                               .ShowSelectedFrame = [this] { m_preview->SchedulePreviewRefresh(); }},
+                               .ShowSelectedFrame = [this] { m_preview->SchedulePreviewRefresh(); },
+                               .Apps = startup.ProgramRoots ? ExternalApps::Detect(*startup.ProgramRoots)
+                                                            : ExternalApps::Found(),
+                               .SelectedFramePath =
+                                   [this] {
+                                       const FrameRow* row = m_frames->SelectedRow();
+                                       return row != nullptr ? row->Result().Path : std::string();
+                                   },
+                               .ShownStackPath =
+                                   [this] {
+                                       const std::optional<ShownStackFile> shown = ShownStackForEditor();
+                                       return shown ? shown->Path : std::string();
+                                   },
+                               .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); }},
         this);
     m_stack = std::make_unique<StackPanel>(
         m_settings,
@@ -467,6 +481,60 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                             .Timers = services.Timers,
                             .IsStacking = [this] { return m_stack->IsStacking(); }},
         this);
+    m_save = std::make_unique<SavePanel>(
+        SavePanel::Needs{
+            .Runner = m_runner,
+            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Entries = *m_stackEntries,
+            .Shown = *m_shownStack,
+            .Night = night,
+            .SelectedRow = [this]() -> const FrameRow* { return m_frames->SelectedRow(); },
+            .ShownStackPath =
+                [this] {
+                    const std::optional<ShownStackFile> shown = ShownStackForEditor();
+                    return shown ? shown->Path : std::string();
+                },
+            .FullResolution = [this] { return m_preview->FullResolution(); },
+            .ShownPicture =
+                [this] {
+                    // What the viewer's hero picture shows, in the order it chooses it.
+                    if (m_compare->StackDiffShown()) {
+                        return m_compare->DifferencePicture();
+                    }
+                    return m_shownStack->StackShown() ? m_shownStack->Picture() : m_preview->HeroDisplay();
+                },
+            // The viewer draws no sky layer of its own yet, so the picture is saved as it is shown: bare.
+            .ShownSkyNotes = [] { return std::optional<SkyNotes>(); },
+            .SaveWcs = [this](const QString& path) { m_sky->SaveWcsFile(path); },
+            .CopyImage =
+                [](const QImage& image) {
+                    QClipboard* clipboard = QGuiApplication::clipboard();
+                    if (clipboard == nullptr) {
+                        return false;
+                    }
+                    clipboard->setImage(image);
+                    return true;
+                }},
+        this);
+    m_aiScoring = std::make_unique<AiScoringPanel>(
+        AiScoringPanel::Needs{.Runner = m_runner,
+                              .Settings = m_settings,
+                              .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                              .ModelsFolder = SyncPaths::LocalDirectory() / "models",
+                              .SelectedRow = [this] { return m_frames->SelectedRow(); },
+                              .StoreScored =
+                                  [this](const FrameResult& record) {
+                                      if (m_scanCache) {
+                                          if (const auto identity = FileIdentity::Of(record.Path)) {
+                                              m_scanCache->Put(record, true, *identity);
+                                          }
+                                      }
+                                  }},
+        this);
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_aiScoring.get(), &AiScoringPanel::SelectionChanged);
+    connect(m_preview.get(), &PreviewPanel::PreviewChanged, m_save.get(), &SavePanel::PictureChanged);
+    connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_save.get(), &SavePanel::PictureChanged);
+    connect(m_compare.get(), &ComparePanel::DifferenceChanged, m_save.get(), &SavePanel::PictureChanged);
     // Every stack put on screen is measured; a frame on screen leaves the panel as it is.
     connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, this,
             [this, shown = std::make_shared<QString>()] {
@@ -702,7 +770,9 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Mosaics", m_mosaics.get()},
             {"StoredStacks", m_storedStacks.get()},
             {"StackStats", m_stackStats.get()},
-            {"Compare", m_compare.get()}};
+            {"Compare", m_compare.get()},
+            {"Save", m_save.get()},
+            {"AiScoring", m_aiScoring.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {

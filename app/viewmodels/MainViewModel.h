@@ -50,6 +50,8 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
+#include "viewmodels/saving/SavePanel.h"
+#include "viewmodels/scoring/AiScoringPanel.h"
 #include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
@@ -117,6 +119,10 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
     Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
     Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
+    // The viewer's Save menu: the picture as shown, its sky solution and the stack on screen saved or copied.
+    Q_PROPERTY(halvorn::app::SavePanel* Save READ Save CONSTANT)
+    // The frame-scoring network: the models, the one chosen, scans that score, the selected frame scored.
+    Q_PROPERTY(halvorn::app::AiScoringPanel* AiScoring READ AiScoring CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
@@ -248,6 +254,8 @@ public:
     StoredStacks* Stored() const { return m_storedStacks.get(); }
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
     ComparePanel* Compare() const { return m_compare.get(); }
+    SavePanel* Save() const { return m_save.get(); }
+    AiScoringPanel* AiScoring() const { return m_aiScoring.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
     // False while the panels are still being made (a panel made earlier may ask).
     bool IsStacking() const {
@@ -415,6 +423,8 @@ private:
     std::unique_ptr<StoredStacks> m_storedStacks;
     std::unique_ptr<StackStatsPanel> m_stackStats;
     std::unique_ptr<ComparePanel> m_compare;
+    std::unique_ptr<SavePanel> m_save;
+    std::unique_ptr<AiScoringPanel> m_aiScoring;
     std::unique_ptr<LibraryPanel> m_library;
     std::unique_ptr<AnnotateViewModel> m_annotate;
     std::unique_ptr<MosaicLibraryPanel> m_mosaics;

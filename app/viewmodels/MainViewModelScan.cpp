@@ -99,6 +99,8 @@ ScanWiring MainViewModel::MakeScanWiring() {
                 const ScreeningProfile* profile = m_screening->SelectedProfile();
                 return profile != nullptr ? QString::fromStdString(profile->Name) : QString();
             },
+        .ScoringModel =
+            [this] { return m_aiScoring ? m_aiScoring->ScanModel() : std::optional<std::filesystem::path>(); },
         .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
         .Count =
             [this](const QString& text) {

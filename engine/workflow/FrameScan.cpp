@@ -90,12 +90,12 @@ FrameScan::FrameScan(LookUpFrame lookUp, const NumberCulture& culture)
     : m_lookUp(std::move(lookUp)), m_culture(culture) {}
 
 FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& settings, const NumberCulture& culture,
-                                    const PictureDecoder& pictures, std::stop_token stop) {
+                                    const PictureDecoder& pictures, std::stop_token stop, const FrameScorer* scorer) {
     try {
         FitsImage image = FitsReader::Read(path, {.Pooled = true, .Pictures = pictures, .Stop = std::move(stop)});
         FrameResult record = FrameAnalyzer::Describe(image, path);
         if (record.IsLightFrame()) {
-            record = FrameAnalyzer::Analyze(image, std::move(record));
+            record = FrameAnalyzer::Analyze(image, std::move(record), scorer);
             SessionRules::ApplyFrameVerdict(record, settings, culture);
         }
         image.Release();
@@ -164,7 +164,8 @@ FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& r
                 // they would for a single frame.
                 FrameResult record = measureArena.execute([&] {
                     return options.Metrics
-                               ? MeasureFrame(files[i], options.Settings, m_culture, options.Pictures, stop)
+                               ? MeasureFrame(files[i], options.Settings, m_culture, options.Pictures, stop,
+                                              options.Scorer)
                                : DescribeFrame(files[i]);
                 });
                 if (record.Error && stop.stop_requested()) {

@@ -15,6 +15,7 @@
 
 namespace halvorn {
 
+class FrameScorer;
 struct NumberCulture;
 
 // The scan of frame files, as the program and hvtool run it: lists the files (FrameFiles), takes every frame the
@@ -56,6 +57,9 @@ public:
         // nothing and gives no verdict, so that a folder is listed at the cost of its headers.
         bool Metrics = true;
         PictureDecoder Pictures{}; // reads ordinary pictures; without it they are read as FITS
+        // Scores each measured light frame with the frame-scoring network too; none: no network score. It serves
+        // every worker at once and must outlive the scan.
+        const FrameScorer* Scorer = nullptr;
     };
 
     // One finished frame. Reports come one at a time, from the scan's worker threads, in the order the frames
@@ -95,10 +99,11 @@ public:
 
     // One frame without a database: read, described, measured when it is a light frame and given its frame
     // verdict; a failure becomes the record's error. Ordinary pictures are read with `pictures` when it is given.
-    // A stop request kills a camera RAW decode at once (the record then holds that error).
+    // A stop request kills a camera RAW decode at once (the record then holds that error). A light frame is also
+    // scored by the network when a scorer is given.
     static FrameResult MeasureFrame(const std::filesystem::path& path, const RuleSettings& settings,
                                     const NumberCulture& culture, const PictureDecoder& pictures = {},
-                                    std::stop_token stop = {});
+                                    std::stop_token stop = {}, const FrameScorer* scorer = nullptr);
 
     // One frame's header alone, read and described (no pixel is read, nothing measured, no verdict); a failure
     // becomes the record's error.

@@ -128,6 +128,12 @@ Json RunSummaryFocus(Session& session, const Arguments& args);
 Json RunSelect(Session& session, const Arguments& args);
 Json RunHeader(Session& session, const Arguments& args);
 Json RunWcs(Session& session, const Arguments& args);
+Json RunSaveStack(Session& session, const Arguments& args);
+Json RunTools(Session& session, const Arguments& args);
+Json RunAiModels(Session& session, const Arguments& args);
+Json RunAiScore(Session& session, const Arguments& args);
+Json RunSavePicture(Session& session, const Arguments& args);
+Json RunSuggestedNames(Session& session, const Arguments& args);
 Json RunFitsViewer(Session& session, const Arguments& args);
 // Files as a second start delivers them: frames scanned with their folder and selected, pictures read.
 Json RunOpen(Session& session, const Arguments& args);

@@ -43,7 +43,8 @@ Json RowJson(const app::FrameRow& row) {
             {"RaDeg", result.Plate ? Json(result.Plate->RaDeg) : Json()},
             {"DecDeg", result.Plate ? Json(result.Plate->DecDeg) : Json()},
             {"HasWcs", result.Plate && result.Plate->HasWcs()},
-            {"PlateVersion", result.PlateVersion ? Json(*result.PlateVersion) : Json()}};
+            {"PlateVersion", result.PlateVersion ? Json(*result.PlateVersion) : Json()},
+            {"CnnBadFraction", result.CnnBadFraction ? Json(*result.CnnBadFraction) : Json()}};
 }
 
 Json RowsJson(const std::vector<app::FrameRow*>& rows) {

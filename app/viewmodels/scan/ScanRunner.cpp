@@ -1,6 +1,7 @@
 #include "viewmodels/scan/ScanRunner.h"
 
 #include "decoders/PictureFiles.h"
+#include "scoring/CnnScorer.h"
 #include "services/CrashReports.h"
 #include "services/MemoryTrim.h"
 #include "stores/ScanCache.h"
@@ -208,8 +209,17 @@ void ScanRunner::StartMeasuring(const std::shared_ptr<ScanRun>& run, std::vector
                                .Metrics = run->Metrics,
                                .Pictures = PictureFiles::Decoder()};
     auto culture = std::make_shared<NumberCulture>(m_culture);
+    const std::optional<std::filesystem::path> scoringModel =
+        m_wiring.ScoringModel ? m_wiring.ScoringModel() : std::nullopt;
     m_runner.StartLong<FrameScan::Result>(
-        [run, cache, options = std::move(options), culture](std::stop_token stop) {
+        [run, cache, options = std::move(options), culture, scoringModel](std::stop_token stop) mutable {
+            // The scan's own scorer, shared by its workers; a model that cannot be loaded fails the scan with
+            // the loader's message rather than scanning without the score that was asked for.
+            std::unique_ptr<CnnScorer> scorer;
+            if (scoringModel && run->Metrics) {
+                scorer = std::make_unique<CnnScorer>(*scoringModel);
+                options.Scorer = scorer.get();
+            }
             std::optional<ScanCacheRecords> records;
             if (cache != nullptr) {
                 records.emplace(*cache);

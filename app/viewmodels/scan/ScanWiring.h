@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ struct ScanWiring {
     // The grading rules of the current screening and its profile's name (empty without one).
     std::function<RuleSettings()> Rules;
     std::function<QString()> ProfileName;
+    // The frame-scoring model a scan scores every light frame with; none: no network score.
+    std::function<std::optional<std::filesystem::path>()> ScoringModel;
 
     // The status line: a text to keep in the crash notes, and the scan's running count, which is not kept.
     std::function<void(const QString& text, bool isError)> Status;

@@ -53,13 +53,15 @@ void SettingsPanel::InitOutsidePrograms(const std::optional<ExternalApps::Roots>
                      .MissingNote = "Sharpen, noise reduction and star removal in the editor and the workflows need "
                                     "RC-Astro's command-line program (its CLI, from https://www.rc-astro.com).",
                      .Path = &AppSettings::RcAstroPath,
-                     .DialogTitle = "Choose RC-Astro's command-line program (rc-astro)"});
+                     .DialogTitle = "Choose RC-Astro's command-line program (rc-astro)",
+                     .Ask = StarNetAstroSetting::Question::Tools});
     m_graXpert = row({.Name = "GraXpert",
                       .FileName = "GraXpert",
                       .MissingNote = "Optional: Veldrin removes gradients on its own. For GraXpert's AI model, "
                                      "download it (https://www.graxpert.com) and choose its program here if it is not "
                                      "found by itself.",
-                      .Path = &AppSettings::GraXpertPath});
+                      .Path = &AppSettings::GraXpertPath,
+                      .Ask = StarNetAstroSetting::Question::Version});
     const QString freeNote = "Free, from https://www.starnetastro.com. Unpack it in your bin or Applications folder, "
                              "or choose it here.";
     m_starNet = row({.Name = "StarNet2",

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "colour/ColourPalette.h"
+#include "services/ExternalApp.h"
 #include "sky/PlateSolution.h"
+#include "viewmodels/StatusReport.h"
 
 #include <QColor>
 #include <QImage>
@@ -38,6 +40,10 @@ class ShownStackPanel final : public QObject {
     Q_PROPERTY(QString BackFromStackTip READ BackFromStackTip CONSTANT)
     Q_PROPERTY(bool FrameActionsVisible READ FrameActionsVisible NOTIFY ShownChanged)
     Q_PROPERTY(bool CanReturnToStack READ CanReturnToStack NOTIFY ShownChanged)
+    // "Open with": its heading, the outside programs found and the note when there are none.
+    Q_PROPERTY(QString OpenWithHeading READ OpenWithHeading NOTIFY ShownChanged)
+    Q_PROPERTY(QStringList OpenWithApps READ OpenWithApps CONSTANT)
+    Q_PROPERTY(QString OpenWithNote READ OpenWithNote CONSTANT)
 
 public:
     struct Needs {
@@ -47,6 +53,12 @@ public:
         std::function<bool()> ViewerMode;
         // Puts the selected frame back on screen.
         std::function<void()> ShowSelectedFrame;
+        // "Open with": the outside programs found, the selected frame's file ("" without one), the stored file
+        // of the stack on screen ("" without one) and where it reports.
+        std::vector<ExternalApp> Apps{};
+        std::function<std::string()> SelectedFramePath{};
+        std::function<std::string()> ShownStackPath{};
+        StatusReport Status{};
     };
 
     ShownStackPanel(Needs needs, QObject* parent = nullptr);
@@ -91,6 +103,19 @@ public:
     // Whether a stored stack can be shown again (none after the one asked for could not be read).
     void SetHasStack(bool on);
     const std::optional<PlateSolution>& ShownSolution() const { return m_solution; }
+
+    // "OPEN THE STACK IN" while a stack is shown, else "OPEN THE FRAME IN".
+    QString OpenWithHeading() const;
+    QStringList OpenWithApps() const;
+    // "Neither PixInsight nor Siril was found on this computer." when none was; else empty.
+    QString OpenWithNote() const;
+    // The file "Open with" hands on: the stack on screen's file, else the selected frame's; none with the reason
+    // in `error`.
+    std::optional<std::string> OpenWithPath(QString& error) const;
+    // Why there is nothing to hand on; empty when there is a file.
+    Q_INVOKABLE QString OpenWithReason() const;
+    // Hands the file to the program of that index in OpenWithApps and says so on the status line.
+    Q_INVOKABLE void OpenWithAsync(int index);
     // While a stack is shown, its all-nights session when it has one, else the selected row's session.
     SessionGroup* ShownStackSession() const;
 

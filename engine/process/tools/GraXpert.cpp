@@ -1,6 +1,5 @@
 #include "process/tools/GraXpert.h"
 
-#include "common/AsciiCase.h"
 #include "common/ChildProcess.h"
 #include "common/InvariantNumber.h"
 #include "common/NanOrder.h"
@@ -12,6 +11,7 @@
 #include "process/tools/GraXpertException.h"
 #include "process/tools/GraXpertLocator.h"
 #include "process/tools/GraXpertOutput.h"
+#include "process/tools/ProgramQuery.h"
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>
@@ -34,30 +34,6 @@ constexpr double DivisorMin = 1e-6;
 constexpr double DivisorShareOfSky = 0.001;
 // A shell reports a program ended by signal N with this code plus N.
 constexpr int SignalExitBase = 128;
-
-bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// The first "version:" (any letter case), blanks, then the version's letters, digits, points and hyphens.
-std::optional<std::string> VersionIn(std::string_view text) {
-    const std::string lower = ToAsciiLower(text);
-    for (std::size_t at = lower.find("version:"); at != std::string::npos; at = lower.find("version:", at + 1)) {
-        std::size_t start = at + 8;
-        while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' ||
-                                       text[start] == '\r' || text[start] == '\f' || text[start] == '\v')) {
-            ++start;
-        }
-        std::size_t end = start;
-        while (end < text.size() && (IsWordChar(text[end]) || text[end] == '.' || text[end] == '-')) {
-            ++end;
-        }
-        if (end > start) {
-            return std::string(text.substr(start, end - start));
-        }
-    }
-    return std::nullopt;
-}
 
 double SampledMedian(std::span<const float> plane, bool zerosCount) {
     const std::size_t step = std::max<std::size_t>(1, plane.size() / MedianSamples);
@@ -138,7 +114,7 @@ std::optional<std::string> Version(const OutsideTools& tools, std::stop_token st
     }
     try {
         const ChildOutput answer = ChildProcess::RunToEnd(*program, {"-v"}, std::move(stop), VersionTimeLimit);
-        return VersionIn(answer.Output + answer.Exit.Errors);
+        return ProgramQuery::GraXpertVersion(answer.Output + answer.Exit.Errors);
     } catch (const std::system_error&) {
         return std::nullopt;
     } catch (const ToolError&) {

@@ -4,6 +4,7 @@
 #include "common/JsonText.h"
 #include "common/ReaderErrors.h"
 #include "process/tools/OutsideTools.h"
+#include "process/tools/ProgramQuery.h"
 #include "process/tools/ProgramSearch.h"
 #include "process/tools/RcAstroException.h"
 
@@ -71,11 +72,9 @@ std::vector<RcTool> Tools(const OutsideTools& tools, std::stop_token stop) {
     if (!program) {
         return {};
     }
-    try {
-        return ToolsOf(RunToEnd(*program, {"--json", "--no-banner"}, std::move(stop)));
-    } catch (const RcAstroException&) {
-        return {};
-    }
+    // Asked with a time limit: a program that hangs must not keep the tool routing waiting.
+    const ProgramAnswer answer = ProgramQuery::Ask(*program, {"--json", "--no-banner"}, std::move(stop));
+    return answer.Outcome == ProgramAnswer::Kind::Answered ? ToolsOf(answer.Output) : std::vector<RcTool>{};
 }
 
 std::string RunToEnd(const std::filesystem::path& program, const std::vector<std::string>& arguments,

@@ -20,7 +20,8 @@ namespace RcAstro {
 // /opt/RC-Astro and /opt/RC-Astro/CLI, then in the folders of PATH; none when it is nowhere. Every call looks again.
 std::optional<std::filesystem::path> Find(const OutsideTools& tools);
 
-// The tools the program lists for "--json --no-banner", in its order; empty when it is not found, cannot start or
+// The tools the program lists for "--json --no-banner", in its order; empty when it is not found, cannot start,
+// does not answer within ProgramQuery::TimeLimit (it is then killed with its group) or
 // answers with anything but an object whose "products" is an array of objects with string (or null) "key" and
 // "displayName". A stop passes on as Cancelled.
 std::vector<RcTool> Tools(const OutsideTools& tools, std::stop_token stop);

@@ -2,13 +2,11 @@
 
 #include "common/AsciiCase.h"
 #include "common/ChildProcess.h"
-#include "common/JsonText.h"
 #include "common/OperationErrors.h"
-#include "common/ReaderErrors.h"
 #include "process/tools/OutsideTools.h"
+#include "process/tools/ProgramQuery.h"
 #include "process/tools/ProgramSearch.h"
 
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <system_error>
@@ -116,15 +114,7 @@ std::optional<std::string> StarNetAstro::Version(const OutsideTools& tools, std:
     } catch (const ToolError&) {
         return std::nullopt;
     }
-    try {
-        const nlohmann::ordered_json root = ParseJsonText(answer.Output);
-        if (root.is_object() && root.contains("version") && root["version"].is_string()) {
-            return root["version"].get<std::string>();
-        }
-    } catch (const InvalidDataException&) {
-        // An answer that is not JSON carries no version.
-    }
-    return std::nullopt;
+    return ProgramQuery::MachineInfoVersion(answer.Output);
 }
 
 } // namespace halvorn

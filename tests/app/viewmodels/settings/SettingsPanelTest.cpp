@@ -153,6 +153,66 @@ TEST_F(SettingsPanelTest, AProgramRowShowsTheChosenProgramThenWhatIsFoundWithout
     EXPECT_EQ(AppSettings::Load().StarNetPath, "");
 }
 
+TEST(StarNetAstroSettingNote, EachProgramsAnswerIsWorded) {
+    using Kind = ProgramAnswer::Kind;
+    using Question = StarNetAstroSetting::Question;
+    const struct {
+        const char* Name;
+        Question Ask;
+        Kind Outcome;
+        const char* Output;
+        const char* Note;
+    } cases[] = {
+        {"GraXpert", Question::Version, Kind::Answered, "GraXpert version: 3.0.2", "GraXpert 3.0.2"},
+        {"GraXpert", Question::Version, Kind::Answered, "usage: GraXpert ...", "Found, but it did not say which version it is."},
+        {"GraXpert", Question::Version, Kind::NoStart, "", "Found, but it did not say which version it is."},
+        {"GraXpert", Question::Version, Kind::NoAnswer, "", "Found, but it did not answer within 10 s."},
+        {"StarNet2", Question::MachineInfo, Kind::Answered, R"({"version":"2.5.1"})", "StarNet2 2.5.1"},
+        {"DeepSNR", Question::MachineInfo, Kind::Answered, "not json", "DeepSNR"},
+        {"DeepSNR", Question::MachineInfo, Kind::NoAnswer, "", "Found, but it did not answer within 10 s."},
+        {"RC-Astro", Question::Tools, Kind::Answered,
+         R"({"products":[{"key":"bxt","displayName":"BlurXTerminator"},{"key":"nxt","displayName":"NoiseXTerminator"}]})",
+         "BlurXTerminator · NoiseXTerminator"},
+        {"RC-Astro", Question::Tools, Kind::Answered, R"({"products":[]})", "Found, but it could not be asked for its tools."},
+        {"RC-Astro", Question::Tools, Kind::NoAnswer, "", "Found, but it did not answer within 10 s."},
+    };
+    for (const auto& c : cases) {
+        const StarNetAstroSetting::Program program{.Name = c.Name, .Ask = c.Ask};
+        EXPECT_EQ(StarNetAstroSetting::NoteOf(program, {.Outcome = c.Outcome, .Output = c.Output}).toStdString(),
+                  c.Note)
+            << c.Name << " " << c.Output;
+    }
+}
+
+TEST_F(SettingsPanelTest, FoundProgramsAreAskedAboutThemselves) {
+    auto panel = Make();
+    const auto write = [this](const std::string& name, const std::string& body) {
+        const fs::path file = m_programs.Path() / "bin" / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(file, fs::perms::owner_all);
+    };
+    write("GraXpert", R"(if [ "$1" = "-v" ]; then echo "GraXpert version: 3.0.2" >&2; fi)");
+    write("starnet2", R"(if [ "$1" = "--machine-info" ]; then echo '{"version":"2.5.1"}'; fi)");
+    // What a program writes on its error stream does not spoil the JSON it answers with.
+    write("rc-astro", R"(echo 'licence checked' >&2; echo '{"products":[{"key":"sxt","displayName":"StarXTerminator"}]}')");
+    StarNetAstroSetting& graXpert = *panel->GraXpertSetting();
+    graXpert.RefreshAsync();
+    m_services.RunBackground();
+    m_services.RunPosted();
+    // Found, and asked: the question is under way.
+    EXPECT_EQ(graXpert.Note().toStdString(), "Asking for its version…");
+    EXPECT_TRUE(graXpert.IsRefreshing());
+    m_services.Settle();
+    EXPECT_FALSE(graXpert.IsRefreshing());
+    EXPECT_EQ(panel->GraXpertNote().toStdString(), "GraXpert 3.0.2");
+    panel->StarNetSetting()->RefreshAsync();
+    panel->RcAstroSetting()->RefreshAsync();
+    m_services.Settle();
+    EXPECT_EQ(panel->StarNetSetting()->Note().toStdString(), "StarNet2 2.5.1");
+    EXPECT_EQ(panel->RcAstroNote().toStdString(), "StarXTerminator");
+}
+
 TEST_F(SettingsPanelTest, OnlyTheNewestOfOverlappingSearchesIsShown) {
     auto panel = Make();
     const fs::path first = Program("tools/first");

@@ -1,0 +1,62 @@
+#include "../WindowFixture.h"
+
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/scoring/AiScoringPanel.h"
+
+#include <QQmlProperty>
+
+#include <gtest/gtest.h>
+
+namespace halvorn::app {
+namespace {
+
+using testing::WindowFixture;
+
+// The frame-scoring controls: built and bound in the window, hidden because the AI features are not offered.
+class AiControlsTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        ScanFrames();
+        ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().Items().front());
+        QCoreApplication::processEvents();
+    }
+
+    bool Shown(const char* name) const {
+        const QList<QQuickItem*> items = Items(name);
+        return items.size() == 1 && items.front()->isVisible();
+    }
+
+    // Offers the AI features in the view that holds the control, as a build that offered them would.
+    void Offer(const char* name) const {
+        for (QQuickItem* item = Item(name); item != nullptr; item = item->parentItem()) {
+            if (item->property("aiFeatures").isValid()) {
+                item->setProperty("aiFeatures", true);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no view holds " << name;
+    }
+};
+
+TEST_F(AiControlsTest, TheControlsAreHiddenAndBoundToTheScoringModel) {
+    ASSERT_FALSE(ViewModel().AiFeatures());
+    for (const char* name : {"AiToggle", "AiScoringSection", "AiModelBox", "AiScoreButton"}) {
+        EXPECT_EQ(Items(name).size(), 1) << name << " is built";
+        EXPECT_FALSE(Shown(name)) << name << " stays hidden";
+    }
+
+    Offer("AiToggle");
+    Offer("AiScoringSection");
+    ASSERT_TRUE(Shown("AiToggle"));
+    ASSERT_TRUE(Shown("AiScoringSection"));
+    AiScoringPanel& ai = *ViewModel().AiScoring();
+    EXPECT_EQ(Item("AiToggle")->property("checked").toBool(), ai.UseCnn());
+    ai.SetUseCnn(!ai.UseCnn());
+    EXPECT_EQ(Item("AiToggle")->property("checked").toBool(), ai.UseCnn());
+    EXPECT_EQ(Item("AiScoreButton")->property("enabled").toBool(), ai.CanScoreSelectedWithAi());
+    EXPECT_EQ(Shown("AiModelBox"), ai.HasSeveralCnnModels());
+    ai.SetUseCnn(false);
+}
+
+} // namespace
+} // namespace halvorn::app
