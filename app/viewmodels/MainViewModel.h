@@ -68,6 +68,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,8 @@ public:
         std::optional<ExternalApps::Roots> ProgramRoots{};
         // The graphics card the stacker may use, kept by the owner; none: no card is offered.
         GpuHandOff* Gpu = nullptr;
+        // What each stack made from the stack card passes before it reads a frame (StackPanel::Needs::StartGate).
+        std::function<void(std::stop_token)> StackStartGate{};
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";

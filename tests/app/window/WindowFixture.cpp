@@ -104,10 +104,10 @@ WindowFixture::~WindowFixture() {
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
 }
 
-void WindowFixture::OpenWindow() {
+void WindowFixture::OpenWindow(MainViewModel::Startup startup) {
     m_settings = std::make_unique<AppSettings>(AppSettings::Load());
     m_night = std::make_unique<NightVision>(m_settings->NightVision);
-    m_shell = std::make_unique<Shell>(*m_settings, *m_night, MainViewModel::Startup{});
+    m_shell = std::make_unique<Shell>(*m_settings, *m_night, std::move(startup));
     ASSERT_TRUE(m_shell->LoadMainWindow()) << g_warnings.join('\n').toStdString();
     // What a test grabs is the final look: no colour change or pulse is half way.
     Motion::Of(m_shell->Engine()).SetEnabled(false);

@@ -38,7 +38,7 @@ protected:
     ~WindowFixture() override;
 
     // Builds and shows the window (again, after CloseWindow) from the settings file of the test's folders.
-    void OpenWindow();
+    void OpenWindow(MainViewModel::Startup startup = {});
     // Closes the window as the user does and destroys the shell.
     void CloseWindow();
 
