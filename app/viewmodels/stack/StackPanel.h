@@ -88,8 +88,8 @@ public:
         // The preview's side: the largest int while the viewer renders at full resolution, else 2400.
         std::function<int()> PreviewSide;
         // The masters the card chose (per frame for a stack over several nights), and those a run used.
-        std::function<MasterPlan()> Masters;
-        std::function<void(const MasterPlan&)> MastersUsed;
+        std::function<MasterPlan()> Masters{};
+        std::function<void(const MasterPlan&)> MastersUsed{};
         // Passed by each run's thread before it reads a frame: the run goes on once it returns, and a cancel ends
         // the wait (the gate is handed the run's token). None: the run starts at once.
         std::function<void(std::stop_token)> StartGate{};
