@@ -439,7 +439,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                                                      : StackPanel::PreviewSide;
                               },
                           .Masters = [this] { return m_masters->PlanForRun(); },
-                          .MastersUsed = [this](const MasterPlan& plan) { m_masters->MarkUsed(plan); }},
+                          .MastersUsed = [this](const MasterPlan& plan) { m_masters->MarkUsed(plan); },
+                          .StartGate = std::move(startup.StackStartGate)},
         this);
     m_masters = std::make_unique<MastersPanel>(
         MastersPanel::Needs{.Runner = m_runner,

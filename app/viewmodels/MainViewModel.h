@@ -77,6 +77,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,8 @@ public:
         StarDatabasePanel::Sources StarDbSources{};
         // Opens the observation-log service's sign-in page; none: the desktop's browser through xdg-open.
         std::function<void(const std::string&)> OpenBrowser{};
+        // What each stack made from the stack card passes before it reads a frame (StackPanel::Needs::StartGate).
+        std::function<void(std::stop_token)> StackStartGate{};
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";

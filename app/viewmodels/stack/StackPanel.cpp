@@ -396,8 +396,9 @@ void StackPanel::RunStack() {
     finish->Masters = m_needs.Masters ? m_needs.Masters() : MasterPlan{};
     m_needs.Runner.StartLong<std::shared_ptr<Finish>>(
         [finish, lights = std::move(lights), switches, masters = finish->Masters, previewSide, gpu,
-         channel = m_channel, night = &m_needs.Night](std::stop_token stop) mutable {
-            RunOnThread(*finish, std::move(lights), switches, std::move(masters), previewSide, gpu, *channel, stop);
+         channel = m_channel, night = &m_needs.Night, gate = m_needs.StartGate](std::stop_token stop) mutable {
+            RunOnThread(*finish, std::move(lights), switches, std::move(masters), previewSide, gpu, *channel, gate,
+                        stop);
             if (finish->Stack) {
                 // The picture is made here: a large stack's conversion would hold up the window.
                 finish->Picture = ScreenBitmap(finish->Stack->Preview, *night);
@@ -426,8 +427,11 @@ void StackPanel::RunStack() {
 
 void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
                              MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
-                             std::stop_token stop) {
+                             const std::function<void(std::stop_token)>& startGate, std::stop_token stop) {
     try {
+        if (startGate) {
+            startGate(stop);
+        }
         // Frames that were never measured are measured first, so that the sharpest can be the reference.
         std::vector<std::size_t> unmeasured;
         for (std::size_t i = 0; i < lights.size(); ++i) {

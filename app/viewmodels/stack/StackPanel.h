@@ -88,8 +88,11 @@ public:
         // The preview's side: the largest int while the viewer renders at full resolution, else 2400.
         std::function<int()> PreviewSide;
         // The masters the card chose (per frame for a stack over several nights), and those a run used.
-        std::function<MasterPlan()> Masters;
-        std::function<void(const MasterPlan&)> MastersUsed;
+        std::function<MasterPlan()> Masters{};
+        std::function<void(const MasterPlan&)> MastersUsed{};
+        // Passed by each run's thread before it reads a frame: the run goes on once it returns, and a cancel ends
+        // the wait (the gate is handed the run's token). None: the run starts at once.
+        std::function<void(std::stop_token)> StartGate{};
     };
 
     // What the last finished stack was, as the window stored it.
@@ -197,7 +200,7 @@ private:
     // The run's thread: the unmeasured lights measured, the reference chosen, the stack made; why not, when not.
     static void RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
                             MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
-                            std::stop_token stop);
+                            const std::function<void(std::stop_token)>& startGate, std::stop_token stop);
     // Every run ends here, whatever its outcome; the good-and-all action's next set starts from here.
     void EndRun();
     void ShowFinished(const Finish& finish);

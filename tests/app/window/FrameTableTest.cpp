@@ -8,6 +8,7 @@
 #include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/stack/StackPanel.h"
+#include "viewmodels/workflow/PauseGate.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace halvorn::app::testing {
@@ -180,6 +183,11 @@ TEST_F(FrameTableTest, ARightClickedRowGetsTheFrameMenuWhoseEntriesActOnTheSelec
 
 // The frame menu opens the stack card on the selected frames; Esc closes the idle card and cancels a running stack.
 TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
+    // The run is held before it reads a frame, so that the two small frames cannot be stacked before Esc is pressed;
+    // only the cancel lets it go.
+    const auto gate = std::make_shared<PauseGate>();
+    CloseWindow();
+    OpenWindow({.StackStartGate = [gate](std::stop_token stop) { gate->Wait(stop); }});
     ScanFrames();
     const std::vector<int> places = ReadableRows(2);
     ASSERT_EQ(places.size(), 2U);

@@ -124,10 +124,11 @@ std::filesystem::path TestStarDatabase() {
 
 } // namespace
 
-void WindowFixture::OpenWindow(bool withStarDatabase) {
+void WindowFixture::OpenWindow(bool withStarDatabase) { OpenWindow(MainViewModel::Startup{}, withStarDatabase); }
+
+void WindowFixture::OpenWindow(MainViewModel::Startup startup, bool withStarDatabase) {
     m_settings = std::make_unique<AppSettings>(AppSettings::Load());
     m_night = std::make_unique<NightVision>(m_settings->NightVision);
-    MainViewModel::Startup startup{};
     if (withStarDatabase) {
         startup.StarDbSources.BesideProgram = {TestStarDatabase()};
     }

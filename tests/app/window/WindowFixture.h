@@ -42,8 +42,9 @@ protected:
 
     // Builds and shows the window (again, after CloseWindow) from the settings file of the test's folders.
     // A small star database lies beside the program unless the test asks for none, so the prompt for it stays
-    // out of the windows that are not about it.
+    // out of the windows that are not about it; a test may hand in its own start-up collaborators.
     void OpenWindow(bool withStarDatabase = true);
+    void OpenWindow(MainViewModel::Startup startup, bool withStarDatabase = true);
     // Closes the window as the user does and destroys the shell.
     void CloseWindow();
 

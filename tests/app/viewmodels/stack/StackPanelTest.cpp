@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,7 @@ protected:
     std::int64_t m_memory = 0;
     std::int64_t m_free = -1;
     QString m_status;
+    std::function<void(std::stop_token)> m_gate; // what the card's start gate does; none: it lets every run go
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
                              .SelectedSession = [this] { return m_selected ? m_selected->Session() : nullptr; },
@@ -108,7 +111,13 @@ protected:
                         .Gpu = nullptr,
                         .AvailableMemory = [this] { return m_memory; },
                         .TemporaryFreeBytes = [this] { return m_free; },
-                        .PreviewSide = [] { return StackPanel::PreviewSide; }}};
+                        .PreviewSide = [] { return StackPanel::PreviewSide; },
+                        .StartGate =
+                            [this](std::stop_token stop) {
+                                if (m_gate) {
+                                    m_gate(stop);
+                                }
+                            }}};
 };
 
 struct RefusalCase {
@@ -209,6 +218,37 @@ TEST_F(StackPanelTest, CancelAndFailureEndIdleWithTheCardShown) {
         EXPECT_TRUE(std::ranges::none_of(TemporaryFiles(), [](const std::string& name) {
             return name.ends_with(".part");
         }));
+    }
+}
+
+// A run waits at the start gate with its own token: a cancel while it waits ends it as cancelled, before any frame
+// is read; a gate that lets it go lets it run on (to the frames that are not there).
+TEST_F(StackPanelTest, TheStartGateHoldsTheRunUntilItLetsGoOrTheRunIsCancelled) {
+    Row("missing1.fits");
+    Row("missing2.fits");
+    MakeSession();
+    for (const bool cancel : {true, false}) {
+        bool gatePassed = false;
+        bool stopSeen = false;
+        m_gate = [&](std::stop_token stop) {
+            gatePassed = true;
+            if (cancel) {
+                m_panel.CancelStack(); // as Esc does while the run is held
+            }
+            stopSeen = stop.stop_requested();
+        };
+        m_panel.OpenStackForSession(&m_session, StackFrameSets::Good);
+        m_panel.RunStack();
+        ASSERT_TRUE(m_panel.IsStacking()) << cancel;
+        m_services.Settle();
+        EXPECT_TRUE(gatePassed) << cancel;
+        EXPECT_EQ(stopSeen, cancel);
+        EXPECT_FALSE(m_panel.IsStacking()) << cancel;
+        if (cancel) {
+            EXPECT_EQ(m_panel.StackProblem(), "Cancelled.");
+        } else {
+            EXPECT_THAT(m_panel.StackProblem().toStdString(), HasSubstr("could not be read"));
+        }
     }
 }
 
