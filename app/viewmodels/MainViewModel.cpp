@@ -39,10 +39,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                              const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher, &services.Pool), m_scanCache(std::move(scanCache)),
       m_night(night), m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this),
-      m_culture(LocaleCulture(QLocale())) {
+      m_statusBar(std::make_unique<StatusBarPanel>(night, this)), m_culture(LocaleCulture(QLocale())) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     m_settingsPanel = std::make_unique<SettingsPanel>(
-        m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        m_settings, m_runner, m_statusBar->Report(),
         SettingsPanel::Places{.ScanDatabase = m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt,
                               .ProgramRoots = startup.ProgramRoots,
                               .ProgramPath = startup.ProgramPath,
@@ -62,9 +62,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                         .ScanRunning = [this] { return m_scan->IsRunning(); },
                                         .GradeSoon = [this] { m_scanRuns->GradeSoon(); },
                                         .GradedNow = [this] { m_scanRuns->GradedNow(); },
-                                        .Status = [this](const QString& text, bool isError) {
-                                            SetStatus(text, isError);
-                                        }},
+                                        .Status = m_statusBar->Report()},
                            .IsStacking = [this] { return IsStacking(); },
                            .OpenStack = [this](int set) { m_stack->OpenStack(set); },
                            .ColourSection =
@@ -78,7 +76,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_settings,
         RailPanel::Needs{.Runner = m_runner,
                          .Timers = services.Timers,
-                         .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                         .Status = m_statusBar->Report(),
                          .Look = m_frames->Look(),
                          .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_frames->AllRows(); },
                          .LightRows = [this] { return m_frames->LightRows(); },
@@ -120,7 +118,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_scan.get(), &ScanPanel::IsRunningChanged, this, &MainViewModel::ShowMoveActionsChanged);
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
     m_move = std::make_unique<MovePanel>(
-        m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        m_settings, m_runner, m_statusBar->Report(),
         m_scanCache.get(),
         MovePanel::Scan{.Folders = [this] { return m_scanRuns->Folders(); },
                         .IsRunning = [this] { return m_scan->IsRunning(); }},
@@ -169,7 +167,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                         clipboard->setImage(image);
                     }
                 },
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .Night = &m_night,
             .Culture = &m_culture},
         this);
@@ -217,13 +215,13 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, this,
             [this] { m_layout->SetShowFramesPane(m_frames->IsSingleView()); });
     m_prompts = std::make_unique<PromptsPanel>(
-        m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
+        m_settings, night, m_statusBar->Report(), this);
     m_folderPicker = new FolderPickerViewModel(
         m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
 
     m_prompts->StartCrashReports();
     m_screening = std::make_unique<ScreeningPanel>(
-        m_settings, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        m_settings, m_statusBar->Report(),
         [this](const QString& title, const QString& message, std::function<void()> action) {
             m_prompts->RequestConfirm(title, message, std::move(action));
         },
@@ -239,7 +237,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_settings, m_scanCache.get(),
         StorePanel::Needs{
             .Runner = m_runner,
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .Confirm =
                 [this](const QString& title, const QString& message, std::function<void()> action,
                        const QString& button) { m_prompts->RequestConfirm(title, message, std::move(action), button); },
@@ -267,7 +265,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .Night = night,
             .Screening = *m_screening,
             .Culture = m_culture,
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .Rows = {.Selected = [this] { return m_frames->SelectedRow(); },
                      .All = [this]() -> const std::vector<FrameRow*>& { return m_frames->AllRows(); },
                      .Shown = [this]() -> const std::vector<FrameRow*>& { return m_frames->ShownRows().Items(); },
@@ -285,13 +283,13 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::FrameCountChanged, m_preview.get(), &PreviewPanel::ListChanged);
     m_starDatabase = std::make_unique<StarDatabasePanel>(
         startup.Solving ? startup.Solving : std::make_shared<PlateSolving>(), SyncPaths::LocalDirectory() / "stardb",
-        m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        m_runner, m_statusBar->Report(),
         std::move(startup.StarDbSources), this);
     connect(m_starDatabase.get(), &StarDatabasePanel::StarDbChanged, this, [this] {
         m_notices->SetStarDbPrompt(m_starDatabase->StarDbMissing() || m_starDatabase->IsStarDbBusy());
     });
     m_starDatabase->LoadAtStart();
-    m_sky = std::make_unique<SkyPanel>([this](const QString& text, bool isError) { SetStatus(text, isError); },
+    m_sky = std::make_unique<SkyPanel>(m_statusBar->Report(),
                                        [this] {
                                            const FrameRow* selected = m_frames->SelectedRow();
                                            return selected != nullptr ? &selected->Result() : nullptr;
@@ -300,7 +298,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_edit = std::make_unique<EditPanel>(
         EditPanel::Needs{
             .Runner = m_runner,
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .ViewerMode = [this] { return m_frames->ViewerMode(); },
             .SelectedFile =
                 [this] {
@@ -322,7 +320,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_open = std::make_unique<OpenPanel>(
         OpenPanel::Needs{
             .Runner = m_runner,
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .Scan = *m_scan,
             .Culture = m_culture,
             .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || m_move->IsMoving(); },
@@ -353,7 +351,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
     m_start = std::make_unique<StartPanel>(
         StartPanel::Needs{.Settings = m_settings,
-                          .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                          .Status = m_statusBar->Report(),
                           .Scan = *m_scan,
                           .ScanFolders = [this] { Analyse(); },
                           .HasResults = [this] { return m_hasResults; },
@@ -387,7 +385,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_stack = std::make_unique<StackPanel>(
         m_settings,
         StackPanel::Needs{.Runner = m_runner,
-                          .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                          .Status = m_statusBar->Report(),
                           .Entries = *m_stackEntries,
                           .Shown = *m_shownStack,
                           .Night = night,
@@ -429,7 +427,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
     m_storedStacks = std::make_unique<StoredStacks>(
         StoredStacks::Needs{.Runner = m_runner,
-                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Status = m_statusBar->Report(),
                             .Entries = *m_stackEntries,
                             .Shown = *m_shownStack,
                             .Night = night,
@@ -448,7 +446,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
     m_compare = std::make_unique<ComparePanel>(
         ComparePanel::Needs{.Runner = m_runner,
-                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Status = m_statusBar->Report(),
                             .Entries = *m_stackEntries,
                             .Shown = *m_shownStack,
                             .Stored = *m_storedStacks,
@@ -469,7 +467,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             });
     m_library = std::make_unique<LibraryPanel>(
         LibraryPanel::Needs{.Runner = m_runner,
-                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Status = m_statusBar->Report(),
                             .Entries = *m_stackEntries,
                             .ShowEntry = [this](const StackEntry& entry) { m_storedStacks->ShowEntry(entry); },
                             .KeptRecentStacks =
@@ -557,7 +555,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                            .SelectedRow = [this] { return m_frames->SelectedRow(); },
                            .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || IsStacking(); },
                            .Run = {.Runner = m_runner,
-                                   .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                                   .Status = m_statusBar->Report(),
                                    .Entries = *m_stackEntries,
                                    .Shown = *m_shownStack,
                                    .Night = night,
@@ -613,7 +611,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     UpdateStretchReferences();
     m_settingsPanel->RefreshFitsViewer();
     if (startup.LockErrorNote) {
-        SetStatus(FromStd(*startup.LockErrorNote), true);
+        m_statusBar->SetStatus(FromStd(*startup.LockErrorNote), true);
     }
     m_railPanel->RefreshProjectsAsync();
 }
@@ -661,6 +659,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"ShownStack", m_shownStack.get()},
             {"Sky", m_sky.get()},
             {"StarDatabase", m_starDatabase.get()},
+            {"StatusBar", m_statusBar.get()},
             {"Stack", m_stack.get()},
             {"StackEntries", m_stackEntries.get()},
             {"Start", m_start.get()},
@@ -697,22 +696,6 @@ std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
         file.FileStem = ColourPictureFile::FileStem(colour->Target, colour->Palette, colour->AllFrames);
     }
     return file;
-}
-
-void MainViewModel::SetStatus(const QString& text, bool isError) {
-    CrashReports::Note(text.toStdString());
-    if (Assign(m_status, text)) {
-        emit StatusChanged();
-    }
-    if (Assign(m_isError, isError)) {
-        emit IsErrorChanged();
-    }
-}
-
-QBrush MainViewModel::StatusBrush() const {
-    static const QColor ErrorColour(0xF8, 0x51, 0x49);
-    static const QColor OrdinaryColour(0xA9, 0xB4, 0xC0);
-    return QBrush(m_night.Map(m_isError ? ErrorColour : OrdinaryColour));
 }
 
 void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
@@ -753,7 +736,7 @@ void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
     if (ScanChosenFolders()) {
         return;
     }
-    SetStatus(QString::number(all.size()) + " folders ready to scan." +
+    m_statusBar->SetStatus(QString::number(all.size()) + " folders ready to scan." +
                   (hadSubfolders ? " Subfolders turned off so only the ticked folders are scanned." : ""),
               false);
 }

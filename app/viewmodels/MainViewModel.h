@@ -27,28 +27,29 @@
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
+#include "viewmodels/library/LibraryPanel.h"
+#include "viewmodels/masters/MastersPanel.h"
 #include "viewmodels/move/MovePanel.h"
-#include "viewmodels/report/ReportPanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/open/OpenPanel.h"
 #include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/rail/RailPanel.h"
+#include "viewmodels/report/ReportPanel.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "viewmodels/scan/ScanRunner.h"
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
 #include "viewmodels/sky/StarDatabasePanel.h"
-#include "viewmodels/start/StartPanel.h"
-#include "viewmodels/library/LibraryPanel.h"
-#include "viewmodels/masters/MastersPanel.h"
+#include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
-#include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
+#include "viewmodels/start/StartPanel.h"
+#include "viewmodels/statusbar/StatusBarPanel.h"
 #include "viewmodels/store/StorePanel.h"
 #include "viewmodels/summary/SummaryPanel.h"
 #include "workflow/FrameFiles.h"
@@ -86,7 +87,7 @@ class ScanCache;
 
 // The view model the main window and the shell hold: the owner of one model per panel (exposed by the panel's name;
 // Panels() lists them), which it builds with its services and whose reactions to one another it wires, and for now
-// still the scan commands and the status line. It is built with the settings record, the scan database (absent when
+// still the scan commands. It is built with the settings record, the scan database (absent when
 // it could not be opened) and the services; nothing but the scan database is written while it is built. Shutdown
 // stops every background run and waits for it before the scan database is closed.
 class MainViewModel final : public QObject, public IDefaultValues {
@@ -94,9 +95,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The scan card and the folders, subfolders and metrics switch it starts from.
     Q_PROPERTY(halvorn::app::ScanPanel* Scan READ Scan CONSTANT)
     // The status line.
-    Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
-    Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
-    Q_PROPERTY(QBrush StatusBrush READ StatusBrush NOTIFY IsErrorChanged)
+    Q_PROPERTY(halvorn::app::StatusBarPanel* StatusBar READ StatusBar CONSTANT)
     // The stack card and its run; the stack on screen; the stored stacks.
     Q_PROPERTY(halvorn::app::StackPanel* Stack READ Stack CONSTANT)
     Q_PROPERTY(halvorn::app::ShownStackPanel* ShownStack READ ShownStack CONSTANT)
@@ -184,8 +183,6 @@ public:
         StarDatabasePanel::Sources StarDbSources{};
     };
 
-    static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
-
     using VerdictFilter = FramesPanel::VerdictFilter;
     using ViewMode = FramesPanel::ViewMode;
 
@@ -197,14 +194,8 @@ public:
     // closing; the destructor calls it too. Pending continuations do nothing from here on.
     void Shutdown();
 
-    // The status line; every text shown is also noted for the next crash report.
-    void SetStatus(const QString& text, bool isError);
-
     ScanPanel* Scan() const { return m_scan.get(); }
-    const QString& Status() const { return m_status; }
-    bool IsError() const { return m_isError; }
-    // The status text's colour: the error colour for an error, else the ordinary one (both through night vision).
-    QBrush StatusBrush() const;
+    StatusBarPanel* StatusBar() const { return m_statusBar.get(); }
 
     // The scan card's runs and verdict passes.
     ScanRunner& ScanRuns() const { return *m_scanRuns; }
@@ -326,8 +317,6 @@ public:
 signals:
     // Asks the window to open the editor on a picture; the source is made off the UI thread.
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
-    void StatusChanged();
-    void IsErrorChanged();
     void HasResultsChanged();
     void IsDirtyChanged();
     void ShowMoveActionsChanged();
@@ -360,6 +349,7 @@ private:
     AsyncRunner m_runner;
     CommandCache m_commands;
     FolderPickerViewModel* m_folderPicker = nullptr;
+    std::unique_ptr<StatusBarPanel> m_statusBar; // before the panels that report to it
     std::unique_ptr<SettingsPanel> m_settingsPanel;
     std::unique_ptr<HeaderPanel> m_header;
     std::unique_ptr<PromptsPanel> m_prompts;
@@ -396,9 +386,6 @@ private:
 
     int m_resultsGeneration = 0; // raised by ClearResults: late results and passes never land in a new list
     std::unique_ptr<ScanRunner> m_scanRuns;
-
-    QString m_status = FirstStatus;
-    bool m_isError = false;
 
     std::unique_ptr<FrameImages> m_frameImages;
 };

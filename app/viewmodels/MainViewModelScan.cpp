@@ -99,13 +99,8 @@ ScanWiring MainViewModel::MakeScanWiring() {
                 const ScreeningProfile* profile = m_screening->SelectedProfile();
                 return profile != nullptr ? QString::fromStdString(profile->Name) : QString();
             },
-        .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
-        .Count =
-            [this](const QString& text) {
-                if (Assign(m_status, text)) {
-                    emit StatusChanged();
-                }
-            },
+        .Status = m_statusBar->Report(),
+        .Count = [this](const QString& text) { m_statusBar->ShowCount(text); },
         .Remember = [this](const QString& folders, bool subfolders,
                            std::size_t frames) { m_start->RememberRecent(folders, subfolders, frames); },
         .CopiesFound = [this](const std::vector<FileCopy>& copies,
@@ -167,7 +162,7 @@ void MainViewModel::ClearScan() {
     }
     m_frames->SetViewerMode(false);
     ClearResults();
-    SetStatus("Results cleared. Choose a folder and press Scan.", false);
+    m_statusBar->SetStatus("Results cleared. Choose a folder and press Scan.", false);
 }
 
 Command* MainViewModel::AnalyseCommand() {

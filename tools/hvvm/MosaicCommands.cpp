@@ -351,7 +351,7 @@ Json RunMosaicLibrary(Session& session, const Arguments& args) {
         app::MainViewModel& main = session.ViewModel;
         mosaic.Library = std::make_unique<app::MosaicLibraryPanel>(
             app::MosaicRecipes::InLocalData(), main.Culture(),
-            [&main](const QString& text, bool isError) { main.SetStatus(text, isError); },
+            [&main](const QString& text, bool isError) { main.StatusBar()->SetStatus(text, isError); },
             mosaic.LibraryServices->Services());
     }
     app::MosaicLibraryPanel& library = *mosaic.Library;
@@ -385,8 +385,8 @@ Json RunMosaicLibrary(Session& session, const Arguments& args) {
                 {"MosaicProjects", Json::array()},
                 {"HasMosaicCards", library.HasMosaicCards()},
                 {"HasNoMosaics", library.HasNoMosaics()},
-                {"Status", Str(session.ViewModel.Status())},
-                {"StatusIsError", session.ViewModel.IsError()}};
+                {"Status", Str(session.ViewModel.StatusBar()->Status())},
+                {"StatusIsError", session.ViewModel.StatusBar()->IsError()}};
 }
 
 } // namespace halvorn::hvvm

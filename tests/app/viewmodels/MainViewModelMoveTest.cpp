@@ -88,8 +88,8 @@ TEST_F(MainViewModelMoveTest, ThePanelShowsTheFirstTargetAndTheFolderCount) {
     EXPECT_FALSE(vm.Move()->IsMoveVisible());
 
     vm.Move()->OpenMoveOf({}, "good");
-    EXPECT_EQ(vm.Status(), "No good frames to move.");
-    EXPECT_TRUE(vm.IsError());
+    EXPECT_EQ(vm.StatusBar()->Status(), "No good frames to move.");
+    EXPECT_TRUE(vm.StatusBar()->IsError());
 }
 
 TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheChoice) {
@@ -102,7 +102,7 @@ TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheCh
     vm.Move()->SetMoveSubfolder("rejected");
     vm.Move()->ConfirmMove();
     EXPECT_TRUE(vm.Move()->IsMoving());
-    EXPECT_EQ(vm.Status(), "Moving 1 rejected frames…");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Moving 1 rejected frames…");
     EXPECT_EQ(m_settings.MoveMode, "subfolder");
     m_services.Settle();
 
@@ -113,8 +113,8 @@ TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheCh
     EXPECT_FALSE(fs::exists(night / "a.fits"));
     EXPECT_EQ(vm.Frames()->FrameCount(), 0);
     EXPECT_FALSE(vm.HasResults());
-    EXPECT_EQ(vm.Status(), "Moved 1 rejected frame to a \"rejected\" subfolder beside each.");
-    EXPECT_FALSE(vm.IsError());
+    EXPECT_EQ(vm.StatusBar()->Status(), "Moved 1 rejected frame to a \"rejected\" subfolder beside each.");
+    EXPECT_FALSE(vm.StatusBar()->IsError());
 }
 
 TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
@@ -127,19 +127,19 @@ TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
     vm.Move()->SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
     vm.Move()->ConfirmMove();
     vm.Analyse();
-    EXPECT_EQ(vm.Status(), "Wait until the frames are moved, then scan.");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Wait until the frames are moved, then scan.");
     m_services.Settle();
 
     EXPECT_EQ(vm.Frames()->FrameCount(), 2);
     EXPECT_NE(vm.Frames()->RowOf(QString::fromStdString((night / "b.fits").string())), nullptr);
     EXPECT_NE(vm.Frames()->RowOf(QString::fromStdString((night / "d.fits").string())), nullptr);
     EXPECT_TRUE(fs::exists(m_dir.Path() / "out" / "e.fits"));
-    const std::string status = vm.Status().toStdString();
+    const std::string status = vm.StatusBar()->Status().toStdString();
     EXPECT_TRUE(status.starts_with("Moved 3 rejected frames to " + (m_dir.Path() / "out").string() +
                                    " - 2 failed (b.fits: Could not move to "))
         << status;
     EXPECT_TRUE(status.ends_with(")"));
-    EXPECT_TRUE(vm.IsError());
+    EXPECT_TRUE(vm.StatusBar()->IsError());
     EXPECT_EQ(m_settings.MoveMode, "flat");
     EXPECT_EQ(m_settings.MoveRoot, (m_dir.Path() / "out").string());
 }
@@ -217,7 +217,7 @@ TEST_F(MainViewModelMoveTest, MovesTheDatabaseCannotFollowAreCountedApartWithAWa
     EXPECT_EQ(vm.Move()->LastMove().Moved.size(), 2u);
     EXPECT_EQ(vm.Move()->LastMove().Unrecorded.size(), 2u);
     EXPECT_EQ(vm.Frames()->FrameCount(), 1); // the missing c.fits stays listed
-    const std::string status = vm.Status().toStdString();
+    const std::string status = vm.StatusBar()->Status().toStdString();
     EXPECT_TRUE(status.starts_with("Moved 2 rejected frames to " + (m_dir.Path() / "out").string() +
                                    " - 1 failed (c.fits: "))
         << status;
@@ -225,7 +225,7 @@ TEST_F(MainViewModelMoveTest, MovesTheDatabaseCannotFollowAreCountedApartWithAWa
                                  "database cannot be written: no room on the test disk); they are measured again when "
                                  "next scanned."))
         << status;
-    EXPECT_TRUE(vm.IsError());
+    EXPECT_TRUE(vm.StatusBar()->IsError());
 }
 
 } // namespace

@@ -396,8 +396,8 @@ TEST_F(MainViewModelProjectsTest, AListingAskedForMeanwhileRunsOnceMoreAndAFailu
     m_failWith = "the projects folder is gone";
     vm.Rail()->RefreshProjectsAsync();
     m_services.Settle();
-    EXPECT_EQ(vm.Status(), "Could not read the projects: the projects folder is gone");
-    EXPECT_TRUE(vm.IsError());
+    EXPECT_EQ(vm.StatusBar()->Status(), "Could not read the projects: the projects folder is gone");
+    EXPECT_TRUE(vm.StatusBar()->IsError());
     EXPECT_EQ(vm.Rail()->StartProjects().Count(), 1);
     EXPECT_FALSE(vm.Rail()->IsLoadingProjects());
 }

@@ -74,8 +74,9 @@ TEST_F(MainViewModelReactionsTest, ThePanelTogglesFlipTheirFlags) {
 
 TEST_F(MainViewModelReactionsTest, APanelsReportIsShownOnTheStatusLine) {
     m_viewModel.Prompts()->ToggleNightVision();
-    EXPECT_EQ(m_viewModel.Status(), "Night vision is saved: restart Veldrin and the whole app will be red.");
-    EXPECT_FALSE(m_viewModel.IsError());
+    EXPECT_EQ(m_viewModel.StatusBar()->Status(),
+              "Night vision is saved: restart Veldrin and the whole app will be red.");
+    EXPECT_FALSE(m_viewModel.StatusBar()->IsError());
 }
 
 TEST_F(MainViewModelReactionsTest, OpeningAFrameDismissesTheWelcomePanel) {
@@ -271,8 +272,9 @@ TEST_F(MainViewModelScanReactionsTest, AScanAgainRemovesTheRowsOfVanishedFilesAn
     ScanFolder(folder);
     EXPECT_EQ(m_viewModel.Frames()->AllRows().size(), 2U);
     EXPECT_EQ(m_viewModel.Frames()->FrameCount(), 2);
-    EXPECT_EQ(m_viewModel.Status(), "Removed 1 frame no longer on disk. Already scanned - all 2 frames are in the "
-                                    "results. Clear to scan afresh.");
+    EXPECT_EQ(m_viewModel.StatusBar()->Status(),
+              "Removed 1 frame no longer on disk. Already scanned - all 2 frames are in the "
+              "results. Clear to scan afresh.");
 }
 
 TEST_F(MainViewModelScanReactionsTest, AfterAScanWithoutRejectedFramesTheFirstShownFrameIsSelected) {
@@ -296,7 +298,7 @@ TEST_F(MainViewModelScanReactionsTest, ARegradeNamesTheChosenProfileOnTheScanCar
     EXPECT_EQ(vm.Scan()->ScanHeadline(), "Applying " + other + " screening to 2 frames");
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsBusy());
-    EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
+    EXPECT_EQ(vm.StatusBar()->Status().left(21), "Screening applied in ");
 }
 
 TEST_F(MainViewModelReactionsTest, TheRailsNodeNarrowsTheListAndReplacesTheSummarysPick) {

@@ -50,7 +50,8 @@ TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250
 
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_EQ(vm.Status(), "Read 0 light frames · 600 unreadable.") << "an unreadable file is no light frame";
+    EXPECT_EQ(vm.StatusBar()->Status(), "Read 0 light frames · 600 unreadable.")
+        << "an unreadable file is no light frame";
     EXPECT_EQ(vm.ScanRuns().Counters().FilesRead, 600);
 }
 
@@ -61,13 +62,13 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
     ASSERT_EQ(vm.Frames()->AllRows().size(), 250U);
     vm.Cancel();
     EXPECT_TRUE(vm.Scan()->IsCancelling());
-    EXPECT_EQ(vm.Status(), "Stopping - keeping the 300 frames scanned so far…");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Stopping - keeping the 300 frames scanned so far…");
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_FALSE(vm.Scan()->IsCancelling());
     // The frames queued before the stop still became rows.
     EXPECT_EQ(vm.Frames()->AllRows().size(), 300U);
-    EXPECT_EQ(vm.Status().left(22), "Cancelled - kept the 3");
+    EXPECT_EQ(vm.StatusBar()->Status().left(22), "Cancelled - kept the 3");
 
     // Failed frames are read again by the next run, which counts only its own.
     vm.ScanRuns().ResetCounters();
@@ -86,7 +87,7 @@ TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
     EXPECT_EQ(vm.Scan()->ScanHeadline(), "Stopping…");
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Cancelled while looking for frames - nothing was scanned.");
     EXPECT_TRUE(vm.Frames()->AllRows().empty());
 }
 
@@ -98,7 +99,7 @@ TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeM
     vm.Cancel();
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Cancelled while looking for frames - nothing was scanned.");
     EXPECT_TRUE(vm.Frames()->AllRows().empty());
 }
 
@@ -117,7 +118,7 @@ TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublic
     EXPECT_FALSE(vm.Scan()->IsRejudging());
     EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 2);
     EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesPublished, 1);
-    EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
+    EXPECT_EQ(vm.StatusBar()->Status().left(21), "Screening applied in ");
 }
 
 TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublished) {
@@ -138,7 +139,7 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     EXPECT_FALSE(vm.Scan()->IsRejudging());
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Frames()->FrameCount(), 3);
-    EXPECT_EQ(vm.Status(), "Added 2 frames - now 1 light frame · 2 unreadable.");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Added 2 frames - now 1 light frame · 2 unreadable.");
 }
 
 TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewIsChosen) {
@@ -182,7 +183,7 @@ TEST_F(MainViewModelScanTest, MetricsOffReadsHeadersOnlyAndGivesNoVerdict) {
         m_services.Settle();
         m_services.Advance(120ms);
         m_services.Settle();
-        ASSERT_EQ(vm.Frames()->FrameCount(), 3) << vm.Status().toStdString();
+        ASSERT_EQ(vm.Frames()->FrameCount(), 3) << vm.StatusBar()->Status().toStdString();
     };
 
     scan(false);
@@ -233,16 +234,16 @@ TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheSca
     }
     sqlite3_close(db);
     QStringList said;
-    QObject::connect(&vm, &MainViewModel::StatusChanged, [&] {
-        if (vm.Status().startsWith("The scan database cannot be written: ")) {
-            said.push_back(vm.Status());
+    QObject::connect(vm.StatusBar(), &StatusBarPanel::StatusChanged, [&] {
+        if (vm.StatusBar()->Status().startsWith("The scan database cannot be written: ")) {
+            said.push_back(vm.StatusBar()->Status());
         }
     });
     for (int again = 0; again < 2; ++again) {
         scan();
         EXPECT_FALSE(vm.Scan()->IsRunning());
         EXPECT_EQ(vm.Frames()->FrameCount(), 4);
-        EXPECT_EQ(vm.Status().toStdString(), "Analysed 4 light frames · 1 read, 3 stored.");
+        EXPECT_EQ(vm.StatusBar()->Status().toStdString(), "Analysed 4 light frames · 1 read, 3 stored.");
     }
     EXPECT_EQ(said.size(), 2); // once a scan
 }
@@ -270,8 +271,9 @@ TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
     fs::remove_all(folder);
     vm.Start()->OpenRecent(0);
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_TRUE(vm.IsError());
-    EXPECT_EQ(vm.Status().toStdString(), "Folder not found: " + folder.string() + " - is the drive connected?");
+    EXPECT_TRUE(vm.StatusBar()->IsError());
+    EXPECT_EQ(vm.StatusBar()->Status().toStdString(),
+              "Folder not found: " + folder.string() + " - is the drive connected?");
 
     vm.Start()->ForgetRecent(0);
     EXPECT_TRUE(vm.Start()->RecentFolders().isEmpty());

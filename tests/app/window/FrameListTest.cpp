@@ -42,7 +42,8 @@ protected:
         Click(Item(QStringLiteral("MetricsToggle")));
         ScanByEnter(ManyFrames::Folder());
         WaitForScanEnd();
-        ASSERT_EQ(ViewModel().Frames()->FrameCount(), ManyFrames::Count) << ViewModel().Status().toStdString();
+        ASSERT_EQ(ViewModel().Frames()->FrameCount(), ManyFrames::Count)
+            << ViewModel().StatusBar()->Status().toStdString();
         Scroll();
     }
 
