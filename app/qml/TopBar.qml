@@ -242,7 +242,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                onClicked: bar.viewModel.AnalyseCommand.Run()
+                onClicked: bar.viewModel.Scan.AnalyseCommand.Run()
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     onTapped: rescanMenu.popup()
@@ -253,7 +253,7 @@ Rectangle {
                         objectName: "RescanMenuItem"
                         text: "Scan again from scratch"
                         hint: "Shift+F5"
-                        onTriggered: bar.viewModel.RescanCommand.Run()
+                        onTriggered: bar.viewModel.Scan.RescanCommand.Run()
                         ToolTip.visible: hovered
                         ToolTip.text: "Reads and measures every frame again instead of using what was stored. Your approve/reject marks stay"
                     }
@@ -308,7 +308,7 @@ Rectangle {
                         color: cancelButton.foreground
                     }
                 }
-                onClicked: bar.viewModel.CancelCommand.Run()
+                onClicked: bar.viewModel.Scan.CancelCommand.Run()
             }
         }
 
@@ -321,7 +321,7 @@ Rectangle {
             ToolTip.visible: hovered
             ToolTip.text: "Clear the results - scans add up until you do"
             iconPath: Icons.clear
-            onClicked: bar.viewModel.ClearScanCommand.Run()
+            onClicked: bar.viewModel.Scan.ClearScanCommand.Run()
         }
 
         SegToggle {

@@ -38,7 +38,7 @@ QString FromStd(const std::string& text) {
 MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                              const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher, &services.Pool), m_scanCache(std::move(scanCache)),
-      m_night(night), m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this),
+      m_night(night), m_frameFiles(startup.IncludeRaw), m_runner(services),
       m_statusBar(std::make_unique<StatusBarPanel>(night, this)), m_culture(LocaleCulture(QLocale())) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     m_settingsPanel = std::make_unique<SettingsPanel>(
@@ -92,7 +92,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_frames->ApplyFilter();
     });
     // Sessions joined or split by a target correction are graded again; the sessions' thumbnails share a stretch.
-    connect(m_railPanel.get(), &RailPanel::RegradeAsked, this, &MainViewModel::Rejudge);
+    connect(m_railPanel.get(), &RailPanel::RegradeAsked, this, [this] { m_scanRuns->Rejudge(); });
     connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, this, &MainViewModel::UpdateStretchReferences);
     UpdateRailPlace();
     // The rail follows the verdict filter and has its place beside the frame views outside viewer mode; the move
@@ -100,7 +100,24 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::VerdictFilterChanged, this, [this] { m_railPanel->BuildRail(false); });
     connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::ShowMoveActionsChanged);
     connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::UpdateRailPlace);
-    m_scan = std::make_unique<ScanPanel>(m_settings, services.Clock, this);
+    m_scan = std::make_unique<ScanPanel>(
+        m_settings, services.Clock,
+        ScanPanel::Needs{.Start = [this](bool bypassStore) { return m_scanRuns->Start(bypassStore); },
+                         .Stop = [this] { m_scanRuns->Cancel(); },
+                         .Stacking = [this] { return IsStacking(); },
+                         .HasResults = [this] { return m_hasResults; },
+                         .LeaveViewer = [this] { m_frames->SetViewerMode(false); },
+                         .ClearList = [this] { ClearResults(); },
+                         .SelectedPath =
+                             [this] {
+                                 const FrameRow* selected = m_frames->SelectedRow();
+                                 return selected != nullptr ? selected->Result().Path : std::string();
+                             },
+                         .SelectWhenListed = [this](const std::string& path) { m_frames->SelectWhenListed(path); },
+                         .Status = m_statusBar->Report()},
+        this);
+    // Clearing the list needs results to clear.
+    connect(this, &MainViewModel::HasResultsChanged, m_scan.get(), &ScanPanel::RecheckCommands);
     m_scanRuns = std::make_unique<ScanRunner>(ScanRunner::Needs{.Runner = m_runner,
                                                                 .Panel = *m_scan,
                                                                 .Settings = m_settings,
@@ -217,7 +234,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_prompts = std::make_unique<PromptsPanel>(
         m_settings, night, m_statusBar->Report(), this);
     m_folderPicker = new FolderPickerViewModel(
-        m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
+        m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { m_scan->ApplyPickedFolders(folders); }, this);
 
     m_prompts->StartCrashReports();
     m_screening = std::make_unique<ScreeningPanel>(
@@ -228,7 +245,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
     // A new grading follows every change of the screening; a moved threshold also redraws the frame's marks.
     connect(m_screening.get(), &ScreeningPanel::RegradeAsked, this, [this](bool thresholdMoved) {
-        Rejudge();
+        m_scanRuns->Rejudge();
         if (thresholdMoved) {
             m_preview->SchedulePreviewRefresh();
         }
@@ -340,7 +357,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                     }
                     m_frames->SetViewerMode(true);
                 },
-            .ScanFolder = [this] { return ScanChosenFolders(); },
+            .ScanFolder = [this] { return m_scan->ScanChosenFolders(); },
             .RowOf = [this](const QString& path) { return m_frames->RowOf(path); },
             .Select = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
             .ShowPictures = [this](std::vector<FrameResult> results) { return ShowPictures(std::move(results)); },
@@ -353,7 +370,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         StartPanel::Needs{.Settings = m_settings,
                           .Status = m_statusBar->Report(),
                           .Scan = *m_scan,
-                          .ScanFolders = [this] { Analyse(); },
+                          .ScanFolders = [this] { m_scan->Analyse(); },
                           .HasResults = [this] { return m_hasResults; },
                           .IsRunning = [this] { return m_scan->IsRunning(); },
                           .StackShown = [this] { return StackShown(); },
@@ -499,7 +516,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             });
     refreshRecent();
     // The scan commands wait for a stack; the viewer goes back to the frame when another frame is chosen.
-    connect(m_stack.get(), &StackPanel::IsStackingChanged, this, [this] { m_commands.ReevaluateAll(); });
+    connect(m_stack.get(), &StackPanel::IsStackingChanged, m_scan.get(), &ScanPanel::RecheckCommands);
     // Edit… follows the stack on screen and the run.
     connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_edit.get(), &EditPanel::Refresh);
     connect(m_stack.get(), &StackPanel::IsStackingChanged, m_edit.get(), &EditPanel::Refresh);
@@ -543,7 +560,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                          .Switches = switches,
                          .MakingChanged =
                              [this] {
-                                 m_commands.ReevaluateAll();
+                                 m_scan->RecheckCommands();
                                  m_colour->Refresh();
                              },
                          .Stored = [this] { m_stackEntries->RefreshRecentStacks(
@@ -571,7 +588,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                        }}},
         this);
     // A colour run is a stack run to the scan commands, Edit… and the recent stacks.
-    connect(m_colour.get(), &ColourPanel::ColourRunningChanged, this, [this] { m_commands.ReevaluateAll(); });
+    connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_scan.get(), &ScanPanel::RecheckCommands);
     connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_edit.get(), &EditPanel::Refresh);
     connect(m_colour.get(), &ColourPanel::StacksStored, this, refreshRecent);
     connect(m_stack.get(), &StackPanel::IsStackingChanged, m_colour.get(), &ColourPanel::Refresh);
@@ -718,29 +735,6 @@ void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::funct
     });
 }
 
-void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
-    std::vector<std::string> all = FrameFiles::SplitFolders(m_scan->FolderPath().toStdString());
-    for (const auto& folder : folders) {
-        const std::string path = folder.toStdString();
-        if (std::find(all.begin(), all.end(), path) == all.end()) {
-            all.push_back(path);
-        }
-    }
-    QStringList joined;
-    for (const auto& folder : all) {
-        joined.push_back(FromStd(folder));
-    }
-    m_scan->SetFolderPath(joined.join("; "));
-    const bool hadSubfolders = m_scan->ScanSubfolders();
-    m_scan->SetScanSubfolders(false);
-    if (ScanChosenFolders()) {
-        return;
-    }
-    m_statusBar->SetStatus(QString::number(all.size()) + " folders ready to scan." +
-                  (hadSubfolders ? " Subfolders turned off so only the ticked folders are scanned." : ""),
-              false);
-}
-
 FrameRow* MainViewModel::ShowPictures(std::vector<FrameResult> results) {
     FrameRow* first = nullptr;
     for (auto& result : results) {
@@ -764,10 +758,6 @@ void MainViewModel::UpdateRailPlace() {
     const bool frameView =
         view == ViewMode::Single || view == ViewMode::Grid || view == ViewMode::Table || view == ViewMode::Report;
     m_railPanel->SetInFrameView(frameView && !m_frames->ViewerMode());
-}
-
-bool MainViewModel::ScanChosenFolders() {
-    return !m_scan->IsRunning() && !IsStacking() && m_scanRuns->Start(false);
 }
 
 RuleSettings MainViewModel::CurrentSettings() const {

@@ -8,7 +8,6 @@
 #include "stores/MeasuredHistory.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"
-#include "viewmodels/CommandCache.h"
 #include "viewmodels/FolderPickerViewModel.h"
 #include "viewmodels/FrameImages.h"
 #include "viewmodels/FrameRow.h"
@@ -86,13 +85,12 @@ struct EditorSource;
 class ScanCache;
 
 // The view model the main window and the shell hold: the owner of one model per panel (exposed by the panel's name;
-// Panels() lists them), which it builds with its services and whose reactions to one another it wires, and for now
-// still the scan commands. It is built with the settings record, the scan database (absent when
+// Panels() lists them), which it builds with its services and whose reactions to one another it wires. It is built with the settings record, the scan database (absent when
 // it could not be opened) and the services; nothing but the scan database is written while it is built. Shutdown
 // stops every background run and waits for it before the scan database is closed.
 class MainViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
-    // The scan card and the folders, subfolders and metrics switch it starts from.
+    // The scan card: the folders, subfolders and metrics switch it starts from, and the scan commands.
     Q_PROPERTY(halvorn::app::ScanPanel* Scan READ Scan CONSTANT)
     // The status line.
     Q_PROPERTY(halvorn::app::StatusBarPanel* StatusBar READ StatusBar CONSTANT)
@@ -123,11 +121,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The frame list: its rows, selection, filters, views, order and counts.
     Q_PROPERTY(halvorn::app::FramesPanel* Frames READ Frames CONSTANT)
     Q_PROPERTY(bool ShowMoveActions READ ShowMoveActions NOTIFY ShowMoveActionsChanged)
-    // Commands.
-    Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* RescanCommand READ RescanCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CancelCommand READ CancelCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ClearScanCommand READ ClearScanCommand CONSTANT)
     // The panel that moves frames out of the way.
     Q_PROPERTY(halvorn::app::MovePanel* Move READ Move CONSTANT)
     // The Summary view: the frames by target and filter, its order, the move policy and the list's move labels.
@@ -200,16 +193,6 @@ public:
     // The scan card's runs and verdict passes.
     ScanRunner& ScanRuns() const { return *m_scanRuns; }
 
-    // Scans the chosen folders (the Scan button); the rescan reads every frame again, bypassing the scan database.
-    Q_INVOKABLE void Analyse();
-    Q_INVOKABLE void Rescan();
-    // Stops the running scan, keeping the frames scanned so far.
-    Q_INVOKABLE void Cancel();
-    // Forgets everything scanned.
-    Q_INVOKABLE void ClearScan();
-    // Grades every frame again with the current thresholds, from their measurements (no file is read).
-    void Rejudge();
-
     ScreeningPanel* Screening() const { return m_screening.get(); }
     NoticesPanel* Notices() const { return m_notices.get(); }
 
@@ -235,11 +218,6 @@ public:
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     PromptsPanel* Prompts() const { return m_prompts.get(); }
-
-    // The folder picker's accept action: adds the picked folders to FolderPath, turns subfolders off and scans.
-    void ApplyPickedFolders(const QStringList& folders);
-    // Starts a scan of FolderPath unless a scan or a stack runs; whether it started.
-    bool ScanChosenFolders();
 
     // Forgets every row, the selection, the counts, the sessions, the rail and the targets.
     void ClearResults();
@@ -304,11 +282,6 @@ public:
     Q_INVOKABLE void MoveRejected() { m_move->OpenMoveOf(FramesFor("bad"), "rejected"); }
     Q_INVOKABLE void MoveGood() { m_move->OpenMoveOf(FramesFor("good"), "good"); }
 
-    Command* AnalyseCommand();
-    Command* RescanCommand();
-    Command* CancelCommand();
-    Command* ClearScanCommand();
-
     // Tells the rail whether a frame view is shown outside viewer mode.
     void UpdateRailPlace();
     // The rows without error whose verdict is the text, of all rows.
@@ -347,7 +320,6 @@ private:
     const NightVision& m_night;
     FrameFiles m_frameFiles;
     AsyncRunner m_runner;
-    CommandCache m_commands;
     FolderPickerViewModel* m_folderPicker = nullptr;
     std::unique_ptr<StatusBarPanel> m_statusBar; // before the panels that report to it
     std::unique_ptr<SettingsPanel> m_settingsPanel;

@@ -19,35 +19,6 @@ constexpr const char* BadVerdict = "bad";
 
 } // namespace
 
-void MainViewModel::Analyse() {
-    if (m_scan->IsRunning() || IsStacking()) {
-        return;
-    }
-    m_frames->SetViewerMode(false);
-    m_scanRuns->Start(false);
-}
-
-void MainViewModel::Rescan() {
-    if (m_scan->IsRunning() || IsStacking()) {
-        return;
-    }
-    const FrameRow* selected = m_frames->SelectedRow();
-    const std::string selectedPath = selected != nullptr ? selected->Result().Path : std::string();
-    m_frames->SetViewerMode(false);
-    ClearResults();
-    // The rescan reads the same frames: the one looked at stays selected.
-    m_frames->SelectWhenListed(selectedPath);
-    m_scanRuns->Start(true);
-}
-
-void MainViewModel::Cancel() {
-    m_scanRuns->Cancel();
-}
-
-void MainViewModel::Rejudge() {
-    m_scanRuns->Rejudge();
-}
-
 ScanWiring MainViewModel::MakeScanWiring() {
     return ScanWiring{
         .RowPaths =
@@ -154,33 +125,6 @@ void MainViewModel::SelectFirstRejectedOrFirst() {
         return row->Result().Verdict == BadVerdict && !row->Result().Error;
     });
     m_frames->SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
-}
-
-void MainViewModel::ClearScan() {
-    if (m_scan->IsRunning() || IsStacking() || !m_hasResults) {
-        return;
-    }
-    m_frames->SetViewerMode(false);
-    ClearResults();
-    m_statusBar->SetStatus("Results cleared. Choose a folder and press Scan.", false);
-}
-
-Command* MainViewModel::AnalyseCommand() {
-    return m_commands.Get("Analyse", [this](const QVariant&) { Analyse(); });
-}
-
-Command* MainViewModel::RescanCommand() {
-    return m_commands.Get("Rescan", [this](const QVariant&) { Rescan(); });
-}
-
-Command* MainViewModel::CancelCommand() {
-    return m_commands.Get("Cancel", [this](const QVariant&) { Cancel(); });
-}
-
-Command* MainViewModel::ClearScanCommand() {
-    return m_commands.Get(
-        "ClearScan", [this](const QVariant&) { ClearScan(); },
-        [this] { return !m_scan->IsRunning() && !IsStacking() && m_hasResults; });
 }
 
 } // namespace halvorn::app

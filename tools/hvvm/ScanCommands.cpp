@@ -69,10 +69,10 @@ Json RunScan(Session& session, const Arguments& args) {
     vm.Scan()->SetFolderPath(folders.join("; "));
     vm.Scan()->SetScanSubfolders(subfolders);
     vm.Scan()->SetCalculateMetrics(!headers);
-    rescan ? vm.Rescan() : vm.Analyse();
+    rescan ? vm.Scan()->Rescan() : vm.Scan()->Analyse();
     if (cancelAfter) {
         session.WaitUntil([&] { return !vm.Scan()->IsRunning() || vm.Frames()->AllRows().size() >= *cancelAfter; });
-        vm.Cancel();
+        vm.Scan()->Cancel();
     }
     return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
@@ -82,7 +82,7 @@ Json RunRows(Session& session, const Arguments&) {
 }
 
 Json RunClear(Session& session, const Arguments&) {
-    session.ViewModel.ClearScan();
+    session.ViewModel.Scan()->ClearScan();
     return Json{{"Status", Text(session.ViewModel.StatusBar()->Status())},
                 {"FrameCount", session.ViewModel.Frames()->FrameCount()}};
 }

@@ -126,7 +126,7 @@ TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
     vm.Move()->SetMoveToFlat(true);
     vm.Move()->SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
     vm.Move()->ConfirmMove();
-    vm.Analyse();
+    vm.Scan()->Analyse();
     EXPECT_EQ(vm.StatusBar()->Status(), "Wait until the frames are moved, then scan.");
     m_services.Settle();
 

@@ -61,7 +61,7 @@ protected:
         }
         m_viewModel.Rail()->RebuildTargets();
         m_viewModel.Rail()->RebuildSessions();
-        m_viewModel.Rejudge();
+        m_viewModel.ScanRuns().Rejudge();
         m_services.Settle();
     }
 

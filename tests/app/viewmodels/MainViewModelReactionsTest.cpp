@@ -96,7 +96,7 @@ TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     EXPECT_FALSE(vm.IsDirty()) << "nothing is out of date before a scan";
     QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     ASSERT_TRUE(vm.HasResults());
     EXPECT_GE(moveActions.count(), 2) << "the move actions follow the scan's start and end";
@@ -150,7 +150,7 @@ TEST_F(MainViewModelReactionsTest, ChoosingAViewPutsTheHintAwayAndBuildsTheSumma
 TEST_F(MainViewModelReactionsTest, ViewerModeHidesTheMoveActions) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     ASSERT_TRUE(vm.ShowMoveActions());
     QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
@@ -197,7 +197,7 @@ TEST_F(MainViewModelReactionsTest, AScansDrainReachesTheListAsOneBatch) {
     using namespace std::chrono_literals;
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(600).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.RunBackground(); // listing
     m_services.RunPosted();     // the drain timer starts with the measuring
     m_services.RunBackground(); // every frame measured and queued
@@ -221,7 +221,7 @@ TEST_F(MainViewModelReactionsTest, TheScanDatabaseSummaryAndTheNextStepsFollowTh
         testing::WriteSmallLight(folder / ("light_" + std::to_string(i) + ".fits"), 40 + i);
     }
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     EXPECT_FALSE(vm.Notices()->NextStepsVisible()) << "hidden while a scan runs";
     QSignalSpy summary(vm.Store(), &StorePanel::CacheSummaryChanged);
     m_services.Settle();
@@ -239,7 +239,7 @@ TEST_F(MainViewModelReactionsTest, AFolderListedWithCopiesRaisesTheCopiesNotice)
         std::ofstream(folder / "frame_1.fits") << "the same bytes";
     }
     vm.Scan()->SetFolderPath(QString::fromStdString(first.string() + "; " + second.string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     EXPECT_TRUE(vm.Notices()->HasCopies());
     EXPECT_EQ(vm.Frames()->AllRows().size(), 1U) << "the copy is left out";
@@ -259,7 +259,7 @@ protected:
 
     void ScanFolder(const fs::path& folder) {
         m_viewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-        m_viewModel.Analyse();
+        m_viewModel.Scan()->Analyse();
         m_services.Settle();
     }
 };

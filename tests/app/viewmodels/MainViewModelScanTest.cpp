@@ -22,7 +22,7 @@ protected:
     // Starts the scan and runs the listing and the measuring, leaving the finished frames queued.
     void MeasureWithoutDraining(const fs::path& folder) {
         m_viewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-        m_viewModel.Analyse();
+        m_viewModel.Scan()->Analyse();
         m_services.RunBackground(); // listing
         ASSERT_EQ(m_services.PendingPosts(), 1U);
         m_services.RunPosted(); // the listing's continuation starts the drain timer and the measuring
@@ -60,7 +60,7 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
     auto& vm = m_viewModel;
     m_services.Advance(120ms);
     ASSERT_EQ(vm.Frames()->AllRows().size(), 250U);
-    vm.Cancel();
+    vm.Scan()->Cancel();
     EXPECT_TRUE(vm.Scan()->IsCancelling());
     EXPECT_EQ(vm.StatusBar()->Status(), "Stopping - keeping the 300 frames scanned so far…");
     m_services.Settle();
@@ -72,7 +72,7 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
 
     // Failed frames are read again by the next run, which counts only its own.
     vm.ScanRuns().ResetCounters();
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     EXPECT_EQ(vm.ScanRuns().Counters().FilesRead, 300);
     EXPECT_EQ(vm.Frames()->AllRows().size(), 300U);
@@ -81,9 +81,9 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
 TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     EXPECT_TRUE(vm.Scan()->IsListing());
-    vm.Cancel();
+    vm.Scan()->Cancel();
     EXPECT_EQ(vm.Scan()->ScanHeadline(), "Stopping…");
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
@@ -94,9 +94,9 @@ TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
 TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeMeasuring) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.RunBackground(); // the listing ends; its result waits for the UI thread
-    vm.Cancel();
+    vm.Scan()->Cancel();
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.StatusBar()->Status(), "Cancelled while looking for frames - nothing was scanned.");
@@ -106,7 +106,7 @@ TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeM
 TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublication) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     vm.ScanRuns().ResetCounters();
     vm.Screening()->SetMinAltitude(30);
@@ -133,7 +133,7 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     vm.Screening()->SetMinAltitude(30);
     ASSERT_TRUE(vm.Scan()->IsRejudging());
-    vm.Analyse();
+    vm.Scan()->Analyse();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRejudging());
@@ -151,7 +151,7 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     }
     vm.Scan()->SetCalculateMetrics(true);
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     EXPECT_TRUE(vm.Notices()->NextStepsVisible());
     EXPECT_TRUE(vm.Notices()->ViewsPulse());
@@ -178,8 +178,8 @@ TEST_F(MainViewModelScanTest, MetricsOffReadsHeadersOnlyAndGivesNoVerdict) {
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     const auto scan = [&](bool metrics) {
         vm.Scan()->SetCalculateMetrics(metrics);
-        vm.ClearScan();
-        vm.Analyse();
+        vm.Scan()->ClearScan();
+        vm.Scan()->Analyse();
         m_services.Settle();
         m_services.Advance(120ms);
         m_services.Settle();
@@ -213,8 +213,8 @@ TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheSca
     vm.Scan()->SetCalculateMetrics(true);
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     const auto scan = [&] {
-        vm.ClearScan();
-        vm.Analyse();
+        vm.Scan()->ClearScan();
+        vm.Scan()->Analyse();
         m_services.Settle();
         m_services.Advance(120ms);
         m_services.Settle();
@@ -253,7 +253,7 @@ TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
     const fs::path folder = UnreadableFrames(2);
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     vm.Scan()->SetScanSubfolders(false);
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     ASSERT_EQ(vm.Start()->RecentFolders().size(), 1);
     const QVariantMap entry = vm.Start()->RecentFolders().front().toMap();
@@ -298,7 +298,7 @@ TEST_F(MainViewModelScanTest, ARescanKeepsTheSelectedFrameByItsPath) {
         auto& vm = m_viewModel;
         const auto folder = UnreadableFrames(4);
         vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-        vm.Analyse();
+        vm.Scan()->Analyse();
         m_services.Settle();
         const auto& shown = vm.Frames()->ShownRows().Items();
         ASSERT_EQ(shown.size(), 4u);
@@ -311,7 +311,7 @@ TEST_F(MainViewModelScanTest, ARescanKeepsTheSelectedFrameByItsPath) {
             std::filesystem::remove(paths[2]);
             paths.erase(paths.begin() + 2);
         }
-        vm.Rescan();
+        vm.Scan()->Rescan();
         m_services.Settle();
         ASSERT_NE(vm.Frames()->SelectedRow(), nullptr);
         EXPECT_EQ(vm.Frames()->SelectedRow()->Result().Path, paths[static_cast<std::size_t>(c.Expected)]);

@@ -102,7 +102,7 @@ TEST_F(MainViewModelTest, TheWelcomeAndNextStepsTicksAreStoredAtOnce) {
 TEST_F(MainViewModelTest, PickedFoldersAreAddedWithoutRepeatsAndSubfoldersTurnedOff) {
     auto vm = Make();
     vm->Scan()->SetFolderPath("/night/a");
-    vm->ApplyPickedFolders({"/night/a", "/night/b"});
+    vm->Scan()->ApplyPickedFolders({"/night/a", "/night/b"});
     EXPECT_EQ(vm->Scan()->FolderPath(), "/night/a; /night/b");
     EXPECT_FALSE(vm->Scan()->ScanSubfolders());
     EXPECT_EQ(vm->StatusBar()->Status(),

@@ -131,7 +131,7 @@ TEST_F(MainViewModelVerdictsTest, VerdictsShownAreCountedAndTheNoticesLookAgain)
 TEST_F(MainViewModelVerdictsTest, ThePauseBetweenPassesIsAtLeast400MsAndTheLastPassesLength) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(1500).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.RunBackground(); // listing
     m_services.RunPosted();
     m_services.RunBackground(); // measuring, whose end waits
@@ -165,7 +165,7 @@ TEST_F(MainViewModelVerdictsTest, TicksServedFromTheScanDatabaseStartNoPass) {
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     vm.Scan()->SetCalculateMetrics(true);
     const auto scan = [&] {
-        vm.Analyse();
+        vm.Scan()->Analyse();
         m_services.RunBackground(); // listing
         m_services.RunPosted();
         m_services.RunBackground(); // measuring, whose end waits for the first tick
@@ -177,7 +177,7 @@ TEST_F(MainViewModelVerdictsTest, TicksServedFromTheScanDatabaseStartNoPass) {
     scan();
     ASSERT_EQ(vm.ScanRuns().Counters().FilesRead, 3);
     EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 2); // one while frames arrived, the last one
-    vm.ClearScan();
+    vm.Scan()->ClearScan();
     vm.ScanRuns().ResetCounters();
     scan();
     EXPECT_EQ(vm.ScanRuns().Counters().FromStore, 3);

@@ -432,7 +432,7 @@ TEST_F(cards, TheNoticesStripAndTheNextStepsFollowTheScan) {
     ViewModel().Scan()->SetCalculateMetrics(true);
     ViewModel().Scan()->SetScanSubfolders(true);
     ViewModel().Scan()->SetFolderPath(QString::fromStdString(night.Path().string()));
-    ViewModel().Analyse();
+    ViewModel().Scan()->Analyse();
     WaitForScanEnd();
 
     const auto text = [&](const char* name) { return QQmlProperty::read(Item(name), "text").toString(); };
