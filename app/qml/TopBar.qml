@@ -412,7 +412,7 @@ Rectangle {
             implicitHeight: 34
             kind: "tool"
             focusPolicy: Qt.NoFocus
-            visible: bar.viewModel.ShowMoveActions
+            visible: bar.viewModel.Move.ShowMoveActions
             leftPadding: 10
             rightPadding: 10
             topPadding: 0
@@ -427,29 +427,29 @@ Rectangle {
                 objectName: "MoveMenu"
                 MenuItem {
                     objectName: "MoveMenuEntry"
-                    visible: bar.viewModel.HasSessionMove
+                    visible: bar.viewModel.Move.HasSessionMove
                     height: visible ? implicitHeight : 0
-                    text: bar.viewModel.SessionMoveRejectedLabel
-                    enabled: bar.viewModel.HasSessionRejected
-                    onTriggered: bar.viewModel.MoveSessionRejected()
+                    text: bar.viewModel.Move.SessionMoveRejectedLabel
+                    enabled: bar.viewModel.Move.HasSessionRejected
+                    onTriggered: bar.viewModel.Move.MoveSessionRejected()
                 }
                 MenuItem {
                     objectName: "MoveMenuEntry"
-                    visible: bar.viewModel.HasSessionMove
+                    visible: bar.viewModel.Move.HasSessionMove
                     height: visible ? implicitHeight : 0
-                    text: bar.viewModel.SessionMoveGoodLabel
-                    enabled: bar.viewModel.HasSessionGood
-                    onTriggered: bar.viewModel.MoveSessionGood()
+                    text: bar.viewModel.Move.SessionMoveGoodLabel
+                    enabled: bar.viewModel.Move.HasSessionGood
+                    onTriggered: bar.viewModel.Move.MoveSessionGood()
                 }
                 MenuSeparator {
-                    visible: bar.viewModel.HasSessionMove
+                    visible: bar.viewModel.Move.HasSessionMove
                     height: visible ? implicitHeight : 0
                 }
                 MenuItem {
                     objectName: "MoveMenuEntry"
                     text: bar.viewModel.Summary.MoveRejectedLabel
                     enabled: bar.viewModel.Frames.HasRejected
-                    onTriggered: bar.viewModel.MoveRejected()
+                    onTriggered: bar.viewModel.Move.MoveRejected()
                     ToolTip.visible: hovered
                     ToolTip.text: "Every rejected frame scanned, in all folders"
                 }
@@ -457,7 +457,7 @@ Rectangle {
                     objectName: "MoveMenuEntry"
                     text: bar.viewModel.Summary.MoveGoodLabel
                     enabled: bar.viewModel.Frames.HasGood
-                    onTriggered: bar.viewModel.MoveGood()
+                    onTriggered: bar.viewModel.Move.MoveGood()
                     ToolTip.visible: hovered
                     ToolTip.text: "Every good frame scanned, in all folders"
                 }

@@ -95,10 +95,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_railPanel.get(), &RailPanel::RegradeAsked, this, [this] { m_scanRuns->Rejudge(); });
     connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, this, &MainViewModel::UpdateStretchReferences);
     UpdateRailPlace();
-    // The rail follows the verdict filter and has its place beside the frame views outside viewer mode; the move
-    // actions hide in viewer mode.
+    // The rail follows the verdict filter and has its place beside the frame views outside viewer mode.
     connect(m_frames.get(), &FramesPanel::VerdictFilterChanged, this, [this] { m_railPanel->BuildRail(false); });
-    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::ShowMoveActionsChanged);
     connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::UpdateRailPlace);
     m_scan = std::make_unique<ScanPanel>(
         m_settings, services.Clock,
@@ -131,15 +129,24 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             SetIsDirty(true);
         }
     });
-    // The move actions and the scan commands' tests follow the scan.
-    connect(m_scan.get(), &ScanPanel::IsRunningChanged, this, &MainViewModel::ShowMoveActionsChanged);
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
     m_move = std::make_unique<MovePanel>(
         m_settings, m_runner, m_statusBar->Report(),
         m_scanCache.get(),
         MovePanel::Scan{.Folders = [this] { return m_scanRuns->Folders(); },
                         .IsRunning = [this] { return m_scan->IsRunning(); }},
+        MovePanel::Picks{
+            .Frames = [this](const QString& verdict) { return VerdictRows::Of(m_frames->AllRows(), verdict); },
+            .SessionFrames = [this](const QString& verdict) { return m_railPanel->SessionFramesFor(verdict); },
+            .SessionLabel = [this]() -> std::optional<QString> {
+                const RailNode* selected = m_railPanel->SelectedSession();
+                return selected != nullptr ? std::optional(selected->Label()) : std::nullopt;
+            },
+            .ShowActions = [this] { return m_hasResults && !m_frames->ViewerMode(); }},
         this);
+    // The move actions hide in viewer mode and follow the scan.
+    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
     // Moved frames leave the list; a selected one passes the selection to the first shown row.
     connect(m_move.get(), &MovePanel::FramesMoved, this, [this](const std::set<std::string>& gone) {
         const FrameRow* selected = m_frames->SelectedRow();
@@ -205,7 +212,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // move follows the counts too. A picked line narrows the list to its frames, in place of a rail node.
     for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
         connect(m_frames.get(), counted, m_summary.get(), &SummaryPanel::MoveLabelsChanged);
-        connect(m_frames.get(), counted, this, &MainViewModel::SessionMoveChanged);
+        connect(m_frames.get(), counted, m_move.get(), &MovePanel::SessionMoveChanged);
     }
     connect(m_summary.get(), &SummaryPanel::PickOpened, this, [this](const SummaryPick& pick) {
         m_railPanel->SetSelectedSession(nullptr);
@@ -275,7 +282,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
 
     // The session move labels follow the selected rail node.
-    connect(m_railPanel.get(), &RailPanel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
+    connect(m_railPanel.get(), &RailPanel::SelectedSessionChanged, m_move.get(), &MovePanel::SessionMoveChanged);
     m_preview = std::make_unique<PreviewPanel>(
         m_runner,
         PreviewPanel::Needs{
@@ -749,10 +756,6 @@ FrameRow* MainViewModel::ShowPictures(std::vector<FrameResult> results) {
     return first;
 }
 
-std::vector<FrameRow*> MainViewModel::FramesFor(const QString& verdict) const {
-    return VerdictRows::Of(m_frames->AllRows(), verdict);
-}
-
 void MainViewModel::UpdateRailPlace() {
     const ViewMode view = m_frames->CurrentView();
     const bool frameView =
@@ -784,19 +787,13 @@ void MainViewModel::SetHasResults(bool on) {
         return;
     }
     emit HasResultsChanged();
-    emit ShowMoveActionsChanged();
+    emit m_move->ShowMoveActionsChanged();
 }
 
 void MainViewModel::SetIsDirty(bool on) {
     if (Assign(m_isDirty, on)) {
         emit IsDirtyChanged();
     }
-}
-
-QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {
-    const RailNode* selected = m_railPanel->SelectedSession();
-    const QString node = selected != nullptr ? selected->Label() : QString();
-    return "Move " + QString::number(count) + " " + word + (count == 1 ? " frame" : " frames") + " from " + node + "…";
 }
 
 std::optional<double> MainViewModel::DefaultOf(const QString& name) const {

@@ -120,17 +120,11 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
     // The frame list: its rows, selection, filters, views, order and counts.
     Q_PROPERTY(halvorn::app::FramesPanel* Frames READ Frames CONSTANT)
-    Q_PROPERTY(bool ShowMoveActions READ ShowMoveActions NOTIFY ShowMoveActionsChanged)
-    // The panel that moves frames out of the way.
+    // The panel that moves frames out of the way, and the list's and the rail node's move actions.
     Q_PROPERTY(halvorn::app::MovePanel* Move READ Move CONSTANT)
     // The Summary view: the frames by target and filter, its order, the move policy and the list's move labels.
     Q_PROPERTY(halvorn::app::SummaryPanel* Summary READ Summary CONSTANT)
     Q_PROPERTY(halvorn::app::ReportPanel* Report READ Report CONSTANT)
-    Q_PROPERTY(bool HasSessionMove READ HasSessionMove NOTIFY SessionMoveChanged)
-    Q_PROPERTY(bool HasSessionRejected READ HasSessionRejected NOTIFY SessionMoveChanged)
-    Q_PROPERTY(bool HasSessionGood READ HasSessionGood NOTIFY SessionMoveChanged)
-    Q_PROPERTY(QString SessionMoveRejectedLabel READ SessionMoveRejectedLabel NOTIFY SessionMoveChanged)
-    Q_PROPERTY(QString SessionMoveGoodLabel READ SessionMoveGoodLabel NOTIFY SessionMoveChanged)
     // The header panel of the selected frame.
     Q_PROPERTY(halvorn::app::HeaderPanel* Header READ Header CONSTANT)
     // The settings window's switches, temporary folder, outside programs, tool choices and FITS-viewer switch.
@@ -231,7 +225,6 @@ public:
     const NightVision& Night() const { return m_night; }
 
     FramesPanel* Frames() const { return m_frames.get(); }
-    bool ShowMoveActions() const { return m_hasResults && !m_frames->ViewerMode(); }
     SummaryPanel* Summary() const { return m_summary.get(); }
     ReportPanel* Report() const { return m_report.get(); }
 
@@ -267,33 +260,17 @@ public:
     // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
     void ClearImageCaches();
 
-    // Moving the rejected or good frames of the selected rail node: "Move 3 rejected frames from M31 · Ha…".
-    bool HasSessionMove() const { return m_railPanel->SelectedSession() != nullptr; }
-    bool HasSessionRejected() const { return m_railPanel->SessionCount("bad") > 0; }
-    bool HasSessionGood() const { return m_railPanel->SessionCount("good") > 0; }
-    QString SessionMoveRejectedLabel() const { return SessionMoveLabel(m_railPanel->SessionCount("bad"), "rejected"); }
-    QString SessionMoveGoodLabel() const { return SessionMoveLabel(m_railPanel->SessionCount("good"), "good"); }
-    QString SessionMoveLabel(int count, const QString& word) const;
-    Q_INVOKABLE void MoveSessionRejected() { m_move->OpenMoveOf(m_railPanel->SessionFramesFor("bad"), "rejected"); }
-    Q_INVOKABLE void MoveSessionGood() { m_move->OpenMoveOf(m_railPanel->SessionFramesFor("good"), "good"); }
-
     // The move panel, opened with the frames of the Summary view, of a verdict or of the selected rail node.
     MovePanel* Move() const { return m_move.get(); }
-    Q_INVOKABLE void MoveRejected() { m_move->OpenMoveOf(FramesFor("bad"), "rejected"); }
-    Q_INVOKABLE void MoveGood() { m_move->OpenMoveOf(FramesFor("good"), "good"); }
 
     // Tells the rail whether a frame view is shown outside viewer mode.
     void UpdateRailPlace();
-    // The rows without error whose verdict is the text, of all rows.
-    std::vector<FrameRow*> FramesFor(const QString& verdict) const;
 
 signals:
     // Asks the window to open the editor on a picture; the source is made off the UI thread.
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
     void HasResultsChanged();
     void IsDirtyChanged();
-    void ShowMoveActionsChanged();
-    void SessionMoveChanged();
 
 private:
     // The selection changed: the header panel and the preview follow it.

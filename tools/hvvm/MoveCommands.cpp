@@ -82,7 +82,7 @@ Json RunMove(Session& session, const Arguments& args) {
     }
     WaitUntilIdle(session);
     if (which == "--rejected") {
-        vm.MoveRejected();
+        vm.Move()->MoveRejected();
     } else {
         // The Summary view's move-out: the unusable frames, or every rejected one with the "all" policy.
         vm.Frames()->SetView("summary");

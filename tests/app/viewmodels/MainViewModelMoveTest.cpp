@@ -72,7 +72,7 @@ TEST_F(MainViewModelMoveTest, ThePanelShowsTheFirstTargetAndTheFolderCount) {
     Rejected(m_dir.Path() / "n1", {"a.fits"});
     Rejected(m_dir.Path() / "n2", {"b.fits"});
     m_services.Settle(); // the selected frame's preview
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     ASSERT_TRUE(vm.Move()->IsMoveVisible());
     EXPECT_EQ(vm.Move()->MoveTitle(), "Move 2 rejected frames");
     EXPECT_EQ(vm.Move()->MovePreview().toStdString(), "e.g. " + (m_dir.Path() / "n1" / "a.fits").string() + "\n   → " +
@@ -98,7 +98,7 @@ TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheCh
     Rejected(night, {"a.fits"});
     Write(night / "rejected" / "a.fits", "older");
     Write(night / "rejected" / "a_2.fits", "older still");
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     vm.Move()->SetMoveSubfolder("rejected");
     vm.Move()->ConfirmMove();
     EXPECT_TRUE(vm.Move()->IsMoving());
@@ -122,7 +122,7 @@ TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
     const fs::path night = m_dir.Path() / "night";
     Rejected(night, {"a.fits", "b.fits", "c.fits", "d.fits", "e.fits"}, {"b.fits", "d.fits"});
     vm.Scan()->SetFolderPath(QString::fromStdString(night.string()));
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     vm.Move()->SetMoveToFlat(true);
     vm.Move()->SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
     vm.Move()->ConfirmMove();
@@ -169,7 +169,7 @@ TEST_F(MainViewModelMoveTest, TheStoredMeasurementFollowsAFrameToAnotherFileSyst
         store->Flush();
     }
     auto& vm = m_viewModel;
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     vm.Move()->SetMoveToFlat(true);
     vm.Move()->SetMoveRoot(QString::fromStdString(out.string()));
     vm.Move()->ConfirmMove();
@@ -206,7 +206,7 @@ TEST_F(MainViewModelMoveTest, MovesTheDatabaseCannotFollowAreCountedApartWithAWa
               SQLITE_OK);
     sqlite3_close(db);
     auto& vm = m_viewModel;
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     vm.Move()->SetMoveToFlat(true);
     vm.Move()->SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
     vm.Move()->ConfirmMove();
@@ -268,15 +268,15 @@ TEST_F(MainViewModelMoveTest, TheSelectedRailNodesFramesCanBeMoved) {
     vm.Frames()->InsertRow(Light(m_dir.Path() / "night" / "c.fits", false));
     vm.RecountVerdicts();
     vm.Rail()->RebuildSessions();
-    EXPECT_FALSE(vm.HasSessionMove());
+    EXPECT_FALSE(vm.Move()->HasSessionMove());
     const auto nodes = vm.Rail()->RailItems()->AllNodes();
     ASSERT_FALSE(nodes.empty());
     vm.Rail()->SetSelectedSession(nodes.back());
-    EXPECT_TRUE(vm.HasSessionMove());
-    EXPECT_TRUE(vm.HasSessionRejected());
-    EXPECT_EQ(vm.SessionMoveRejectedLabel(), "Move 2 rejected frames from " + nodes.back()->Label() + "…");
-    EXPECT_EQ(vm.SessionMoveGoodLabel(), "Move 1 good frame from " + nodes.back()->Label() + "…");
-    vm.MoveSessionGood();
+    EXPECT_TRUE(vm.Move()->HasSessionMove());
+    EXPECT_TRUE(vm.Move()->HasSessionRejected());
+    EXPECT_EQ(vm.Move()->SessionMoveRejectedLabel(), "Move 2 rejected frames from " + nodes.back()->Label() + "…");
+    EXPECT_EQ(vm.Move()->SessionMoveGoodLabel(), "Move 1 good frame from " + nodes.back()->Label() + "…");
+    vm.Move()->MoveSessionGood();
     EXPECT_EQ(vm.Move()->MoveTitle(), "Move 1 good frame");
     EXPECT_EQ(vm.Move()->MoveSubfolder(), "good");
 }

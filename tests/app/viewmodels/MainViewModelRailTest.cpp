@@ -1,4 +1,5 @@
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/VerdictRows.h"
 
 #include "ViewModelFixture.h"
 #include "settings/AppSettings.h"
@@ -137,7 +138,7 @@ TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWi
     ASSERT_TRUE(vm.Rail()->SelectSessionByKey("d:/M42"));
     EXPECT_EQ(vm.Rail()->SessionCount("bad"), 2);
     EXPECT_EQ(vm.Rail()->SessionFramesFor("good").size(), 0u);
-    EXPECT_EQ(vm.FramesFor("good").size(), 3u);
+    EXPECT_EQ(VerdictRows::Of(vm.Frames()->AllRows(), "good").size(), 3u);
     vm.Rail()->ShowAllSessions();
     EXPECT_EQ(vm.Rail()->SessionCount("bad"), 0);
     vm.Frames()->SetFilter("bad");

@@ -95,7 +95,7 @@ TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     EXPECT_FALSE(vm.IsDirty()) << "nothing is out of date before a scan";
-    QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
+    QSignalSpy moveActions(vm.Move(), &MovePanel::ShowMoveActionsChanged);
     vm.Scan()->Analyse();
     m_services.Settle();
     ASSERT_TRUE(vm.HasResults());
@@ -109,7 +109,7 @@ TEST_F(MainViewModelReactionsTest, AVerdictChangeUpdatesTheCountsTheMoveLabelsAn
     auto& vm = m_viewModel;
     vm.Frames()->SetView("summary");
     QSignalSpy labels(vm.Summary(), &SummaryPanel::MoveLabelsChanged);
-    QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    QSignalSpy sessionMove(vm.Move(), &MovePanel::SessionMoveChanged);
     QSignalSpy storage(vm.Summary(), &SummaryPanel::StorageChanged);
     FrameRow* row = Row("a.fits");
     row->SharedResult()->Verdict = "bad";
@@ -152,11 +152,11 @@ TEST_F(MainViewModelReactionsTest, ViewerModeHidesTheMoveActions) {
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     vm.Scan()->Analyse();
     m_services.Settle();
-    ASSERT_TRUE(vm.ShowMoveActions());
-    QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
+    ASSERT_TRUE(vm.Move()->ShowMoveActions());
+    QSignalSpy moveActions(vm.Move(), &MovePanel::ShowMoveActionsChanged);
     vm.Frames()->SetViewerMode(true);
     EXPECT_EQ(moveActions.count(), 1);
-    EXPECT_FALSE(vm.ShowMoveActions());
+    EXPECT_FALSE(vm.Move()->ShowMoveActions());
 }
 
 TEST_F(MainViewModelReactionsTest, ASummaryLinePickedNarrowsTheListInPlaceOfTheRailNode) {
@@ -324,18 +324,18 @@ TEST_F(MainViewModelReactionsTest, TheRailsNodeNarrowsTheListAndReplacesTheSumma
     vm.Frames()->Focus({.Kind = "kept", .Frames = {m31.front()}});
     ASSERT_TRUE(vm.Frames()->HasFocus());
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 1);
-    QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    QSignalSpy sessionMove(vm.Move(), &MovePanel::SessionMoveChanged);
     ASSERT_TRUE(rail.SelectSessionByKey("t:M31"));
     EXPECT_FALSE(vm.Frames()->HasFocus()) << "the node replaces the pick";
     EXPECT_EQ(vm.Frames()->ShownRows().Items(), m31);
-    EXPECT_TRUE(vm.HasSessionMove());
+    EXPECT_TRUE(vm.Move()->HasSessionMove());
     EXPECT_GE(sessionMove.count(), 1);
 
     rail.RebuildSessions(); // new session objects under the same node
     EXPECT_EQ(vm.Frames()->ShownRows().Items(), m31) << "the list is filtered by the new node";
     rail.ShowAllSessions();
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 3);
-    EXPECT_FALSE(vm.HasSessionMove());
+    EXPECT_FALSE(vm.Move()->HasSessionMove());
 }
 
 } // namespace
