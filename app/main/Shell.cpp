@@ -65,15 +65,16 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     palette.setColor(QPalette::ToolTipText, theme->value(QStringLiteral("TextPrimaryBrush")).value<QColor>());
     QGuiApplication::setPalette(palette);
     MainViewModel& viewModel = *m_viewModel;
+    const EditorServices editorServices{
+        .Services = m_services->Services(),
+        .Saver = viewModel.Saver(),
+        .Night = night,
+        .Culture = viewModel.Culture(),
+        .Tools = ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment()),
+        .Solver = std::make_shared<PictureSolving>(*m_solving),
+        .CatalogueCache = SyncPaths::LocalDirectory().parent_path()};
     m_editor = std::make_unique<EditorOpener>(
-        *m_engine,
-        EditorServices{.Services = m_services->Services(),
-                       .Saver = viewModel.Saver(),
-                       .Night = night,
-                       .Culture = viewModel.Culture(),
-                       .Tools = ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment()),
-                       .Solver = std::make_shared<PictureSolving>(*m_solving),
-                       .CatalogueCache = SyncPaths::LocalDirectory().parent_path()},
+        *m_engine, editorServices,
         [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);
@@ -89,7 +90,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
             [this] { m_mosaic->Open({}, std::nullopt); });
     m_workflow = std::make_unique<WorkflowOpener>(
-        *m_engine, m_services->Services(),
+        *m_engine, m_services->Services(), editorServices,
         [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_controller.get(), &MainViewController::WorkflowsRequested, m_workflow.get(),

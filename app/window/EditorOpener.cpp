@@ -94,6 +94,7 @@ void EditorOpener::Open(std::function<EditorSource()> makeSource) {
             }
             m_opening = false;
             m_status(QStringLiteral("Could not open the editor: ") + QString::fromStdString(message), true);
+            emit EditorOpenFailed();
         });
 }
 
@@ -107,6 +108,7 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
         // The reasons went to the Qt message log; without a window the model has nothing to show.
         qWarning("The editor window could not be made: %s", qPrintable(component.errorString()));
         delete controller;
+        emit EditorOpenFailed();
         return;
     }
     // The model goes after the window whose bindings read it, and after its work.

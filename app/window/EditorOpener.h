@@ -50,12 +50,16 @@ public:
     bool IsOpen() const { return m_window != nullptr || m_opening; }
     // The open editor window, or nullptr.
     QQuickWindow* Window() const { return m_window; }
+    // Shows the open editor in front of the others, restored when it was minimised.
+    void BringToFront();
     EditorWindowController* Controller() const { return m_controller; }
 
 signals:
     // The editor window was shown (with its model), or closed.
     void EditorShown();
     void EditorClosed();
+    // An opening ended without a window (the status said why).
+    void EditorOpenFailed();
 
 private:
     void Open(std::function<EditorSource()> makeSource);
@@ -63,7 +67,6 @@ private:
     void ShowEditor(std::unique_ptr<EditorViewModel> model);
     // Deletes the controller, with its model, once the model's running work has ended.
     void ReleaseWhenIdle(EditorWindowController* controller);
-    void BringToFront();
     void OnClosed();
 
     QQmlEngine& m_engine;

@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "EditorSession.h"
+#include "WorkflowEditorCommands.h"
 #include "WorkflowPanelCommands.h"
 
 #include "common/EchoedText.h"
@@ -25,7 +27,10 @@ namespace halvorn::hvvm {
 
 // The run's one workflow window model, once "workflow open" made it.
 struct WorkflowSession {
+    explicit WorkflowSession(Session& session) : Editor(session) {}
     std::unique_ptr<app::WorkflowViewModel> Model;
+    WorkflowEditorPort Editor;
+    std::unique_ptr<app::WorkflowEditorHandOff> HandOff;
 };
 
 namespace {
@@ -38,7 +43,8 @@ constexpr std::chrono::minutes RunLimit{30};
 constexpr std::string_view Usage =
     "usage: hvvm workflow open [--inputs INPUTS.json] [--target T] [--scratch DIR] [--gaia-hosts URL,...] | state | "
     "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
-    "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel | carousel [--width W] | panel | "
+    "[--cancel-after-ms N | --cancel-in ID] | editor-source [--fits OUT] [--stars-fits OUT] | "
+    "open-editor [--answers A,...] | continue | skip | stop | cancel | carousel [--width W] | panel | "
     "set NAME VALUE | reset NAME | fast | full | crop [--select X Y W H] [--rotate DEG] [--aspect N] "
     "[--turn left|right|180|zero] [--auto-trim] [--full-frame] [--adjust] | review [--png OUT] [--before-png OUT] "
     "[--crop-png OUT] | review-view X Y W H ZOOM | update-preview | graph [--fit W H] | save FILE | load FILE";
@@ -118,6 +124,7 @@ Json StateJson(const app::WorkflowViewModel& model) {
                 {"CanSkipStep", model.CanSkipStep()},
                 {"ResultReady", model.ResultReady()},
                 {"CanOpenEditor", model.CanOpenEditor()},
+                {"OpeningEditor", model.OpeningEditor()},
                 {"Node", Json{{"NodeTitle", Str(model.NodeTitle())},
                               {"NodeKindText", Str(model.NodeKindText())},
                               {"NodeWhy", Str(model.NodeWhy())},
@@ -301,8 +308,10 @@ Json Open(Session& session, const Arguments& args) {
         // As the main window opens it: the scanned target's stored workflow stacks.
         setup = app::StoredStacksSetup(*session.ViewModel.HandOffs(), target, {});
     }
-    session.Workflow = std::make_shared<WorkflowSession>();
+    session.Workflow = std::make_shared<WorkflowSession>(session);
     session.Workflow->Model = std::make_unique<app::WorkflowViewModel>(std::move(setup), session.Services);
+    session.Workflow->HandOff =
+        std::make_unique<app::WorkflowEditorHandOff>(*session.Workflow->Model, session.Workflow->Editor.Port());
     Json json{{"Opened", true}, {"Question", nullptr}, {"MainStatus", ""}};
     json.update(StateJson(*session.Workflow->Model));
     return json;
@@ -392,6 +401,22 @@ Json Carousel(app::WorkflowViewModel& model, const Arguments& args) {
     return Json{{"Cards", cards}};
 }
 
+// "Open in the editor": the run it may need answered as "run all" answers it, then the editor's opening awaited.
+Json OpenEditorCommand(Session& session, app::WorkflowViewModel& model, const Arguments& args) {
+    RunWatch watch(session, model);
+    watch.Take(args, 1);
+    session.Workflow->HandOff->OnOpenEditor();
+    watch.Wait();
+    WorkflowEditorPort& port = session.Workflow->Editor;
+    session.WaitUntil([&] {
+        port.AnswerArrived();
+        return !model.OpeningEditor() || (model.Paused() && model.Busy());
+    });
+    Json json = watch.Report();
+    json["EditorOpen"] = session.Editor != nullptr && session.Editor->Editor != nullptr;
+    return json;
+}
+
 Json AnswerCommand(Session& session, app::WorkflowViewModel& model, const std::string& answer) {
     RunWatch watch(session, model);
     RunWatch::Answer(model, answer);
@@ -427,6 +452,8 @@ Json RunWorkflow(Session& session, const Arguments& args) {
         model.ApplyFullPipeline();
         return StateJson(model);
     }
+    if (name == "editor-source") return EditorSourceCommand(session, model, args);
+    if (name == "open-editor") return OpenEditorCommand(session, model, args);
     if (name == "save" && args.size() == 2) {
         model.SaveSettings(QString::fromStdString(args[1]));
         return StateJson(model);

@@ -10,6 +10,8 @@ import Veldrin
 ApplicationWindow {
     id: workflowWindow
     required property QtObject viewModel
+    // Opens the result in this window's editor; none in a window made without an editor.
+    property QtObject editorHandOff: null
     property real uiScale: 1
     readonly property real scaling: uiScale > 0 ? uiScale : 1
 
@@ -451,6 +453,18 @@ ApplicationWindow {
                             ToolTip.visible: hovered
                             ToolTip.text: "Runs every step that has not run with its present settings, pausing before the steps set to pause"
                             onPressed: workflowWindow.viewModel.RunAll()
+                        }
+                        Button {
+                            objectName: "OpenEditorButton"
+                            text: "Open in the editor"
+                            visible: !workflowWindow.viewModel.Busy
+                            enabled: workflowWindow.viewModel.CanOpenEditor && workflowWindow.editorHandOff !== null
+                            focusPolicy: Qt.NoFocus
+                            // Marked as done once the result is made and fresh.
+                            palette.button: workflowWindow.viewModel.ResultReady ? Theme.GoodBrush : Theme.C_1A2029
+                            ToolTip.visible: hovered
+                            ToolTip.text: "The result as a picture and a stars layer, to stretch and finish"
+                            onPressed: workflowWindow.editorHandOff.OnOpenEditor()
                         }
                         Button {
                             objectName: "WorkflowCloseButton"

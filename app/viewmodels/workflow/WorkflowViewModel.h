@@ -5,6 +5,7 @@
 #include "viewmodels/IDefaultValues.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/ViewModelServices.h"
+#include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/workflow/RunChannel.h"
 #include "viewmodels/workflow/RunCarouselLayout.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -36,6 +38,7 @@
 
 namespace halvorn {
 struct NumberCulture;
+class WorkPicture;
 }
 
 namespace halvorn::app {
@@ -557,6 +560,10 @@ public:
     Q_INVOKABLE void SaveSettings(const QString& path);
     // Reads a settings file into the workflow of its kind, which becomes the chosen one; refused while busy.
     Q_INVOKABLE void LoadSettings(const QString& path);
+    // The fresh result as the editor opens it: its planes read on the pool (from the cache files), the source made
+    // on the UI thread and handed to done; none when there is no fresh result or it could not be read (the status
+    // line then says why).
+    void EditorSourceAsync(std::function<void(std::optional<EditorSource>)> done);
     Q_INVOKABLE void RunAll();
     Q_INVOKABLE void RunSelected();
     // Runs the chosen workflow up to a step; one run at a time.
@@ -627,6 +634,8 @@ private:
     void WindowPass();
     QImage BitmapOf(const PreviewImage& image) const;
     void ReportUnexpected(const std::exception_ptr& failure) const;
+    EditorSource EditorSourceOf(LinearPicture picture, std::optional<LinearPicture> stars,
+                                const WorkPicture& sky) const;
     // Shared by the setters: stores a different value, runs the hook, notifies; false when it was the same.
     template <typename T, typename U> bool SetPanelValue(T& field, U value, void (WorkflowViewModel::*hook)());
     void ApplyBlur();

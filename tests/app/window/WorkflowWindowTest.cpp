@@ -9,9 +9,12 @@
 #include "process/BlurOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
+#include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/workflow/CountingWorkflow.h"
 #include "viewmodels/workflow/PlannedReview.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
+#include "window/EditorOpener.h"
+#include "window/EditorWindowController.h"
 #include "window/WorkflowOpener.h"
 
 #include <QPointer>
@@ -161,6 +164,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAPauseEndsTheRunAndDeletesTheScratchFold
 TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
     QString status;
     WorkflowOpener opener(*qmlEngine(Window().contentItem()), m_parts.Services(),
+                          EditorServices{m_parts.Services(), ViewModel().Saver(), ViewModel().Night()},
                           [&](const QString& text, bool) { status = text; }, [] { return 1.25; });
     opener.SetOwner(&Window());
     ASSERT_TRUE(opener.Open(m_parts.Setup()));
@@ -179,6 +183,46 @@ TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
     EXPECT_FALSE(std::filesystem::exists(m_parts.Scratch()));
     std::filesystem::create_directories(m_parts.Scratch());
     EXPECT_TRUE(opener.Open(m_parts.Setup()));
+}
+
+TEST_F(WorkflowWindowTest, OpenInTheEditorRunsTheWorkflowAndOpensOneEditorThatClosesWithTheWindow) {
+    WorkflowOpener opener(*qmlEngine(Window().contentItem()), m_parts.Services(),
+                          EditorServices{m_parts.Services(), ViewModel().Saver(), ViewModel().Night()},
+                          [](const QString&, bool) {}, [] { return 1.0; });
+    opener.SetOwner(&Window());
+    WorkflowSetup setup = m_parts.Setup();
+    setup.Workflows[0]->Node("result").Run = [](NodeRun&, const StepOptions&) {
+        return PictureMap{{"sky", WorkPicture::Of("sky", {std::vector<float>(64 * 48, 0.25f)}, 64, 48, false)}};
+    };
+    ASSERT_TRUE(opener.Open(std::move(setup)));
+    QQuickWindow* window = opener.Window();
+    WorkflowViewModel* model = opener.Model();
+    QQuickItem* button = FindIn(window->contentItem(), QStringLiteral("OpenEditorButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(TextOf(button), QStringLiteral("Open in the editor"));
+    EXPECT_FALSE(button->isEnabled()) << "the steps before the result have not run";
+    model->Run("scale", false);
+    ASSERT_TRUE(WaitFor([&] { return !model->Busy(); }));
+    ASSERT_TRUE(button->isEnabled()) << "only the result itself is left to run";
+
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    ASSERT_TRUE(WaitFor([&] { return opener.Editor().Window() != nullptr && !model->OpeningEditor(); }))
+        << model->Status().toStdString();
+    EXPECT_EQ(model->Status(), QStringLiteral("The result is open in the editor."));
+    EXPECT_TRUE(model->ResultReady());
+    QQuickWindow* editor = opener.Editor().Window();
+    EXPECT_EQ(editor->transientParent(), window) << "the editor belongs to the workflow window";
+    EXPECT_EQ(opener.Editor().Controller()->Model()->Title(), QStringLiteral("M 31 · Workflow 0"));
+
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opener.Editor().Window(), editor) << "a second click only brings it forward";
+
+    window->close();
+    EXPECT_EQ(opener.Editor().Window(), nullptr) << "the editor closes with its workflow window";
 }
 
 // The counting workflow with a sharpening, a gradient, a noise reduction and a crop step taking its stack.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -95,6 +96,37 @@ TEST_F(WorkflowCommands, StopsAtTheFirstPauseWithoutAnswersAndCancelEndsTheRun) 
     EXPECT_EQ(out[2]["Busy"], false);
     EXPECT_EQ(out[2]["Paused"], false);
     EXPECT_EQ(out[3]["ScratchExists"], false);
+}
+
+TEST_F(WorkflowCommands, OpenInTheEditorRunsTheWorkflowFirstAndTheEditorGetsItsResult) {
+    const fs::path sky = m_folders.Root() / "sky.fits";
+    const auto out = Hvvm({";", "workflow", "editor-source", ";", "workflow", "open-editor", "--answers",
+                           "continue,continue,continue,continue,continue", ";", "workflow", "editor-source", "--fits",
+                           sky.string(), ";", "workflow", "open-editor", ";", "editor", "state"});
+    ASSERT_EQ(out.size(), 6u) << m_last.Errors;
+    EXPECT_EQ(out[1]["Source"], nullptr) << "nothing has run yet";
+    EXPECT_EQ(out[1]["Status"], "");
+
+    const Json& opened = out[2];
+    EXPECT_EQ(opened["EditorOpen"], true) << opened["Status"];
+    EXPECT_EQ(opened["Status"], "The result is open in the editor.");
+    EXPECT_EQ(opened["ResultReady"], true);
+    EXPECT_EQ(opened["OpeningEditor"], false);
+    EXPECT_NE(std::find(opened["Statuses"].begin(), opened["Statuses"].end(), "Opening the editor…"),
+              opened["Statuses"].end());
+
+    const Json& source = out[3]["Source"];
+    ASSERT_TRUE(source.is_object()) << out[3];
+    EXPECT_TRUE(source["Title"].get<std::string>().starts_with("M 31 · ")) << source["Title"];
+    EXPECT_EQ(source["FileStem"].get<std::string>().find(' '), std::string::npos) << source["FileStem"];
+    EXPECT_EQ(source["Kind"], "picture");
+    EXPECT_EQ(source["Planes"], 3);
+    EXPECT_EQ(source["Inputs"].size(), 4u) << "the four stacks";
+    ASSERT_TRUE(fs::exists(sky));
+    EXPECT_GT(fs::file_size(sky), 2880u);
+
+    EXPECT_EQ(out[4]["Status"], "The result is open in the editor.") << "the same result: only brought forward";
+    EXPECT_EQ(out[5]["Title"], source["Title"]) << out[5].dump().substr(0, 400);
 }
 
 TEST_F(WorkflowCommands, TheCarouselHoldsTheStepsAWholeRunTakes) {
