@@ -172,7 +172,7 @@ double ScanStall(const fs::path& folder, int& frames) {
     probe.Watch(window.View());
     window.ViewModel().Scan()->SetCalculateMetrics(true);
     window.ViewModel().Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-    window.ViewModel().Analyse();
+    window.ViewModel().Scan()->Analyse();
     while (window.ViewModel().Scan()->IsBusy()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }

@@ -117,7 +117,7 @@ void BM_PlayM94Fast(benchmark::State& state) {
         app::MainViewModel& vm = window.Shell->ViewModel();
         vm.Scan()->SetCalculateMetrics(true);
         vm.Scan()->SetFolderPath(QString::fromStdString(frames.string()));
-        vm.Analyse();
+        vm.Scan()->Analyse();
         while (vm.Scan()->IsBusy()) {
             Spin(5);
         }

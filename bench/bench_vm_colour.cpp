@@ -83,7 +83,8 @@ void BM_WindowAgainstHvtool(benchmark::State& state) {
         for (int attempt = 0; attempt < Attempts; ++attempt) {
             const auto windowSeconds = window.Picture();
             if (!windowSeconds) {
-                state.SkipWithError(("the window's picture failed: " + window.ViewModel.Status().toStdString()).c_str());
+                const std::string status = window.ViewModel.StatusBar()->Status().toStdString();
+                state.SkipWithError(("the window's picture failed: " + status).c_str());
                 return;
             }
             WindowSeconds.push_back(*windowSeconds);

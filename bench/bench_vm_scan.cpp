@@ -79,7 +79,7 @@ struct Window {
     void Scan(const fs::path& folder) {
         ViewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
         ViewModel.Scan()->SetCalculateMetrics(true);
-        ViewModel.Analyse();
+        ViewModel.Scan()->Analyse();
         WaitUntilIdle();
     }
 };

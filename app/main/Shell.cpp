@@ -78,7 +78,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         .CatalogueCache = SyncPaths::LocalDirectory().parent_path()};
     m_editor = std::make_unique<EditorOpener>(
         *m_engine, editorServices,
-        [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
+        [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);
     connect(m_viewModel->Edit(), &EditPanel::EditAsked, m_editor.get(),
@@ -87,7 +87,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     connect(m_controller.get(), &MainViewController::Closing, m_editor.get(), &EditorOpener::CloseForQuit);
     m_mosaic = std::make_unique<MosaicOpener>(
         *m_engine, [] { return MosaicServices::ForProgram(); },
-        [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
+        [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); },
         [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
@@ -111,7 +111,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         CombineOpener::Needs{
             .Night = night,
             .Culture = viewModel.Culture(),
-            .Status = [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
+            .Status = [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
             .Scale = [&viewModel] { return viewModel.Layout()->UiScale(); },
             .TemporaryDirectory = [&viewModel] { return viewModel.Edit()->TemporaryDirectory().toStdString(); },
             .Combined = {}});
@@ -125,7 +125,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
             });
     m_workflow = std::make_unique<WorkflowOpener>(
         *m_engine, m_services->Services(), editorServices,
-        [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
+        [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_controller.get(), &MainViewController::WorkflowsRequested, m_workflow.get(),
             [this](const QString& target, const QStringList& targets) { OpenWorkflows(target, targets); });
@@ -160,10 +160,11 @@ void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
         setup = StoredStacksSetup(handOffs, named, panels);
     } catch (const std::invalid_argument& error) {
         // No target or none of its stacks: the text says what to do.
-        m_viewModel->SetStatus(QString::fromUtf8(error.what()), true);
+        m_viewModel->StatusBar()->SetStatus(QString::fromUtf8(error.what()), true);
         return;
     } catch (const std::exception& error) {
-        m_viewModel->SetStatus(QStringLiteral("Workflow failed: ") + QString::fromUtf8(error.what()), true);
+        m_viewModel->StatusBar()->SetStatus(QStringLiteral("Workflow failed: ") + QString::fromUtf8(error.what()),
+                                            true);
         return;
     }
     setup.ReportBackgroundError = [](const std::exception_ptr& error) { CrashReports::ReportBackgroundError(error); };

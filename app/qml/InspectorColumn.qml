@@ -499,7 +499,7 @@ RowLayout {
                         objectName: "ActionsSection"
                         Layout.fillWidth: true
                         Layout.bottomMargin: 16
-                        visible: inspector.viewModel.ShowMoveActions && !inspector.stackInspector
+                        visible: inspector.viewModel.Move.ShowMoveActions && !inspector.stackInspector
                         spacing: 6
                         SectionLabel { text: "ACTIONS" }
                         VButton {
@@ -508,7 +508,7 @@ RowLayout {
                             focusPolicy: Qt.NoFocus
                             text: inspector.viewModel.Summary.MoveRejectedLabel
                             enabled: inspector.frames.HasRejected
-                            onClicked: inspector.viewModel.MoveRejected()
+                            onClicked: inspector.viewModel.Move.MoveRejected()
                             ToolTip.visible: hovered
                             ToolTip.text: "Move every rejected frame: into a subfolder beside it, or to another folder"
                         }
@@ -518,7 +518,7 @@ RowLayout {
                             focusPolicy: Qt.NoFocus
                             text: inspector.viewModel.Summary.MoveGoodLabel
                             enabled: inspector.frames.HasGood
-                            onClicked: inspector.viewModel.MoveGood()
+                            onClicked: inspector.viewModel.Move.MoveGood()
                             ToolTip.visible: hovered
                             ToolTip.text: "Move every good frame: into a subfolder beside it, or to another folder"
                         }

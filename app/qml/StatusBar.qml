@@ -30,8 +30,8 @@ Rectangle {
             id: statusText
             objectName: "StatusText"
             Layout.fillWidth: true
-            text: statusBar.viewModel.Status
-            color: statusBar.controller.Colour(statusBar.viewModel.StatusBrush)
+            text: statusBar.viewModel.StatusBar.Status
+            color: statusBar.controller.Colour(statusBar.viewModel.StatusBar.StatusBrush)
             elide: Text.ElideRight
             ToolTip.visible: statusHover.hovered && truncated
             ToolTip.text: text

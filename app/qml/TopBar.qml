@@ -247,7 +247,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                onClicked: bar.viewModel.AnalyseCommand.Run()
+                onClicked: bar.viewModel.Scan.AnalyseCommand.Run()
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     onTapped: rescanMenu.popup()
@@ -258,7 +258,7 @@ Rectangle {
                         objectName: "RescanMenuItem"
                         text: "Scan again from scratch"
                         hint: "Shift+F5"
-                        onTriggered: bar.viewModel.RescanCommand.Run()
+                        onTriggered: bar.viewModel.Scan.RescanCommand.Run()
                         ToolTip.visible: hovered
                         ToolTip.text: "Reads and measures every frame again instead of using what was stored. Your approve/reject marks stay"
                     }
@@ -313,7 +313,7 @@ Rectangle {
                         color: cancelButton.foreground
                     }
                 }
-                onClicked: bar.viewModel.CancelCommand.Run()
+                onClicked: bar.viewModel.Scan.CancelCommand.Run()
             }
         }
 
@@ -326,7 +326,7 @@ Rectangle {
             ToolTip.visible: hovered
             ToolTip.text: "Clear the results - scans add up until you do"
             iconPath: Icons.clear
-            onClicked: bar.viewModel.ClearScanCommand.Run()
+            onClicked: bar.viewModel.Scan.ClearScanCommand.Run()
         }
 
         SegToggle {
@@ -431,7 +431,7 @@ Rectangle {
             implicitHeight: 34
             kind: "tool"
             focusPolicy: Qt.NoFocus
-            visible: bar.viewModel.ShowMoveActions
+            visible: bar.viewModel.Move.ShowMoveActions
             leftPadding: 10
             rightPadding: 10
             topPadding: 0
@@ -446,29 +446,29 @@ Rectangle {
                 objectName: "MoveMenu"
                 MenuItem {
                     objectName: "MoveMenuEntry"
-                    visible: bar.viewModel.HasSessionMove
+                    visible: bar.viewModel.Move.HasSessionMove
                     height: visible ? implicitHeight : 0
-                    text: bar.viewModel.SessionMoveRejectedLabel
-                    enabled: bar.viewModel.HasSessionRejected
-                    onTriggered: bar.viewModel.MoveSessionRejected()
+                    text: bar.viewModel.Move.SessionMoveRejectedLabel
+                    enabled: bar.viewModel.Move.HasSessionRejected
+                    onTriggered: bar.viewModel.Move.MoveSessionRejected()
                 }
                 MenuItem {
                     objectName: "MoveMenuEntry"
-                    visible: bar.viewModel.HasSessionMove
+                    visible: bar.viewModel.Move.HasSessionMove
                     height: visible ? implicitHeight : 0
-                    text: bar.viewModel.SessionMoveGoodLabel
-                    enabled: bar.viewModel.HasSessionGood
-                    onTriggered: bar.viewModel.MoveSessionGood()
+                    text: bar.viewModel.Move.SessionMoveGoodLabel
+                    enabled: bar.viewModel.Move.HasSessionGood
+                    onTriggered: bar.viewModel.Move.MoveSessionGood()
                 }
                 MenuSeparator {
-                    visible: bar.viewModel.HasSessionMove
+                    visible: bar.viewModel.Move.HasSessionMove
                     height: visible ? implicitHeight : 0
                 }
                 MenuItem {
                     objectName: "MoveMenuEntry"
                     text: bar.viewModel.Summary.MoveRejectedLabel
                     enabled: bar.viewModel.Frames.HasRejected
-                    onTriggered: bar.viewModel.MoveRejected()
+                    onTriggered: bar.viewModel.Move.MoveRejected()
                     ToolTip.visible: hovered
                     ToolTip.text: "Every rejected frame scanned, in all folders"
                 }
@@ -476,7 +476,7 @@ Rectangle {
                     objectName: "MoveMenuEntry"
                     text: bar.viewModel.Summary.MoveGoodLabel
                     enabled: bar.viewModel.Frames.HasGood
-                    onTriggered: bar.viewModel.MoveGood()
+                    onTriggered: bar.viewModel.Move.MoveGood()
                     ToolTip.visible: hovered
                     ToolTip.text: "Every good frame scanned, in all folders"
                 }

@@ -42,11 +42,11 @@ QString FromStd(const std::string& text) {
 MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> scanCache, ViewModelServices services,
                              const NightVision& night, Startup startup, QObject* parent)
     : QObject(parent), m_settings(settings, services.Dispatcher, &services.Pool), m_scanCache(std::move(scanCache)),
-      m_night(night), m_frameFiles(startup.IncludeRaw), m_runner(services), m_commands(*this),
-      m_culture(LocaleCulture(QLocale())) {
+      m_night(night), m_frameFiles(startup.IncludeRaw), m_runner(services),
+      m_statusBar(std::make_unique<StatusBarPanel>(night, this)), m_culture(LocaleCulture(QLocale())) {
     // The temporary folder the user chose takes effect before anything writes temporary files.
     m_settingsPanel = std::make_unique<SettingsPanel>(
-        m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        m_settings, m_runner, m_statusBar->Report(),
         SettingsPanel::Places{.ScanDatabase = m_scanCache ? std::optional(m_scanCache->DatabasePath()) : std::nullopt,
                               .ProgramRoots = startup.ProgramRoots,
                               .ProgramPath = startup.ProgramPath,
@@ -66,9 +66,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                         .ScanRunning = [this] { return m_scan->IsRunning(); },
                                         .GradeSoon = [this] { m_scanRuns->GradeSoon(); },
                                         .GradedNow = [this] { m_scanRuns->GradedNow(); },
-                                        .Status = [this](const QString& text, bool isError) {
-                                            SetStatus(text, isError);
-                                        }},
+                                        .Status = m_statusBar->Report()},
                            .IsStacking = [this] { return IsStacking(); },
                            .OpenStack = [this](int set) { m_stack->OpenStack(set); },
                            .ColourSection =
@@ -82,7 +80,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_settings,
         RailPanel::Needs{.Runner = m_runner,
                          .Timers = services.Timers,
-                         .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                         .Status = m_statusBar->Report(),
                          .Look = m_frames->Look(),
                          .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_frames->AllRows(); },
                          .LightRows = [this] { return m_frames->LightRows(); },
@@ -98,15 +96,30 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_frames->ApplyFilter();
     });
     // Sessions joined or split by a target correction are graded again; the sessions' thumbnails share a stretch.
-    connect(m_railPanel.get(), &RailPanel::RegradeAsked, this, &MainViewModel::Rejudge);
+    connect(m_railPanel.get(), &RailPanel::RegradeAsked, this, [this] { m_scanRuns->Rejudge(); });
     connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, this, &MainViewModel::UpdateStretchReferences);
     UpdateRailPlace();
-    // The rail follows the verdict filter and has its place beside the frame views outside viewer mode; the move
-    // actions hide in viewer mode.
+    // The rail follows the verdict filter and has its place beside the frame views outside viewer mode.
     connect(m_frames.get(), &FramesPanel::VerdictFilterChanged, this, [this] { m_railPanel->BuildRail(false); });
-    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::ShowMoveActionsChanged);
     connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::UpdateRailPlace);
-    m_scan = std::make_unique<ScanPanel>(m_settings, services.Clock, this);
+    m_scan = std::make_unique<ScanPanel>(
+        m_settings, services.Clock,
+        ScanPanel::Needs{.Start = [this](bool bypassStore) { return m_scanRuns->Start(bypassStore); },
+                         .Stop = [this] { m_scanRuns->Cancel(); },
+                         .Stacking = [this] { return IsStacking(); },
+                         .HasResults = [this] { return m_hasResults; },
+                         .LeaveViewer = [this] { m_frames->SetViewerMode(false); },
+                         .ClearList = [this] { ClearResults(); },
+                         .SelectedPath =
+                             [this] {
+                                 const FrameRow* selected = m_frames->SelectedRow();
+                                 return selected != nullptr ? selected->Result().Path : std::string();
+                             },
+                         .SelectWhenListed = [this](const std::string& path) { m_frames->SelectWhenListed(path); },
+                         .Status = m_statusBar->Report()},
+        this);
+    // Clearing the list needs results to clear.
+    connect(this, &MainViewModel::HasResultsChanged, m_scan.get(), &ScanPanel::RecheckCommands);
     m_scanRuns = std::make_unique<ScanRunner>(ScanRunner::Needs{.Runner = m_runner,
                                                                 .Panel = *m_scan,
                                                                 .Settings = m_settings,
@@ -120,15 +133,24 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             SetIsDirty(true);
         }
     });
-    // The move actions and the scan commands' tests follow the scan.
-    connect(m_scan.get(), &ScanPanel::IsRunningChanged, this, &MainViewModel::ShowMoveActionsChanged);
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
     m_move = std::make_unique<MovePanel>(
-        m_settings, m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        m_settings, m_runner, m_statusBar->Report(),
         m_scanCache.get(),
         MovePanel::Scan{.Folders = [this] { return m_scanRuns->Folders(); },
                         .IsRunning = [this] { return m_scan->IsRunning(); }},
+        MovePanel::Picks{
+            .Frames = [this](const QString& verdict) { return VerdictRows::Of(m_frames->AllRows(), verdict); },
+            .SessionFrames = [this](const QString& verdict) { return m_railPanel->SessionFramesFor(verdict); },
+            .SessionLabel = [this]() -> std::optional<QString> {
+                const RailNode* selected = m_railPanel->SelectedSession();
+                return selected != nullptr ? std::optional(selected->Label()) : std::nullopt;
+            },
+            .ShowActions = [this] { return m_hasResults && !m_frames->ViewerMode(); }},
         this);
+    // The move actions hide in viewer mode and follow the scan.
+    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
+    connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
     // Moved frames leave the list; a selected one passes the selection to the first shown row.
     connect(m_move.get(), &MovePanel::FramesMoved, this, [this](const std::set<std::string>& gone) {
         const FrameRow* selected = m_frames->SelectedRow();
@@ -173,7 +195,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                         clipboard->setImage(image);
                     }
                 },
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .Night = &m_night,
             .Culture = &m_culture},
         this);
@@ -194,7 +216,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // move follows the counts too. A picked line narrows the list to its frames, in place of a rail node.
     for (auto counted : {&FramesPanel::GoodCountChanged, &FramesPanel::BadCountChanged}) {
         connect(m_frames.get(), counted, m_summary.get(), &SummaryPanel::MoveLabelsChanged);
-        connect(m_frames.get(), counted, this, &MainViewModel::SessionMoveChanged);
+        connect(m_frames.get(), counted, m_move.get(), &MovePanel::SessionMoveChanged);
     }
     connect(m_summary.get(), &SummaryPanel::PickOpened, this, [this](const SummaryPick& pick) {
         m_railPanel->SetSelectedSession(nullptr);
@@ -221,20 +243,20 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, this,
             [this] { m_layout->SetShowFramesPane(m_frames->IsSingleView()); });
     m_prompts = std::make_unique<PromptsPanel>(
-        m_settings, night, [this](const QString& text, bool isError) { SetStatus(text, isError); }, this);
+        m_settings, night, m_statusBar->Report(), this);
     m_folderPicker = new FolderPickerViewModel(
-        m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { ApplyPickedFolders(folders); }, this);
+        m_settings, m_runner, m_frameFiles, [this](const QStringList& folders) { m_scan->ApplyPickedFolders(folders); }, this);
 
     m_prompts->StartCrashReports();
     m_screening = std::make_unique<ScreeningPanel>(
-        m_settings, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        m_settings, m_statusBar->Report(),
         [this](const QString& title, const QString& message, std::function<void()> action) {
             m_prompts->RequestConfirm(title, message, std::move(action));
         },
         this);
     // A new grading follows every change of the screening; a moved threshold also redraws the frame's marks.
     connect(m_screening.get(), &ScreeningPanel::RegradeAsked, this, [this](bool thresholdMoved) {
-        Rejudge();
+        m_scanRuns->Rejudge();
         if (thresholdMoved) {
             m_preview->SchedulePreviewRefresh();
         }
@@ -243,7 +265,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_settings, m_scanCache.get(),
         StorePanel::Needs{
             .Runner = m_runner,
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .Confirm =
                 [this](const QString& title, const QString& message, std::function<void()> action,
                        const QString& button) { m_prompts->RequestConfirm(title, message, std::move(action), button); },
@@ -264,14 +286,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
 
     // The session move labels follow the selected rail node.
-    connect(m_railPanel.get(), &RailPanel::SelectedSessionChanged, this, &MainViewModel::SessionMoveChanged);
+    connect(m_railPanel.get(), &RailPanel::SelectedSessionChanged, m_move.get(), &MovePanel::SessionMoveChanged);
     m_preview = std::make_unique<PreviewPanel>(
         m_runner,
         PreviewPanel::Needs{
             .Night = night,
             .Screening = *m_screening,
             .Culture = m_culture,
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .Rows = {.Selected = [this] { return m_frames->SelectedRow(); },
                      .All = [this]() -> const std::vector<FrameRow*>& { return m_frames->AllRows(); },
                      .Shown = [this]() -> const std::vector<FrameRow*>& { return m_frames->ShownRows().Items(); },
@@ -289,8 +311,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::FrameCountChanged, m_preview.get(), &PreviewPanel::ListChanged);
     const std::shared_ptr<PlateSolving> solving = startup.Solving ? startup.Solving : std::make_shared<PlateSolving>();
     m_starDatabase = std::make_unique<StarDatabasePanel>(
-        solving, SyncPaths::LocalDirectory() / "stardb",
-        m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        solving, SyncPaths::LocalDirectory() / "stardb", m_runner, m_statusBar->Report(),
         std::move(startup.StarDbSources), this);
     connect(m_starDatabase.get(), &StarDatabasePanel::StarDbChanged, this, [this] {
         m_notices->SetStarDbPrompt(m_starDatabase->StarDbMissing() || m_starDatabase->IsStarDbBusy());
@@ -303,7 +324,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                 .DefaultBaseUrl = HALVORN_ORBISK_URL,
                                 .OpenBrowser = startup.OpenBrowser ? startup.OpenBrowser : OpenInBrowser},
         this);
-    m_sky = std::make_unique<SkyPanel>([this](const QString& text, bool isError) { SetStatus(text, isError); },
+    m_sky = std::make_unique<SkyPanel>(m_statusBar->Report(),
                                        [this] {
                                            const FrameRow* selected = m_frames->SelectedRow();
                                            return selected != nullptr ? &selected->Result() : nullptr;
@@ -312,7 +333,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_edit = std::make_unique<EditPanel>(
         EditPanel::Needs{
             .Runner = m_runner,
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .ViewerMode = [this] { return m_frames->ViewerMode(); },
             .SelectedFile =
                 [this] {
@@ -334,7 +355,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_open = std::make_unique<OpenPanel>(
         OpenPanel::Needs{
             .Runner = m_runner,
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .Scan = *m_scan,
             .Culture = m_culture,
             .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || m_move->IsMoving(); },
@@ -354,7 +375,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                     }
                     m_frames->SetViewerMode(true);
                 },
-            .ScanFolder = [this] { return ScanChosenFolders(); },
+            .ScanFolder = [this] { return m_scan->ScanChosenFolders(); },
             .RowOf = [this](const QString& path) { return m_frames->RowOf(path); },
             .Select = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
             .ShowPictures = [this](std::vector<FrameResult> results) { return ShowPictures(std::move(results)); },
@@ -365,9 +386,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
     m_start = std::make_unique<StartPanel>(
         StartPanel::Needs{.Settings = m_settings,
-                          .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                          .Status = m_statusBar->Report(),
                           .Scan = *m_scan,
-                          .ScanFolders = [this] { Analyse(); },
+                          .ScanFolders = [this] { m_scan->Analyse(); },
                           .HasResults = [this] { return m_hasResults; },
                           .IsRunning = [this] { return m_scan->IsRunning(); },
                           .StackShown = [this] { return StackShown(); },
@@ -407,12 +428,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                        const std::optional<ShownStackFile> shown = ShownStackForEditor();
                                        return shown ? shown->Path : std::string();
                                    },
-                               .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); }},
+                               .Status = m_statusBar->Report()},
         this);
     m_stack = std::make_unique<StackPanel>(
         m_settings,
         StackPanel::Needs{.Runner = m_runner,
-                          .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                          .Status = m_statusBar->Report(),
                           .Entries = *m_stackEntries,
                           .Shown = *m_shownStack,
                           .Night = night,
@@ -455,7 +476,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
     m_storedStacks = std::make_unique<StoredStacks>(
         StoredStacks::Needs{.Runner = m_runner,
-                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Status = m_statusBar->Report(),
                             .Entries = *m_stackEntries,
                             .Shown = *m_shownStack,
                             .Night = night,
@@ -474,7 +495,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
     m_compare = std::make_unique<ComparePanel>(
         ComparePanel::Needs{.Runner = m_runner,
-                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Status = m_statusBar->Report(),
                             .Entries = *m_stackEntries,
                             .Shown = *m_shownStack,
                             .Stored = *m_storedStacks,
@@ -485,7 +506,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_save = std::make_unique<SavePanel>(
         SavePanel::Needs{
             .Runner = m_runner,
-            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+            .Status = m_statusBar->Report(),
             .Entries = *m_stackEntries,
             .Shown = *m_shownStack,
             .Night = night,
@@ -520,7 +541,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_aiScoring = std::make_unique<AiScoringPanel>(
         AiScoringPanel::Needs{.Runner = m_runner,
                               .Settings = m_settings,
-                              .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                              .Status = m_statusBar->Report(),
                               .ModelsFolder = SyncPaths::LocalDirectory() / "models",
                               .SelectedRow = [this] { return m_frames->SelectedRow(); },
                               .StoreScored =
@@ -549,7 +570,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             });
     m_library = std::make_unique<LibraryPanel>(
         LibraryPanel::Needs{.Runner = m_runner,
-                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Status = m_statusBar->Report(),
                             .Entries = *m_stackEntries,
                             .ShowEntry = [this](const StackEntry& entry) { m_storedStacks->ShowEntry(entry); },
                             .KeptRecentStacks =
@@ -567,7 +588,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
     m_mosaics = std::make_unique<MosaicLibraryPanel>(
         MosaicRecipes::InLocalData(), m_culture,
-        [this](const QString& text, bool isError) { SetStatus(text, isError); }, m_runner.Services(), this);
+        m_statusBar->Report(), m_runner.Services(), this);
     m_mosaicsView = std::make_unique<MosaicsViewActions>(*m_mosaics, this);
     // A stack stored while the library is open is listed at once; a stack made again is read anew.
     connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
@@ -594,7 +615,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             });
     refreshRecent();
     // The scan commands wait for a stack; the viewer goes back to the frame when another frame is chosen.
-    connect(m_stack.get(), &StackPanel::IsStackingChanged, this, [this] { m_commands.ReevaluateAll(); });
+    connect(m_stack.get(), &StackPanel::IsStackingChanged, m_scan.get(), &ScanPanel::RecheckCommands);
     // Edit… follows the stack on screen and the run.
     connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_edit.get(), &EditPanel::Refresh);
     connect(m_stack.get(), &StackPanel::IsStackingChanged, m_edit.get(), &EditPanel::Refresh);
@@ -638,7 +659,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                          .Switches = switches,
                          .MakingChanged =
                              [this] {
-                                 m_commands.ReevaluateAll();
+                                 m_scan->RecheckCommands();
                                  m_colour->Refresh();
                              },
                          .Stored = [this] { m_stackEntries->RefreshRecentStacks(
@@ -652,7 +673,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                            .SelectedRow = [this] { return m_frames->SelectedRow(); },
                            .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || IsStacking(); },
                            .Run = {.Runner = m_runner,
-                                   .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                                   .Status = m_statusBar->Report(),
                                    .Entries = *m_stackEntries,
                                    .Shown = *m_shownStack,
                                    .Night = night,
@@ -668,7 +689,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                        }}},
         this);
     // A colour run is a stack run to the scan commands, Edit… and the recent stacks.
-    connect(m_colour.get(), &ColourPanel::ColourRunningChanged, this, [this] { m_commands.ReevaluateAll(); });
+    connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_scan.get(), &ScanPanel::RecheckCommands);
     connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_edit.get(), &EditPanel::Refresh);
     connect(m_colour.get(), &ColourPanel::StacksStored, this, refreshRecent);
     connect(m_stack.get(), &StackPanel::IsStackingChanged, m_colour.get(), &ColourPanel::Refresh);
@@ -708,7 +729,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     UpdateStretchReferences();
     m_settingsPanel->RefreshFitsViewer();
     if (startup.LockErrorNote) {
-        SetStatus(FromStd(*startup.LockErrorNote), true);
+        m_statusBar->SetStatus(FromStd(*startup.LockErrorNote), true);
     }
     m_railPanel->RefreshProjectsAsync();
 }
@@ -757,6 +778,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Sky", m_sky.get()},
             {"StarDatabase", m_starDatabase.get()},
             {"Publish", m_publish.get()},
+            {"StatusBar", m_statusBar.get()},
             {"Stack", m_stack.get()},
             {"StackEntries", m_stackEntries.get()},
             {"Start", m_start.get()},
@@ -799,22 +821,6 @@ std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
     return file;
 }
 
-void MainViewModel::SetStatus(const QString& text, bool isError) {
-    CrashReports::Note(text.toStdString());
-    if (Assign(m_status, text)) {
-        emit StatusChanged();
-    }
-    if (Assign(m_isError, isError)) {
-        emit IsErrorChanged();
-    }
-}
-
-QBrush MainViewModel::StatusBrush() const {
-    static const QColor ErrorColour(0xF8, 0x51, 0x49);
-    static const QColor OrdinaryColour(0xA9, 0xB4, 0xC0);
-    return QBrush(m_night.Map(m_isError ? ErrorColour : OrdinaryColour));
-}
-
 void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
     for (auto& record : records) {
         m_frames->InsertRow(std::move(record));
@@ -835,29 +841,6 @@ void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::funct
     });
 }
 
-void MainViewModel::ApplyPickedFolders(const QStringList& folders) {
-    std::vector<std::string> all = FrameFiles::SplitFolders(m_scan->FolderPath().toStdString());
-    for (const auto& folder : folders) {
-        const std::string path = folder.toStdString();
-        if (std::find(all.begin(), all.end(), path) == all.end()) {
-            all.push_back(path);
-        }
-    }
-    QStringList joined;
-    for (const auto& folder : all) {
-        joined.push_back(FromStd(folder));
-    }
-    m_scan->SetFolderPath(joined.join("; "));
-    const bool hadSubfolders = m_scan->ScanSubfolders();
-    m_scan->SetScanSubfolders(false);
-    if (ScanChosenFolders()) {
-        return;
-    }
-    SetStatus(QString::number(all.size()) + " folders ready to scan." +
-                  (hadSubfolders ? " Subfolders turned off so only the ticked folders are scanned." : ""),
-              false);
-}
-
 FrameRow* MainViewModel::ShowPictures(std::vector<FrameResult> results) {
     FrameRow* first = nullptr;
     for (auto& result : results) {
@@ -872,19 +855,11 @@ FrameRow* MainViewModel::ShowPictures(std::vector<FrameResult> results) {
     return first;
 }
 
-std::vector<FrameRow*> MainViewModel::FramesFor(const QString& verdict) const {
-    return VerdictRows::Of(m_frames->AllRows(), verdict);
-}
-
 void MainViewModel::UpdateRailPlace() {
     const ViewMode view = m_frames->CurrentView();
     const bool frameView =
         view == ViewMode::Single || view == ViewMode::Grid || view == ViewMode::Table || view == ViewMode::Report;
     m_railPanel->SetInFrameView(frameView && !m_frames->ViewerMode());
-}
-
-bool MainViewModel::ScanChosenFolders() {
-    return !m_scan->IsRunning() && !IsStacking() && m_scanRuns->Start(false);
 }
 
 RuleSettings MainViewModel::CurrentSettings() const {
@@ -911,19 +886,13 @@ void MainViewModel::SetHasResults(bool on) {
         return;
     }
     emit HasResultsChanged();
-    emit ShowMoveActionsChanged();
+    emit m_move->ShowMoveActionsChanged();
 }
 
 void MainViewModel::SetIsDirty(bool on) {
     if (Assign(m_isDirty, on)) {
         emit IsDirtyChanged();
     }
-}
-
-QString MainViewModel::SessionMoveLabel(int count, const QString& word) const {
-    const RailNode* selected = m_railPanel->SelectedSession();
-    const QString node = selected != nullptr ? selected->Label() : QString();
-    return "Move " + QString::number(count) + " " + word + (count == 1 ? " frame" : " frames") + " from " + node + "…";
 }
 
 std::optional<double> MainViewModel::DefaultOf(const QString& name) const {

@@ -8,7 +8,6 @@
 #include "stores/MeasuredHistory.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/BulkCollection.h"
-#include "viewmodels/CommandCache.h"
 #include "viewmodels/FolderPickerViewModel.h"
 #include "viewmodels/FrameImages.h"
 #include "viewmodels/FrameRow.h"
@@ -20,41 +19,42 @@
 #include "viewmodels/StarNetAstroSetting.h"
 #include "viewmodels/StorageSummary.h"
 #include "viewmodels/StretchSetting.h"
+#include "viewmodels/annotate/AnnotateViewModel.h"
 #include "viewmodels/colour/ColourPanel.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/frames/FramesPanel.h"
-#include "viewmodels/library/MosaicsViewActions.h"
-#include "viewmodels/mosaic/MosaicLibraryPanel.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
+#include "viewmodels/library/LibraryPanel.h"
+#include "viewmodels/library/MosaicsViewActions.h"
+#include "viewmodels/masters/MastersPanel.h"
+#include "viewmodels/mosaic/MosaicLibraryPanel.h"
 #include "viewmodels/move/MovePanel.h"
-#include "viewmodels/report/ReportPanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/open/OpenPanel.h"
 #include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
+#include "viewmodels/publish/PublishViewModel.h"
 #include "viewmodels/rail/RailPanel.h"
+#include "viewmodels/report/ReportPanel.h"
+#include "viewmodels/saving/SavePanel.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "viewmodels/scan/ScanRunner.h"
+#include "viewmodels/scoring/AiScoringPanel.h"
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
-#include "viewmodels/publish/PublishViewModel.h"
 #include "viewmodels/sky/StarDatabasePanel.h"
-#include "viewmodels/start/StartPanel.h"
-#include "viewmodels/annotate/AnnotateViewModel.h"
-#include "viewmodels/library/LibraryPanel.h"
-#include "viewmodels/masters/MastersPanel.h"
+#include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
-#include "viewmodels/saving/SavePanel.h"
-#include "viewmodels/scoring/AiScoringPanel.h"
-#include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
+#include "viewmodels/start/StartPanel.h"
+#include "viewmodels/statusbar/StatusBarPanel.h"
 #include "viewmodels/store/StorePanel.h"
 #include "viewmodels/summary/SummaryPanel.h"
 #include "workflow/FrameFiles.h"
@@ -96,18 +96,15 @@ struct EditorSource;
 class ScanCache;
 
 // The view model the main window and the shell hold: the owner of one model per panel (exposed by the panel's name;
-// Panels() lists them), which it builds with its services and whose reactions to one another it wires, and for now
-// still the scan commands and the status line. It is built with the settings record, the scan database (absent when
+// Panels() lists them), which it builds with its services and whose reactions to one another it wires. It is built with the settings record, the scan database (absent when
 // it could not be opened) and the services; nothing but the scan database is written while it is built. Shutdown
 // stops every background run and waits for it before the scan database is closed.
 class MainViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
-    // The scan card and the folders, subfolders and metrics switch it starts from.
+    // The scan card: the folders, subfolders and metrics switch it starts from, and the scan commands.
     Q_PROPERTY(halvorn::app::ScanPanel* Scan READ Scan CONSTANT)
     // The status line.
-    Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
-    Q_PROPERTY(bool IsError READ IsError NOTIFY IsErrorChanged)
-    Q_PROPERTY(QBrush StatusBrush READ StatusBrush NOTIFY IsErrorChanged)
+    Q_PROPERTY(halvorn::app::StatusBarPanel* StatusBar READ StatusBar CONSTANT)
     // The stack card and its run; the stack on screen; the stored stacks.
     Q_PROPERTY(halvorn::app::StackPanel* Stack READ Stack CONSTANT)
     Q_PROPERTY(halvorn::app::ShownStackPanel* ShownStack READ ShownStack CONSTANT)
@@ -141,22 +138,11 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
     // The frame list: its rows, selection, filters, views, order and counts.
     Q_PROPERTY(halvorn::app::FramesPanel* Frames READ Frames CONSTANT)
-    Q_PROPERTY(bool ShowMoveActions READ ShowMoveActions NOTIFY ShowMoveActionsChanged)
-    // Commands.
-    Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* RescanCommand READ RescanCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* CancelCommand READ CancelCommand CONSTANT)
-    Q_PROPERTY(halvorn::app::Command* ClearScanCommand READ ClearScanCommand CONSTANT)
-    // The panel that moves frames out of the way.
+    // The panel that moves frames out of the way, and the list's and the rail node's move actions.
     Q_PROPERTY(halvorn::app::MovePanel* Move READ Move CONSTANT)
     // The Summary view: the frames by target and filter, its order, the move policy and the list's move labels.
     Q_PROPERTY(halvorn::app::SummaryPanel* Summary READ Summary CONSTANT)
     Q_PROPERTY(halvorn::app::ReportPanel* Report READ Report CONSTANT)
-    Q_PROPERTY(bool HasSessionMove READ HasSessionMove NOTIFY SessionMoveChanged)
-    Q_PROPERTY(bool HasSessionRejected READ HasSessionRejected NOTIFY SessionMoveChanged)
-    Q_PROPERTY(bool HasSessionGood READ HasSessionGood NOTIFY SessionMoveChanged)
-    Q_PROPERTY(QString SessionMoveRejectedLabel READ SessionMoveRejectedLabel NOTIFY SessionMoveChanged)
-    Q_PROPERTY(QString SessionMoveGoodLabel READ SessionMoveGoodLabel NOTIFY SessionMoveChanged)
     // The header panel of the selected frame.
     Q_PROPERTY(halvorn::app::HeaderPanel* Header READ Header CONSTANT)
     // The settings window's switches, temporary folder, outside programs, tool choices and FITS-viewer switch.
@@ -207,8 +193,6 @@ public:
         std::function<void(std::stop_token)> StackStartGate{};
     };
 
-    static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
-
     using VerdictFilter = FramesPanel::VerdictFilter;
     using ViewMode = FramesPanel::ViewMode;
 
@@ -220,27 +204,11 @@ public:
     // closing; the destructor calls it too. Pending continuations do nothing from here on.
     void Shutdown();
 
-    // The status line; every text shown is also noted for the next crash report.
-    void SetStatus(const QString& text, bool isError);
-
     ScanPanel* Scan() const { return m_scan.get(); }
-    const QString& Status() const { return m_status; }
-    bool IsError() const { return m_isError; }
-    // The status text's colour: the error colour for an error, else the ordinary one (both through night vision).
-    QBrush StatusBrush() const;
+    StatusBarPanel* StatusBar() const { return m_statusBar.get(); }
 
     // The scan card's runs and verdict passes.
     ScanRunner& ScanRuns() const { return *m_scanRuns; }
-
-    // Scans the chosen folders (the Scan button); the rescan reads every frame again, bypassing the scan database.
-    Q_INVOKABLE void Analyse();
-    Q_INVOKABLE void Rescan();
-    // Stops the running scan, keeping the frames scanned so far.
-    Q_INVOKABLE void Cancel();
-    // Forgets everything scanned.
-    Q_INVOKABLE void ClearScan();
-    // Grades every frame again with the current thresholds, from their measurements (no file is read).
-    void Rejudge();
 
     ScreeningPanel* Screening() const { return m_screening.get(); }
     NoticesPanel* Notices() const { return m_notices.get(); }
@@ -274,11 +242,6 @@ public:
 
     PromptsPanel* Prompts() const { return m_prompts.get(); }
 
-    // The folder picker's accept action: adds the picked folders to FolderPath, turns subfolders off and scans.
-    void ApplyPickedFolders(const QStringList& folders);
-    // Starts a scan of FolderPath unless a scan or a stack runs; whether it started.
-    bool ScanChosenFolders();
-
     // Forgets every row, the selection, the counts, the sessions, the rail and the targets.
     void ClearResults();
     // Counts the rows, the good and the rejected frames; the summary follows.
@@ -291,7 +254,6 @@ public:
     const NightVision& Night() const { return m_night; }
 
     FramesPanel* Frames() const { return m_frames.get(); }
-    bool ShowMoveActions() const { return m_hasResults && !m_frames->ViewerMode(); }
     SummaryPanel* Summary() const { return m_summary.get(); }
     ReportPanel* Report() const { return m_report.get(); }
 
@@ -333,40 +295,17 @@ public:
     // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
     void ClearImageCaches();
 
-    // Moving the rejected or good frames of the selected rail node: "Move 3 rejected frames from M31 · Ha…".
-    bool HasSessionMove() const { return m_railPanel->SelectedSession() != nullptr; }
-    bool HasSessionRejected() const { return m_railPanel->SessionCount("bad") > 0; }
-    bool HasSessionGood() const { return m_railPanel->SessionCount("good") > 0; }
-    QString SessionMoveRejectedLabel() const { return SessionMoveLabel(m_railPanel->SessionCount("bad"), "rejected"); }
-    QString SessionMoveGoodLabel() const { return SessionMoveLabel(m_railPanel->SessionCount("good"), "good"); }
-    QString SessionMoveLabel(int count, const QString& word) const;
-    Q_INVOKABLE void MoveSessionRejected() { m_move->OpenMoveOf(m_railPanel->SessionFramesFor("bad"), "rejected"); }
-    Q_INVOKABLE void MoveSessionGood() { m_move->OpenMoveOf(m_railPanel->SessionFramesFor("good"), "good"); }
-
     // The move panel, opened with the frames of the Summary view, of a verdict or of the selected rail node.
     MovePanel* Move() const { return m_move.get(); }
-    Q_INVOKABLE void MoveRejected() { m_move->OpenMoveOf(FramesFor("bad"), "rejected"); }
-    Q_INVOKABLE void MoveGood() { m_move->OpenMoveOf(FramesFor("good"), "good"); }
-
-    Command* AnalyseCommand();
-    Command* RescanCommand();
-    Command* CancelCommand();
-    Command* ClearScanCommand();
 
     // Tells the rail whether a frame view is shown outside viewer mode.
     void UpdateRailPlace();
-    // The rows without error whose verdict is the text, of all rows.
-    std::vector<FrameRow*> FramesFor(const QString& verdict) const;
 
 signals:
     // Asks the window to open the editor on a picture; the source is made off the UI thread.
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
-    void StatusChanged();
-    void IsErrorChanged();
     void HasResultsChanged();
     void IsDirtyChanged();
-    void ShowMoveActionsChanged();
-    void SessionMoveChanged();
 
 private:
     // The selection changed: the header panel and the preview follow it.
@@ -393,8 +332,8 @@ private:
     const NightVision& m_night;
     FrameFiles m_frameFiles;
     AsyncRunner m_runner;
-    CommandCache m_commands;
     FolderPickerViewModel* m_folderPicker = nullptr;
+    std::unique_ptr<StatusBarPanel> m_statusBar; // before the panels that report to it
     std::unique_ptr<SettingsPanel> m_settingsPanel;
     std::unique_ptr<HeaderPanel> m_header;
     std::unique_ptr<PromptsPanel> m_prompts;
@@ -438,9 +377,6 @@ private:
 
     int m_resultsGeneration = 0; // raised by ClearResults: late results and passes never land in a new list
     std::unique_ptr<ScanRunner> m_scanRuns;
-
-    QString m_status = FirstStatus;
-    bool m_isError = false;
 
     std::unique_ptr<FrameImages> m_frameImages;
 };

@@ -19,35 +19,6 @@ constexpr const char* BadVerdict = "bad";
 
 } // namespace
 
-void MainViewModel::Analyse() {
-    if (m_scan->IsRunning() || IsStacking()) {
-        return;
-    }
-    m_frames->SetViewerMode(false);
-    m_scanRuns->Start(false);
-}
-
-void MainViewModel::Rescan() {
-    if (m_scan->IsRunning() || IsStacking()) {
-        return;
-    }
-    const FrameRow* selected = m_frames->SelectedRow();
-    const std::string selectedPath = selected != nullptr ? selected->Result().Path : std::string();
-    m_frames->SetViewerMode(false);
-    ClearResults();
-    // The rescan reads the same frames: the one looked at stays selected.
-    m_frames->SelectWhenListed(selectedPath);
-    m_scanRuns->Start(true);
-}
-
-void MainViewModel::Cancel() {
-    m_scanRuns->Cancel();
-}
-
-void MainViewModel::Rejudge() {
-    m_scanRuns->Rejudge();
-}
-
 ScanWiring MainViewModel::MakeScanWiring() {
     return ScanWiring{
         .RowPaths =
@@ -101,13 +72,8 @@ ScanWiring MainViewModel::MakeScanWiring() {
             },
         .ScoringModel =
             [this] { return m_aiScoring ? m_aiScoring->ScanModel() : std::optional<std::filesystem::path>(); },
-        .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
-        .Count =
-            [this](const QString& text) {
-                if (Assign(m_status, text)) {
-                    emit StatusChanged();
-                }
-            },
+        .Status = m_statusBar->Report(),
+        .Count = [this](const QString& text) { m_statusBar->ShowCount(text); },
         .Remember = [this](const QString& folders, bool subfolders,
                            std::size_t frames) { m_start->RememberRecent(folders, subfolders, frames); },
         .CopiesFound = [this](const std::vector<FileCopy>& copies,
@@ -161,33 +127,6 @@ void MainViewModel::SelectFirstRejectedOrFirst() {
         return row->Result().Verdict == BadVerdict && !row->Result().Error;
     });
     m_frames->SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
-}
-
-void MainViewModel::ClearScan() {
-    if (m_scan->IsRunning() || IsStacking() || !m_hasResults) {
-        return;
-    }
-    m_frames->SetViewerMode(false);
-    ClearResults();
-    SetStatus("Results cleared. Choose a folder and press Scan.", false);
-}
-
-Command* MainViewModel::AnalyseCommand() {
-    return m_commands.Get("Analyse", [this](const QVariant&) { Analyse(); });
-}
-
-Command* MainViewModel::RescanCommand() {
-    return m_commands.Get("Rescan", [this](const QVariant&) { Rescan(); });
-}
-
-Command* MainViewModel::CancelCommand() {
-    return m_commands.Get("Cancel", [this](const QVariant&) { Cancel(); });
-}
-
-Command* MainViewModel::ClearScanCommand() {
-    return m_commands.Get(
-        "ClearScan", [this](const QVariant&) { ClearScan(); },
-        [this] { return !m_scan->IsRunning() && !IsStacking() && m_hasResults; });
 }
 
 } // namespace halvorn::app

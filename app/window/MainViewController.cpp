@@ -479,11 +479,11 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         vm.Rail()->SetRailSearch({});
         return true;
     case Action::Analyse:
-        return vm.AnalyseCommand()->Run();
+        return vm.Scan()->AnalyseCommand()->Run();
     case Action::Rescan:
-        return vm.RescanCommand()->Run();
+        return vm.Scan()->RescanCommand()->Run();
     case Action::Cancel:
-        return vm.CancelCommand()->Run();
+        return vm.Scan()->CancelCommand()->Run();
     case Action::Step:
         StepSelection(decision.Amount);
         return true;
@@ -540,7 +540,7 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
         return;
     }
     m_viewModel.Scan()->SetFolderPath(folder.toLocalFile());
-    m_viewModel.ScanChosenFolders();
+    m_viewModel.Scan()->ScanChosenFolders();
 }
 
 QStringList MainViewController::OpenDropped(const QList<QUrl>& items) {

@@ -29,7 +29,7 @@ struct BenchWindow {
         ViewModel.Stack()->SetStackUseGpu(false);
         ViewModel.Scan()->SetFolderPath(QString::fromStdString(frames.string()));
         ViewModel.Scan()->SetCalculateMetrics(true);
-        ViewModel.Analyse();
+        ViewModel.Scan()->Analyse();
         WaitWhile([&] { return ViewModel.Scan()->IsBusy(); });
     }
 

@@ -65,7 +65,7 @@ Json RunAiScore(Session& session, const Arguments& args) {
         throw std::runtime_error("hvvm: the AI score did not finish in time");
     }
     session.Settle();
-    Json result{{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}};
+    Json result{{"Status", Text(vm.StatusBar()->Status())}, {"IsError", vm.StatusBar()->IsError()}};
     if (const app::FrameRow* row = vm.Frames()->SelectedRow()) {
         const auto& record = row->Result();
         result["HasAiScore"] = row->HasAiScore();

@@ -119,8 +119,8 @@ Json RunColourMake(Session& session, const Arguments& args) {
                     {"Seconds", last->Seconds},
                     {"CancelToIdleMs", last->CancelToIdleMs ? Json(*last->CancelToIdleMs) : Json(nullptr)}};
     }
-    return {{"Status", Text(vm.Status())},
-            {"IsError", vm.IsError()},
+    return {{"Status", Text(vm.StatusBar()->Status())},
+            {"IsError", vm.StatusBar()->IsError()},
             {"IsStacking", vm.IsStacking()},
             {"Plans", plans},
             {"Reused", reused},
@@ -165,8 +165,8 @@ Json RunColourSave(Session& session, const Arguments& args) {
         throw std::runtime_error("hvvm: the save did not end");
     }
     session.Settle();
-    return {{"Status", Text(session.ViewModel.Status())},
-            {"IsError", session.ViewModel.IsError()},
+    return {{"Status", Text(session.ViewModel.StatusBar()->Status())},
+            {"IsError", session.ViewModel.StatusBar()->IsError()},
             {"SuggestedFileName", Text(suggested)}};
 }
 

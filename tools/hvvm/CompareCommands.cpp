@@ -78,7 +78,9 @@ Json RunStackBlink(Session& session, const Arguments& args) {
     session.WaitUntil([&] { return static_cast<int>(sets.size()) >= ticks || !compare.StackBlinking(); }, limit);
     QObject::disconnect(connection);
     session.Settle();
-    return {{"StackBlinking", compare.StackBlinking()}, {"ShownSets", sets}, {"Status", session.ViewModel.Status().toStdString()}};
+    return {{"StackBlinking", compare.StackBlinking()},
+            {"ShownSets", sets},
+            {"Status", session.ViewModel.StatusBar()->Status().toStdString()}};
 }
 
 Json RunStackSplit(Session& session, const Arguments& args) {
@@ -92,7 +94,7 @@ Json RunStackSplit(Session& session, const Arguments& args) {
             {"StackSplitLeft", compare.StackSplitLeft().toStdString()},
             {"StackSplitRight", compare.StackSplitRight().toStdString()},
             {"StackSplitPosition", compare.StackSplitPosition()},
-            {"Status", session.ViewModel.Status().toStdString()}};
+            {"Status", session.ViewModel.StatusBar()->Status().toStdString()}};
 }
 
 Json RunStackDiff(Session& session, const Arguments& args) {
@@ -103,7 +105,7 @@ Json RunStackDiff(Session& session, const Arguments& args) {
     if (const auto png = options.find("--png"); png != options.end() && compare.StackDiffShown()) {
         WritePng(compare.DifferencePicture(), png->second);
     }
-    return {{"Status", session.ViewModel.Status().toStdString()},
+    return {{"Status", session.ViewModel.StatusBar()->Status().toStdString()},
             {"StackDiffShown", compare.StackDiffShown()},
             {"DifferenceNote", compare.StackDiffShown() ? compare.DifferenceNote().toStdString() : std::string()},
             {"Gain", compare.StackDiffShown() ? Json(compare.DifferenceGain()) : Json(nullptr)},

@@ -24,7 +24,7 @@ constexpr auto OpenText = "The editor is open: close it to edit another picture.
 constexpr std::chrono::minutes OpenLimit{10};
 
 void RefuseWhileOpen(Session& session, bool isError) {
-    session.ViewModel.SetStatus(QString::fromLatin1(OpenText), isError);
+    session.ViewModel.StatusBar()->SetStatus(QString::fromLatin1(OpenText), isError);
 }
 
 // The hand-off's members after an edit or an opening: the editor's state once it is idle, or null.
@@ -36,8 +36,8 @@ Json HandOff(Session& session) {
         editor = State(session);
     }
     return Json{{"CanEdit", vm.Edit()->CanEdit()},
-                {"Status", vm.Status().toStdString()},
-                {"IsError", vm.IsError()},
+                {"Status", vm.StatusBar()->Status().toStdString()},
+                {"IsError", vm.StatusBar()->IsError()},
                 {"EditorOpen", EditorOpen(session)},
                 {"Editor", std::move(editor)}};
 }
@@ -57,22 +57,23 @@ void StartEditor(Session& session, std::function<app::EditorSource()> makeSource
     editor->Failure.reset();
     app::EditorViewModel::Open(
         std::move(makeSource),
-        app::EditorServices{
-            .Services = session.Services,
-            .Saver = editor->Saver,
-            .Night = session.Night,
-            .Culture = app::LocaleCulture(QLocale::system()),
-            .Tools = app::ProgramToolsOf(editor->Saver.Settings(), ProgramSearchRoots::FromEnvironment()),
-            .CatalogueCache = app::SyncPaths::LocalDirectory().parent_path()},
+        app::EditorServices{.Services = session.Services,
+                            .Saver = editor->Saver,
+                            .Night = session.Night,
+                            .Culture = app::LocaleCulture(QLocale::system()),
+                            .Tools =
+                                app::ProgramToolsOf(editor->Saver.Settings(), ProgramSearchRoots::FromEnvironment()),
+                            .CatalogueCache = app::SyncPaths::LocalDirectory().parent_path()},
         [editor, &vm = session.ViewModel](std::unique_ptr<app::EditorViewModel> model) {
-            vm.SetStatus(QStringLiteral("Editing ") + model->Title() + QStringLiteral("."), false);
+            vm.StatusBar()->SetStatus(QStringLiteral("Editing ") + model->Title() + QStringLiteral("."), false);
             editor->Editor = std::move(model);
             editor->Opening = false;
         },
         [editor, &vm = session.ViewModel](const std::string& message) {
             editor->Failure = message;
             editor->Opening = false;
-            vm.SetStatus(QStringLiteral("Could not open the editor: ") + QString::fromStdString(message), true);
+            vm.StatusBar()->SetStatus(QStringLiteral("Could not open the editor: ") + QString::fromStdString(message),
+                                      true);
         });
 }
 

@@ -45,7 +45,7 @@ Json RunOpenWith(Session& session, const Arguments& args) {
     const std::optional<std::string> path = shown.OpenWithPath(reason);
     shown.OpenWithAsync(index);
     session.Settle();
-    return {{"Status", vm.Status().toStdString()}, {"IsError", vm.IsError()}, {"Path", path.value_or("")},
+    return {{"Status", vm.StatusBar()->Status().toStdString()}, {"IsError", vm.StatusBar()->IsError()}, {"Path", path.value_or("")},
             {"Heading", shown.OpenWithHeading().toStdString()}};
 }
 

@@ -56,8 +56,8 @@ namespace {
 Json ShownJson(Session& session) {
     app::MainViewModel& vm = session.ViewModel;
     const app::ShownStackPanel& shown = *vm.ShownStack();
-    return {{"Status", vm.Status().toStdString()},
-            {"IsError", vm.IsError()},
+    return {{"Status", vm.StatusBar()->Status().toStdString()},
+            {"IsError", vm.StatusBar()->IsError()},
             {"StackShown", shown.StackShown()},
             {"ShownStackKey", shown.ShownStackKey().toStdString()},
             {"ShownStackSet", shown.ShownStackSet()},

@@ -81,8 +81,8 @@ Json RunMosaicLibrary(Session& session, const Arguments& args) {
                 {"HasMosaicCards", library.HasMosaicCards()},
                 {"HasMosaicProjects", library.HasMosaicProjects()},
                 {"HasNoMosaics", library.HasNoMosaics()},
-                {"Status", Str(session.ViewModel.Status())},
-                {"StatusIsError", session.ViewModel.IsError()}};
+                {"Status", Str(session.ViewModel.StatusBar()->Status())},
+                {"StatusIsError", session.ViewModel.StatusBar()->IsError()}};
 }
 
 Json RunLibraryMenu(Session& session, const Arguments& args) {
@@ -135,8 +135,8 @@ Json RunLibraryRun(Session& session, const Arguments& args) {
         throw std::invalid_argument("hvvm library-run: no such card or menu row");
     }
     session.Settle();
-    return Json{{"Status", Str(session.ViewModel.Status())},
-                {"IsError", session.ViewModel.IsError()},
+    return Json{{"Status", Str(session.ViewModel.StatusBar()->Status())},
+                {"IsError", session.ViewModel.StatusBar()->IsError()},
                 {"Opened", opened}};
 }
 

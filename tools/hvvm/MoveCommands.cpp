@@ -82,14 +82,16 @@ Json RunMove(Session& session, const Arguments& args) {
     }
     WaitUntilIdle(session);
     if (which == "--rejected") {
-        vm.MoveRejected();
+        vm.Move()->MoveRejected();
     } else {
         // The Summary view's move-out: the unusable frames, or every rejected one with the "all" policy.
         vm.Frames()->SetView("summary");
         vm.Summary()->MoveOut();
     }
     if (!vm.Move()->IsMoveVisible()) {
-        return {{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"Moved", Json::array()}};
+        return {{"Status", Text(vm.StatusBar()->Status())},
+                {"IsError", vm.StatusBar()->IsError()},
+                {"Moved", Json::array()}};
     }
     if (layout == "tree") {
         vm.Move()->SetMoveToTree(true);
@@ -106,7 +108,7 @@ Json RunMove(Session& session, const Arguments& args) {
     if (!vm.Move()->IsMoving()) {
         vm.Move()->CancelMove();
         result["MoveError"] = Text(vm.Move()->MoveError());
-        result["Status"] = Text(vm.Status());
+        result["Status"] = Text(vm.StatusBar()->Status());
         result["IsError"] = true;
         result["Moved"] = Json::array();
         return result;
@@ -122,8 +124,8 @@ Json RunMove(Session& session, const Arguments& args) {
     }
     result["Moved"] = moved;
     result["Failures"] = failures;
-    result["Status"] = Text(vm.Status());
-    result["IsError"] = vm.IsError();
+    result["Status"] = Text(vm.StatusBar()->Status());
+    result["IsError"] = vm.StatusBar()->IsError();
     result["FrameCount"] = vm.Frames()->FrameCount();
     return result;
 }

@@ -122,8 +122,8 @@ Json RunCommand(Session& session, const Arguments& args) {
     session.Settle();
     return Json{{"Name", args[0]},
                 {"CouldRun", couldRun},
-                {"Status", vm.Status().toStdString()},
-                {"IsError", vm.IsError()}};
+                {"Status", vm.StatusBar()->Status().toStdString()},
+                {"IsError", vm.StatusBar()->IsError()}};
 }
 
 Json RunDefault(Session& session, const Arguments& args) {

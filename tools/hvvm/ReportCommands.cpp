@@ -154,7 +154,7 @@ Json RunShareText(Session& session, const Arguments& args) {
     session.ViewModel.Report()->OnShareCopyText();
     session.Settle();
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    return {{"Status", session.ViewModel.Status().toStdString()},
+    return {{"Status", session.ViewModel.StatusBar()->Status().toStdString()},
             {"Clipboard", clipboard != nullptr ? Json(clipboard->text().toStdString()) : Json(nullptr)}};
 }
 
@@ -354,7 +354,8 @@ Json RunShareSave(Session& session, const Arguments& args) {
     ShowReport(session);
     session.ViewModel.Report()->SaveShareImage(QString::fromStdString(args[0]));
     session.Settle();
-    return {{"Status", session.ViewModel.Status().toStdString()}, {"IsError", session.ViewModel.IsError()}};
+    return {{"Status", session.ViewModel.StatusBar()->Status().toStdString()},
+            {"IsError", session.ViewModel.StatusBar()->IsError()}};
 }
 
 Json RunShareCopyImage(Session& session, const Arguments& args) {
@@ -366,7 +367,7 @@ Json RunShareCopyImage(Session& session, const Arguments& args) {
     session.Settle();
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QImage image = clipboard != nullptr ? clipboard->image() : QImage();
-    return {{"Status", session.ViewModel.Status().toStdString()},
+    return {{"Status", session.ViewModel.StatusBar()->Status().toStdString()},
             {"ClipboardWidth", image.isNull() ? Json(nullptr) : Json(image.width())},
             {"ClipboardHeight", image.isNull() ? Json(nullptr) : Json(image.height())}};
 }

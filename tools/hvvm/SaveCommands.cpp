@@ -43,7 +43,7 @@ Json RunSaveStack(Session& session, const Arguments& args) {
     }
     vm.Save()->SaveStackAsync(QString::fromStdString(out));
     WaitForSave(session);
-    return {{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}};
+    return {{"Status", Text(vm.StatusBar()->Status())}, {"IsError", vm.StatusBar()->IsError()}};
 }
 
 Json RunSavePicture(Session& session, const Arguments& args) {
@@ -54,7 +54,7 @@ Json RunSavePicture(Session& session, const Arguments& args) {
     vm.Save()->SavePictureAsync(QString::fromStdString(args[0]));
     WaitForSave(session);
     const QSize size = vm.Save()->LastPictureSize();
-    return {{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"Width", size.width()},
+    return {{"Status", Text(vm.StatusBar()->Status())}, {"IsError", vm.StatusBar()->IsError()}, {"Width", size.width()},
             {"Height", size.height()}};
 }
 

@@ -24,8 +24,8 @@ Json Outcome(Session& session, bool withRows, int goodBefore, int badBefore) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
     session.Settle();
-    Json result{{"Status", Text(vm.Status())},
-                {"IsError", vm.IsError()},
+    Json result{{"Status", Text(vm.StatusBar()->Status())},
+                {"IsError", vm.StatusBar()->IsError()},
                 {"ResultSummary", Text(vm.Frames()->ResultSummary())},
                 {"GoodCount", vm.Frames()->GoodCount()},
                 {"BadCount", vm.Frames()->BadCount()},
@@ -69,10 +69,10 @@ Json RunScan(Session& session, const Arguments& args) {
     vm.Scan()->SetFolderPath(folders.join("; "));
     vm.Scan()->SetScanSubfolders(subfolders);
     vm.Scan()->SetCalculateMetrics(!headers);
-    rescan ? vm.Rescan() : vm.Analyse();
+    rescan ? vm.Scan()->Rescan() : vm.Scan()->Analyse();
     if (cancelAfter) {
         session.WaitUntil([&] { return !vm.Scan()->IsRunning() || vm.Frames()->AllRows().size() >= *cancelAfter; });
-        vm.Cancel();
+        vm.Scan()->Cancel();
     }
     return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
@@ -82,8 +82,9 @@ Json RunRows(Session& session, const Arguments&) {
 }
 
 Json RunClear(Session& session, const Arguments&) {
-    session.ViewModel.ClearScan();
-    return Json{{"Status", Text(session.ViewModel.Status())}, {"FrameCount", session.ViewModel.Frames()->FrameCount()}};
+    session.ViewModel.Scan()->ClearScan();
+    return Json{{"Status", Text(session.ViewModel.StatusBar()->Status())},
+                {"FrameCount", session.ViewModel.Frames()->FrameCount()}};
 }
 
 Json RunProfile(Session& session, const Arguments& args) {
@@ -150,7 +151,7 @@ Json RunStored(Session& session, const Arguments& args) {
     auto& vm = session.ViewModel;
     vm.ScanRuns().ResetCounters();
     vm.Store()->LoadStoredScans(folders, true);
-    session.WaitUntil([&] { return vm.Status() != "Loading stored scans from the database…"; });
+    session.WaitUntil([&] { return vm.StatusBar()->Status() != "Loading stored scans from the database…"; });
     return Outcome(session, true, vm.Frames()->GoodCount(), vm.Frames()->BadCount());
 }
 
@@ -159,8 +160,9 @@ Json RunForgetMissing(Session& session, const Arguments&) {
     vm.Store()->ForgetMissingScans();
     session.WaitUntil([&] { return !vm.Store()->IsCleaningCache(); });
     session.Settle();
-    return Json{
-        {"Status", Text(vm.Status())}, {"IsError", vm.IsError()}, {"CacheSummary", Text(vm.Store()->CacheSummary())}};
+    return Json{{"Status", Text(vm.StatusBar()->Status())},
+                {"IsError", vm.StatusBar()->IsError()},
+                {"CacheSummary", Text(vm.Store()->CacheSummary())}};
 }
 
 Json RunForgetAll(Session& session, const Arguments& args) {
@@ -174,11 +176,12 @@ Json RunForgetAll(Session& session, const Arguments& args) {
     }
     const QString title = vm.Prompts()->ConfirmTitle();
     vm.Prompts()->Confirm();
-    session.WaitUntil([&] { return vm.Status().startsWith("Forgot the stored scans") || vm.IsError(); });
+    session.WaitUntil(
+        [&] { return vm.StatusBar()->Status().startsWith("Forgot the stored scans") || vm.StatusBar()->IsError(); });
     session.Settle();
     return Json{{"ConfirmTitle", Text(title)},
-                {"Status", Text(vm.Status())},
-                {"IsError", vm.IsError()},
+                {"Status", Text(vm.StatusBar()->Status())},
+                {"IsError", vm.StatusBar()->IsError()},
                 {"CacheSummary", Text(vm.Store()->CacheSummary())}};
 }
 

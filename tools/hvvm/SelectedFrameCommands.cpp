@@ -65,7 +65,7 @@ Json RunWcs(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm wcs OUT");
     }
     vm.Sky()->SaveWcsFile(QString::fromStdString(args[0]));
-    Json result{{"Status", Text(vm.Status())}, {"IsError", vm.IsError()}};
+    Json result{{"Status", Text(vm.StatusBar()->Status())}, {"IsError", vm.StatusBar()->IsError()}};
     const app::FrameRow* row = vm.Frames()->SelectedRow();
     if (row != nullptr && row->Result().Plate) {
         result["Solution"] = Text(app::SkyPanel::DescribeSolution(*row->Result().Plate, vm.Culture()));
@@ -121,8 +121,8 @@ Json OpenedOutcome(Session& session, const std::function<void()>& open) {
     }
     Json handOff = EditHandOff(session);
     return {
-        {"Status", vm.Status().toStdString()},
-        {"IsError", vm.IsError()},
+        {"Status", vm.StatusBar()->Status().toStdString()},
+        {"IsError", vm.StatusBar()->IsError()},
         {"CanEdit", handOff["CanEdit"]},
         {"EditorOpen", handOff["EditorOpen"]},
         {"Editor", handOff["Editor"]},

@@ -217,8 +217,8 @@ Json RunStackRun(Session& session, const Arguments& args) {
     for (const QString& phase : card.RunCounters().Phases) {
         phases.push_back(Text(phase));
     }
-    return {{"Status", Text(vm.Status())},
-            {"IsError", vm.IsError()},
+    return {{"Status", Text(vm.StatusBar()->Status())},
+            {"IsError", vm.StatusBar()->IsError()},
             {"StackProblem", Text(card.StackProblem())},
             {"StackVisible", card.StackVisible()},
             {"HasStack", card.HasStack()},
@@ -261,8 +261,8 @@ Json RunStackGoodAndAll(Session& session, const Arguments& args) {
             entries[std::to_string(set)] = EntryJson(store ? store->Find(key) : std::nullopt);
         }
     }
-    return {{"Status", Text(vm.Status())},
-            {"IsError", vm.IsError()},
+    return {{"Status", Text(vm.StatusBar()->Status())},
+            {"IsError", vm.StatusBar()->IsError()},
             {"StackProblem", Text(vm.Stack()->StackProblem())},
             {"Entries", entries}};
 }

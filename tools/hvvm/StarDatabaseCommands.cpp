@@ -45,8 +45,8 @@ Json RunInstall(Session& session, const std::function<void()>& start, std::optio
                        [&] { starDb.Cancel(); }, cancelAt, "the star database install");
     QObject::disconnect(connection);
     session.Settle();
-    return {{"Status", Text(vm.Status())},
-            {"IsError", vm.IsError()},
+    return {{"Status", Text(vm.StatusBar()->Status())},
+            {"IsError", vm.StatusBar()->IsError()},
             {"StarDbMissing", starDb.StarDbMissing()},
             {"Version", Nullable(starDb.Version())},
             {"ProgressValues", progress}};

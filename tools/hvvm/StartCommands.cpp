@@ -80,8 +80,8 @@ Json RunRecentOpen(Session& session, const Arguments& args) {
     session.Settle();
     return Json{{"FolderPath", vm.Scan()->FolderPath().toStdString()},
                 {"ScanSubfolders", vm.Scan()->ScanSubfolders()},
-                {"Status", vm.Status().toStdString()},
-                {"IsError", vm.IsError()},
+                {"Status", vm.StatusBar()->Status().toStdString()},
+                {"IsError", vm.StatusBar()->IsError()},
                 {"FrameCount", vm.Frames()->FrameCount()},
                 {"RecentFolders", RecentEntries(*vm.Start())}};
 }

@@ -68,8 +68,8 @@ Json RunState(Session& session, const Arguments& args) {
         {"RejectFor", vm.Screening()->RejectFor()},
         {"TrailThreshold", vm.Screening()->TrailThreshold()},
         {"WelcomeVisible", vm.Prompts()->WelcomeVisible()},
-        {"Status", Text(vm.Status())},
-        {"IsError", vm.IsError()},
+        {"Status", Text(vm.StatusBar()->Status())},
+        {"IsError", vm.StatusBar()->IsError()},
         {"CacheSummary", Text(vm.Store()->CacheSummary())},
         {"RecentFolders", RecentPaths(vm.Start()->RecentFolders())},
         {"CrashVisible", vm.Prompts()->CrashVisible()},
@@ -180,7 +180,7 @@ Json RunPicker(Session& session, const Arguments& args) {
         picker.Accept();
         result["Accepted"] = Strings(ticked);
         result["FolderPath"] = Text(session.ViewModel.Scan()->FolderPath());
-        result["Status"] = Text(session.ViewModel.Status());
+        result["Status"] = Text(session.ViewModel.StatusBar()->Status());
     }
     return result;
 }

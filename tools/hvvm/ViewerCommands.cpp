@@ -155,7 +155,7 @@ Json RunReference(Session& session, const Arguments& args) {
     return {{"ReferencePath", Text(vm.Preview()->ReferencePathText())},
             {"ReferenceLabel", Text(vm.Preview()->ReferenceLabel())},
             {"ReferenceWidth", vm.Preview()->ReferencePreview().width()},
-            {"Status", Text(vm.Status())}};
+            {"Status", Text(vm.StatusBar()->Status())}};
 }
 
 Json RunBlink(Session& session, const Arguments& args) {

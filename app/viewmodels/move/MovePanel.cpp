@@ -29,9 +29,9 @@ bool IsPlainName(const QString& name) {
 } // namespace
 
 MovePanel::MovePanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport status, ScanCache* scanCache, Scan scan,
-                     QObject* parent)
+                     Picks picks, QObject* parent)
     : QObject(parent), m_settings(settings), m_runner(runner), m_status(std::move(status)), m_scanCache(scanCache),
-      m_scan(std::move(scan)) {}
+      m_scan(std::move(scan)), m_picks(std::move(picks)) {}
 
 void MovePanel::OpenMoveOf(const std::vector<FrameRow*>& rows, const QString& kind, const QString& group) {
     std::vector<std::string> paths;

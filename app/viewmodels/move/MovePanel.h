@@ -41,15 +41,32 @@ class MovePanel final : public QObject {
     Q_PROPERTY(bool MoveToFlat READ MoveToFlat WRITE SetMoveToFlat NOTIFY MovePanelChanged)
     Q_PROPERTY(halvorn::app::Command* CancelMoveCommand READ CancelMoveCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ConfirmMoveCommand READ ConfirmMoveCommand CONSTANT)
+    // The list's move actions, and moving the rejected or good frames of the selected rail node:
+    // "Move 3 rejected frames from M31 · Ha…".
+    Q_PROPERTY(bool ShowMoveActions READ ShowMoveActions NOTIFY ShowMoveActionsChanged)
+    Q_PROPERTY(bool HasSessionMove READ HasSessionMove NOTIFY SessionMoveChanged)
+    Q_PROPERTY(bool HasSessionRejected READ HasSessionRejected NOTIFY SessionMoveChanged)
+    Q_PROPERTY(bool HasSessionGood READ HasSessionGood NOTIFY SessionMoveChanged)
+    Q_PROPERTY(QString SessionMoveRejectedLabel READ SessionMoveRejectedLabel NOTIFY SessionMoveChanged)
+    Q_PROPERTY(QString SessionMoveGoodLabel READ SessionMoveGoodLabel NOTIFY SessionMoveChanged)
 
 public:
     struct Scan {
         std::function<std::vector<std::filesystem::path>()> Folders;
         std::function<bool()> IsRunning;
     };
+    // What the move actions take from the frame list and the rail: the rows of a verdict ("good", "bad") in the
+    // whole list and in the selected rail node, that node's label (none while no node is selected), and whether
+    // the list shows results outside viewer mode. A panel made without them moves only the plans it is given.
+    struct Picks {
+        std::function<std::vector<FrameRow*>(const QString& verdict)> Frames;
+        std::function<std::vector<FrameRow*>(const QString& verdict)> SessionFrames;
+        std::function<std::optional<QString>()> SessionLabel;
+        std::function<bool()> ShowActions;
+    };
 
     MovePanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport status, ScanCache* scanCache, Scan scan,
-              QObject* parent = nullptr);
+              Picks picks = {}, QObject* parent = nullptr);
 
     // Opens the panel for these frames ("Move 3 rejected frames", followed by " of " and the group when one is
     // named); none is refused with an error status.
@@ -95,9 +112,24 @@ public:
     // The deepest folder that holds every one of the folders; empty when there is none.
     static std::filesystem::path CommonFolder(const std::vector<std::filesystem::path>& folders);
 
+    bool ShowMoveActions() const { return m_picks.ShowActions(); }
+    bool HasSessionMove() const { return m_picks.SessionLabel().has_value(); }
+    bool HasSessionRejected() const;
+    bool HasSessionGood() const;
+    QString SessionMoveRejectedLabel() const;
+    QString SessionMoveGoodLabel() const;
+    // Opens the panel for the rejected or good frames of the selected rail node, or of the whole list.
+    Q_INVOKABLE void MoveSessionRejected();
+    Q_INVOKABLE void MoveSessionGood();
+    Q_INVOKABLE void MoveRejected();
+    Q_INVOKABLE void MoveGood();
+
 signals:
     void MovePanelChanged();
     void IsMovingChanged();
+    // The list's results, its viewer mode or the scan changed; the rail's selection or the verdict counts.
+    void ShowMoveActionsChanged();
+    void SessionMoveChanged();
     // The files of these frames moved away: their rows leave the list (before the status says what moved).
     void FramesMoved(const std::set<std::string>& paths);
 
@@ -107,12 +139,14 @@ private:
     void RefreshMovePreview();
     // Hides the panel, has the moved rows removed and says what moved where.
     void FinishMove(FrameMoveReport report);
+    QString SessionMoveLabel(const QString& verdict, const QString& word) const;
 
     SettingsSaver& m_settings;
     AsyncRunner& m_runner;
     StatusReport m_status;
     ScanCache* m_scanCache;
     Scan m_scan;
+    Picks m_picks;
     CommandCache m_commands{*this};
     bool m_moveVisible = false;
     bool m_isMoving = false;

@@ -21,8 +21,9 @@ double Seconds(std::chrono::steady_clock::duration duration) {
 
 } // namespace
 
-ScanPanel::ScanPanel(SettingsSaver& settings, const SteadyClock& clock, QObject* parent)
-    : QObject(parent), m_settings(settings), m_clock(clock), m_calculateMetrics(settings.Settings().CalculateMetrics) {}
+ScanPanel::ScanPanel(SettingsSaver& settings, const SteadyClock& clock, Needs needs, QObject* parent)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_needs(std::move(needs)),
+      m_calculateMetrics(settings.Settings().CalculateMetrics) {}
 
 void ScanPanel::SetFolderPath(const QString& path) {
     if (Assign(m_folderPath, path)) {

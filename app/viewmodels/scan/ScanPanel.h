@@ -1,23 +1,29 @@
 #pragma once
 
+#include "viewmodels/CommandCache.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/StatusReport.h"
 #include "viewmodels/ViewModelServices.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace halvorn::app {
 
 // The scan card and what a scan starts from: the folders, whether their subfolders are taken and whether frames are
 // measured (stored in the settings), whether a scan, its listing, its stopping or a re-grade runs, the progress, and
-// the card's headline and detail with the rate and the time left. The owner runs the scan and says where it is.
+// the card's headline and detail with the rate and the time left, and the commands that start, stop and clear a
+// scan. The runs (ScanRunner) say where they are; the commands reach them and the frame list through Needs.
 class ScanPanel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString FolderPath READ FolderPath WRITE SetFolderPath NOTIFY FolderPathChanged)
@@ -32,9 +38,29 @@ class ScanPanel final : public QObject {
     Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
     Q_PROPERTY(QString ScanHeadline READ ScanHeadline NOTIFY ScanHeadlineChanged)
     Q_PROPERTY(QString ScanDetail READ ScanDetail NOTIFY ScanDetailChanged)
+    Q_PROPERTY(halvorn::app::Command* AnalyseCommand READ AnalyseCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* RescanCommand READ RescanCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* CancelCommand READ CancelCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* ClearScanCommand READ ClearScanCommand CONSTANT)
 
 public:
-    ScanPanel(SettingsSaver& settings, const SteadyClock& clock, QObject* parent = nullptr);
+    // What the commands reach: the runs of the card's folders (started, reading every frame again when the store
+    // is bypassed; whether one started) and their stop, whether a stack holds the window, and the frame list: its
+    // results, its viewer mode left, its rows forgotten, the frame looked at and its selection once listed again.
+    // A panel made without them shows a scan but offers no command.
+    struct Needs {
+        std::function<bool(bool bypassStore)> Start;
+        std::function<void()> Stop;
+        std::function<bool()> Stacking;
+        std::function<bool()> HasResults;
+        std::function<void()> LeaveViewer;
+        std::function<void()> ClearList;
+        std::function<std::string()> SelectedPath;
+        std::function<void(const std::string& path)> SelectWhenListed;
+        StatusReport Status;
+    };
+
+    ScanPanel(SettingsSaver& settings, const SteadyClock& clock, Needs needs = {}, QObject* parent = nullptr);
 
     const QString& FolderPath() const { return m_folderPath; }
     void SetFolderPath(const QString& path);
@@ -72,6 +98,25 @@ public:
     // "12s", "4m 7s", "1h 05m".
     static QString TimeLeft(double seconds);
 
+    // Scans the chosen folders (the Scan button); the rescan forgets the list and reads every frame again,
+    // bypassing the scan database. Neither starts while a scan or a stack runs.
+    Q_INVOKABLE void Analyse();
+    Q_INVOKABLE void Rescan();
+    // Stops the running scan, keeping the frames scanned so far.
+    Q_INVOKABLE void Cancel();
+    // Forgets everything scanned.
+    Q_INVOKABLE void ClearScan();
+    // Starts a scan of FolderPath unless a scan or a stack runs, keeping the viewer mode; whether it started.
+    bool ScanChosenFolders();
+    // The folder picker's accept action: adds the picked folders to FolderPath, turns subfolders off and scans.
+    void ApplyPickedFolders(const QStringList& folders);
+    Command* AnalyseCommand();
+    Command* RescanCommand();
+    Command* CancelCommand();
+    Command* ClearScanCommand();
+    // Something the commands' tests read outside this panel changed (the list's results, a stack run).
+    void RecheckCommands() { m_commands.ReevaluateAll(); }
+
 signals:
     void FolderPathChanged();
     void ScanSubfoldersChanged();
@@ -86,8 +131,13 @@ signals:
     void ScanDetailChanged();
 
 private:
+    bool CanStart() const;
+    bool CanClear() const;
+
     SettingsSaver& m_settings;
     const SteadyClock& m_clock;
+    Needs m_needs;
+    CommandCache m_commands{*this};
     QString m_folderPath;
     bool m_scanSubfolders = true;
     bool m_calculateMetrics = false;

@@ -45,7 +45,7 @@ std::map<std::string, std::string> WindowScan(MainViewModel& window, testing::Ma
     window.Scan()->SetScanSubfolders(false);
     window.Scan()->SetCalculateMetrics(true); // hvtool measures what it scans
     window.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-    window.Analyse();
+    window.Scan()->Analyse();
     services.Settle();
     services.Advance(120ms);
     services.Settle();

@@ -72,7 +72,7 @@ TEST_F(MainViewModelMoveTest, ThePanelShowsTheFirstTargetAndTheFolderCount) {
     Rejected(m_dir.Path() / "n1", {"a.fits"});
     Rejected(m_dir.Path() / "n2", {"b.fits"});
     m_services.Settle(); // the selected frame's preview
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     ASSERT_TRUE(vm.Move()->IsMoveVisible());
     EXPECT_EQ(vm.Move()->MoveTitle(), "Move 2 rejected frames");
     EXPECT_EQ(vm.Move()->MovePreview().toStdString(), "e.g. " + (m_dir.Path() / "n1" / "a.fits").string() + "\n   → " +
@@ -88,8 +88,8 @@ TEST_F(MainViewModelMoveTest, ThePanelShowsTheFirstTargetAndTheFolderCount) {
     EXPECT_FALSE(vm.Move()->IsMoveVisible());
 
     vm.Move()->OpenMoveOf({}, "good");
-    EXPECT_EQ(vm.Status(), "No good frames to move.");
-    EXPECT_TRUE(vm.IsError());
+    EXPECT_EQ(vm.StatusBar()->Status(), "No good frames to move.");
+    EXPECT_TRUE(vm.StatusBar()->IsError());
 }
 
 TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheChoice) {
@@ -98,11 +98,11 @@ TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheCh
     Rejected(night, {"a.fits"});
     Write(night / "rejected" / "a.fits", "older");
     Write(night / "rejected" / "a_2.fits", "older still");
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     vm.Move()->SetMoveSubfolder("rejected");
     vm.Move()->ConfirmMove();
     EXPECT_TRUE(vm.Move()->IsMoving());
-    EXPECT_EQ(vm.Status(), "Moving 1 rejected frames…");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Moving 1 rejected frames…");
     EXPECT_EQ(m_settings.MoveMode, "subfolder");
     m_services.Settle();
 
@@ -113,8 +113,8 @@ TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheCh
     EXPECT_FALSE(fs::exists(night / "a.fits"));
     EXPECT_EQ(vm.Frames()->FrameCount(), 0);
     EXPECT_FALSE(vm.HasResults());
-    EXPECT_EQ(vm.Status(), "Moved 1 rejected frame to a \"rejected\" subfolder beside each.");
-    EXPECT_FALSE(vm.IsError());
+    EXPECT_EQ(vm.StatusBar()->Status(), "Moved 1 rejected frame to a \"rejected\" subfolder beside each.");
+    EXPECT_FALSE(vm.StatusBar()->IsError());
 }
 
 TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
@@ -122,24 +122,24 @@ TEST_F(MainViewModelMoveTest, FailedFilesStayListedAndAreNamed) {
     const fs::path night = m_dir.Path() / "night";
     Rejected(night, {"a.fits", "b.fits", "c.fits", "d.fits", "e.fits"}, {"b.fits", "d.fits"});
     vm.Scan()->SetFolderPath(QString::fromStdString(night.string()));
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     vm.Move()->SetMoveToFlat(true);
     vm.Move()->SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
     vm.Move()->ConfirmMove();
-    vm.Analyse();
-    EXPECT_EQ(vm.Status(), "Wait until the frames are moved, then scan.");
+    vm.Scan()->Analyse();
+    EXPECT_EQ(vm.StatusBar()->Status(), "Wait until the frames are moved, then scan.");
     m_services.Settle();
 
     EXPECT_EQ(vm.Frames()->FrameCount(), 2);
     EXPECT_NE(vm.Frames()->RowOf(QString::fromStdString((night / "b.fits").string())), nullptr);
     EXPECT_NE(vm.Frames()->RowOf(QString::fromStdString((night / "d.fits").string())), nullptr);
     EXPECT_TRUE(fs::exists(m_dir.Path() / "out" / "e.fits"));
-    const std::string status = vm.Status().toStdString();
+    const std::string status = vm.StatusBar()->Status().toStdString();
     EXPECT_TRUE(status.starts_with("Moved 3 rejected frames to " + (m_dir.Path() / "out").string() +
                                    " - 2 failed (b.fits: Could not move to "))
         << status;
     EXPECT_TRUE(status.ends_with(")"));
-    EXPECT_TRUE(vm.IsError());
+    EXPECT_TRUE(vm.StatusBar()->IsError());
     EXPECT_EQ(m_settings.MoveMode, "flat");
     EXPECT_EQ(m_settings.MoveRoot, (m_dir.Path() / "out").string());
 }
@@ -169,7 +169,7 @@ TEST_F(MainViewModelMoveTest, TheStoredMeasurementFollowsAFrameToAnotherFileSyst
         store->Flush();
     }
     auto& vm = m_viewModel;
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     vm.Move()->SetMoveToFlat(true);
     vm.Move()->SetMoveRoot(QString::fromStdString(out.string()));
     vm.Move()->ConfirmMove();
@@ -206,7 +206,7 @@ TEST_F(MainViewModelMoveTest, MovesTheDatabaseCannotFollowAreCountedApartWithAWa
               SQLITE_OK);
     sqlite3_close(db);
     auto& vm = m_viewModel;
-    vm.MoveRejected();
+    vm.Move()->MoveRejected();
     vm.Move()->SetMoveToFlat(true);
     vm.Move()->SetMoveRoot(QString::fromStdString((m_dir.Path() / "out").string()));
     vm.Move()->ConfirmMove();
@@ -217,7 +217,7 @@ TEST_F(MainViewModelMoveTest, MovesTheDatabaseCannotFollowAreCountedApartWithAWa
     EXPECT_EQ(vm.Move()->LastMove().Moved.size(), 2u);
     EXPECT_EQ(vm.Move()->LastMove().Unrecorded.size(), 2u);
     EXPECT_EQ(vm.Frames()->FrameCount(), 1); // the missing c.fits stays listed
-    const std::string status = vm.Status().toStdString();
+    const std::string status = vm.StatusBar()->Status().toStdString();
     EXPECT_TRUE(status.starts_with("Moved 2 rejected frames to " + (m_dir.Path() / "out").string() +
                                    " - 1 failed (c.fits: "))
         << status;
@@ -225,7 +225,7 @@ TEST_F(MainViewModelMoveTest, MovesTheDatabaseCannotFollowAreCountedApartWithAWa
                                  "database cannot be written: no room on the test disk); they are measured again when "
                                  "next scanned."))
         << status;
-    EXPECT_TRUE(vm.IsError());
+    EXPECT_TRUE(vm.StatusBar()->IsError());
 }
 
 } // namespace
@@ -268,15 +268,15 @@ TEST_F(MainViewModelMoveTest, TheSelectedRailNodesFramesCanBeMoved) {
     vm.Frames()->InsertRow(Light(m_dir.Path() / "night" / "c.fits", false));
     vm.RecountVerdicts();
     vm.Rail()->RebuildSessions();
-    EXPECT_FALSE(vm.HasSessionMove());
+    EXPECT_FALSE(vm.Move()->HasSessionMove());
     const auto nodes = vm.Rail()->RailItems()->AllNodes();
     ASSERT_FALSE(nodes.empty());
     vm.Rail()->SetSelectedSession(nodes.back());
-    EXPECT_TRUE(vm.HasSessionMove());
-    EXPECT_TRUE(vm.HasSessionRejected());
-    EXPECT_EQ(vm.SessionMoveRejectedLabel(), "Move 2 rejected frames from " + nodes.back()->Label() + "…");
-    EXPECT_EQ(vm.SessionMoveGoodLabel(), "Move 1 good frame from " + nodes.back()->Label() + "…");
-    vm.MoveSessionGood();
+    EXPECT_TRUE(vm.Move()->HasSessionMove());
+    EXPECT_TRUE(vm.Move()->HasSessionRejected());
+    EXPECT_EQ(vm.Move()->SessionMoveRejectedLabel(), "Move 2 rejected frames from " + nodes.back()->Label() + "…");
+    EXPECT_EQ(vm.Move()->SessionMoveGoodLabel(), "Move 1 good frame from " + nodes.back()->Label() + "…");
+    vm.Move()->MoveSessionGood();
     EXPECT_EQ(vm.Move()->MoveTitle(), "Move 1 good frame");
     EXPECT_EQ(vm.Move()->MoveSubfolder(), "good");
 }

@@ -1,4 +1,5 @@
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/VerdictRows.h"
 
 #include "ViewModelFixture.h"
 #include "settings/AppSettings.h"
@@ -61,7 +62,7 @@ protected:
         }
         m_viewModel.Rail()->RebuildTargets();
         m_viewModel.Rail()->RebuildSessions();
-        m_viewModel.Rejudge();
+        m_viewModel.ScanRuns().Rejudge();
         m_services.Settle();
     }
 
@@ -137,7 +138,7 @@ TEST_F(MainViewModelRailTest, CountsFollowAVerdictAndTheBadFilterDropsSessionsWi
     ASSERT_TRUE(vm.Rail()->SelectSessionByKey("d:/M42"));
     EXPECT_EQ(vm.Rail()->SessionCount("bad"), 2);
     EXPECT_EQ(vm.Rail()->SessionFramesFor("good").size(), 0u);
-    EXPECT_EQ(vm.FramesFor("good").size(), 3u);
+    EXPECT_EQ(VerdictRows::Of(vm.Frames()->AllRows(), "good").size(), 3u);
     vm.Rail()->ShowAllSessions();
     EXPECT_EQ(vm.Rail()->SessionCount("bad"), 0);
     vm.Frames()->SetFilter("bad");
@@ -396,8 +397,8 @@ TEST_F(MainViewModelProjectsTest, AListingAskedForMeanwhileRunsOnceMoreAndAFailu
     m_failWith = "the projects folder is gone";
     vm.Rail()->RefreshProjectsAsync();
     m_services.Settle();
-    EXPECT_EQ(vm.Status(), "Could not read the projects: the projects folder is gone");
-    EXPECT_TRUE(vm.IsError());
+    EXPECT_EQ(vm.StatusBar()->Status(), "Could not read the projects: the projects folder is gone");
+    EXPECT_TRUE(vm.StatusBar()->IsError());
     EXPECT_EQ(vm.Rail()->StartProjects().Count(), 1);
     EXPECT_FALSE(vm.Rail()->IsLoadingProjects());
 }

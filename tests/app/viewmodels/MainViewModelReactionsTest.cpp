@@ -74,8 +74,9 @@ TEST_F(MainViewModelReactionsTest, ThePanelTogglesFlipTheirFlags) {
 
 TEST_F(MainViewModelReactionsTest, APanelsReportIsShownOnTheStatusLine) {
     m_viewModel.Prompts()->ToggleNightVision();
-    EXPECT_EQ(m_viewModel.Status(), "Night vision is saved: restart Veldrin and the whole app will be red.");
-    EXPECT_FALSE(m_viewModel.IsError());
+    EXPECT_EQ(m_viewModel.StatusBar()->Status(),
+              "Night vision is saved: restart Veldrin and the whole app will be red.");
+    EXPECT_FALSE(m_viewModel.StatusBar()->IsError());
 }
 
 TEST_F(MainViewModelReactionsTest, OpeningAFrameDismissesTheWelcomePanel) {
@@ -94,8 +95,8 @@ TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     EXPECT_FALSE(vm.IsDirty()) << "nothing is out of date before a scan";
-    QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
-    vm.Analyse();
+    QSignalSpy moveActions(vm.Move(), &MovePanel::ShowMoveActionsChanged);
+    vm.Scan()->Analyse();
     m_services.Settle();
     ASSERT_TRUE(vm.HasResults());
     EXPECT_GE(moveActions.count(), 2) << "the move actions follow the scan's start and end";
@@ -108,7 +109,7 @@ TEST_F(MainViewModelReactionsTest, AVerdictChangeUpdatesTheCountsTheMoveLabelsAn
     auto& vm = m_viewModel;
     vm.Frames()->SetView("summary");
     QSignalSpy labels(vm.Summary(), &SummaryPanel::MoveLabelsChanged);
-    QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    QSignalSpy sessionMove(vm.Move(), &MovePanel::SessionMoveChanged);
     QSignalSpy storage(vm.Summary(), &SummaryPanel::StorageChanged);
     FrameRow* row = Row("a.fits");
     row->SharedResult()->Verdict = "bad";
@@ -149,13 +150,13 @@ TEST_F(MainViewModelReactionsTest, ChoosingAViewPutsTheHintAwayAndBuildsTheSumma
 TEST_F(MainViewModelReactionsTest, ViewerModeHidesTheMoveActions) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
-    ASSERT_TRUE(vm.ShowMoveActions());
-    QSignalSpy moveActions(&vm, &MainViewModel::ShowMoveActionsChanged);
+    ASSERT_TRUE(vm.Move()->ShowMoveActions());
+    QSignalSpy moveActions(vm.Move(), &MovePanel::ShowMoveActionsChanged);
     vm.Frames()->SetViewerMode(true);
     EXPECT_EQ(moveActions.count(), 1);
-    EXPECT_FALSE(vm.ShowMoveActions());
+    EXPECT_FALSE(vm.Move()->ShowMoveActions());
 }
 
 TEST_F(MainViewModelReactionsTest, ASummaryLinePickedNarrowsTheListInPlaceOfTheRailNode) {
@@ -196,7 +197,7 @@ TEST_F(MainViewModelReactionsTest, AScansDrainReachesTheListAsOneBatch) {
     using namespace std::chrono_literals;
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(600).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.RunBackground(); // listing
     m_services.RunPosted();     // the drain timer starts with the measuring
     m_services.RunBackground(); // every frame measured and queued
@@ -220,7 +221,7 @@ TEST_F(MainViewModelReactionsTest, TheScanDatabaseSummaryAndTheNextStepsFollowTh
         testing::WriteSmallLight(folder / ("light_" + std::to_string(i) + ".fits"), 40 + i);
     }
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     EXPECT_FALSE(vm.Notices()->NextStepsVisible()) << "hidden while a scan runs";
     QSignalSpy summary(vm.Store(), &StorePanel::CacheSummaryChanged);
     m_services.Settle();
@@ -238,7 +239,7 @@ TEST_F(MainViewModelReactionsTest, AFolderListedWithCopiesRaisesTheCopiesNotice)
         std::ofstream(folder / "frame_1.fits") << "the same bytes";
     }
     vm.Scan()->SetFolderPath(QString::fromStdString(first.string() + "; " + second.string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     EXPECT_TRUE(vm.Notices()->HasCopies());
     EXPECT_EQ(vm.Frames()->AllRows().size(), 1U) << "the copy is left out";
@@ -258,7 +259,7 @@ protected:
 
     void ScanFolder(const fs::path& folder) {
         m_viewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-        m_viewModel.Analyse();
+        m_viewModel.Scan()->Analyse();
         m_services.Settle();
     }
 };
@@ -271,8 +272,9 @@ TEST_F(MainViewModelScanReactionsTest, AScanAgainRemovesTheRowsOfVanishedFilesAn
     ScanFolder(folder);
     EXPECT_EQ(m_viewModel.Frames()->AllRows().size(), 2U);
     EXPECT_EQ(m_viewModel.Frames()->FrameCount(), 2);
-    EXPECT_EQ(m_viewModel.Status(), "Removed 1 frame no longer on disk. Already scanned - all 2 frames are in the "
-                                    "results. Clear to scan afresh.");
+    EXPECT_EQ(m_viewModel.StatusBar()->Status(),
+              "Removed 1 frame no longer on disk. Already scanned - all 2 frames are in the "
+              "results. Clear to scan afresh.");
 }
 
 TEST_F(MainViewModelScanReactionsTest, AfterAScanWithoutRejectedFramesTheFirstShownFrameIsSelected) {
@@ -296,7 +298,7 @@ TEST_F(MainViewModelScanReactionsTest, ARegradeNamesTheChosenProfileOnTheScanCar
     EXPECT_EQ(vm.Scan()->ScanHeadline(), "Applying " + other + " screening to 2 frames");
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsBusy());
-    EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
+    EXPECT_EQ(vm.StatusBar()->Status().left(21), "Screening applied in ");
 }
 
 TEST_F(MainViewModelReactionsTest, TheRailsNodeNarrowsTheListAndReplacesTheSummarysPick) {
@@ -322,18 +324,18 @@ TEST_F(MainViewModelReactionsTest, TheRailsNodeNarrowsTheListAndReplacesTheSumma
     vm.Frames()->Focus({.Kind = "kept", .Frames = {m31.front()}});
     ASSERT_TRUE(vm.Frames()->HasFocus());
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 1);
-    QSignalSpy sessionMove(&vm, &MainViewModel::SessionMoveChanged);
+    QSignalSpy sessionMove(vm.Move(), &MovePanel::SessionMoveChanged);
     ASSERT_TRUE(rail.SelectSessionByKey("t:M31"));
     EXPECT_FALSE(vm.Frames()->HasFocus()) << "the node replaces the pick";
     EXPECT_EQ(vm.Frames()->ShownRows().Items(), m31);
-    EXPECT_TRUE(vm.HasSessionMove());
+    EXPECT_TRUE(vm.Move()->HasSessionMove());
     EXPECT_GE(sessionMove.count(), 1);
 
     rail.RebuildSessions(); // new session objects under the same node
     EXPECT_EQ(vm.Frames()->ShownRows().Items(), m31) << "the list is filtered by the new node";
     rail.ShowAllSessions();
     EXPECT_EQ(vm.Frames()->ShownRows().Count(), 3);
-    EXPECT_FALSE(vm.HasSessionMove());
+    EXPECT_FALSE(vm.Move()->HasSessionMove());
 }
 
 } // namespace

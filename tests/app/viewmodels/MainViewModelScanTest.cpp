@@ -22,7 +22,7 @@ protected:
     // Starts the scan and runs the listing and the measuring, leaving the finished frames queued.
     void MeasureWithoutDraining(const fs::path& folder) {
         m_viewModel.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-        m_viewModel.Analyse();
+        m_viewModel.Scan()->Analyse();
         m_services.RunBackground(); // listing
         ASSERT_EQ(m_services.PendingPosts(), 1U);
         m_services.RunPosted(); // the listing's continuation starts the drain timer and the measuring
@@ -50,7 +50,8 @@ TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250
 
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_EQ(vm.Status(), "Read 0 light frames · 600 unreadable.") << "an unreadable file is no light frame";
+    EXPECT_EQ(vm.StatusBar()->Status(), "Read 0 light frames · 600 unreadable.")
+        << "an unreadable file is no light frame";
     EXPECT_EQ(vm.ScanRuns().Counters().FilesRead, 600);
 }
 
@@ -59,19 +60,19 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
     auto& vm = m_viewModel;
     m_services.Advance(120ms);
     ASSERT_EQ(vm.Frames()->AllRows().size(), 250U);
-    vm.Cancel();
+    vm.Scan()->Cancel();
     EXPECT_TRUE(vm.Scan()->IsCancelling());
-    EXPECT_EQ(vm.Status(), "Stopping - keeping the 300 frames scanned so far…");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Stopping - keeping the 300 frames scanned so far…");
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_FALSE(vm.Scan()->IsCancelling());
     // The frames queued before the stop still became rows.
     EXPECT_EQ(vm.Frames()->AllRows().size(), 300U);
-    EXPECT_EQ(vm.Status().left(22), "Cancelled - kept the 3");
+    EXPECT_EQ(vm.StatusBar()->Status().left(22), "Cancelled - kept the 3");
 
     // Failed frames are read again by the next run, which counts only its own.
     vm.ScanRuns().ResetCounters();
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     EXPECT_EQ(vm.ScanRuns().Counters().FilesRead, 300);
     EXPECT_EQ(vm.Frames()->AllRows().size(), 300U);
@@ -80,32 +81,32 @@ TEST_F(MainViewModelScanTest, ACancelledRunKeepsItsRowsAndTheNextRunItsOwnCounts
 TEST_F(MainViewModelScanTest, CancellingWhileListingScansNothing) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     EXPECT_TRUE(vm.Scan()->IsListing());
-    vm.Cancel();
+    vm.Scan()->Cancel();
     EXPECT_EQ(vm.Scan()->ScanHeadline(), "Stopping…");
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Cancelled while looking for frames - nothing was scanned.");
     EXPECT_TRUE(vm.Frames()->AllRows().empty());
 }
 
 TEST_F(MainViewModelScanTest, AStopAskedForAfterTheListingEndedStillStopsBeforeMeasuring) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(3).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.RunBackground(); // the listing ends; its result waits for the UI thread
-    vm.Cancel();
+    vm.Scan()->Cancel();
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_EQ(vm.Status(), "Cancelled while looking for frames - nothing was scanned.");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Cancelled while looking for frames - nothing was scanned.");
     EXPECT_TRUE(vm.Frames()->AllRows().empty());
 }
 
 TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublication) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     vm.ScanRuns().ResetCounters();
     vm.Screening()->SetMinAltitude(30);
@@ -117,7 +118,7 @@ TEST_F(MainViewModelScanTest, ChangesDuringARegradeFoldIntoOneRepeatAndOnePublic
     EXPECT_FALSE(vm.Scan()->IsRejudging());
     EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 2);
     EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesPublished, 1);
-    EXPECT_EQ(vm.Status().left(21), "Screening applied in ");
+    EXPECT_EQ(vm.StatusBar()->Status().left(21), "Screening applied in ");
 }
 
 TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublished) {
@@ -132,13 +133,13 @@ TEST_F(MainViewModelScanTest, AScanAskedForDuringARegradeStartsWhenItHasPublishe
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
     vm.Screening()->SetMinAltitude(30);
     ASSERT_TRUE(vm.Scan()->IsRejudging());
-    vm.Analyse();
+    vm.Scan()->Analyse();
     EXPECT_FALSE(vm.Scan()->IsRunning());
     m_services.Settle();
     EXPECT_FALSE(vm.Scan()->IsRejudging());
     EXPECT_FALSE(vm.Scan()->IsRunning());
     EXPECT_EQ(vm.Frames()->FrameCount(), 3);
-    EXPECT_EQ(vm.Status(), "Added 2 frames - now 1 light frame · 2 unreadable.");
+    EXPECT_EQ(vm.StatusBar()->Status(), "Added 2 frames - now 1 light frame · 2 unreadable.");
 }
 
 TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewIsChosen) {
@@ -150,7 +151,7 @@ TEST_F(MainViewModelScanTest, AScanOfMeasuredFramesOffersTheNextStepsUntilAViewI
     }
     vm.Scan()->SetCalculateMetrics(true);
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     EXPECT_TRUE(vm.Notices()->NextStepsVisible());
     EXPECT_TRUE(vm.Notices()->ViewsPulse());
@@ -177,12 +178,12 @@ TEST_F(MainViewModelScanTest, MetricsOffReadsHeadersOnlyAndGivesNoVerdict) {
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     const auto scan = [&](bool metrics) {
         vm.Scan()->SetCalculateMetrics(metrics);
-        vm.ClearScan();
-        vm.Analyse();
+        vm.Scan()->ClearScan();
+        vm.Scan()->Analyse();
         m_services.Settle();
         m_services.Advance(120ms);
         m_services.Settle();
-        ASSERT_EQ(vm.Frames()->FrameCount(), 3) << vm.Status().toStdString();
+        ASSERT_EQ(vm.Frames()->FrameCount(), 3) << vm.StatusBar()->Status().toStdString();
     };
 
     scan(false);
@@ -212,8 +213,8 @@ TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheSca
     vm.Scan()->SetCalculateMetrics(true);
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     const auto scan = [&] {
-        vm.ClearScan();
-        vm.Analyse();
+        vm.Scan()->ClearScan();
+        vm.Scan()->Analyse();
         m_services.Settle();
         m_services.Advance(120ms);
         m_services.Settle();
@@ -233,16 +234,16 @@ TEST_F(MainViewModelScanTest, AScanDatabaseThatRefusesChangesIsSaidOnceAndTheSca
     }
     sqlite3_close(db);
     QStringList said;
-    QObject::connect(&vm, &MainViewModel::StatusChanged, [&] {
-        if (vm.Status().startsWith("The scan database cannot be written: ")) {
-            said.push_back(vm.Status());
+    QObject::connect(vm.StatusBar(), &StatusBarPanel::StatusChanged, [&] {
+        if (vm.StatusBar()->Status().startsWith("The scan database cannot be written: ")) {
+            said.push_back(vm.StatusBar()->Status());
         }
     });
     for (int again = 0; again < 2; ++again) {
         scan();
         EXPECT_FALSE(vm.Scan()->IsRunning());
         EXPECT_EQ(vm.Frames()->FrameCount(), 4);
-        EXPECT_EQ(vm.Status().toStdString(), "Analysed 4 light frames · 1 read, 3 stored.");
+        EXPECT_EQ(vm.StatusBar()->Status().toStdString(), "Analysed 4 light frames · 1 read, 3 stored.");
     }
     EXPECT_EQ(said.size(), 2); // once a scan
 }
@@ -252,7 +253,7 @@ TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
     const fs::path folder = UnreadableFrames(2);
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     vm.Scan()->SetScanSubfolders(false);
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.Settle();
     ASSERT_EQ(vm.Start()->RecentFolders().size(), 1);
     const QVariantMap entry = vm.Start()->RecentFolders().front().toMap();
@@ -270,8 +271,9 @@ TEST_F(MainViewModelScanTest, ARecentScanIsListedOpenedAgainAndForgotten) {
     fs::remove_all(folder);
     vm.Start()->OpenRecent(0);
     EXPECT_FALSE(vm.Scan()->IsRunning());
-    EXPECT_TRUE(vm.IsError());
-    EXPECT_EQ(vm.Status().toStdString(), "Folder not found: " + folder.string() + " - is the drive connected?");
+    EXPECT_TRUE(vm.StatusBar()->IsError());
+    EXPECT_EQ(vm.StatusBar()->Status().toStdString(),
+              "Folder not found: " + folder.string() + " - is the drive connected?");
 
     vm.Start()->ForgetRecent(0);
     EXPECT_TRUE(vm.Start()->RecentFolders().isEmpty());
@@ -296,7 +298,7 @@ TEST_F(MainViewModelScanTest, ARescanKeepsTheSelectedFrameByItsPath) {
         auto& vm = m_viewModel;
         const auto folder = UnreadableFrames(4);
         vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
-        vm.Analyse();
+        vm.Scan()->Analyse();
         m_services.Settle();
         const auto& shown = vm.Frames()->ShownRows().Items();
         ASSERT_EQ(shown.size(), 4u);
@@ -309,7 +311,7 @@ TEST_F(MainViewModelScanTest, ARescanKeepsTheSelectedFrameByItsPath) {
             std::filesystem::remove(paths[2]);
             paths.erase(paths.begin() + 2);
         }
-        vm.Rescan();
+        vm.Scan()->Rescan();
         m_services.Settle();
         ASSERT_NE(vm.Frames()->SelectedRow(), nullptr);
         EXPECT_EQ(vm.Frames()->SelectedRow()->Result().Path, paths[static_cast<std::size_t>(c.Expected)]);

@@ -56,8 +56,8 @@ TEST_F(MainViewModelTest, AFirstStartTakesTheDefaultsAndWritesOnlyTheScanDatabas
     EXPECT_EQ(vm->Screening()->RejectFor(), 15);
     EXPECT_TRUE(vm->Prompts()->WelcomeVisible());
     EXPECT_TRUE(vm->Prompts()->ShowWelcomeOnStartup());
-    EXPECT_EQ(vm->Status(), "Choose a folder and press Scan.");
-    EXPECT_FALSE(vm->IsError());
+    EXPECT_EQ(vm->StatusBar()->Status(), "Choose a folder and press Scan.");
+    EXPECT_FALSE(vm->StatusBar()->IsError());
     EXPECT_FALSE(vm->Prompts()->CrashVisible());
     EXPECT_TRUE(vm->Store()->HasScanCache());
     EXPECT_EQ(vm->Store()->CacheSummary(), "empty");
@@ -89,8 +89,8 @@ TEST_F(MainViewModelTest, StoredValuesAreTakenWithoutSaving) {
     EXPECT_EQ(vm->Layout()->UiScale(), 1.5);
     EXPECT_FALSE(vm->Prompts()->WelcomeVisible());
     EXPECT_FALSE(vm->Inspector()->IsInspectorVisible());
-    EXPECT_EQ(vm->Status(), "The lock file could not be opened: disk full.");
-    EXPECT_TRUE(vm->IsError());
+    EXPECT_EQ(vm->StatusBar()->Status(), "The lock file could not be opened: disk full.");
+    EXPECT_TRUE(vm->StatusBar()->IsError());
     EXPECT_FALSE(fs::exists(m_folders.SettingsFile()));
 }
 
@@ -107,10 +107,11 @@ TEST_F(MainViewModelTest, TheWelcomeAndNextStepsTicksAreStoredAtOnce) {
 TEST_F(MainViewModelTest, PickedFoldersAreAddedWithoutRepeatsAndSubfoldersTurnedOff) {
     auto vm = Make();
     vm->Scan()->SetFolderPath("/night/a");
-    vm->ApplyPickedFolders({"/night/a", "/night/b"});
+    vm->Scan()->ApplyPickedFolders({"/night/a", "/night/b"});
     EXPECT_EQ(vm->Scan()->FolderPath(), "/night/a; /night/b");
     EXPECT_FALSE(vm->Scan()->ScanSubfolders());
-    EXPECT_EQ(vm->Status(), "2 folders ready to scan. Subfolders turned off so only the ticked folders are scanned.");
+    EXPECT_EQ(vm->StatusBar()->Status(),
+              "2 folders ready to scan. Subfolders turned off so only the ticked folders are scanned.");
 }
 
 TEST_F(MainViewModelTest, DestroyedWithQueuedJobsRunsNoneOfTheirContinuations) {
@@ -142,24 +143,16 @@ TEST_F(MainViewModelTest, DestroyedWithRealServicesWhileWorkIsQueuedLeavesNothin
     QCoreApplication::sendPostedEvents();
 }
 
-TEST_F(MainViewModelTest, TheStatusColourFollowsTheErrorFlagThroughNightVision) {
-    struct Case {
-        bool Night;
-        bool IsError;
-        QColor Shown;
-    };
-    for (const Case& c : {Case{false, true, QColor(0xF8, 0x51, 0x49)}, Case{false, false, QColor(0xA9, 0xB4, 0xC0)},
-                          Case{true, true, NightVision(true).Map(QColor(0xF8, 0x51, 0x49))},
-                          Case{true, false, NightVision(true).Map(QColor(0xA9, 0xB4, 0xC0))}}) {
-        const NightVision night(c.Night);
-        MainViewModel vm(m_settings, nullptr, m_services.Services(), night, {});
-        QSignalSpy changed(&vm, &MainViewModel::IsErrorChanged);
-        vm.SetStatus("Something happened.", c.IsError);
-        EXPECT_EQ(vm.StatusBrush().color(), c.Shown) << c.Night << c.IsError;
-        EXPECT_EQ(changed.count(), c.IsError ? 1 : 0) << "a change of the flag notifies the brush";
-        // Scripts read the brush as its colour.
-        EXPECT_EQ(PropertiesJson(vm, {"StatusBrush"})["StatusBrush"], NightVision::Text(c.Shown).toStdString());
-    }
+// Scripts and the probe still read the status line by its plain names, and the brush as its colour.
+TEST_F(MainViewModelTest, TheStatusLineAnswersByItsPlainNames) {
+    const NightVision night(true);
+    MainViewModel vm(m_settings, nullptr, m_services.Services(), night, {});
+    vm.StatusBar()->SetStatus("Something happened.", true);
+    const auto json = PropertiesJson(vm, {"Status", "IsError", "StatusBrush", "StatusBar.Status"});
+    EXPECT_EQ(json["Status"], "Something happened.");
+    EXPECT_EQ(json["IsError"], true);
+    EXPECT_EQ(json["StatusBrush"], NightVision::Text(night.Map(QColor(0xF8, 0x51, 0x49))).toStdString());
+    EXPECT_EQ(json["StatusBar.Status"], "Something happened.");
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST_F(MainViewModelVerdictsTest, AThresholdChangeGradesEveryFrameByItselfAgain)
     vm.Screening()->SetMaxFwhm(0);
     m_services.Settle();
     EXPECT_EQ(vm.Frames()->GoodCount(), 6);
-    EXPECT_EQ(vm.Status().toStdString(), "Screening applied in 0.0s: 6 good (+6), 0 rejected (−6).");
+    EXPECT_EQ(vm.StatusBar()->Status().toStdString(), "Screening applied in 0.0s: 6 good (+6), 0 rejected (−6).");
 }
 
 TEST_F(MainViewModelVerdictsTest, ADragOverTenValuesGradesOnceWhenItEnds) {
@@ -91,7 +91,7 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
     std::vector<FrameRow*> chosen(rows.begin() + 1, rows.begin() + 4);
     vm.Frames()->SetSelectedRows(chosen);
     vm.Frames()->SetManualVerdict(chosen[1], "bad");
-    EXPECT_EQ(vm.Status(), "3 frames rejected by you.");
+    EXPECT_EQ(vm.StatusBar()->Status(), "3 frames rejected by you.");
     EXPECT_EQ(vm.Frames()->BadCount(), 3);
     for (const FrameRow* row : chosen) {
         EXPECT_TRUE(row->IsManual());
@@ -108,7 +108,7 @@ TEST_F(MainViewModelVerdictsTest, RejectingThreeSelectedFramesGradesTheirSession
     const auto& reasons = chosen[0]->Result().Reasons;
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), std::string("rejected by you")), 1);
     vm.Frames()->SetManualVerdict(rows[5], "good");
-    EXPECT_EQ(vm.Status(), rows[5]->ShortName() + " approved by you.");
+    EXPECT_EQ(vm.StatusBar()->Status(), rows[5]->ShortName() + " approved by you.");
 }
 
 TEST_F(MainViewModelVerdictsTest, VerdictsShownAreCountedAndTheNoticesLookAgain) {
@@ -131,7 +131,7 @@ TEST_F(MainViewModelVerdictsTest, VerdictsShownAreCountedAndTheNoticesLookAgain)
 TEST_F(MainViewModelVerdictsTest, ThePauseBetweenPassesIsAtLeast400MsAndTheLastPassesLength) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(1500).string()));
-    vm.Analyse();
+    vm.Scan()->Analyse();
     m_services.RunBackground(); // listing
     m_services.RunPosted();
     m_services.RunBackground(); // measuring, whose end waits
@@ -165,7 +165,7 @@ TEST_F(MainViewModelVerdictsTest, TicksServedFromTheScanDatabaseStartNoPass) {
     vm.Scan()->SetFolderPath(QString::fromStdString(folder.string()));
     vm.Scan()->SetCalculateMetrics(true);
     const auto scan = [&] {
-        vm.Analyse();
+        vm.Scan()->Analyse();
         m_services.RunBackground(); // listing
         m_services.RunPosted();
         m_services.RunBackground(); // measuring, whose end waits for the first tick
@@ -177,12 +177,12 @@ TEST_F(MainViewModelVerdictsTest, TicksServedFromTheScanDatabaseStartNoPass) {
     scan();
     ASSERT_EQ(vm.ScanRuns().Counters().FilesRead, 3);
     EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 2); // one while frames arrived, the last one
-    vm.ClearScan();
+    vm.Scan()->ClearScan();
     vm.ScanRuns().ResetCounters();
     scan();
     EXPECT_EQ(vm.ScanRuns().Counters().FromStore, 3);
     EXPECT_EQ(vm.ScanRuns().Counters().VerdictPassesStarted, 1); // the last one only
-    EXPECT_EQ(vm.Status().toStdString(), "Analysed 3 light frames · all from stored scans.");
+    EXPECT_EQ(vm.StatusBar()->Status().toStdString(), "Analysed 3 light frames · all from stored scans.");
 }
 
 } // namespace

@@ -36,7 +36,7 @@ protected:
         }
         m_viewModel.Rail()->RebuildTargets();
         m_viewModel.Rail()->RebuildSessions();
-        m_viewModel.Rejudge();
+        m_viewModel.ScanRuns().Rejudge();
         m_services.Settle();
     }
     void Select(const std::string& path) {

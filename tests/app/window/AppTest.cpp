@@ -58,7 +58,8 @@ TEST_F(AppTest, FilesGivenAtTheStartOpenOnceAfterTheWindowExistsAndLaterOnesOpen
     ASSERT_TRUE(m_app->Ready());
     MainViewModel& model = m_app->GetShell()->ViewModel();
     QSignalSpy picked(model.Open(), &OpenPanel::FilesPicked);
-    ASSERT_TRUE(WaitFor([&] { return picked.count() > 0 && !model.Scan()->IsBusy(); })) << model.Status().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return picked.count() > 0 && !model.Scan()->IsBusy(); }))
+        << model.StatusBar()->Status().toStdString();
     QCoreApplication::processEvents();
     ASSERT_EQ(picked.count(), 1) << "the files of the start open once";
     EXPECT_EQ(picked.first().first().toStringList(),

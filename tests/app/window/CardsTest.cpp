@@ -392,8 +392,8 @@ TEST_F(cards, TheScreeningCardsSlidersResetAndTheLastProblemStaysTicked) {
     Click(trailing);
     EXPECT_TRUE(Screening().RejectRoundness());
     EXPECT_TRUE(QQmlProperty::read(trailing, "checked").toBool()) << "the refused untick springs back";
-    EXPECT_EQ(ViewModel().Status(), "At least one kind of problem has to stay ticked.");
-    EXPECT_TRUE(ViewModel().IsError());
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), "At least one kind of problem has to stay ticked.");
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
 
     Click(Item("ScreeningResetButton"));
     EXPECT_EQ(QQmlProperty::read(Item("ScreeningProfileBox"), "currentText").toString(), "Balanced (default)");
@@ -432,7 +432,7 @@ TEST_F(cards, TheNoticesStripAndTheNextStepsFollowTheScan) {
     ViewModel().Scan()->SetCalculateMetrics(true);
     ViewModel().Scan()->SetScanSubfolders(true);
     ViewModel().Scan()->SetFolderPath(QString::fromStdString(night.Path().string()));
-    ViewModel().Analyse();
+    ViewModel().Scan()->Analyse();
     WaitForScanEnd();
 
     const auto text = [&](const char* name) { return QQmlProperty::read(Item(name), "text").toString(); };
@@ -496,7 +496,7 @@ TEST_F(cards, TheStarDatabasePromptOffersAFileAndFollowsTheInstall) {
     EXPECT_FALSE(starDb.StarDbMissing());
     EXPECT_FALSE(Item("StarDbPrompt")->isVisible());
     EXPECT_FALSE(Item("NoticesStrip")->isVisible()) << "nothing else to tell";
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Star database installed."));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Star database installed."));
 }
 
 // A control's tip gives way to the flyout or menu it opens, and a menu entry shows its key's hint whole.

@@ -108,7 +108,7 @@ TEST_F(CombineWindowTest, CombineAndEditOpensTheEditorOnThePictureAndClosesTheWi
     ASSERT_TRUE(WaitFor([&] { return !Combine().IsOpen(); }, std::chrono::seconds(120)));
     ASSERT_TRUE(WaitFor([&] { return Editor().Window() != nullptr && Editor().Window()->isVisible(); },
                         std::chrono::seconds(60)));
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Editing M 94 · RGB."));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Editing M 94 · RGB."));
     ASSERT_NE(Editor().Controller(), nullptr);
     EXPECT_EQ(Editor().Controller()->Model()->StackFiles().size(), 3);
 
@@ -118,8 +118,8 @@ TEST_F(CombineWindowTest, CombineAndEditOpensTheEditorOnThePictureAndClosesTheWi
     AddStacks(again);
     again.Combine();
     ASSERT_TRUE(WaitFor([&] { return !Combine().IsOpen(); }, std::chrono::seconds(120)));
-    EXPECT_EQ(ViewModel().Status(), QString::fromUtf8(CombineOpener::EditorOpenText));
-    EXPECT_TRUE(ViewModel().IsError());
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QString::fromUtf8(CombineOpener::EditorOpenText));
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
 }
 
 TEST_F(CombineWindowTest, WhileBusyEscDoesNothingAndStopCancelsKeepingTheRows) {

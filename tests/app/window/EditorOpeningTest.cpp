@@ -50,8 +50,8 @@ TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRais
     EXPECT_EQ(editor->title(), QStringLiteral("Veldrin · Edit"));
     EXPECT_EQ(editor->size(), QSize(1500, 920));
     EXPECT_EQ(editor->transientParent(), &Window());
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Editing M 94."));
-    EXPECT_FALSE(ViewModel().IsError());
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Editing M 94."));
+    EXPECT_FALSE(ViewModel().StatusBar()->IsError());
 
     // The probe's answer names the editor window's items with what they show, the editor's state, and when the
     // editor first drew its picture.
@@ -112,8 +112,9 @@ TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRais
 
     emit ViewModel().EditorRequested([] { return Sky(); });
     EXPECT_EQ(Editor().Window(), editor);
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("The editor is open: close it to edit another picture."));
-    EXPECT_TRUE(ViewModel().IsError());
+    EXPECT_EQ(ViewModel().StatusBar()->Status(),
+              QStringLiteral("The editor is open: close it to edit another picture."));
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
 
     editor->close();
     ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
@@ -123,9 +124,11 @@ TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRais
 
 TEST_F(EditorOpeningTest, ARefusedSourceIsAnErrorInTheStatusLineAndOpensNothing) {
     emit ViewModel().EditorRequested([]() -> EditorSource { throw std::runtime_error("The file is not a picture."); });
-    ASSERT_TRUE(WaitFor([&] { return ViewModel().Status().startsWith(QStringLiteral("Could not open")); }));
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Could not open the editor: The file is not a picture."));
-    EXPECT_TRUE(ViewModel().IsError());
+    ASSERT_TRUE(
+        WaitFor([&] { return ViewModel().StatusBar()->Status().startsWith(QStringLiteral("Could not open")); }));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(),
+              QStringLiteral("Could not open the editor: The file is not a picture."));
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
     EXPECT_EQ(Editor().Window(), nullptr);
 }
 
@@ -135,8 +138,9 @@ TEST_F(EditorOpeningTest, TheProbesEditLineOpensTheEditorOnAFile) {
     UiProbe probe(answer, ViewModel());
     std::ofstream(folder / "unreadable.fits") << "not a picture";
     std::ofstream(folder / "probe.json.request") << "edit\t" << (folder / "unreadable.fits").string() << "\n";
-    ASSERT_TRUE(WaitFor([&] { return ViewModel().Status().startsWith(QStringLiteral("Could not open the editor: ")); }));
-    EXPECT_TRUE(ViewModel().IsError());
+    ASSERT_TRUE(WaitFor(
+        [&] { return ViewModel().StatusBar()->Status().startsWith(QStringLiteral("Could not open the editor: ")); }));
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
     EXPECT_EQ(Editor().Window(), nullptr);
 }
 
@@ -166,12 +170,14 @@ TEST_F(EditorHandOffTest, EditInViewerModeOpensTheSelectedFrameAndThenBringsItTo
     EXPECT_EQ(edit->property("text").toString(), QStringLiteral("Edit…"));
     Click(edit);
     ASSERT_TRUE(WaitFor([&] { return EditorShown(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Editing ") + QString::fromStdString(frame.stem().string()) + ".");
+    EXPECT_EQ(ViewModel().StatusBar()->Status(),
+              QStringLiteral("Editing ") + QString::fromStdString(frame.stem().string()) + ".");
     EXPECT_EQ(Editor().Controller()->Model()->Source().Inputs, std::vector<std::string>{frame.string()});
 
     Click(edit);
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("The editor is open: close it to edit another picture."));
-    EXPECT_FALSE(ViewModel().IsError()) << "not an error after Edit…";
+    EXPECT_EQ(ViewModel().StatusBar()->Status(),
+              QStringLiteral("The editor is open: close it to edit another picture."));
+    EXPECT_FALSE(ViewModel().StatusBar()->IsError()) << "not an error after Edit…";
 }
 
 TEST_F(EditorHandOffTest, APictureFileHandedInOpensTheEditorWithItsStarsFile) {
@@ -186,7 +192,7 @@ TEST_F(EditorHandOffTest, APictureFileHandedInOpensTheEditorWithItsStarsFile) {
     const EditorViewModel& model = *Editor().Controller()->Model();
     EXPECT_TRUE(model.HasStars());
     EXPECT_EQ(model.Title(), QStringLiteral("m94_starless"));
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Editing m94_starless."));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Editing m94_starless."));
 }
 
 TEST_F(EditorHandOffTest, ClosingWhileASaveRunsCancelsItAndLeavesNoFile) {

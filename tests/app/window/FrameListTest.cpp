@@ -42,7 +42,8 @@ protected:
         Click(Item(QStringLiteral("MetricsToggle")));
         ScanByEnter(ManyFrames::Folder());
         WaitForScanEnd();
-        ASSERT_EQ(ViewModel().Frames()->FrameCount(), ManyFrames::Count) << ViewModel().Status().toStdString();
+        ASSERT_EQ(ViewModel().Frames()->FrameCount(), ManyFrames::Count)
+            << ViewModel().StatusBar()->Status().toStdString();
         Scroll();
     }
 
@@ -105,7 +106,7 @@ public:
         const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
         QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
         Grab();
-        ViewModel().ClearScanCommand()->Run();
+        ViewModel().Scan()->ClearScanCommand()->Run();
         Grab();
         Key(Qt::Key_Escape);
     }

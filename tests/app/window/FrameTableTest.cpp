@@ -260,7 +260,7 @@ TEST_F(FrameTableTest, TheFrameMenuMakesTheTargetsColourPicture) {
     Click(Entry(QStringLiteral("HOO (Ha + OIII)\u2026")));
     EXPECT_TRUE(WaitFor([this] { return !MenuOpen(); }));
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Colour()->ColourRunning(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(ViewModel().Status().toStdString(),
+    EXPECT_EQ(ViewModel().StatusBar()->Status().toStdString(),
               "HOO (Ha + OIII) color picture of NGC 7000: 2 stacks made, save it from the Save menu.");
     EXPECT_EQ(ViewModel().ShownStack()->ShownStackBadge(), QStringLiteral("COLOR"));
 }

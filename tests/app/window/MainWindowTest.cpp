@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, StartsEmptyWithItsTitlePlaceholderAndZeroCounts) {
     EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("placeholderText")).toString(),
               QStringLiteral("Folder of FITS or XISF frames - or several, separated by ;"));
     EXPECT_EQ(Text(box), QString());
-    EXPECT_EQ(Text(Item(QStringLiteral("StatusText"))), QString::fromLatin1(MainViewModel::FirstStatus));
+    EXPECT_EQ(Text(Item(QStringLiteral("StatusText"))), QString::fromLatin1(StatusBarPanel::FirstStatus));
     EXPECT_EQ(Text(Item(QStringLiteral("StatusCounts"))), QStringLiteral("0 frames · 0 good · 0 rejected"));
     EXPECT_TRUE(Items(QStringLiteral("FramesGridRow")).isEmpty());
     EXPECT_FALSE(Item(QStringLiteral("ProgressStrip"))->isVisible());
@@ -373,9 +373,9 @@ TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
 TEST_F(MainWindowTest, AMissingFolderIsTheViewModelsMessageInTheErrorColour) {
     ScanByEnter(QStringLiteral("/no/such/folder/of/frames"));
     WaitForScanEnd();
-    ASSERT_TRUE(ViewModel().IsError());
+    ASSERT_TRUE(ViewModel().StatusBar()->IsError());
     QQuickItem* status = Item(QStringLiteral("StatusText"));
-    EXPECT_EQ(Text(status), ViewModel().Status());
+    EXPECT_EQ(Text(status), ViewModel().StatusBar()->Status());
     EXPECT_EQ(QQmlProperty::read(status, QStringLiteral("color")).value<QColor>(), QColor(0xF8, 0x51, 0x49));
     EXPECT_EQ(ViewModel().Frames()->FrameCount(), 0);
 }

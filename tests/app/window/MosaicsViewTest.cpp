@@ -67,8 +67,8 @@ TEST_F(mosaics, ACardStitchesAgainItsMenuOffersThreeRowsAndAnOpenStitcherRefuses
 
     // With the stitcher open, a card's click brings it to the front with the refusal.
     Click(card);
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("The Mosaic Stitcher is open: close it to stitch another mosaic again."));
-    EXPECT_TRUE(ViewModel().IsError());
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("The Mosaic Stitcher is open: close it to stitch another mosaic again."));
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
     Mosaic().Window()->close();
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
 }

@@ -60,7 +60,7 @@ TEST_F(MyStacksViewTest, TheMenuOpensMyStacksWhoseCardShowsItsStack) {
     Click(Item(QStringLiteral("LibraryStackCard")));
     ASSERT_TRUE(WaitFor([&] { return ViewModel().StackShown(); }));
     EXPECT_FALSE(library.IsOpen()) << "the view gives way to the stack it shows";
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Stack shown."));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Stack shown."));
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(SettingsWindowTest, ForgettingAllStoredScansAsksFirstInTheSettingsWindow)
               QStringLiteral("danger"));
     ClickIn(settings, FindIn(card, QStringLiteral("ConfirmCancelButton")));
     EXPECT_FALSE(Shown(card));
-    EXPECT_FALSE(ViewModel().Status().startsWith(QStringLiteral("Forgot"))) << "Cancel forgets nothing";
+    EXPECT_FALSE(ViewModel().StatusBar()->Status().startsWith(QStringLiteral("Forgot"))) << "Cancel forgets nothing";
     QMetaObject::invokeMethod(forget, "clicked");
     QTest::keyClick(&settings, Qt::Key_Escape);
     EXPECT_FALSE(Shown(card)) << "Escape answers the question first";
@@ -59,8 +59,9 @@ TEST_F(SettingsWindowTest, ForgettingAllStoredScansAsksFirstInTheSettingsWindow)
     QMetaObject::invokeMethod(forget, "clicked");
     ClickIn(settings, FindIn(card, QStringLiteral("ConfirmActionButton")));
     EXPECT_FALSE(Shown(card));
-    EXPECT_TRUE(WaitFor([this] { return ViewModel().Status().startsWith(QStringLiteral("Forgot the stored scans")); }))
-        << ViewModel().Status().toStdString();
+    EXPECT_TRUE(WaitFor([this] {
+        return ViewModel().StatusBar()->Status().startsWith(QStringLiteral("Forgot the stored scans"));
+    })) << ViewModel().StatusBar()->Status().toStdString();
 }
 
 TEST_F(SettingsWindowTest, TheMenuOpensTheSettingsAndItsNightMarkFollowsTheSavedSetting) {

@@ -154,8 +154,9 @@ TEST_F(start, TheRecentFlyoutForgetsInPlaceAndClosesBeforeItOpens) {
     Click(row);
     EXPECT_FALSE(Shown("RecentFlyout")) << "picking an entry closes the flyout";
     EXPECT_FALSE(ViewModel().Scan()->IsRunning());
-    EXPECT_TRUE(ViewModel().IsError());
-    EXPECT_EQ(ViewModel().Status().toStdString(), "Folder not found: " + gone.string() + " - is the drive connected?");
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
+    EXPECT_EQ(ViewModel().StatusBar()->Status().toStdString(),
+              "Folder not found: " + gone.string() + " - is the drive connected?");
     EXPECT_EQ(QQmlProperty::read(Item("StatusText"), "color").value<QColor>(), QColor(0xF8, 0x51, 0x49));
 }
 
@@ -180,13 +181,13 @@ TEST_F(start, DroppingOnlyUnsupportedFilesShowsTheHintAndATextDragIsRefused) {
     QMimeData text;
     text.setText("M31");
     EXPECT_FALSE(DragAndDrop(text)) << "a drag without files is refused";
-    EXPECT_EQ(ViewModel().Status(), MainViewModel::FirstStatus);
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), StatusBarPanel::FirstStatus);
 
     QMimeData files;
     files.setUrls(Urls({notes}));
     EXPECT_TRUE(DragAndDrop(files));
-    EXPECT_EQ(ViewModel().Status(), OpenPanel::DropHint);
-    EXPECT_TRUE(ViewModel().IsError());
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), OpenPanel::DropHint);
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
     EXPECT_EQ(QQmlProperty::read(Item("StatusText"), "color").value<QColor>(), QColor(0xF8, 0x51, 0x49));
     EXPECT_FALSE(ViewModel().Scan()->IsRunning());
 }
@@ -225,7 +226,7 @@ TEST_F(start, CtrlOAndCtrlShiftOOpenTheirDialogs) {
         EXPECT_TRUE(WaitFor([&] { return !dialog->property("visible").toBool(); })) << c.Dialog;
     }
     EXPECT_EQ(Dialog("OpenFileDialog")->property("nameFilters").toStringList().last(), "All files (*)");
-    EXPECT_EQ(ViewModel().Status(), MainViewModel::FirstStatus) << "a cancelled choice changes nothing";
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), StatusBarPanel::FirstStatus) << "a cancelled choice changes nothing";
 }
 
 TEST_F(start, ThePickerIsDrivenFromTheKeyboard) {

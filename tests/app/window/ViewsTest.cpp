@@ -313,13 +313,13 @@ TEST_F(views, ClearingTheListUnderTheSheetAndTheTableWarnsOfNothing) {
     ScanFrames();
     for (const char* view : {"grid", "table"}) {
         if (ViewModel().Frames()->ShownRows().Count() == 0) {
-            ViewModel().AnalyseCommand()->Run();
+            ViewModel().Scan()->AnalyseCommand()->Run();
             WaitForScanEnd();
         }
         ViewModel().Frames()->SetView(QString::fromLatin1(view));
         ASSERT_TRUE(WaitFor([this] { return Shown("SheetTile") || Shown("ResultsGridRow"); })) << view;
         (void)Grab();
-        ViewModel().ClearScanCommand()->Run();
+        ViewModel().Scan()->ClearScanCommand()->Run();
         ASSERT_TRUE(WaitFor([this] { return ViewModel().Frames()->ShownRows().Count() == 0; }));
         (void)Grab();
         const QStringList warnings = TakeWarnings();

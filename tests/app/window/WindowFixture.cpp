@@ -188,11 +188,13 @@ void WindowFixture::ScanFrames() const {
     ASSERT_TRUE(ViewModel().Scan()->CalculateMetrics());
     ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
     WaitForScanEnd();
-    ASSERT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count) << ViewModel().Status().toStdString();
+    ASSERT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count)
+        << ViewModel().StatusBar()->Status().toStdString();
 }
 
 void WindowFixture::WaitForScanEnd() const {
-    EXPECT_TRUE(WaitFor([this] { return !ViewModel().Scan()->IsBusy(); })) << ViewModel().Status().toStdString();
+    EXPECT_TRUE(WaitFor([this] { return !ViewModel().Scan()->IsBusy(); }))
+        << ViewModel().StatusBar()->Status().toStdString();
 }
 
 bool WindowFixture::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) const {

@@ -257,8 +257,8 @@ WorkflowSetup WithEditorSteps(CountingWorkflow& parts) {
 TEST_F(WorkflowWindowTest, AMainWindowRequestWithoutATargetOpensNothingAndSaysWhy) {
     Controller().OpenWorkflows();
     EXPECT_EQ(Workflow().Window(), nullptr);
-    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Select a target's frames to open its workflows."));
-    EXPECT_TRUE(ViewModel().IsError());
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Select a target's frames to open its workflows."));
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
     ASSERT_NE(Item(QStringLiteral("WorkflowButton")), nullptr);
     EXPECT_FALSE(Item(QStringLiteral("WorkflowButton"))->isVisible()) << "no target offers workflows";
 }

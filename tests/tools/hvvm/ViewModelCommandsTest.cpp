@@ -114,7 +114,7 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
     for (const auto& panel : lines[4]["Panels"]) {
         sizes[panel["Name"]] = panel["Properties"];
     }
-    EXPECT_EQ(sizes["Scan"], 12);
+    EXPECT_EQ(sizes["Scan"], 16);
     EXPECT_EQ(sizes["Frames"], 55);
     EXPECT_EQ(sizes["Summary"], 22);
     EXPECT_GT(sizes["Preview"], 30);

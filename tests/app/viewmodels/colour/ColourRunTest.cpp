@@ -51,7 +51,7 @@ protected:
     ColourPanel& Colour() { return *m_viewModel.Colour(); }
     const ShownStackPanel& Shown() { return *m_viewModel.ShownStack(); }
     StackStore& Store() { return *m_viewModel.Entries()->Stacks(); }
-    std::string Status() { return m_viewModel.Status().toStdString(); }
+    std::string Status() { return m_viewModel.StatusBar()->Status().toStdString(); }
     ColourPictureOption Hoo() {
         const auto options = Colour().ColourOptionsForSelected();
         EXPECT_EQ(options.size(), 1u);
@@ -142,7 +142,7 @@ TEST_F(ColourRunTest, ARunIsRefusedWhileOneRuns) {
     Colour().MakeColourPicture(Hoo());
     EXPECT_FALSE(Colour().MakeColourPicture(Hoo()));
     EXPECT_EQ(Status(), "Busy. Make the color picture when this finishes.");
-    EXPECT_TRUE(m_viewModel.IsError());
+    EXPECT_TRUE(m_viewModel.StatusBar()->IsError());
     EXPECT_EQ(Colour().RunsStarted(), 1);
     m_services.Settle();
 }
@@ -152,7 +152,7 @@ TEST_F(ColourRunTest, ACancelledRunStoresNoPictureAndEndsIdle) {
     Colour().CancelColour();
     m_services.Settle();
     EXPECT_EQ(Status(), "Color picture cancelled.");
-    EXPECT_FALSE(m_viewModel.IsError());
+    EXPECT_FALSE(m_viewModel.StatusBar()->IsError());
     EXPECT_FALSE(Colour().ColourRunning());
     EXPECT_FALSE(m_viewModel.IsStacking());
     EXPECT_TRUE(Colour().LastRun()->Cancelled);
@@ -246,7 +246,7 @@ TEST_F(ColourRunTest, ASaveThatCannotWriteSaysSoAndLeavesNothing) {
     Colour().SaveColour(QString::fromStdString(path.string()));
     m_services.Settle();
     EXPECT_THAT(Status(), StartsWith("Could not save the color picture: "));
-    EXPECT_TRUE(m_viewModel.IsError());
+    EXPECT_TRUE(m_viewModel.StatusBar()->IsError());
     EXPECT_FALSE(fs::exists(path.string() + ".part"));
 }
 

@@ -42,7 +42,7 @@ protected:
     void Scan(bool metrics) const {
         ViewModel().Scan()->SetCalculateMetrics(metrics);
         ViewModel().Scan()->SetFolderPath(QString::fromStdString(m_folder.Path().string()));
-        ViewModel().Analyse();
+        ViewModel().Scan()->Analyse();
         WaitForScanEnd();
         ASSERT_EQ(ViewModel().Frames()->FrameCount(), 2);
         ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().Items().front());

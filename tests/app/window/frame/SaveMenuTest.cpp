@@ -72,8 +72,8 @@ TEST_F(SaveMenuTest, TheMenuOffersThePictureAlwaysAndTheStackWhileOneIsShown) {
     EXPECT_FALSE(Shown("SaveStackMenuItem")) << "no stack on screen";
 
     Press(Item("CopyPictureMenuItem"));
-    EXPECT_TRUE(WaitFor([this] { return ViewModel().Status().startsWith("Picture copied ("); }))
-        << ViewModel().Status().toStdString();
+    EXPECT_TRUE(WaitFor([this] { return ViewModel().StatusBar()->Status().startsWith("Picture copied ("); }))
+        << ViewModel().StatusBar()->Status().toStdString();
     EXPECT_TRUE(WaitFor([this] { return !Shown("SavePictureMenuItem"); })) << "a row closes the menu";
 
     ShowStack();

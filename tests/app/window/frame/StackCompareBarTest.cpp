@@ -66,7 +66,7 @@ TEST_F(StackCompareBarTest, TheTogglesFollowTheComparisonAndExcludeEachOther) {
     ComparePanel& compare = *ViewModel().Compare();
 
     Click(Item("StackBlinkToggle"));
-    ASSERT_TRUE(WaitFor([&] { return compare.StackBlinking(); })) << ViewModel().Status().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return compare.StackBlinking(); })) << ViewModel().StatusBar()->Status().toStdString();
     EXPECT_TRUE(Checked("StackBlinkToggle"));
     ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->ShownStackSet() == 1; }, seconds(5)))
         << "the timer shows B";
@@ -74,7 +74,7 @@ TEST_F(StackCompareBarTest, TheTogglesFollowTheComparisonAndExcludeEachOther) {
     // The view model's toggles from here on: the tool tip of the button just clicked lies over its neighbours.
     compare.ToggleStackDiff();
     EXPECT_FALSE(compare.StackBlinking());
-    ASSERT_TRUE(WaitFor([&] { return compare.StackDiffShown(); })) << ViewModel().Status().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return compare.StackDiffShown(); })) << ViewModel().StatusBar()->Status().toStdString();
     EXPECT_TRUE(Checked("StackDiffToggle"));
     EXPECT_FALSE(Checked("StackBlinkToggle"));
     EXPECT_EQ(QQmlProperty::read(Item("HeroImage"), "image").value<QImage>().cacheKey(),

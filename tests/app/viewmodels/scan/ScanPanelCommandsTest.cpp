@@ -1,0 +1,153 @@
+#include "viewmodels/scan/ScanPanel.h"
+
+#include "../ManualServices.h"
+#include "settings/AppSettings.h"
+#include "support/UserFolders.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace halvorn::app {
+namespace {
+
+// The scan card's commands over fakes of the runs and the frame list that write down what they were asked.
+class ScanPanelCommands {
+public:
+    ScanPanelCommands() = default;
+
+    ScanPanel::Needs Needs() {
+        return ScanPanel::Needs{.Start =
+                                    [this](bool bypassStore) {
+                                        Said(bypassStore ? "start-bypass" : "start");
+                                        return Starts;
+                                    },
+                                .Stop = [this] { Said("stop"); },
+                                .Stacking = [this] { return Stacking; },
+                                .HasResults = [this] { return HasResults; },
+                                .LeaveViewer = [this] { Said("viewer-off"); },
+                                .ClearList = [this] { Said("clear"); },
+                                .SelectedPath = [] { return std::string("/night/m31_0002.fits"); },
+                                .SelectWhenListed = [this](const std::string& path) { Said("select " + path); },
+                                .Status = [this](const QString& text, bool) { Said("status " + text.toStdString()); }};
+    }
+
+    void Said(const std::string& what) { Log += (Log.empty() ? "" : " | ") + what; }
+
+    bool Starts = true;
+    bool Stacking = false;
+    bool HasResults = true;
+    std::string Log;
+};
+
+struct CommandCase {
+    const char* Name;
+    void (ScanPanel::*Command)();
+    bool Running;
+    bool Stacking;
+    bool HasResults;
+    std::string Expected;
+};
+
+void PrintTo(const CommandCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ScanPanelCommandTest : public ::testing::TestWithParam<CommandCase> {
+protected:
+    testing::UserFolders m_folders;
+    testing::ManualServices m_services;
+    AppSettings m_settings;
+    SettingsSaver m_saver{m_settings, m_services};
+    ScanPanelCommands m_fakes;
+};
+
+TEST_P(ScanPanelCommandTest, AsksTheRunsAndTheListForWhatTheCommandDoes) {
+    const CommandCase& row = GetParam();
+    m_fakes.Stacking = row.Stacking;
+    m_fakes.HasResults = row.HasResults;
+    ScanPanel panel(m_saver, m_services, m_fakes.Needs());
+    panel.SetRunning(row.Running, false, false);
+    (panel.*row.Command)();
+    EXPECT_EQ(m_fakes.Log, row.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanPanel, ScanPanelCommandTest,
+    ::testing::Values(CommandCase{"AnalyseLeavesTheViewerAndScans", &ScanPanel::Analyse, false, false, true,
+                                  "viewer-off | start"},
+                      CommandCase{"AnalyseWaitsForTheRunningScan", &ScanPanel::Analyse, true, false, true, ""},
+                      CommandCase{"AnalyseWaitsForTheStack", &ScanPanel::Analyse, false, true, true, ""},
+                      CommandCase{"RescanForgetsTheListButNotTheFrameLookedAt", &ScanPanel::Rescan, false, false, true,
+                                  "viewer-off | clear | select /night/m31_0002.fits | start-bypass"},
+                      CommandCase{"RescanWaitsForTheRunningScan", &ScanPanel::Rescan, true, false, true, ""},
+                      CommandCase{"CancelStopsTheRuns", &ScanPanel::Cancel, true, false, true, "stop"},
+                      CommandCase{"ClearScanForgetsTheListAndSaysSo", &ScanPanel::ClearScan, false, false, true,
+                                  "viewer-off | clear | status Results cleared. Choose a folder and press Scan."},
+                      CommandCase{"ClearScanWithoutResultsDoesNothing", &ScanPanel::ClearScan, false, false, false, ""},
+                      CommandCase{"ClearScanWaitsForTheRunningScan", &ScanPanel::ClearScan, true, false, true, ""},
+                      CommandCase{"ClearScanWaitsForTheStack", &ScanPanel::ClearScan, false, true, true, ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+class ScanPanelPickTest : public ::testing::Test {
+protected:
+    testing::UserFolders m_folders;
+    testing::ManualServices m_services;
+    AppSettings m_settings;
+    SettingsSaver m_saver{m_settings, m_services};
+    ScanPanelCommands m_fakes;
+};
+
+// A folder chosen elsewhere (dropped, handed over by a second start) scans in the viewer as it is, but not under a
+// stack.
+TEST_F(ScanPanelPickTest, AChosenFolderScansUnlessAStackRuns) {
+    ScanPanel panel(m_saver, m_services, m_fakes.Needs());
+    EXPECT_TRUE(panel.ScanChosenFolders());
+    EXPECT_EQ(m_fakes.Log, "start");
+    m_fakes.Log.clear();
+    m_fakes.Stacking = true;
+    EXPECT_FALSE(panel.ScanChosenFolders());
+    EXPECT_EQ(m_fakes.Log, "");
+}
+
+TEST_F(ScanPanelPickTest, PickedFoldersJoinTheChosenOnesOnceAndScanWithoutSubfolders) {
+    ScanPanel panel(m_saver, m_services, m_fakes.Needs());
+    panel.SetFolderPath("/night/a");
+    panel.ApplyPickedFolders({"/night/b", "/night/a", "/night/c"});
+    EXPECT_EQ(panel.FolderPath(), "/night/a; /night/b; /night/c");
+    EXPECT_FALSE(panel.ScanSubfolders());
+    EXPECT_EQ(m_fakes.Log, "start");
+}
+
+TEST_F(ScanPanelPickTest, PickedFoldersThatCannotBeScannedNowAreSaidReady) {
+    m_fakes.Starts = false;
+    ScanPanel panel(m_saver, m_services, m_fakes.Needs());
+    panel.ApplyPickedFolders({"/night/a", "/night/b"});
+    EXPECT_EQ(m_fakes.Log,
+              "start | status 2 folders ready to scan. Subfolders turned off so only the ticked folders are scanned.");
+    m_fakes.Log.clear();
+    panel.ApplyPickedFolders({"/night/c"});
+    EXPECT_EQ(m_fakes.Log, "start | status 3 folders ready to scan.") << "subfolders were already off";
+}
+
+TEST_F(ScanPanelPickTest, ClearingCanRunOnceThereAreResults) {
+    m_fakes.HasResults = false;
+    ScanPanel panel(m_saver, m_services, m_fakes.Needs());
+    Command* clear = panel.ClearScanCommand();
+    EXPECT_FALSE(clear->CanRun());
+    QSignalSpy changed(clear, &Command::CanRunChanged);
+    m_fakes.HasResults = true;
+    panel.RecheckCommands();
+    EXPECT_EQ(changed.count(), 1) << "a binding hears that the results arrived";
+    EXPECT_TRUE(clear->CanRun());
+    panel.SetRunning(true, false, false);
+    EXPECT_FALSE(clear->CanRun());
+    EXPECT_FALSE(clear->Run());
+    EXPECT_EQ(m_fakes.Log, "");
+}
+
+} // namespace
+} // namespace halvorn::app
