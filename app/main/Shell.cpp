@@ -7,7 +7,13 @@
 #include "stores/SyncPaths.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "stores/projects/ProjectStore.h"
+#include "viewmodels/projects/ProjectListings.h"
 #include "window/EditorOpener.h"
+#include "window/ProjectsOpener.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
 #include "window/Theme.h"
@@ -74,12 +80,35 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); },
         [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
+    connect(m_controller.get(), &MainViewController::ProjectRequested, m_editor.get(),
+            [this](const QString& folder) { m_editor->RequestProject(folder); });
+    const std::filesystem::path projectsRoot = ProjectStore::DefaultRoot();
+    m_projects = std::make_unique<ProjectsOpener>(
+        *m_engine, m_services->Services(),
+        ProjectsViewModel::Needs{
+            .Root = projectsRoot,
+            .List = ProjectListings::Lister(projectsRoot),
+            .Open = [this](const QString& folder, std::function<void(std::optional<QString>)> done) {
+                m_editor->RequestProject(folder, std::move(done));
+            },
+            .ShowFolder = [](const QString& folder) {
+                return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            }},
+        [&viewModel] { return viewModel.Layout()->UiScale(); });
+    connect(m_controller.get(), &MainViewController::ProjectsRequested, m_projects.get(),
+            [this] { m_projects->Open(); });
+    // A saved project shows in the start page's and the rail's lists, and in an open projects window.
+    connect(m_editor.get(), &EditorOpener::ProjectSaved, m_viewModel.get(), [this] {
+        m_viewModel->Rail()->RefreshProjectsAsync();
+        m_projects->Refresh();
+    });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
             [this] { m_mosaic->Open({}, std::nullopt); });
 }
 
 Shell::~Shell() {
     // The windows go first, then the view code and the view model (whose destructor stops its runs).
+    m_projects.reset();
     m_mosaic.reset();
     m_editor.reset();
     m_engine.reset();
@@ -99,6 +128,7 @@ bool Shell::LoadMainWindow() {
     m_controller->Attach(*window);
     m_editor->SetOwner(window);
     m_mosaic->SetOwner(window);
+    m_projects->SetOwner(window);
     return true;
 }
 

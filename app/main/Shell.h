@@ -13,6 +13,7 @@ namespace halvorn::app {
 struct AppSettings;
 class EditorOpener;
 class MosaicOpener;
+class ProjectsOpener;
 class MainViewController;
 class NightVision;
 class QtServices;
@@ -40,6 +41,7 @@ public:
     MainViewController& Controller() const { return *m_controller; }
     EditorOpener& Editor() const { return *m_editor; }
     MosaicOpener& Mosaic() const { return *m_mosaic; }
+    ProjectsOpener& Projects() const { return *m_projects; }
 
 private:
     AppSettings& m_settings;
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<EditorOpener> m_editor;
     // The one mosaic stitcher window, made in the same engine.
     std::unique_ptr<MosaicOpener> m_mosaic;
+    std::unique_ptr<ProjectsOpener> m_projects;
 };
 
 } // namespace halvorn::app

@@ -73,6 +73,10 @@ public:
     Q_INVOKABLE void AddMultipleFolders();
     // "Mosaic…" (the Create menu, the Stacks menu): the shell opens the mosaic stitcher.
     Q_INVOKABLE void OpenMosaic() { emit MosaicRequested(); }
+    // A project card of the start page or the rail: the project opens in the editor as it was saved.
+    Q_INVOKABLE void OpenProject(const QString& folder) { emit ProjectRequested(folder); }
+    // "All projects…": the projects window, opened or brought to the front and refreshed.
+    Q_INVOKABLE void OpenProjects() { emit ProjectsRequested(); }
     // The root dialog's answer: listed as the picker's root, and the list takes the keys once it is listed.
     Q_INVOKABLE void ChoosePickerRoot(const QUrl& folder);
     // The folder a folder dialog's "Open" chose: the selected subfolder of the folder shown, or the folder shown
@@ -137,6 +141,8 @@ signals:
     // The window is closing, before its view model shuts down: the tool windows close first.
     void Closing();
     void MosaicRequested();
+    void ProjectRequested(const QString& folder);
+    void ProjectsRequested();
     // Ctrl+O, Ctrl+Shift+O and the picker's "Choose root…": the window opens that dialog.
     void browseRequested();
     void openFileRequested();

@@ -4,7 +4,9 @@
 #include "settings/AppSettings.h"
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
+#include "stores/projects/ProjectStore.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/projects/ProjectListings.h"
 #include "viewmodels/QtServices.h"
 
 #include <QCoreApplication>
@@ -131,6 +133,10 @@ constexpr Command CommandTable[] = {
     {"edit", "edit", RunEdit},
     {"save-project-dialog", "save-project-dialog --suggested S [--project NAME] [--closing] [--type TEXT] [--root DIR]",
      RunSaveProjectDialog},
+    {"projects", "projects", RunProjects},
+    {"projects-open", "projects-open INDEX", RunProjectsOpen},
+    {"open-project", "open-project FOLDER", RunOpenProject},
+    {"projects-refresh", "projects-refresh", RunProjectsRefresh},
 };
 
 std::string Usage() {
@@ -234,7 +240,10 @@ int main(int argc, char* argv[]) {
     app::AppSettings settings = app::AppSettings::Load();
     const app::NightVision night(settings.NightVision);
     app::QtServices services;
-    app::MainViewModel viewModel(settings, app::ScanCache::TryOpen(), services.Services(), night, {});
+    app::MainViewModel viewModel(
+        settings, app::ScanCache::TryOpen(), services.Services(), night,
+        {.ListProjects = app::ProjectListings::Lister(app::ProjectStore::DefaultRoot()),
+         .ProjectsFolder = QString::fromStdString(app::ProjectStore::DefaultRoot().string())});
     const app::ViewModelServices viewModelServices = services.Services();
     hvvm::Session session{viewModel, settings, night, viewModelServices};
     hvvm::WatchEditorRequests(session);

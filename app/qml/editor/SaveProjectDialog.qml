@@ -18,13 +18,10 @@ Window {
 
     title: model.Title
     modality: Qt.ApplicationModal
-    flags: Qt.Dialog
+    // As tall as its content; its size follows the content, not the user.
+    flags: Qt.Dialog | Qt.MSWindowsFixedSizeDialogHint
     width: 520 * uiScale
     height: content.implicitHeight * uiScale
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
     color: Theme.PanelBgBrush
     palette.windowText: Theme.TextPrimaryBrush
     palette.text: Theme.TextPrimaryBrush
