@@ -139,5 +139,30 @@ TEST_F(EditorProjectCommands, TheDialogShowsWhereANewProjectGoes) {
     EXPECT_EQ(lines[2]["SaveText"], "Save");
 }
 
+TEST_F(EditorProjectCommands, TheMainWindowListsAndOpensTheProjects) {
+    const auto none = Hvvm({"projects"});
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_TRUE(none[0]["EmptyTextVisible"].get<bool>());
+    EXPECT_EQ(none[0]["StatusText"], "");
+    EXPECT_EQ(none[0]["RootText"], Root().string());
+    Hvvm({"editor", "open", File("stack.fits"), "--title", "M31", ";", "editor", "save-project"});
+    const auto lines = Hvvm({"projects", ";", "projects-refresh", ";", "open-project", (Root() / "M31").string(), ";",
+                             "open-project", (Root() / "M31").string()});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["StatusText"], "1 project.");
+    ASSERT_EQ(lines[0]["Cards"].size(), 1u);
+    const Json& card = lines[0]["Cards"][0];
+    EXPECT_EQ(card["Name"], "M31");
+    EXPECT_EQ(card["Badge"], "Picture");
+    EXPECT_EQ(card["SizeText"], "1 MB \u00b7 1 stack");
+    EXPECT_EQ(card["Folder"], (Root() / "M31").string());
+    EXPECT_EQ(lines[1]["StartProjects"].size(), 1u);
+    EXPECT_TRUE(lines[2]["Message"].is_null());
+    EXPECT_TRUE(lines[2]["EditorOpen"].get<bool>());
+    EXPECT_EQ(lines[3]["Message"], "The editor is open: close it to open another picture.");
+    const auto opened = Hvvm({"projects-open", "0"});
+    EXPECT_EQ(opened[0]["StatusText"], "Opened M31 in the editor.");
+}
+
 } // namespace
 } // namespace halvorn::testing
