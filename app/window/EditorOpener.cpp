@@ -3,6 +3,7 @@
 #include "services/MemoryTrim.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/editor/ProjectOpener.h"
+#include "window/EditorProjectActions.h"
 #include "window/EditorWindowController.h"
 #include "window/ToolWindowPlacement.h"
 
@@ -66,6 +67,8 @@ void EditorOpener::CloseForQuit() {
         return;
     }
     if (m_controller != nullptr) {
+        // The owner closes: the editor goes whatever is unsaved, without its question.
+        m_controller->Projects()->PassClosing();
         m_controller->OnClosed();
     }
     m_window->close();
