@@ -4,6 +4,7 @@
 #include "main/Shell.h"
 #include "main/SingleInstance.h"
 #include "services/AuthCallbackRouter.h"
+#include "services/BuildInfo.h"
 #include "services/CrashReports.h"
 #include "services/FileOpenRouter.h"
 #include "services/GuardedApplication.h"
@@ -15,8 +16,10 @@
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/projects/ProjectListings.h"
 #include "window/UiProbe.h"
+#include "window/WorkflowOpener.h"
 #include "workflow/FrameFiles.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -89,7 +92,9 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
              .ProgramPath = ExecutablePath(),
              .ListProjects = ProjectListings::Lister(ProjectStore::DefaultRoot()),
              .ProjectsFolder = QString::fromStdString(ProjectStore::DefaultRoot().string()),
-             .Gpu = &gpu},
+             .Gpu = &gpu,
+             .StarDbSources = StarDatabasePanel::ProgramSources(
+                 QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + BuildInfo::Version())},
             files);
     if (!app.Ready()) {
         return EXIT_FAILURE;
@@ -102,6 +107,7 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
     if (options.UiProbe) {
         probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
         probe->WatchEditor(shell.Editor());
+        probe->WatchWorkflow(shell.Workflow());
         probe->Watch(*shell.MainWindow());
     }
     return QGuiApplication::exec();

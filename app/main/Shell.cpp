@@ -1,5 +1,6 @@
 #include "main/Shell.h"
 
+#include "services/CrashReports.h"
 #include "services/NightVision.h"
 #include "services/ProgramTools.h"
 #include "settings/AppSettings.h"
@@ -9,6 +10,7 @@
 #include "viewmodels/editor/EditorViewModel.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/projects/ProjectListings.h"
+#include "viewmodels/workflow/StoredStacksSetup.h"
 #include "window/EditorOpener.h"
 #include "window/ProjectsOpener.h"
 
@@ -16,7 +18,10 @@
 #include <QUrl>
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
+#include "window/WorkflowOpener.h"
 #include "window/Theme.h"
+#include "workflow/PictureSolving.h"
+#include "workflow/PlateSolving.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -47,6 +52,12 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         QQuickStyle::setStyle(QString::fromLatin1(ControlsStyle));
     }
     m_services = std::make_unique<QtServices>();
+    // One solving service for the window and the editor, so the database the window opens or installs is the
+    // editor's too.
+    if (!startup.Solving) {
+        startup.Solving = std::make_shared<PlateSolving>();
+    }
+    m_solving = startup.Solving;
     m_viewModel = std::make_unique<MainViewModel>(settings, ScanCache::TryOpen(), m_services->Services(), night,
                                                   std::move(startup));
     m_controller = std::make_unique<MainViewController>(*m_viewModel, settings, *m_services);
@@ -60,14 +71,16 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     palette.setColor(QPalette::ToolTipText, theme->value(QStringLiteral("TextPrimaryBrush")).value<QColor>());
     QGuiApplication::setPalette(palette);
     MainViewModel& viewModel = *m_viewModel;
+    const EditorServices editorServices{
+        .Services = m_services->Services(),
+        .Saver = viewModel.Saver(),
+        .Night = night,
+        .Culture = viewModel.Culture(),
+        .Tools = ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment()),
+        .Solver = std::make_shared<PictureSolving>(*m_solving),
+        .CatalogueCache = SyncPaths::LocalDirectory().parent_path()};
     m_editor = std::make_unique<EditorOpener>(
-        *m_engine,
-        EditorServices{.Services = m_services->Services(),
-                       .Saver = viewModel.Saver(),
-                       .Night = night,
-                       .Culture = viewModel.Culture(),
-                       .Tools = ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment()),
-                       .CatalogueCache = SyncPaths::LocalDirectory().parent_path()},
+        *m_engine, editorServices,
         [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);
@@ -104,11 +117,57 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
             [this] { m_mosaic->Open({}, std::nullopt); });
+    m_workflow = std::make_unique<WorkflowOpener>(
+        *m_engine, m_services->Services(), editorServices,
+        [&viewModel](const QString& text, bool isError) { viewModel.SetStatus(text, isError); },
+        [&viewModel] { return viewModel.Layout()->UiScale(); });
+    connect(m_controller.get(), &MainViewController::WorkflowsRequested, m_workflow.get(),
+            [this](const QString& target, const QStringList& targets) { OpenWorkflows(target, targets); });
+    // The stitcher's panels, by target, as one mosaic workflow: the first names the target, all are its panels.
+    m_mosaic->SetWorkflowOpener([this](const std::vector<std::string>& names) {
+        m_viewModel->HandOffs()->SetJoinedTargets(std::nullopt);
+        QStringList targets;
+        for (const std::string& name : names) {
+            targets.push_back(QString::fromStdString(name));
+        }
+        OpenWorkflows(targets.isEmpty() ? QString() : targets.front(), targets);
+    });
+}
+
+void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
+    if (m_workflow->FrontIfOpen()) {
+        return;
+    }
+    HandOffsPanel& handOffs = *m_viewModel->HandOffs();
+    if (target.isEmpty() && targets.isEmpty()) {
+        // The tool bar's button opens the selected target alone, whatever an earlier menu joined to it.
+        handOffs.SetJoinedTargets(std::nullopt);
+    }
+    const std::optional<std::string> named =
+        target.isEmpty() ? std::nullopt : std::optional(target.toStdString());
+    std::vector<std::string> panels;
+    for (const QString& other : targets) {
+        panels.push_back(other.toStdString());
+    }
+    WorkflowSetup setup;
+    try {
+        setup = StoredStacksSetup(handOffs, named, panels);
+    } catch (const std::invalid_argument& error) {
+        // No target or none of its stacks: the text says what to do.
+        m_viewModel->SetStatus(QString::fromUtf8(error.what()), true);
+        return;
+    } catch (const std::exception& error) {
+        m_viewModel->SetStatus(QStringLiteral("Workflow failed: ") + QString::fromUtf8(error.what()), true);
+        return;
+    }
+    setup.ReportBackgroundError = [](const std::exception_ptr& error) { CrashReports::ReportBackgroundError(error); };
+    m_workflow->Open(std::move(setup));
 }
 
 Shell::~Shell() {
     // The windows go first, then the view code and the view model (whose destructor stops its runs).
     m_projects.reset();
+    m_workflow.reset();
     m_mosaic.reset();
     m_editor.reset();
     m_engine.reset();
@@ -129,6 +188,7 @@ bool Shell::LoadMainWindow() {
     m_editor->SetOwner(window);
     m_mosaic->SetOwner(window);
     m_projects->SetOwner(window);
+    m_workflow->SetOwner(window);
     return true;
 }
 

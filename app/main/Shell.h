@@ -14,6 +14,7 @@ struct AppSettings;
 class EditorOpener;
 class MosaicOpener;
 class ProjectsOpener;
+class WorkflowOpener;
 class MainViewController;
 class NightVision;
 class QtServices;
@@ -42,10 +43,17 @@ public:
     EditorOpener& Editor() const { return *m_editor; }
     MosaicOpener& Mosaic() const { return *m_mosaic; }
     ProjectsOpener& Projects() const { return *m_projects; }
+    WorkflowOpener& Workflow() const { return *m_workflow; }
 
 private:
+    // Opens the workflow window over the target's stored workflow stacks (none: the selected frame's target), the
+    // other targets processed with it; the status says why when it cannot.
+    void OpenWorkflows(const QString& target, const QStringList& targets);
+
     AppSettings& m_settings;
     std::unique_ptr<QtServices> m_services;
+    // Outlives the editor, whose solver reads it.
+    std::shared_ptr<PlateSolving> m_solving;
     std::unique_ptr<MainViewModel> m_viewModel;
     std::unique_ptr<MainViewController> m_controller;
     // Made last and destroyed first: no binding outlives the objects it reads.
@@ -55,6 +63,8 @@ private:
     // The one mosaic stitcher window, made in the same engine.
     std::unique_ptr<MosaicOpener> m_mosaic;
     std::unique_ptr<ProjectsOpener> m_projects;
+    // The one workflow window, made in the same engine.
+    std::unique_ptr<WorkflowOpener> m_workflow;
 };
 
 } // namespace halvorn::app

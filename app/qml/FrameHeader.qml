@@ -126,34 +126,6 @@ RowLayout {
                 onClicked: frameHeader.viewModel.StoredStacks.SelectStackSet(String(modelData.Set))
             }
         }
-        // The stack's statistics, until the inspector shows them.
-        VButton {
-            objectName: "StackStatsButton"
-            focusPolicy: Qt.NoFocus
-            font.pixelSize: 11
-            leftPadding: 8
-            rightPadding: 8
-            topPadding: 2
-            bottomPadding: 2
-            text: "Statistics"
-            onClicked: statsFlyout.open()
-            Popup {
-                id: statsFlyout
-                x: parent.width - width // opens to the left: the button sits at the header's right end
-                y: parent.height + 4
-                width: 320
-                padding: 12
-                background: Rectangle {
-                    color: Theme.C_151A23
-                    border.color: Theme.PanelBorderBrush
-                    radius: 6
-                }
-                StackStatsSection {
-                    width: parent.width
-                    stats: frameHeader.viewModel.StackStats
-                }
-            }
-        }
     }
 
     // The frame actions: while a frame is selected and shown (not a stack), outside viewer mode. Every button keeps

@@ -461,6 +461,12 @@ RowLayout {
                         }
                     }
 
+                    StackStatsSection {
+                        Layout.fillWidth: true
+                        visible: inspector.stackInspector
+                        stats: inspector.viewModel.StackStats
+                    }
+
                     ColumnLayout {
                         objectName: "ActionsSection"
                         Layout.fillWidth: true

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -9,6 +10,7 @@ Rectangle {
     id: strip
     required property QtObject viewModel
     readonly property QtObject notices: viewModel.Notices
+    readonly property QtObject starDb: viewModel.StarDatabase
 
     objectName: "NoticesStrip"
     visible: notices.HasNotices
@@ -67,13 +69,79 @@ Rectangle {
             dismissTip: "Hide this until the next scan"
             onDismissed: strip.notices.DismissCopiesNoticeCommand.Run()
         }
-        // The star database's prompt: hidden while the window does not follow its installation.
+        // The star database's prompt: what is missing and the ways to install it, or the running install.
         RowLayout {
             objectName: "StarDbPrompt"
             Layout.leftMargin: 18
             Layout.fillWidth: true
             visible: strip.notices.HasStarDbPrompt
             spacing: 8
+            Muted {
+                objectName: "StarDbText"
+                Layout.fillWidth: true
+                visible: !strip.starDb.IsStarDbBusy
+                text: strip.starDb.StarDbText
+                elide: Text.ElideRight
+            }
+            VButton {
+                objectName: "StarDbDownloadButton"
+                visible: !strip.starDb.IsStarDbBusy && strip.starDb.CanDownloadStarDatabase
+                Layout.preferredHeight: 22
+                kind: "tool"
+                text: "Download"
+                font.pixelSize: 11
+                topPadding: 0
+                bottomPadding: 0
+                onClicked: strip.starDb.Download()
+            }
+            VButton {
+                objectName: "StarDbChooseButton"
+                visible: !strip.starDb.IsStarDbBusy
+                Layout.preferredHeight: 22
+                kind: "tool"
+                text: "Choose file…"
+                font.pixelSize: 11
+                topPadding: 0
+                bottomPadding: 0
+                onClicked: starDbDialog.open()
+            }
+            Muted {
+                objectName: "StarDbBusyText"
+                visible: strip.starDb.IsStarDbBusy
+                text: "Installing the star database…"
+            }
+            ProgressBar {
+                id: starDbBar
+                objectName: "StarDbProgressBar"
+                visible: strip.starDb.IsStarDbBusy
+                Layout.preferredWidth: 160
+                from: 0
+                to: 1
+                value: strip.starDb.StarDbProgress
+                indeterminate: strip.starDb.StarDbProgress <= 0
+                implicitHeight: 6
+                background: Rectangle { radius: 3; color: Theme.C_1B2230 }
+                contentItem: Item {
+                    Rectangle {
+                        width: starDbBar.indeterminate ? parent.width : starDbBar.visualPosition * parent.width
+                        height: parent.height
+                        radius: 3
+                        opacity: starDbBar.indeterminate ? 0.5 : 1
+                        color: Theme.AccentBrush
+                    }
+                }
+            }
+            VButton {
+                objectName: "StarDbCancelButton"
+                visible: strip.starDb.IsStarDbBusy
+                Layout.preferredHeight: 22
+                kind: "tool"
+                text: "Cancel"
+                font.pixelSize: 11
+                topPadding: 0
+                bottomPadding: 0
+                onClicked: strip.starDb.Cancel()
+            }
             Item { Layout.fillWidth: true }
         }
         Item {
@@ -122,5 +190,15 @@ Rectangle {
                 }
             }
         }
+    }
+
+    FileDialog {
+        id: starDbDialog
+        objectName: "StarDbFileDialog"
+        title: "Choose the star database file"
+        fileMode: FileDialog.OpenFile
+        options: FileDialog.DontUseNativeDialog
+        nameFilters: ["Star databases (*.vddb *.zst)", "All files (*)"]
+        onAccepted: strip.starDb.InstallFromFileUrl(selectedFile)
     }
 }

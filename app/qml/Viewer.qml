@@ -55,7 +55,8 @@ Rectangle {
             objectName: "HeroImage"
             fit: false
             smooth: true
-            image: viewport.viewModel.ShownStack.StackShown ? viewport.viewModel.ShownStack.Picture
+            image: viewport.viewModel.Compare.StackDiffShown ? viewport.viewModel.Compare.DifferencePicture
+                : viewport.viewModel.ShownStack.StackShown ? viewport.viewModel.ShownStack.Picture
                 : viewport.viewModel.Preview.HeroDisplay
             width: imageSize.width
             height: imageSize.height
@@ -105,6 +106,70 @@ Rectangle {
             id: splitLayer
             objectName: "SplitOverlay"
             anchors.fill: parent
+        }
+        // Stack B right of the divider, over stack A on the hero; the divider is dragged across the picture.
+        Item {
+            id: stackSplit
+            readonly property var compare: viewport.viewModel.Compare
+            readonly property real dividerX: view.offsetX + compare.StackSplitPosition * hero.width * view.zoom
+            objectName: "StackSplitView"
+            visible: compare.StackSplitVisible && viewport.viewModel.ShownStack.StackShown
+            anchors.fill: parent
+            Item {
+                x: Math.max(0, stackSplit.dividerX)
+                width: Math.max(0, parent.width - x)
+                height: parent.height
+                clip: true
+                // Fitted to the hero's size, so a B drawn at another size still lies over A.
+                PictureItem {
+                    objectName: "StackSplitImage"
+                    fit: true
+                    smooth: true
+                    image: stackSplit.compare.StackSplitPicture
+                    width: hero.width
+                    height: hero.height
+                    transformOrigin: Item.TopLeft
+                    x: view.offsetX - parent.x
+                    y: view.offsetY
+                    scale: view.zoom
+                }
+            }
+            Rectangle {
+                objectName: "StackSplitDivider"
+                x: stackSplit.dividerX - width / 2
+                width: 2
+                height: parent.height
+                color: Theme.C_FFFFFF
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    cursorShape: Qt.SizeHorCursor
+                    onPositionChanged: mouse => {
+                        const point = mapToItem(stackSplit, mouse.x, mouse.y)
+                        const span = hero.width * view.zoom
+                        if (span > 0)
+                            stackSplit.compare.StackSplitPosition = (point.x - view.offsetX) / span
+                    }
+                }
+            }
+            Text {
+                objectName: "StackSplitLeftText"
+                x: Math.max(6, stackSplit.dividerX - width - 8)
+                y: 8
+                text: stackSplit.compare.StackSplitLeft
+                color: viewport.viewModel.ShownStack.Accent(viewport.viewModel.StoredStacks.StackBlinkA)
+                font.pixelSize: 11
+                font.bold: true
+            }
+            Text {
+                objectName: "StackSplitRightText"
+                x: stackSplit.dividerX + 8
+                y: 8
+                text: stackSplit.compare.StackSplitRight
+                color: viewport.viewModel.ShownStack.Accent(viewport.viewModel.StoredStacks.StackBlinkB)
+                font.pixelSize: 11
+                font.bold: true
+            }
         }
     }
 
@@ -358,6 +423,7 @@ Rectangle {
         anchors.margins: 8
         visible: viewport.viewModel.Frames.HasSelection
         viewModel: viewport.viewModel
+        controller: viewport.controller
     }
 
     // Below the tool bar when the viewer is too narrow for both side by side.

@@ -2,54 +2,166 @@ import QtQuick
 import QtQuick.Controls
 import Veldrin
 
-// The viewer's tool bar in its top left corner: Edit…, and the toggles of the floating display (histogram and
-// stretch) and header panels.
+// The viewer's tool bar in its top left corner: Edit…, Workflows…, Mosaic…, the toggles of the floating display
+// (histogram and stretch) and header panels, and the comparison of two stacks of the shown session.
 Hud {
     id: bar
     required property QtObject viewModel
+    required property QtObject controller
 
     objectName: "ViewerToolBar"
 
-    Row {
+    // The compare group takes a line of its own under the buttons, so the bar stays inside a narrow viewer.
+    Column {
         spacing: 3
-        VButton {
-            objectName: "EditButton"
-            focusPolicy: Qt.NoFocus
-            implicitHeight: 22
-            topPadding: 1
-            bottomPadding: 1
-            leftPadding: 7
-            rightPadding: 7
-            font.pixelSize: 11
-            text: "Edit\u2026"
-            enabled: bar.viewModel.Edit.CanEdit
-            ToolTip.visible: hovered
-            ToolTip.text: "Stretch, curves, color, sharpen and denoise this picture; take its stars out to stretch the nebulosity alone, or lay other stars over it"
-            onClicked: bar.viewModel.Edit.AskToEdit()
+        Row {
+            spacing: 3
+            VButton {
+                objectName: "EditButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 7
+                rightPadding: 7
+                font.pixelSize: 11
+                text: "Edit\u2026"
+                enabled: bar.viewModel.Edit.CanEdit
+                ToolTip.visible: hovered
+                ToolTip.text: "Stretch, curves, color, sharpen and denoise this picture; take its stars out to stretch the nebulosity alone, or lay other stars over it"
+                onClicked: bar.viewModel.Edit.AskToEdit()
+            }
+            VButton {
+                objectName: "WorkflowButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 7
+                rightPadding: 7
+                font.pixelSize: 11
+                text: "Workflows\u2026"
+                visible: bar.viewModel.HandOffs.HasWorkflows
+                ToolTip.visible: hovered
+                ToolTip.text: "Workflows for this target: for example RGB with Ha, or narrowband with the RGB stars, as steps you can see, set and run one by one"
+                onClicked: bar.controller.OpenWorkflows()
+            }
+            VButton {
+                objectName: "MosaicButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 7
+                rightPadding: 7
+                font.pixelSize: 11
+                text: "Mosaic\u2026"
+                visible: bar.viewModel.Edit.ShowMosaicAndOpenWith
+                ToolTip.visible: hovered
+                ToolTip.text: "Mosaic Stitcher: align, background-equalize, and multi-band blend multiple stacked FITS/XISF panels into a wide-field mosaic"
+                onClicked: bar.controller.OpenMosaic()
+            }
+            SegToggle {
+                objectName: "HistogramToggle"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                font.pixelSize: 11
+                iconPath: Icons.metrics
+                text: "Histogram"
+                checked: bar.viewModel.Preview.DisplayPanelOpen
+                onToggled: bar.viewModel.Preview.DisplayPanelOpen = checked
+                ToolTip.visible: hovered
+                ToolTip.text: "Histogram, with stretch controls"
+            }
+            SegToggle {
+                objectName: "HeaderToggle"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                font.pixelSize: 11
+                iconPath: Icons.table
+                text: "Header"
+                checked: bar.viewModel.Header.HeaderOpen
+                onToggled: bar.viewModel.Header.HeaderOpen = checked
+                ToolTip.visible: hovered
+                ToolTip.text: "The file's header"
+            }
         }
-        SegToggle {
-            objectName: "HistogramToggle"
-            focusPolicy: Qt.NoFocus
-            implicitHeight: 22
-            font.pixelSize: 11
-            iconPath: Icons.metrics
-            text: "Histogram"
-            checked: bar.viewModel.Preview.DisplayPanelOpen
-            onToggled: bar.viewModel.Preview.DisplayPanelOpen = checked
-            ToolTip.visible: hovered
-            ToolTip.text: "Histogram, with stretch controls"
-        }
-        SegToggle {
-            objectName: "HeaderToggle"
-            focusPolicy: Qt.NoFocus
-            implicitHeight: 22
-            font.pixelSize: 11
-            iconPath: Icons.table
-            text: "Header"
-            checked: bar.viewModel.Header.HeaderOpen
-            onToggled: bar.viewModel.Header.HeaderOpen = checked
-            ToolTip.visible: hovered
-            ToolTip.text: "The file's header"
+        Row {
+            objectName: "StackCompareGroup"
+            spacing: 4
+            visible: bar.viewModel.ShownStack.StackShown && bar.viewModel.StoredStacks.CanBlinkStacks
+            VComboBox {
+                objectName: "StackABox"
+                anchors.verticalCenter: parent.verticalCenter
+                implicitHeight: 28
+                font.pixelSize: 12
+                model: bar.viewModel.Stack.StackSetNames
+                currentIndex: bar.viewModel.StoredStacks.StackBlinkA
+                onActivated: index => bar.viewModel.StoredStacks.SetBlinkPair(index, bar.viewModel.StoredStacks.StackBlinkB)
+                ToolTip.visible: hovered
+                ToolTip.text: "Stack A"
+            }
+            VButton {
+                objectName: "StackSwapButton"
+                anchors.verticalCenter: parent.verticalCenter
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                text: "\u21c4"
+                onClicked: bar.viewModel.StoredStacks.SwapBlinkPair()
+                ToolTip.visible: hovered
+                ToolTip.text: "Swap A and B"
+            }
+            VComboBox {
+                objectName: "StackBBox"
+                anchors.verticalCenter: parent.verticalCenter
+                implicitHeight: 28
+                font.pixelSize: 12
+                model: bar.viewModel.Stack.StackSetNames
+                currentIndex: bar.viewModel.StoredStacks.StackBlinkB
+                onActivated: index => bar.viewModel.StoredStacks.SetBlinkPair(bar.viewModel.StoredStacks.StackBlinkA, index)
+                ToolTip.visible: hovered
+                ToolTip.text: "Stack B"
+            }
+            // The three checks follow the view model only: a click asks, the state it sets shows.
+            SegToggle {
+                objectName: "StackBlinkToggle"
+                anchors.verticalCenter: parent.verticalCenter
+                focusPolicy: Qt.NoFocus
+                checkable: false
+                implicitHeight: 22
+                font.pixelSize: 11
+                text: "Blink"
+                checked: bar.viewModel.Compare.StackBlinking
+                onClicked: bar.viewModel.Compare.ToggleStackBlink()
+                ToolTip.visible: hovered
+                ToolTip.text: "Flip the picture between A and B to see what the extra frames change (B; Space or Esc stops)"
+            }
+            SegToggle {
+                objectName: "StackSliderToggle"
+                anchors.verticalCenter: parent.verticalCenter
+                focusPolicy: Qt.NoFocus
+                checkable: false
+                implicitHeight: 22
+                font.pixelSize: 11
+                text: "Slider"
+                checked: bar.viewModel.Compare.StackSplitVisible
+                onClicked: bar.viewModel.Compare.ToggleStackSplit()
+                ToolTip.visible: hovered
+                ToolTip.text: "A on the left, B on the right of a divider you drag over the picture"
+            }
+            SegToggle {
+                objectName: "StackDiffToggle"
+                anchors.verticalCenter: parent.verticalCenter
+                focusPolicy: Qt.NoFocus
+                checkable: false
+                implicitHeight: 22
+                font.pixelSize: 11
+                text: "Difference"
+                checked: bar.viewModel.Compare.StackDiffShown
+                onClicked: bar.viewModel.Compare.ToggleStackDiff()
+                ToolTip.visible: hovered
+                ToolTip.text: "B minus A on the same pixels: amber where B is brighter, blue where it is dimmer"
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "services/NightVision.h"
 #include "services/TemporaryFolder.h"
 #include "stores/SyncPaths.h"
+#include "workflow/PlateSolving.h"
 #include "stores/ScanCache.h"
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/PropertyRule.h"
@@ -282,6 +283,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
     connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
     connect(m_frames.get(), &FramesPanel::FrameCountChanged, m_preview.get(), &PreviewPanel::ListChanged);
+    m_starDatabase = std::make_unique<StarDatabasePanel>(
+        startup.Solving ? startup.Solving : std::make_shared<PlateSolving>(), SyncPaths::LocalDirectory() / "stardb",
+        m_runner, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+        std::move(startup.StarDbSources), this);
+    connect(m_starDatabase.get(), &StarDatabasePanel::StarDbChanged, this, [this] {
+        m_notices->SetStarDbPrompt(m_starDatabase->StarDbMissing() || m_starDatabase->IsStarDbBusy());
+    });
+    m_starDatabase->LoadAtStart();
     m_sky = std::make_unique<SkyPanel>([this](const QString& text, bool isError) { SetStatus(text, isError); },
                                        [this] {
                                            const FrameRow* selected = m_frames->SelectedRow();
@@ -436,6 +445,16 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                .Entries = *m_stackEntries,
                                .Shown = *m_shownStack,
                                .ViewerMode = [this] { return m_frames->ViewerMode(); }},
+        this);
+    m_compare = std::make_unique<ComparePanel>(
+        ComparePanel::Needs{.Runner = m_runner,
+                            .Status = [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                            .Entries = *m_stackEntries,
+                            .Shown = *m_shownStack,
+                            .Stored = *m_storedStacks,
+                            .Night = night,
+                            .Timers = services.Timers,
+                            .IsStacking = [this] { return m_stack->IsStacking(); }},
         this);
     // Every stack put on screen is measured; a frame on screen leaves the panel as it is.
     connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, this,
@@ -641,6 +660,7 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Settings", m_settingsPanel.get()},
             {"ShownStack", m_shownStack.get()},
             {"Sky", m_sky.get()},
+            {"StarDatabase", m_starDatabase.get()},
             {"Stack", m_stack.get()},
             {"StackEntries", m_stackEntries.get()},
             {"Start", m_start.get()},
@@ -652,7 +672,8 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Masters", m_masters.get()},
             {"Library", m_library.get()},
             {"StoredStacks", m_storedStacks.get()},
-            {"StackStats", m_stackStats.get()}};
+            {"StackStats", m_stackStats.get()},
+            {"Compare", m_compare.get()}};
 }
 
 std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {

@@ -39,12 +39,14 @@
 #include "viewmodels/screening/ScreeningPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
+#include "viewmodels/sky/StarDatabasePanel.h"
 #include "viewmodels/start/StartPanel.h"
 #include "viewmodels/library/LibraryPanel.h"
 #include "viewmodels/masters/MastersPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
+#include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
 #include "viewmodels/store/StorePanel.h"
@@ -72,6 +74,7 @@
 #include <vector>
 
 namespace halvorn {
+class PlateSolving;
 class GpuHandOff;
 }
 
@@ -102,6 +105,7 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::LibraryPanel* Library READ Library CONSTANT)
     Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
     Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
+    Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
     Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
     Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
@@ -147,6 +151,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::OpenPanel* Open READ Open CONSTANT)
     // The sky of the frame on screen: its solution described and saved.
     Q_PROPERTY(halvorn::app::SkyPanel* Sky READ Sky CONSTANT)
+    // The star database: opened at start, installed from a file or downloaded.
+    Q_PROPERTY(halvorn::app::StarDatabasePanel* StarDatabase READ StarDatabase CONSTANT)
     // What the scan offers the workflow, mosaic and planner windows: filter roles and types, sources, stacks.
     Q_PROPERTY(halvorn::app::HandOffsPanel* HandOffs READ HandOffs CONSTANT)
     // The colour pictures the scan offers.
@@ -172,6 +178,10 @@ public:
         std::optional<ExternalApps::Roots> ProgramRoots{};
         // The graphics card the stacker may use, kept by the owner; none: no card is offered.
         GpuHandOff* Gpu = nullptr;
+        // The program's one solving service, shared with the editor; none: the view model makes its own.
+        std::shared_ptr<PlateSolving> Solving{};
+        // Where the star database may be found or come from; empty: only the installed one.
+        StarDatabasePanel::Sources StarDbSources{};
     };
 
     static constexpr const char* FirstStatus = "Choose a folder and press Scan.";
@@ -219,6 +229,7 @@ public:
     LibraryPanel* Library() const { return m_library.get(); }
     StoredStacks* Stored() const { return m_storedStacks.get(); }
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
+    ComparePanel* Compare() const { return m_compare.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
     // False while the panels are still being made (a panel made earlier may ask).
     bool IsStacking() const {
@@ -262,6 +273,7 @@ public:
     StorePanel* Store() const { return m_store.get(); }
     OpenPanel* Open() const { return m_open.get(); }
     SkyPanel* Sky() const { return m_sky.get(); }
+    StarDatabasePanel* StarDatabase() const { return m_starDatabase.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
     ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
@@ -360,6 +372,7 @@ private:
     std::unique_ptr<ScanPanel> m_scan;
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<SkyPanel> m_sky;
+    std::unique_ptr<StarDatabasePanel> m_starDatabase;
     std::unique_ptr<EditPanel> m_edit;
     std::unique_ptr<OpenPanel> m_open;
     std::unique_ptr<StorePanel> m_store;
@@ -375,6 +388,7 @@ private:
     std::unique_ptr<MastersPanel> m_masters;
     std::unique_ptr<StoredStacks> m_storedStacks;
     std::unique_ptr<StackStatsPanel> m_stackStats;
+    std::unique_ptr<ComparePanel> m_compare;
     std::unique_ptr<LibraryPanel> m_library;
     NumberCulture m_culture;
     bool m_hasResults = false;

@@ -119,6 +119,7 @@ void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failur
             if (done) {
                 done(text);
             }
+            emit EditorOpenFailed();
         });
 }
 
@@ -132,6 +133,7 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
         // The reasons went to the Qt message log; without a window the model has nothing to show.
         qWarning("The editor window could not be made: %s", qPrintable(component.errorString()));
         delete controller;
+        emit EditorOpenFailed();
         return;
     }
     // The model goes after the window whose bindings read it, and after its work.

@@ -55,6 +55,8 @@ public:
     bool IsOpen() const { return m_window != nullptr || m_opening; }
     // The open editor window, or nullptr.
     QQuickWindow* Window() const { return m_window; }
+    // Shows the open editor in front of the others, restored when it was minimised.
+    void BringToFront();
     EditorWindowController* Controller() const { return m_controller; }
 
 signals:
@@ -63,6 +65,8 @@ signals:
     void EditorClosed();
     // The open editor saved its project: the project lists are out of date.
     void ProjectSaved();
+    // An opening ended without a window (the status said why).
+    void EditorOpenFailed();
 
 private:
     void Open(std::function<EditorSource()> makeSource,
@@ -72,7 +76,6 @@ private:
     void ShowEditor(std::unique_ptr<EditorViewModel> model);
     // Deletes the controller, with its model, once the model's running work has ended.
     void ReleaseWhenIdle(EditorWindowController* controller);
-    void BringToFront();
     void OnClosed();
 
     QQmlEngine& m_engine;

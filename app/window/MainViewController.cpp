@@ -353,6 +353,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.GridView = vm.Frames()->IsGridView();
     state.ReportView = vm.Frames()->IsReportView();
     state.StackShown = vm.StackShown();
+    state.StackBlinking = vm.Compare()->StackBlinking();
     state.HasRailSearch = vm.Rail()->HasRailSearch();
     state.SheetColumns = vm.Frames()->SheetColumns();
     state.Playing = m_playback.IsPlaying();
@@ -496,7 +497,14 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return vm.Rail()->ToggleRailCommand()->Run();
     case Action::ToggleInspector:
         return vm.Inspector()->ToggleInspectorCommand()->Run();
+    case Action::ToggleStackBlink:
+        vm.Compare()->ToggleStackBlink();
+        return true;
+    case Action::StopStackBlink:
+        vm.Compare()->StopStackBlink();
+        return true;
     case Action::StartPlayback:
+        vm.Compare()->StopStackBlink(); // one picture alternates on screen at a time
         m_playback.StartPlayback();
         return true;
     case Action::StopPlayback:

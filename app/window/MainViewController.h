@@ -71,12 +71,17 @@ public:
     // "Add multiple folders": the picker opens; the list takes the keys when its root exists, else the root is
     // asked for at once.
     Q_INVOKABLE void AddMultipleFolders();
-    // "Mosaic…" (the Create menu, the Stacks menu): the shell opens the mosaic stitcher.
+    // "Mosaic…" (the Create menu, the viewer's tool bar, the Stacks menu): the shell opens the mosaic stitcher.
     Q_INVOKABLE void OpenMosaic() { emit MosaicRequested(); }
     // A project card of the start page or the rail: the project opens in the editor as it was saved.
     Q_INVOKABLE void OpenProject(const QString& folder) { emit ProjectRequested(folder); }
     // "All projects…": the projects window, opened or brought to the front and refreshed.
     Q_INVOKABLE void OpenProjects() { emit ProjectsRequested(); }
+    // "Workflows…" (the viewer's tool bar, the rail menu): the shell opens the workflow window for the target,
+    // none meaning the selected frame's, processed with the other targets named.
+    Q_INVOKABLE void OpenWorkflows(const QString& target = {}, const QStringList& targets = {}) {
+        emit WorkflowsRequested(target, targets);
+    }
     // The root dialog's answer: listed as the picker's root, and the list takes the keys once it is listed.
     Q_INVOKABLE void ChoosePickerRoot(const QUrl& folder);
     // The folder a folder dialog's "Open" chose: the selected subfolder of the folder shown, or the folder shown
@@ -143,6 +148,7 @@ signals:
     void MosaicRequested();
     void ProjectRequested(const QString& folder);
     void ProjectsRequested();
+    void WorkflowsRequested(const QString& target, const QStringList& targets);
     // Ctrl+O, Ctrl+Shift+O and the picker's "Choose root…": the window opens that dialog.
     void browseRequested();
     void openFileRequested();

@@ -51,6 +51,7 @@ bool MosaicOpener::Open(std::vector<std::string> files, std::optional<MosaicReci
     setup.ScratchFolder = std::filesystem::temp_directory_path();
     setup.StartFiles = std::move(files);
     setup.Recipe = std::move(recipe);
+    setup.OpenWorkflow = m_openWorkflow;
     return Show(std::move(setup), m_owner);
 }
 

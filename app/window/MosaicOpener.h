@@ -37,6 +37,8 @@ public:
     ~MosaicOpener() override;
 
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
+    // What the stitcher's "Mosaic workflow…" calls with its panels' target names; none hides it.
+    void SetWorkflowOpener(MosaicSetup::WorkflowOpener opener) { m_openWorkflow = std::move(opener); }
     // Opens the stitcher with the files (or a recipe to stitch again); false when it could not be made.
     bool Open(std::vector<std::string> files, std::optional<MosaicRecipe> recipe);
     // Opens the stitcher in fine-tune mode on a workflow step's mosaic, standing over `owner` (the workflow
@@ -60,6 +62,7 @@ private:
     StatusSink m_status;
     ScaleSource m_scale;
     EditorSink m_editor;
+    MosaicSetup::WorkflowOpener m_openWorkflow;
     QPointer<QQuickWindow> m_owner;
     QPointer<QQuickWindow> m_window;
     MosaicViewModel* m_model = nullptr;

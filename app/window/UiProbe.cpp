@@ -8,6 +8,7 @@
 #include "viewmodels/editor/EditorSnapshot.h"
 #include "window/DialogProbe.h"
 #include "window/EditorOpener.h"
+#include "window/WorkflowOpener.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -165,6 +166,22 @@ void AddItems(const QQuickItem& item, const QString& window, Json& items) {
     }
 }
 
+// The open workflow window's run, as scripts follow it; null without the window.
+Json WorkflowJson(const WorkflowViewModel* model) {
+    if (model == nullptr) {
+        return nullptr;
+    }
+    return Json{{"Title", Utf8(model->Title())},
+                {"SelectedNodeId", Utf8(model->SelectedNodeIdText())},
+                {"Status", Utf8(model->Status())},
+                {"StatusIsError", model->StatusIsError()},
+                {"Busy", model->Busy()},
+                {"Paused", model->Paused()},
+                {"Progress", model->Progress()},
+                {"RunningStep", Utf8(model->RunningStep())},
+                {"ResultReady", model->ResultReady()}};
+}
+
 } // namespace
 
 UiProbe::UiProbe(std::filesystem::path file, MainViewModel& viewModel, QObject* parent)
@@ -192,6 +209,8 @@ void UiProbe::WatchEditor(const EditorOpener& editor) {
         }
     });
 }
+
+void UiProbe::WatchWorkflow(const WorkflowOpener& workflow) { m_workflow = &workflow; }
 
 void UiProbe::OnEditorFrame() {
     const EditorWindowController* controller = m_editor != nullptr ? m_editor->Controller() : nullptr;
@@ -225,6 +244,9 @@ void UiProbe::OnTick() {
     if (m_editor != nullptr && m_editor->Window() != nullptr) {
         m_editorStalls.push_back(late);
     }
+    if (m_workflow != nullptr && m_workflow->Window() != nullptr) {
+        m_workflowStalls.push_back(late);
+    }
 }
 
 void UiProbe::Reset() {
@@ -235,6 +257,7 @@ void UiProbe::Reset() {
     m_scanStalls.clear();
     m_stackStalls.clear();
     m_editorStalls.clear();
+    m_workflowStalls.clear();
 }
 
 void UiProbe::Poll() {
@@ -402,13 +425,15 @@ std::string UiProbe::Answer(const Asked& asked) const {
                 {"scanMaxStallMs", Largest(m_scanStalls)},
                 {"stackMaxStallMs", Largest(m_stackStalls)},
                 {"editorFirstFrameMs", m_editorFirstFrameEpochMs ? Json(*m_editorFirstFrameEpochMs) : Json(nullptr)},
-                {"editorMaxStallMs", Largest(m_editorStalls)}};
+                {"editorMaxStallMs", Largest(m_editorStalls)},
+                {"workflowMaxStallMs", Largest(m_workflowStalls)}};
     const EditorWindowController* editor = m_editor != nullptr ? m_editor->Controller() : nullptr;
     return Json{{"windows", std::move(windows)},
                 {"items", std::move(items)},
                 {"dialogs", DialogProbe::List()},
                 {"vm", std::move(vm)},
                 {"editor", editor != nullptr ? Json::parse(EditorSnapshot(*editor->Model()).dump()) : Json(nullptr)},
+                {"workflow", WorkflowJson(m_workflow != nullptr ? m_workflow->Model() : nullptr)},
                 {"timing", std::move(timing)}}
         .dump(1);
 }

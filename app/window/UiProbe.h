@@ -15,6 +15,7 @@ class QQuickWindow;
 namespace halvorn::app {
 
 class EditorOpener;
+class WorkflowOpener;
 class MainViewModel;
 
 // A diagnostic window onto the running program for scripts and benchmarks ("--ui-probe FILE"). Every 100 ms the
@@ -37,6 +38,9 @@ public:
     // The editor window's model joins the answer as "editor" while one is open, with the wall clock of its first
     // frame that shows a picture and the 10 ms timer's lateness while it is open.
     void WatchEditor(const EditorOpener& editor);
+    // The workflow window's run joins the answer as "workflow" while one is open (null otherwise), with the 10 ms
+    // timer's lateness while it is open.
+    void WatchWorkflow(const WorkflowOpener& workflow);
     // Starts timing the main window's frames.
     void Watch(QQuickWindow& window);
 
@@ -64,6 +68,7 @@ private:
     std::filesystem::path m_file;
     MainViewModel& m_viewModel;
     const EditorOpener* m_editor = nullptr;
+    const WorkflowOpener* m_workflow = nullptr;
     QTimer m_poll;
     QTimer m_tick;
     QElapsedTimer m_clock;
@@ -77,6 +82,7 @@ private:
     std::vector<double> m_stackStalls; // the tick's lateness while a stack runs
     std::optional<double> m_editorFirstFrameEpochMs;
     std::vector<double> m_editorStalls;
+    std::vector<double> m_workflowStalls;
 };
 
 } // namespace halvorn::app

@@ -1,6 +1,7 @@
 #include "window/WorkflowOpener.h"
 
 #include "services/MemoryTrim.h"
+#include "window/EditorOpener.h"
 #include "window/ToolWindowPlacement.h"
 
 #include <QQmlComponent>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -18,10 +20,20 @@ constexpr auto WorkflowWindowUrl = "qrc:/Veldrin/qml/workflow/WorkflowWindow.qml
 
 } // namespace
 
-WorkflowOpener::WorkflowOpener(QQmlEngine& engine, ViewModelServices services, StatusSink status, ScaleSource scale,
-                               QObject* parent)
-    : QObject(parent), m_engine(engine), m_services(services), m_status(std::move(status)),
-      m_scale(std::move(scale)) {}
+WorkflowOpener::WorkflowOpener(QQmlEngine& engine, ViewModelServices services, EditorServices editorServices,
+                               StatusSink status, ScaleSource scale, QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services), m_status(std::move(status)), m_scale(std::move(scale)) {
+    // The editor reports to the status line of the workflow window open at the time.
+    m_editor = std::make_unique<EditorOpener>(
+        engine, std::move(editorServices),
+        [this](const QString& text, bool isError) {
+            if (m_model != nullptr) m_model->SetStatus(text, isError);
+        },
+        m_scale);
+    connect(m_editor.get(), &EditorOpener::EditorClosed, this, [this] {
+        if (m_handOff != nullptr) m_handOff->EditorClosed();
+    });
+}
 
 WorkflowOpener::~WorkflowOpener() {
     if (m_window != nullptr) {
@@ -31,16 +43,25 @@ WorkflowOpener::~WorkflowOpener() {
     }
 }
 
+bool WorkflowOpener::FrontIfOpen() {
+    if (m_window == nullptr) {
+        return false;
+    }
+    BringToolWindowToFront(*m_window);
+    m_status(QStringLiteral("The workflow window is open: close it to open another target's."), false);
+    return true;
+}
+
 bool WorkflowOpener::Open(WorkflowSetup setup) {
-    if (m_window != nullptr) {
-        BringToolWindowToFront(*m_window);
-        m_status(QStringLiteral("The workflow window is open: close it to open another target's."), false);
+    if (FrontIfOpen()) {
         return false;
     }
     auto model = std::make_unique<WorkflowViewModel>(std::move(setup), m_services);
+    auto handOff = std::make_unique<WorkflowEditorHandOff>(*model, EditorPortFor(model.get()));
     QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(WorkflowWindowUrl)));
     auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
         {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(model.get()))},
+         {QStringLiteral("editorHandOff"), QVariant::fromValue(static_cast<QObject*>(handOff.get()))},
          {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}}));
     if (window == nullptr) {
         // The reasons went to the Qt message log; the model clears what it was given as it goes.
@@ -48,10 +69,16 @@ bool WorkflowOpener::Open(WorkflowSetup setup) {
         return false;
     }
     WorkflowViewModel* shown = model.release();
-    // The model goes after the window whose bindings read it.
-    connect(window, &QObject::destroyed, [shown] { delete shown; });
+    WorkflowEditorHandOff* handing = handOff.release();
+    // The model and the hand-off go after the window whose bindings read them.
+    connect(window, &QObject::destroyed, [shown, handing] {
+        delete handing;
+        delete shown;
+    });
     m_window = window;
     m_model = shown;
+    m_handOff = handing;
+    m_editor->SetOwner(window);
     PlaceBesideOwner(*window, m_owner);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
@@ -63,11 +90,38 @@ bool WorkflowOpener::Open(WorkflowSetup setup) {
     return true;
 }
 
+WorkflowEditorHandOff::EditorPort WorkflowOpener::EditorPortFor(QPointer<WorkflowViewModel> model) {
+    return WorkflowEditorHandOff::EditorPort{
+        .IsOpen = [this] { return m_editor->IsOpen(); },
+        .Raise = [this] { m_editor->BringToFront(); },
+        .Open =
+            [this, model](EditorSource source, std::function<void(bool)> opened) {
+                if (model == nullptr || model != m_model || m_editor->IsOpen()) {
+                    opened(false);
+                    return;
+                }
+                // One answer per opening: whichever of the two comes first.
+                auto answer = std::make_shared<std::function<void(bool)>>(std::move(opened));
+                auto connections = std::make_shared<std::vector<QMetaObject::Connection>>();
+                const auto reply = [answer, connections](bool shown) {
+                    for (const QMetaObject::Connection& connection : *connections) disconnect(connection);
+                    if (*answer) std::exchange(*answer, {})(shown);
+                };
+                connections->push_back(connect(m_editor.get(), &EditorOpener::EditorShown, this, [reply] { reply(true); }));
+                connections->push_back(
+                    connect(m_editor.get(), &EditorOpener::EditorOpenFailed, this, [reply] { reply(false); }));
+                auto held = std::make_shared<EditorSource>(std::move(source));
+                m_editor->Request([held] { return std::move(*held); });
+            }};
+}
+
 void WorkflowOpener::OnClosed() {
     if (m_window == nullptr) {
         return;
     }
     QQuickWindow* window = m_window;
+    // The editor belongs to the window and closes with it.
+    if (m_editor != nullptr) m_editor->CloseForQuit();
     if (m_model != nullptr) {
         m_model->Dispose();
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "viewmodels/ViewModelServices.h"
+#include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/workflow/WorkflowEditorHandOff.h"
 #include "viewmodels/workflow/WorkflowSetup.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
@@ -9,16 +11,20 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QQmlEngine;
 class QQuickWindow;
 
 namespace halvorn::app {
 
+class EditorOpener;
+
 // Keeps the program's one workflow window. A request with a target's setup makes the window's model and the
 // window beside the main window; a request while one is open brings that one to the front and says so in the
-// status line. When the window has closed its model is disposed (the run cancelled, the scratch folder deleted),
-// both go, and memory is given back a little later. UI thread only.
+// status line. The window opens its result in an editor of its own, beside it and reporting to its status line.
+// When the window has closed its editor closes, its model is disposed (the run cancelled, the scratch folder
+// deleted), both go, and memory is given back a little later. UI thread only.
 class WorkflowOpener : public QObject {
     Q_OBJECT
 
@@ -27,15 +33,19 @@ public:
     using ScaleSource = std::function<double()>;
     static constexpr int TrimDelayMs = 1500;
 
-    WorkflowOpener(QQmlEngine& engine, ViewModelServices services, StatusSink status, ScaleSource scale,
-                   QObject* parent = nullptr);
+    WorkflowOpener(QQmlEngine& engine, ViewModelServices services, EditorServices editorServices, StatusSink status,
+                   ScaleSource scale, QObject* parent = nullptr);
     ~WorkflowOpener() override;
 
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
     // Opens the window over the setup; false (and the status) when a window is open already.
     bool Open(WorkflowSetup setup);
+    // When the window is open: brings it to the front, says so in the status line and gives true.
+    bool FrontIfOpen();
     QQuickWindow* Window() const { return m_window; }
     WorkflowViewModel* Model() const { return m_model; }
+    // The editor the workflow window opened its result in.
+    EditorOpener& Editor() const { return *m_editor; }
 
 signals:
     void WorkflowShown();
@@ -43,6 +53,7 @@ signals:
 
 private:
     void OnClosed();
+    WorkflowEditorHandOff::EditorPort EditorPortFor(QPointer<WorkflowViewModel> model);
 
     QQmlEngine& m_engine;
     ViewModelServices m_services;
@@ -52,6 +63,8 @@ private:
     QPointer<QQuickWindow> m_window;
     // Owned by the window, which deletes it when it goes.
     QPointer<WorkflowViewModel> m_model;
+    QPointer<WorkflowEditorHandOff> m_handOff;
+    std::unique_ptr<EditorOpener> m_editor;
 };
 
 } // namespace halvorn::app

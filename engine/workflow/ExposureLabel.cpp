@@ -2,6 +2,7 @@
 
 #include "common/InvariantNumber.h"
 #include "common/NumberCulture.h"
+#include "common/RoundHalfEven.h"
 #include "measure/FrameResult.h"
 #include "workflow/SessionFacts.h"
 
@@ -10,23 +11,6 @@
 #include <vector>
 
 namespace halvorn {
-
-namespace {
-
-// Halves to even, whatever rounding mode the thread runs with.
-double RoundHalfEven(double value) {
-    const double floor = std::floor(value);
-    const double rest = value - floor;
-    if (rest > 0.5) {
-        return floor + 1;
-    }
-    if (rest < 0.5) {
-        return floor;
-    }
-    return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
-}
-
-} // namespace
 
 std::string ExposureLabel::ToString() const {
     return "ExposureLabel{" + NumberCulture::Invariant().RoundTrip(Seconds) + ", " + Label + "}";

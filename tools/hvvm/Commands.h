@@ -64,6 +64,8 @@ Json RunSaveProfile(Session& session, const Arguments& args);
 Json RunDeleteProfile(Session& session, const Arguments& args);
 Json RunRejectFor(Session& session, const Arguments& args);
 Json RunNotices(Session& session, const Arguments& args);
+// The star database (StarDatabaseCommands.cpp): its state; an install from a file or a download, waited for.
+Json RunStarDb(Session& session, const Arguments& args);
 // The summary of the scanned frames and moving frames out of the way; each waits until the view model is idle.
 Json RunSummary(Session& session, const Arguments& args);
 Json RunMove(Session& session, const Arguments& args);
@@ -86,6 +88,12 @@ Json RunBackToStack(Session& session, const Arguments& args);
 // The statistics of the stack on screen, once measured (LibraryCommands.cpp).
 Json RunStackStats(Session& session, const Arguments& args);
 Json RunStackTabs(Session& session, const Arguments& args);
+// Two stacks of the shown session compared: the pair, blinking on the real timer, the split and the difference.
+Json RunStackPair(Session& session, const Arguments& args);
+Json RunStackSwap(Session& session, const Arguments& args);
+Json RunStackBlink(Session& session, const Arguments& args);
+Json RunStackSplit(Session& session, const Arguments& args);
+Json RunStackDiff(Session& session, const Arguments& args);
 // The recent stacks' cards (after keeping `keep` of them) and how many are kept; `recent` prints them with the
 // recent folders.
 Json RecentStacksJson(Session& session, std::optional<int> keep);

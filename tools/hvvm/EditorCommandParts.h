@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+class QImage;
+
 namespace halvorn::app {
 class EditorViewModel;
 class SaveProjectDialogModel;
@@ -32,6 +34,8 @@ int Integer(const std::string& text);
 // The values after each option of a command: "--png OUT" gives png = OUT; anything else is refused.
 std::map<std::string, std::string> Options(const Arguments& args, std::size_t from,
                                            std::initializer_list<std::string_view> known);
+// Writes a shown bitmap as PNG through "<path>.part"; an absent bitmap writes nothing.
+void WritePng(const QImage& image, const std::string& path);
 // Runs one operation of the editor's runner and watches it: the state after it, with the run's reports.
 Json Watched(Session& session, app::EditorViewModel& editor, std::optional<double> cancelAt,
              const std::function<void()>& start);

@@ -97,9 +97,6 @@ void WaitIdle(Session& session, app::EditorViewModel& editor) {
     }
 }
 
-namespace {
-
-// Writes a shown bitmap as PNG through "<path>.part"; an absent bitmap writes nothing.
 void WritePng(const QImage& image, const std::string& path) {
     if (image.isNull()) {
         return;
@@ -110,8 +107,6 @@ void WritePng(const QImage& image, const std::string& path) {
         }
     });
 }
-
-} // namespace
 
 // The values after each option of a command: "--png OUT" gives png = OUT; anything else is refused.
 std::map<std::string, std::string> Options(const Arguments& args, std::size_t from,

@@ -39,7 +39,11 @@ Json RowJson(const app::FrameRow& row) {
             {"VerdictText", Text(row.VerdictText())},
             {"IsManual", row.IsManual()},
             {"IsSelected", row.IsSelected()},
-            {"ProfileTip", Text(row.ProfileTip())}};
+            {"ProfileTip", Text(row.ProfileTip())},
+            {"RaDeg", result.Plate ? Json(result.Plate->RaDeg) : Json()},
+            {"DecDeg", result.Plate ? Json(result.Plate->DecDeg) : Json()},
+            {"HasWcs", result.Plate && result.Plate->HasWcs()},
+            {"PlateVersion", result.PlateVersion ? Json(*result.PlateVersion) : Json()}};
 }
 
 Json RowsJson(const std::vector<app::FrameRow*>& rows) {

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "EditorSession.h"
 
 #include "pictures/FitsWriter.h"
 #include "stores/MosaicRecipes.h"
@@ -37,7 +38,7 @@ namespace {
 constexpr std::string_view Usage =
     "usage: hvvm mosaic open [--files F...] [--recipe ID] | state | add F... | remove N | clear | set NAME VALUE | "
     "reset NAME | plan | stitch [--cancel-at F] | select N | select --point X Y | preview --png OUT | editor-source "
-    "[--fits OUT] | save "
+    "[--fits OUT] | open-editor | save "
     "PATH [--type NAME] | workflow | "
     "apply | close";
 
@@ -330,6 +331,22 @@ Json RunMosaic(Session& session, const Arguments& args) {
                     {"HasPlate", source->Plate.has_value()},
                     {"Inputs", source->Inputs},
                     {"Kind", source->Kind}};
+    } else if (name == "open-editor" && args.size() == 1) {
+        // As the window's button: the full-size picture brought up to date, then the run's one editor over it.
+        bool asked = false;
+        const QMetaObject::Connection connection = QObject::connect(
+            &model, &app::MosaicViewModel::EditorRequested, [&](std::function<app::EditorSource()> makeSource) {
+                asked = true;
+                if (!EditorOpen(session)) StartEditor(session, std::move(makeSource));
+            });
+        model.OpenEditor();
+        WaitIdle(session, model);
+        session.WaitUntil([&] { return asked && !(session.Editor && session.Editor->Opening); });
+        QObject::disconnect(connection);
+        Json json = StateJson(*session.Mosaic);
+        json["EditorOpen"] = session.Editor != nullptr && session.Editor->Editor != nullptr;
+        json["EditorTitle"] = json["EditorOpen"] ? Json(session.Editor->Editor->Title().toStdString()) : Json(nullptr);
+        return json;
     } else if (name == "apply" && args.size() == 1) {
         model.ApplyToWorkflow();
     } else {

@@ -73,6 +73,8 @@ Json RunState(Session& session, const Arguments& args) {
         {"CacheSummary", Text(vm.Store()->CacheSummary())},
         {"RecentFolders", RecentPaths(vm.Start()->RecentFolders())},
         {"CrashVisible", vm.Prompts()->CrashVisible()},
+        {"StarDbMissing", vm.StarDatabase()->StarDbMissing()},
+        {"IsStarDbBusy", vm.StarDatabase()->IsStarDbBusy()},
         {"CrashTitle", Text(vm.Prompts()->CrashTitle())},
         {"CrashMessage", Text(vm.Prompts()->CrashMessage())},
         {"CrashReport", vm.Prompts()->CrashVisible() ? Text(vm.Prompts()->CrashReportText()) : std::string()},

@@ -1,11 +1,15 @@
 #include "Commands.h"
+#include "EditorSession.h"
+#include "WorkflowEditorCommands.h"
 #include "WorkflowPanelCommands.h"
 
 #include "common/EchoedText.h"
 #include "process/GaiaConeQuery.h"
 #include "shared/WorkflowInputFiles.h"
 #include "stores/SyncPaths.h"
+#include "viewmodels/MainViewModel.h"
 #include "viewmodels/workflow/StackFilesSetup.h"
+#include "viewmodels/workflow/StoredStacksSetup.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
 #include <QObject>
@@ -23,7 +27,10 @@ namespace halvorn::hvvm {
 
 // The run's one workflow window model, once "workflow open" made it.
 struct WorkflowSession {
+    explicit WorkflowSession(Session& session) : Editor(session) {}
     std::unique_ptr<app::WorkflowViewModel> Model;
+    WorkflowEditorPort Editor;
+    std::unique_ptr<app::WorkflowEditorHandOff> HandOff;
 };
 
 namespace {
@@ -34,12 +41,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::minutes RunLimit{30};
 
 constexpr std::string_view Usage =
-    "usage: hvvm workflow open --inputs INPUTS.json [--target T] [--scratch DIR] [--gaia-hosts URL,...] | state | "
+    "usage: hvvm workflow open [--inputs INPUTS.json] [--target T] [--scratch DIR] [--gaia-hosts URL,...] | state | "
     "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
-    "[--cancel-after-ms N | --cancel-in ID] | continue | skip | stop | cancel | carousel [--width W] | panel | "
+    "[--cancel-after-ms N | --cancel-in ID] | editor-source [--fits OUT] [--stars-fits OUT] | "
+    "open-editor [--answers A,...] | continue | skip | stop | cancel | carousel [--width W] | panel | "
     "set NAME VALUE | reset NAME | fast | full | crop [--select X Y W H] [--rotate DEG] [--aspect N] "
     "[--turn left|right|180|zero] [--auto-trim] [--full-frame] [--adjust] | review [--png OUT] [--before-png OUT] "
-    "[--crop-png OUT] | review-view X Y W H ZOOM | update-preview | graph [--fit W H]";
+    "[--crop-png OUT] | review-view X Y W H ZOOM | update-preview | graph [--fit W H] | save FILE | load FILE";
 
 std::string Str(const QString& text) { return text.toStdString(); }
 
@@ -116,6 +124,7 @@ Json StateJson(const app::WorkflowViewModel& model) {
                 {"CanSkipStep", model.CanSkipStep()},
                 {"ResultReady", model.ResultReady()},
                 {"CanOpenEditor", model.CanOpenEditor()},
+                {"OpeningEditor", model.OpeningEditor()},
                 {"Node", Json{{"NodeTitle", Str(model.NodeTitle())},
                               {"NodeKindText", Str(model.NodeKindText())},
                               {"NodeWhy", Str(model.NodeWhy())},
@@ -269,7 +278,7 @@ private:
 
 Json Open(Session& session, const Arguments& args) {
     std::optional<std::string> inputs;
-    std::string target = "Target";
+    std::optional<std::string> target;
     std::filesystem::path scratch = app::SyncPaths::LocalDirectory() / "stacks";
     GaiaConeQuery::Options catalogue;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -285,19 +294,24 @@ Json Open(Session& session, const Arguments& args) {
             throw std::invalid_argument(std::string(Usage));
         }
     }
-    if (!inputs) {
-        throw std::invalid_argument("hvvm workflow open: name the target's stacks with --inputs INPUTS.json.");
-    }
     if (session.Workflow && session.Workflow->Model && !session.Workflow->Model->Disposed()) {
         return Json{{"Opened", false},
                     {"Question", nullptr},
                     {"MainStatus", "The workflow window is open: close it to open another target's."}};
     }
-    const FileWorkflowInputs::Files files = tools::ReadWorkflowInputFiles(*inputs, "hvvm workflow open");
-    std::filesystem::create_directories(scratch);
-    app::WorkflowSetup setup = app::StackFilesSetup(target, files, scratch, catalogue, {});
-    session.Workflow = std::make_shared<WorkflowSession>();
+    app::WorkflowSetup setup;
+    if (inputs) {
+        const FileWorkflowInputs::Files files = tools::ReadWorkflowInputFiles(*inputs, "hvvm workflow open");
+        std::filesystem::create_directories(scratch);
+        setup = app::StackFilesSetup(target.value_or("Target"), files, scratch, catalogue, {});
+    } else {
+        // As the main window opens it: the scanned target's stored workflow stacks.
+        setup = app::StoredStacksSetup(*session.ViewModel.HandOffs(), target, {});
+    }
+    session.Workflow = std::make_shared<WorkflowSession>(session);
     session.Workflow->Model = std::make_unique<app::WorkflowViewModel>(std::move(setup), session.Services);
+    session.Workflow->HandOff =
+        std::make_unique<app::WorkflowEditorHandOff>(*session.Workflow->Model, session.Workflow->Editor.Port());
     Json json{{"Opened", true}, {"Question", nullptr}, {"MainStatus", ""}};
     json.update(StateJson(*session.Workflow->Model));
     return json;
@@ -387,6 +401,22 @@ Json Carousel(app::WorkflowViewModel& model, const Arguments& args) {
     return Json{{"Cards", cards}};
 }
 
+// "Open in the editor": the run it may need answered as "run all" answers it, then the editor's opening awaited.
+Json OpenEditorCommand(Session& session, app::WorkflowViewModel& model, const Arguments& args) {
+    RunWatch watch(session, model);
+    watch.Take(args, 1);
+    session.Workflow->HandOff->OnOpenEditor();
+    watch.Wait();
+    WorkflowEditorPort& port = session.Workflow->Editor;
+    session.WaitUntil([&] {
+        port.AnswerArrived();
+        return !model.OpeningEditor() || (model.Paused() && model.Busy());
+    });
+    Json json = watch.Report();
+    json["EditorOpen"] = session.Editor != nullptr && session.Editor->Editor != nullptr;
+    return json;
+}
+
 Json AnswerCommand(Session& session, app::WorkflowViewModel& model, const std::string& answer) {
     RunWatch watch(session, model);
     RunWatch::Answer(model, answer);
@@ -420,6 +450,16 @@ Json RunWorkflow(Session& session, const Arguments& args) {
     }
     if (name == "full" && args.size() == 1) {
         model.ApplyFullPipeline();
+        return StateJson(model);
+    }
+    if (name == "editor-source") return EditorSourceCommand(session, model, args);
+    if (name == "open-editor") return OpenEditorCommand(session, model, args);
+    if (name == "save" && args.size() == 2) {
+        model.SaveSettings(QString::fromStdString(args[1]));
+        return StateJson(model);
+    }
+    if (name == "load" && args.size() == 2) {
+        model.LoadSettings(QString::fromStdString(args[1]));
         return StateJson(model);
     }
     if (std::optional<Json> panel = RunPanelCommand(session, model, args)) return *panel;

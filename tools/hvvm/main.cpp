@@ -2,6 +2,7 @@
 #include "EditorSession.h"
 
 #include "settings/AppSettings.h"
+#include "services/BuildInfo.h"
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "stores/projects/ProjectStore.h"
@@ -56,6 +57,7 @@ constexpr Command CommandTable[] = {
     {"delete-profile", "delete-profile NAME", RunDeleteProfile},
     {"reject-for", "reject-for KIND... (clouds, bright-sky, roundness, soft)", RunRejectFor},
     {"notices", "notices", RunNotices},
+    {"stardb", "stardb [status] | install FILE [--cancel-after-ms N] | download [--cancel-at F]", RunStarDb},
     {"summary", "summary [--policy 0|1]", RunSummary},
     {"report", "report [--session KEY] [--select N] [--step N] [--open] [--text]", RunReport},
     {"report-ribbon", "report-ribbon [--width W] [--height H] [--scale S] [--png OUT] [--hover X Y] [--night]",
@@ -94,6 +96,11 @@ constexpr Command CommandTable[] = {
      RunLibrary},
     {"stack-show", "stack-show --key KEY | --set N", RunStackShow},
     {"stack-tabs", "stack-tabs", RunStackTabs},
+    {"stack-pair", "stack-pair A B", RunStackPair},
+    {"stack-swap", "stack-swap", RunStackSwap},
+    {"stack-blink", "stack-blink [--ticks N | --stop]", RunStackBlink},
+    {"stack-split", "stack-split", RunStackSplit},
+    {"stack-diff", "stack-diff [--png OUT]", RunStackDiff},
     {"back-to-stack", "back-to-stack", RunBackToStack},
     {"stack-stats", "stack-stats", RunStackStats},
     {"stack-nights", "stack-nights [--pick KEY KIND PATH|none|auto] [--copy KEY] [--find KEY DIR]", RunStackNights},
@@ -243,7 +250,9 @@ int main(int argc, char* argv[]) {
     app::MainViewModel viewModel(
         settings, app::ScanCache::TryOpen(), services.Services(), night,
         {.ListProjects = app::ProjectListings::Lister(app::ProjectStore::DefaultRoot()),
-         .ProjectsFolder = QString::fromStdString(app::ProjectStore::DefaultRoot().string())});
+         .ProjectsFolder = QString::fromStdString(app::ProjectStore::DefaultRoot().string()),
+         .StarDbSources = app::StarDatabasePanel::ProgramSources(
+             QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + app::BuildInfo::Version())});
     const app::ViewModelServices viewModelServices = services.Services();
     hvvm::Session session{viewModel, settings, night, viewModelServices};
     hvvm::WatchEditorRequests(session);

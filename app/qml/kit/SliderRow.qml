@@ -20,6 +20,8 @@ GridLayout {
     // A tick step the slider snaps to; 0 for none.
     property real step: 0
     property string format: "0.00"
+    // Written after the formatted value, such as "%" for a value already in percent.
+    property string suffix: ""
     columns: 3
     columnSpacing: 6
     Layout.fillWidth: true
@@ -55,6 +57,6 @@ GridLayout {
         horizontalAlignment: Text.AlignRight
         Layout.preferredWidth: 42
         Layout.alignment: Qt.AlignVCenter
-        text: row.formatter.FormatLike(row.values[row.name], row.format)
+        text: row.formatter.FormatLike(row.values[row.name], row.format) + row.suffix
     }
 }

@@ -162,12 +162,23 @@ ColumnLayout {
                 text: "Tilt and spacing"
                 tip: "How star size and shape change across the field - the rig's question rather than the sky's"
             }
-            FieldSticks {
-                objectName: "OpticsSticks"
+            // The star-size map with the elongation sticks drawn over it; the sticks let the pointer through.
+            Item {
                 width: parent.width
-                height: parent.width * 0.66
-                enabled: false
-                report: cards.report
+                height: opticsMap.implicitHeight
+                FwhmMapView {
+                    id: opticsMap
+                    objectName: "OpticsFwhmMap"
+                    anchors.fill: parent
+                    map: cards.hasReport ? cards.report.OpticsMap : ({})
+                    nightVision: Theme.Night
+                }
+                FieldSticks {
+                    objectName: "OpticsSticks"
+                    anchors.fill: parent
+                    enabled: false
+                    report: cards.report
+                }
             }
             VText {
                 objectName: "ReportOpticsCaption"

@@ -51,5 +51,9 @@ ColumnLayout {
         BlurEditor { viewModel: settings.viewModel }
         GradientEditor { viewModel: settings.viewModel }
         DenoiseEditor { viewModel: settings.viewModel }
+        BlendEditor { viewModel: settings.viewModel }
+        NarrowbandTuneEditor { viewModel: settings.viewModel }
+        StarStretchEditor { viewModel: settings.viewModel }
+        MosaicStitchEditor { viewModel: settings.viewModel }
     }
 }

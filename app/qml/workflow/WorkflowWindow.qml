@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -9,6 +10,8 @@ import Veldrin
 ApplicationWindow {
     id: workflowWindow
     required property QtObject viewModel
+    // Opens the result in this window's editor; none in a window made without an editor.
+    property QtObject editorHandOff: null
     property real uiScale: 1
     readonly property real scaling: uiScale > 0 ? uiScale : 1
 
@@ -134,6 +137,31 @@ ApplicationWindow {
                             ToolTip.visible: hovered
                             ToolTip.text: "Turns all optional steps back on"
                             onClicked: workflowWindow.viewModel.ApplyFullPipeline()
+                        }
+                    }
+                }
+                ColumnLayout {
+                    spacing: 4
+                    SectionLabel { text: "SETTINGS FILE" }
+                    RowLayout {
+                        spacing: 14
+                        VButton {
+                            objectName: "SaveSettingsButton"
+                            kind: "link"
+                            text: "Save…"
+                            enabled: workflowWindow.viewModel.Idle
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Save this workflow's settings (which steps are on, and every step's settings) to a file"
+                            onClicked: workflowSaveDialog.open()
+                        }
+                        VButton {
+                            objectName: "LoadSettingsButton"
+                            kind: "link"
+                            text: "Load…"
+                            enabled: workflowWindow.viewModel.Idle
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Load settings saved earlier, for this target or another; the workflow they are for is chosen"
+                            onClicked: workflowLoadDialog.open()
                         }
                     }
                 }
@@ -427,6 +455,18 @@ ApplicationWindow {
                             onPressed: workflowWindow.viewModel.RunAll()
                         }
                         Button {
+                            objectName: "OpenEditorButton"
+                            text: "Open in the editor"
+                            visible: !workflowWindow.viewModel.Busy
+                            enabled: workflowWindow.viewModel.CanOpenEditor && workflowWindow.editorHandOff !== null
+                            focusPolicy: Qt.NoFocus
+                            // Marked as done once the result is made and fresh.
+                            palette.button: workflowWindow.viewModel.ResultReady ? Theme.GoodBrush : Theme.C_1A2029
+                            ToolTip.visible: hovered
+                            ToolTip.text: "The result as a picture and a stars layer, to stretch and finish"
+                            onPressed: workflowWindow.editorHandOff.OnOpenEditor()
+                        }
+                        Button {
                             objectName: "WorkflowCloseButton"
                             text: "Close"
                             enabled: workflowWindow.viewModel.Idle
@@ -436,5 +476,26 @@ ApplicationWindow {
                 }
             }
         }
+    }
+    FileDialog {
+        id: workflowSaveDialog
+        objectName: "WorkflowSaveDialog"
+        title: "Save the workflow's settings"
+        fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
+        defaultSuffix: "vdflow"
+        nameFilters: ["Veldrin workflow settings (*.vdflow)"]
+        options: FileDialog.DontUseNativeDialog
+        onAccepted: workflowWindow.viewModel.SaveSettings(selectedFile)
+    }
+    FileDialog {
+        id: workflowLoadDialog
+        objectName: "WorkflowLoadDialog"
+        title: "Load workflow settings"
+        fileMode: FileDialog.OpenFile
+        acceptLabel: "Load"
+        nameFilters: ["Veldrin workflow settings (*.vdflow)", "All files (*)"]
+        options: FileDialog.DontUseNativeDialog
+        onAccepted: workflowWindow.viewModel.LoadSettings(selectedFile)
     }
 }

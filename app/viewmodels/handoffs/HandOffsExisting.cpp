@@ -54,41 +54,73 @@ std::string HandOffsPanel::StackLine(const StackEntry& entry) {
     return line;
 }
 
-std::vector<std::string> HandOffsPanel::ExistingWorkflowStacks(const std::vector<SessionFacts>& facts,
-                                                               const std::optional<std::string>& target,
-                                                               const std::vector<std::string>& panelTargets) {
+void HandOffsPanel::ForEachWorkflowStack(const std::vector<SessionFacts>& facts,
+                                         const std::optional<std::string>& target,
+                                         const std::vector<std::string>& panelTargets, const StoredStackSink& sink) {
     StackStore* store = m_needs.Stacks ? m_needs.Stacks() : nullptr;
     const auto sources = WorkflowSourcesOf(facts, target, panelTargets);
     if (!sources || store == nullptr) {
-        return {};
+        return;
     }
     const SessionFilters filters = Filters();
-    std::vector<std::string> lines;
-    const auto add = [&](const std::vector<const SessionFacts*>& sessions, const std::string& prefix) {
+    const auto visit = [&](const std::vector<const SessionFacts*>& sessions, const StoredStackPlace& place) {
         const auto entry = store->Find(WorkflowStackKey(sessions));
         std::error_code error;
         if (entry && std::filesystem::exists(entry->Path, error)) {
-            lines.push_back(prefix + JoinNights(sessions).Filter + ": " + StackLine(*entry));
+            sink(place, JoinNights(sessions).Filter, *entry);
         }
     };
     if (sources->Panels.size() > 1) {
         for (const SiblingPanel& panel : sources->Panels) {
             for (const auto& group : ByRole(panel.Sessions, filters)) {
-                add(group, panel.Name + " \u00b7 ");
+                visit(group, {.Panel = panel.Name, .Role = filters.RoleOf(*group.front())});
             }
         }
-        return lines;
+        return;
     }
-    std::vector<std::vector<const SessionFacts*>> lists = ByRole(sources->Sessions, filters);
-    for (const auto* camera : {&sources->Broadband, &sources->HaOiii, &sources->SiiOiii}) {
+    for (const auto& group : ByRole(sources->Sessions, filters)) {
+        visit(group, {.Role = filters.RoleOf(*group.front())});
+    }
+    const std::pair<const std::vector<const SessionFacts*>*, int> cameras[] = {
+        {&sources->Broadband, 0}, {&sources->HaOiii, 1}, {&sources->SiiOiii, 2}};
+    for (const auto& [camera, dualBand] : cameras) {
         if (!camera->empty()) {
-            lists.push_back(*camera);
+            visit(*camera, {.CameraKind = dualBand});
         }
     }
-    for (const auto& list : lists) {
-        add(list, "");
-    }
+}
+
+std::vector<std::string> HandOffsPanel::ExistingWorkflowStacks(const std::vector<SessionFacts>& facts,
+                                                               const std::optional<std::string>& target,
+                                                               const std::vector<std::string>& panelTargets) {
+    std::vector<std::string> lines;
+    ForEachWorkflowStack(facts, target, panelTargets,
+                         [&](const StoredStackPlace& place, const std::string& filter, const StackEntry& entry) {
+                             const std::string prefix = place.Panel ? *place.Panel + " \u00b7 " : std::string();
+                             lines.push_back(prefix + filter + ": " + StackLine(entry));
+                         });
     return lines;
+}
+
+FileWorkflowInputs::Files HandOffsPanel::ExistingWorkflowFiles(const std::vector<SessionFacts>& facts,
+                                                               const std::optional<std::string>& target,
+                                                               const std::vector<std::string>& panelTargets) {
+    FileWorkflowInputs::Files files;
+    ForEachWorkflowStack(facts, target, panelTargets,
+                         [&](const StoredStackPlace& place, const std::string&, const StackEntry& entry) {
+                             if (place.Panel && place.Role) {
+                                 files.Panels[*place.Role].push_back(entry.Path);
+                             } else if (place.Role) {
+                                 files.Stacks[*place.Role] = entry.Path;
+                             } else if (place.CameraKind == 0) {
+                                 files.Camera = entry.Path;
+                             } else if (place.CameraKind == 1) {
+                                 files.DualBand = entry.Path;
+                             } else if (place.CameraKind == 2) {
+                                 files.DualBandSii = entry.Path;
+                             }
+                         });
+    return files;
 }
 
 } // namespace halvorn::app

@@ -7,6 +7,7 @@
 #include "viewmodels/handoffs/MosaicSourceChoice.h"
 #include "workflow/SessionFacts.h"
 #include "workflow/SessionFilters.h"
+#include "workflow/FileWorkflowInputs.h"
 #include "workflow/WorkflowSources.h"
 
 #include <QObject>
@@ -108,6 +109,13 @@ public:
     std::vector<std::string> ExistingWorkflowStacks(const std::vector<SessionFacts>& facts,
                                                     const std::optional<std::string>& target,
                                                     const std::vector<std::string>& panelTargets);
+    // The target's stored workflow stacks (whose files exist) as the workflows' inputs: each filter's stack by role,
+    // each panel's by role, the colour camera's broadband and dual-band stacks; empty without any.
+    FileWorkflowInputs::Files ExistingWorkflowFiles(const std::vector<SessionFacts>& facts,
+                                                    const std::optional<std::string>& target,
+                                                    const std::vector<std::string>& panelTargets);
+    // The stack store; none without a scan database.
+    StackStore* Stacks() const { return m_needs.Stacks ? m_needs.Stacks() : nullptr; }
     // An existing stack described from its entry alone.
     static std::string StackLine(const StackEntry& entry);
     // The other scanned targets that can be processed with this one (similar names), ordered by name.
@@ -131,6 +139,19 @@ signals:
     void HasWorkflowsChanged();
 
 private:
+    // Where a stored workflow stack stands among the target's inputs: a panel's (by name) or the target's own, a
+    // filter role's, or else the colour camera's (0 broadband, 1 Ha + OIII, 2 SII + OIII).
+    struct StoredStackPlace {
+        std::optional<std::string> Panel{};
+        std::optional<char> Role{};
+        int CameraKind = 0;
+    };
+    using StoredStackSink =
+        std::function<void(const StoredStackPlace& place, const std::string& filter, const StackEntry& entry)>;
+    // Each of the target's workflow stacks with a stored entry whose file exists, in the order the lines show them.
+    void ForEachWorkflowStack(const std::vector<SessionFacts>& facts, const std::optional<std::string>& target,
+                              const std::vector<std::string>& panelTargets, const StoredStackSink& sink);
+
     Needs m_needs;
     std::unique_ptr<FilterTypeStore> m_filterTypes;
     std::unique_ptr<FilterStacks> m_filterStacks;

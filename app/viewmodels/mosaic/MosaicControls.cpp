@@ -1,19 +1,12 @@
 #include "viewmodels/mosaic/MosaicControls.h"
 
+#include "common/RoundHalfEven.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 namespace halvorn::app {
-
-namespace {
-
-// Halves go to the even neighbour, as the stored options were rounded when they were shown before.
-double RoundHalfEven(double value) {
-    return std::nearbyint(value);
-}
-
-} // namespace
 
 void MosaicControls::SetPanelGradientMethodIndex(int index) {
     PanelGradientMethodIndex = index;

@@ -251,4 +251,12 @@ Command* NoticesPanel::DismissGapNoticeCommand() {
     return m_commands.Get("DismissGapNotice", [this](const QVariant&) { DismissGapNotice(); });
 }
 
+void NoticesPanel::SetStarDbPrompt(bool shown) {
+    if (shown == m_starDbPrompt) {
+        return;
+    }
+    m_starDbPrompt = shown;
+    emit NoticesChanged();
+}
+
 } // namespace halvorn::app

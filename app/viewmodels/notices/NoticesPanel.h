@@ -27,7 +27,7 @@ class NoticesPanel final : public QObject {
     Q_PROPERTY(QString CheckGapNotice READ CheckGapNotice NOTIFY NoticesChanged)
     Q_PROPERTY(QString CheckGapBrief READ CheckGapBrief NOTIFY NoticesChanged)
     Q_PROPERTY(bool HasCheckGaps READ HasCheckGaps NOTIFY NoticesChanged)
-    Q_PROPERTY(bool HasStarDbPrompt READ HasStarDbPrompt CONSTANT)
+    Q_PROPERTY(bool HasStarDbPrompt READ HasStarDbPrompt NOTIFY NoticesChanged)
     Q_PROPERTY(bool HasNotices READ HasNotices NOTIFY NoticesChanged)
     Q_PROPERTY(bool NextStepsVisible READ NextStepsVisible NOTIFY NextStepsChanged)
     Q_PROPERTY(QString NextStepsText READ NextStepsText NOTIFY NextStepsChanged)
@@ -53,8 +53,9 @@ public:
     const QString& CheckGapNotice() const { return m_checkGapNotice; }
     const QString& CheckGapBrief() const { return m_checkGapBrief; }
     bool HasCheckGaps() const { return !m_checkGapNotice.isEmpty() && !m_gapsDismissed; }
-    // The window does not yet follow the star database's installation, so its prompt stays hidden.
-    bool HasStarDbPrompt() const { return false; }
+    // The star database's prompt shows while none is open or one is being installed.
+    bool HasStarDbPrompt() const { return m_starDbPrompt; }
+    void SetStarDbPrompt(bool shown);
     // The strip shows while a notice or the star database's prompt does.
     bool HasNotices() const { return HasCopies() || HasMixedRigs() || HasCheckGaps() || HasStarDbPrompt(); }
     // The copies a scan left out, shown below the chosen folder that holds them.
@@ -108,6 +109,7 @@ private:
     bool m_copiesDismissed = false;
     bool m_rigsDismissed = false;
     bool m_gapsDismissed = false;
+    bool m_starDbPrompt = false;
     bool m_nextStepsVisible = false;
     bool m_viewsPulse = false;
     QString m_nextStepsText;

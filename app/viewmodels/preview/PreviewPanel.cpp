@@ -9,6 +9,7 @@
 #include "pictures/Debayer.h"
 #include "pictures/FitsReader.h"
 #include "services/NightVision.h"
+#include "viewmodels/FwhmMapValues.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/ScreenPictures.h"
 #include "viewmodels/SmearNote.h"
@@ -234,22 +235,7 @@ QVariantList PreviewPanel::RegionTileValues() const {
     return tiles;
 }
 
-QVariantMap PreviewPanel::FieldMapValues() const {
-    if (!m_fieldMap) {
-        return {};
-    }
-    QVariantList values;
-    for (const double value : m_fieldMap->Values) {
-        values.push_back(value);
-    }
-    return {{"Cols", m_fieldMap->Cols},
-            {"Rows", m_fieldMap->Rows},
-            {"Values", values},
-            {"MedianFwhm", m_fieldMap->MedianFwhm},
-            {"PixelScale", m_fieldMap->PixelScale ? QVariant(*m_fieldMap->PixelScale) : QVariant()},
-            {"Text", QString::fromStdString(m_fieldMap->Text)},
-            {"Plain", m_fieldMap->Plain}};
-}
+QVariantMap PreviewPanel::FieldMapValues() const { return m_fieldMap ? FwhmMapValues(*m_fieldMap) : QVariantMap(); }
 
 void PreviewPanel::SetIsPlaying(bool playing) {
     if (!Assign(m_isPlaying, playing)) {

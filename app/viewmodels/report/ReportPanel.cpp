@@ -5,6 +5,7 @@
 #include "grading/SessionRules.h"
 #include "measure/FrameResult.h"
 #include "viewmodels/FileNameChars.h"
+#include "viewmodels/FwhmMapValues.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/report/paint/ShareCard.h"
 
@@ -342,6 +343,10 @@ QString ReportPanel::FrameVerdictColour() const {
 }
 
 QString ReportPanel::OpticsCaption() const { return m_optics ? Q(m_optics->Caption()) : QString(); }
+
+QVariantMap ReportPanel::OpticsMap() const {
+    return m_optics ? FwhmMapValues(m_optics->Optics.Map) : QVariantMap();
+}
 QString ReportPanel::OpticsNightsTitle() const { return m_optics ? Q(m_optics->NightsTitle()) : QString(); }
 
 QVariantList ReportPanel::OpticsNotes() const {

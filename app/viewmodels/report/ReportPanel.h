@@ -63,6 +63,8 @@ class ReportPanel final : public QObject {
     Q_PROPERTY(QVariantList FrameReasonItems READ FrameReasonItems NOTIFY ReportFrameChanged)
     Q_PROPERTY(QString FrameVerdictColour READ FrameVerdictColour NOTIFY ReportFrameChanged)
     Q_PROPERTY(QString OpticsCaption READ OpticsCaption NOTIFY NightReportChanged)
+    // The night's combined star-size map, for the map control; empty without the optics.
+    Q_PROPERTY(QVariantMap OpticsMap READ OpticsMap NOTIFY NightReportChanged)
     Q_PROPERTY(QString OpticsNightsTitle READ OpticsNightsTitle NOTIFY NightReportChanged)
     Q_PROPERTY(QVariantList OpticsNotes READ OpticsNotes NOTIFY NightReportChanged)
     Q_PROPERTY(QVariantList OpticsNights READ OpticsNights NOTIFY NightReportChanged)
@@ -150,6 +152,7 @@ public:
     QVariantList FrameReasonItems() const;
     QString FrameVerdictColour() const;
     QString OpticsCaption() const;
+    QVariantMap OpticsMap() const;
     QString OpticsNightsTitle() const;
     QVariantList OpticsNotes() const;
     QVariantList OpticsNights() const;

@@ -96,7 +96,7 @@ public:
 
     // The colour of a frame set (0-3) and the same at a low alpha, through night vision; the neutral colour for
     // any other set.
-    QColor Accent(int set) const;
+    Q_INVOKABLE QColor Accent(int set) const;
     QColor Soft(int set) const;
     // The session that joins the given ones (ordered by night, then key); one session is itself. The new session
     // is parented to `parent`.

@@ -73,6 +73,12 @@ QString StackFrameSets::ShortName(int set) {
     return QString::fromLatin1(ShortNames[static_cast<std::size_t>(std::clamp(set, 0, Count - 1))]);
 }
 
+QString StackFrameSets::Title(int set) {
+    static constexpr std::array<const char*, Count> Titles{"GOOD FRAMES", "ALL FRAMES", "REJECTED ONLY",
+                                                           "CHOSEN FRAMES", "MATCHED FRAMES"};
+    return QString::fromLatin1(Titles[static_cast<std::size_t>(std::clamp(set, 0, Count - 1))]);
+}
+
 QString StackFrameSets::Noun(int set) {
     return QString::fromLatin1(FactsOf(set).Noun);
 }

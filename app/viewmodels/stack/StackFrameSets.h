@@ -31,6 +31,8 @@ public:
     static QString Noun(int set);
     // "Good", "All", "Rejected", "Chosen", "Matched": the tabs' and the bars' names.
     static QString ShortName(int set);
+    // "GOOD FRAMES", "ALL FRAMES", "REJECTED ONLY", "CHOSEN FRAMES", "MATCHED FRAMES": headings over a stack.
+    static QString Title(int set);
     // "_all", "_rejected", "_chosen", "_matched"; nothing for the good frames.
     static std::string FileSuffix(int set);
     // "Good frames", "All frames", ...: the card's choices.

@@ -17,8 +17,6 @@
 namespace halvorn::app {
 namespace {
 
-constexpr std::array<const char*, 5> Titles{"GOOD FRAMES", "ALL FRAMES", "REJECTED ONLY", "CHOSEN FRAMES",
-                                            "MATCHED FRAMES"};
 constexpr int TicksPerSecond = 10'000'000;
 constexpr int SetsOfASession = 5;
 
@@ -139,7 +137,7 @@ void StackStatsPanel::Refresh() {
         return;
     }
     const int set = shown.ShownStackSet();
-    m_title = QString::fromLatin1(Titles[static_cast<std::size_t>(std::clamp(set, 0, 4))]);
+    m_title = StackFrameSets::Title(set);
     const std::optional<StackEntry> entry = store->Find(StackEntries::StackKey(*session, set));
     if (!entry) {
         m_rows.clear();

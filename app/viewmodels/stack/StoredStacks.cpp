@@ -168,6 +168,7 @@ void StoredStacks::SelectStackSet(const QString& text) {
     if (session == nullptr || store == nullptr) {
         return;
     }
+    emit StackSetChosen();
     if (const auto entry = store->Find(StackEntries::StackKey(*session, set))) {
         ShowEntry(*entry, session->Key().startsWith(QStringLiteral("all\x1f")) ? session : nullptr);
         return;
@@ -208,6 +209,16 @@ void StoredStacks::RefreshStackTabs() {
         m_blinkB = b;
         emit TabsChanged();
     }
+}
+
+void StoredStacks::SetBlinkPair(int a, int b) {
+    const auto valid = [](int set) { return set >= 0 && set < StackFrameSets::Count; };
+    if (!valid(a) || !valid(b) || (a == m_blinkA && b == m_blinkB)) {
+        return;
+    }
+    m_blinkA = a;
+    m_blinkB = b;
+    emit TabsChanged();
 }
 
 QVariantList StoredStacks::StackTabsList() const {

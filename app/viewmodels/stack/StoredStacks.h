@@ -80,6 +80,9 @@ public:
     bool CanBlinkStacks() const { return m_canBlink; }
     int StackBlinkA() const { return m_blinkA; }
     int StackBlinkB() const { return m_blinkB; }
+    // The pair compared by blinking, the split and the difference; sets outside 0-4 are ignored.
+    Q_INVOKABLE void SetBlinkPair(int a, int b);
+    Q_INVOKABLE void SwapBlinkPair() { SetBlinkPair(m_blinkB, m_blinkA); }
 
     // A stack of the session was made again: its pictures are read anew.
     void ForgetStackPictures(const std::string& key);
@@ -89,6 +92,8 @@ public:
 signals:
     void ReadingChanged();
     void TabsChanged();
+    // The user picked a tab: whatever alternates stacks on screen gives way.
+    void StackSetChosen();
 
 private:
     struct Shown;

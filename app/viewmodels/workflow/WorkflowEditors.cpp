@@ -89,6 +89,9 @@ void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
         v.SpccNeutralizeBackground = spcc->NeutralizeBackground;
     } else if (const auto* crop = options.As<CropOptions>()) {
         LoadCropOptionsIntoPanel(node, *crop);
+    } else {
+        LoadNarrowbandValues(options);
+        LoadMosaicValues(options);
     }
 }
 

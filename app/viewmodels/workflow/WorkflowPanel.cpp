@@ -2,6 +2,7 @@
 // two shortcuts, the values a double-click goes back to and the value texts.
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
+#include "common/RoundHalfEven.h"
 #include "viewmodels/ScopedFlag.h"
 
 #include "colour/HaBlendOptions.h"
@@ -49,10 +50,6 @@ WorkflowViewModel::EditorFlags FlagsOf(const WorkNode& node) {
     flags.ColourInput = colour != nullptr && colour->HasRgb();
     flags.ColorCalibration = options.As<SpccOptions>() != nullptr;
     return flags;
-}
-
-double RoundHalfEven(double value) {
-    return std::nearbyint(value); // the default rounding mode rounds halves to even
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "viewmodels/IDefaultValues.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/ViewModelServices.h"
+#include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/workflow/RunChannel.h"
 #include "viewmodels/workflow/RunCarouselLayout.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -36,6 +38,7 @@
 
 namespace halvorn {
 struct NumberCulture;
+class WorkPicture;
 }
 
 namespace halvorn::app {
@@ -132,6 +135,50 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool GradientShowDegree READ GradientShowDegree NOTIFY NodePanelChanged)
     Q_PROPERTY(bool GradientIsGraXpertFit READ GradientIsGraXpertFit NOTIFY NodePanelChanged)
     Q_PROPERTY(double GradientDegreeMax READ GradientDegreeMax NOTIFY NodePanelChanged)
+    // The narrowband blend, narrowband tuning and star stretch values, each one field of its step's record.
+    Q_PROPERTY(double BlendRed READ BlendRed WRITE SetBlendRed NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlendLuminance READ BlendLuminance WRITE SetBlendLuminance NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlendThreshold READ BlendThreshold WRITE SetBlendThreshold NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlendContinuum READ BlendContinuum WRITE SetBlendContinuum NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlendBalmer READ BlendBalmer WRITE SetBlendBalmer NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlendSmoothing READ BlendSmoothing WRITE SetBlendSmoothing NOTIFY NodePanelChanged)
+    Q_PROPERTY(double BlendOiii READ BlendOiii WRITE SetBlendOiii NOTIFY NodePanelChanged)
+    Q_PROPERTY(double SmoothOiii READ SmoothOiii WRITE SetSmoothOiii NOTIFY NodePanelChanged)
+    Q_PROPERTY(double SmoothHa READ SmoothHa WRITE SetSmoothHa NOTIFY NodePanelChanged)
+    Q_PROPERTY(double SmoothSii READ SmoothSii WRITE SetSmoothSii NOTIFY NodePanelChanged)
+    Q_PROPERTY(double GainOiii READ GainOiii WRITE SetGainOiii NOTIFY NodePanelChanged)
+    Q_PROPERTY(double GainHa READ GainHa WRITE SetGainHa NOTIFY NodePanelChanged)
+    Q_PROPERTY(double GainSii READ GainSii WRITE SetGainSii NOTIFY NodePanelChanged)
+    Q_PROPERTY(double ChromaSmooth READ ChromaSmooth WRITE SetChromaSmooth NOTIFY NodePanelChanged)
+    Q_PROPERTY(double StarBrightness READ StarBrightness WRITE SetStarBrightness NOTIFY NodePanelChanged)
+    Q_PROPERTY(double StarSaturation READ StarSaturation WRITE SetStarSaturation NOTIFY NodePanelChanged)
+    Q_PROPERTY(double StarTightness READ StarTightness WRITE SetStarTightness NOTIFY NodePanelChanged)
+    Q_PROPERTY(double StarColorKeep READ StarColorKeep WRITE SetStarColorKeep NOTIFY NodePanelChanged)
+    Q_PROPERTY(double StarCoreSoftness READ StarCoreSoftness WRITE SetStarCoreSoftness NOTIFY NodePanelChanged)
+    Q_PROPERTY(double StarStrength READ StarStrength WRITE SetStarStrength NOTIFY NodePanelChanged)
+    Q_PROPERTY(double StarHaloMagenta READ StarHaloMagenta WRITE SetStarHaloMagenta NOTIFY NodePanelChanged)
+    // The mosaic stitch editor: shown from the selected stitch step, written into every one.
+    Q_PROPERTY(int MosaicProjectionIndex READ MosaicProjectionIndex WRITE SetMosaicProjectionIndex NOTIFY NodePanelChanged)
+    Q_PROPERTY(int MosaicScaleIndex READ MosaicScaleIndex WRITE SetMosaicScaleIndex NOTIFY NodePanelChanged)
+    Q_PROPERTY(double MosaicFeather READ MosaicFeather WRITE SetMosaicFeather NOTIFY NodePanelChanged)
+    Q_PROPERTY(double MosaicEdgeCrop READ MosaicEdgeCrop WRITE SetMosaicEdgeCrop NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicFlattenPanels READ MosaicFlattenPanels WRITE SetMosaicFlattenPanels NOTIFY NodePanelChanged)
+    Q_PROPERTY(int MosaicPanelGradMethodIndex READ MosaicPanelGradMethodIndex WRITE SetMosaicPanelGradMethodIndex NOTIFY NodePanelChanged)
+    Q_PROPERTY(double MosaicPanelGradDegree READ MosaicPanelGradDegree WRITE SetMosaicPanelGradDegree NOTIFY NodePanelChanged)
+    Q_PROPERTY(double MosaicPanelGradSmoothing READ MosaicPanelGradSmoothing WRITE SetMosaicPanelGradSmoothing NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicPanelGradDivide READ MosaicPanelGradDivide WRITE SetMosaicPanelGradDivide NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicPanelGradLocal READ MosaicPanelGradLocal WRITE SetMosaicPanelGradLocal NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicEqualize READ MosaicEqualize WRITE SetMosaicEqualize NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicMultiBand READ MosaicMultiBand WRITE SetMosaicMultiBand NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicEqualizeFrames READ MosaicEqualizeFrames WRITE SetMosaicEqualizeFrames NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicPanelGradVisible READ MosaicPanelGradVisible NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicPanelGradIsBuiltIn READ MosaicPanelGradIsBuiltIn NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicPanelGradIsAi READ MosaicPanelGradIsAi NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool MosaicPanelGradShowDegree READ MosaicPanelGradShowDegree NOTIFY NodePanelChanged)
+    Q_PROPERTY(double MosaicPanelGradDegreeMax READ MosaicPanelGradDegreeMax NOTIFY NodePanelChanged)
+    Q_PROPERTY(bool CanFineTuneMosaicStep READ CanFineTuneMosaicStep NOTIFY NodePanelChanged)
+    Q_PROPERTY(QStringList MosaicProjections READ MosaicProjections CONSTANT)
+    Q_PROPERTY(QStringList MosaicScales READ MosaicScales CONSTANT)
     Q_PROPERTY(QStringList ColorCalibrationModes READ ColorCalibrationModes CONSTANT)
     Q_PROPERTY(QStringList SpccSensors READ SpccSensors CONSTANT)
     Q_PROPERTY(QStringList SpccFilterProfiles READ SpccFilterProfiles CONSTANT)
@@ -271,6 +318,49 @@ public:
     bool SpccIsCatalogMode() const { return m_values.SpccModeIndex == 0; }
     bool StarUnscreen() const { return m_values.StarUnscreen; }
     bool CanUnscreen() const { return m_values.CanUnscreen; }
+    double BlendRed() const { return m_values.BlendRed; }
+    double BlendLuminance() const { return m_values.BlendLuminance; }
+    double BlendThreshold() const { return m_values.BlendThreshold; }
+    double BlendContinuum() const { return m_values.BlendContinuum; }
+    double BlendBalmer() const { return m_values.BlendBalmer; }
+    double BlendSmoothing() const { return m_values.BlendSmoothing; }
+    double BlendOiii() const { return m_values.BlendOiii; }
+    double SmoothOiii() const { return m_values.SmoothOiii; }
+    double SmoothHa() const { return m_values.SmoothHa; }
+    double SmoothSii() const { return m_values.SmoothSii; }
+    double GainOiii() const { return m_values.GainOiii; }
+    double GainHa() const { return m_values.GainHa; }
+    double GainSii() const { return m_values.GainSii; }
+    double ChromaSmooth() const { return m_values.ChromaSmooth; }
+    double StarBrightness() const { return m_values.StarBrightness; }
+    double StarSaturation() const { return m_values.StarSaturation; }
+    double StarTightness() const { return m_values.StarTightness; }
+    double StarColorKeep() const { return m_values.StarColorKeep; }
+    double StarCoreSoftness() const { return m_values.StarCoreSoftness; }
+    double StarStrength() const { return m_values.StarStrength; }
+    double StarHaloMagenta() const { return m_values.StarHaloMagenta; }
+    int MosaicProjectionIndex() const { return m_mosaic.ProjectionIndex; }
+    int MosaicScaleIndex() const { return m_mosaic.ScaleIndex; }
+    double MosaicFeather() const { return m_mosaic.Feather; }
+    double MosaicEdgeCrop() const { return m_mosaic.EdgeCrop; }
+    bool MosaicFlattenPanels() const { return m_mosaic.FlattenPanels; }
+    int MosaicPanelGradMethodIndex() const { return m_mosaic.GradMethodIndex; }
+    double MosaicPanelGradDegree() const { return m_mosaic.GradDegree; }
+    double MosaicPanelGradSmoothing() const { return m_mosaic.GradSmoothing; }
+    bool MosaicPanelGradDivide() const { return m_mosaic.GradDivide; }
+    bool MosaicPanelGradLocal() const { return m_mosaic.GradLocal; }
+    bool MosaicEqualize() const { return m_mosaic.Equalize; }
+    bool MosaicMultiBand() const { return m_mosaic.MultiBand; }
+    bool MosaicEqualizeFrames() const { return m_mosaic.EqualizeFrames; }
+    bool MosaicPanelGradVisible() const { return m_mosaic.FlattenPanels; }
+    bool MosaicPanelGradIsBuiltIn() const { return m_mosaic.GradMethodIndex == 0; }
+    bool MosaicPanelGradIsAi() const { return m_mosaic.GradMethodIndex == 1; }
+    bool MosaicPanelGradShowDegree() const { return m_mosaic.GradMethodIndex != 1; }
+    double MosaicPanelGradDegreeMax() const { return m_mosaic.GradMethodIndex == 2 ? 6 : 4; }
+    // The selected stitch step holds a stitched result with warped panels the mosaic window can trim.
+    bool CanFineTuneMosaicStep() const;
+    static QStringList MosaicProjections();
+    static QStringList MosaicScales();
     double BlurStars() const { return m_values.BlurStars; }
     double BlurNonstellar() const { return m_values.BlurNonstellar; }
     double BlurHalos() const { return m_values.BlurHalos; }
@@ -297,6 +387,40 @@ public:
     void SetSpccWhiteReferenceIndex(int value);
     void SetSpccNeutralizeBackground(bool value);
     void SetStarUnscreen(bool value);
+    void SetBlendRed(double value);
+    void SetBlendLuminance(double value);
+    void SetBlendThreshold(double value);
+    void SetBlendContinuum(double value);
+    void SetBlendBalmer(double value);
+    void SetBlendSmoothing(double value);
+    void SetBlendOiii(double value);
+    void SetSmoothOiii(double value);
+    void SetSmoothHa(double value);
+    void SetSmoothSii(double value);
+    void SetGainOiii(double value);
+    void SetGainHa(double value);
+    void SetGainSii(double value);
+    void SetChromaSmooth(double value);
+    void SetStarBrightness(double value);
+    void SetStarSaturation(double value);
+    void SetStarTightness(double value);
+    void SetStarColorKeep(double value);
+    void SetStarCoreSoftness(double value);
+    void SetStarStrength(double value);
+    void SetStarHaloMagenta(double value);
+    void SetMosaicProjectionIndex(int value);
+    void SetMosaicScaleIndex(int value);
+    void SetMosaicFeather(double value);
+    void SetMosaicEdgeCrop(double value);
+    void SetMosaicFlattenPanels(bool value);
+    void SetMosaicPanelGradMethodIndex(int value);
+    void SetMosaicPanelGradDegree(double value);
+    void SetMosaicPanelGradSmoothing(double value);
+    void SetMosaicPanelGradDivide(bool value);
+    void SetMosaicPanelGradLocal(bool value);
+    void SetMosaicEqualize(bool value);
+    void SetMosaicMultiBand(bool value);
+    void SetMosaicEqualizeFrames(bool value);
     void SetBlurStars(double value);
     void SetBlurNonstellar(double value);
     void SetBlurHalos(double value);
@@ -432,6 +556,14 @@ public:
     // The common refresh after the chosen workflow's steps or their states changed.
     void Changed();
 
+    // Writes the chosen workflow's settings file (a path or a file URL); the status line tells how it went.
+    Q_INVOKABLE void SaveSettings(const QString& path);
+    // Reads a settings file into the workflow of its kind, which becomes the chosen one; refused while busy.
+    Q_INVOKABLE void LoadSettings(const QString& path);
+    // The fresh result as the editor opens it: its planes read on the pool (from the cache files), the source made
+    // on the UI thread and handed to done; none when there is no fresh result or it could not be read (the status
+    // line then says why).
+    void EditorSourceAsync(std::function<void(std::optional<EditorSource>)> done);
     Q_INVOKABLE void RunAll();
     Q_INVOKABLE void RunSelected();
     // Runs the chosen workflow up to a step; one run at a time.
@@ -485,6 +617,8 @@ private:
     void SetRunningStep(const QString& title);
     void LoadNodePanel();
     void LoadEditorValues(const WorkNode& node);
+    void LoadNarrowbandValues(const StepOptions& options);
+    void LoadMosaicValues(const StepOptions& options);
     void NoteInitialOptions();
     // The chosen step when an edit may be stored into it, else null.
     WorkNode* EditableNode();
@@ -500,9 +634,16 @@ private:
     void WindowPass();
     QImage BitmapOf(const PreviewImage& image) const;
     void ReportUnexpected(const std::exception_ptr& failure) const;
+    EditorSource EditorSourceOf(LinearPicture picture, std::optional<LinearPicture> stars,
+                                const WorkPicture& sky) const;
     // Shared by the setters: stores a different value, runs the hook, notifies; false when it was the same.
     template <typename T, typename U> bool SetPanelValue(T& field, U value, void (WorkflowViewModel::*hook)());
     void ApplyBlur();
+    void ApplyMosaicStitch();
+    void OnMosaicPanelGradMethodIndexChanged();
+    void ApplyBlend();
+    void ApplyNarrowbandSmooth();
+    void ApplyStarStretch();
     void ApplyGradient();
     void ApplyColorCalibration();
     void OnGradientMethodIndexChanged();
@@ -580,8 +721,46 @@ private:
         double GradientSmoothing = 0.3;
         double GradientDegree = 1.0;
         double GradientSmoothness = 1.0;
+        double BlendRed = 0.85;
+        double BlendLuminance = 0.2;
+        double BlendThreshold = 1.8;
+        double BlendContinuum = 1.0;
+        double BlendBalmer = 0.08;
+        double BlendSmoothing = 0.45;
+        double BlendOiii = 0.65;
+        double SmoothOiii = 0;
+        double SmoothHa = 0;
+        double SmoothSii = 0;
+        double GainOiii = 1;
+        double GainHa = 1;
+        double GainSii = 1;
+        double ChromaSmooth = 0.5;
+        double StarBrightness = 0.15;
+        double StarSaturation = 1.2;
+        double StarTightness = 0;
+        double StarColorKeep = 0.65;
+        double StarCoreSoftness = 0.65;
+        double StarStrength = 1.0;
+        double StarHaloMagenta = 0;
     };
     EditorValues m_values;
+    // The mosaic editor's values as shown: percentages, indices into its lists.
+    struct MosaicValues {
+        int ProjectionIndex = 0;
+        int ScaleIndex = 0;
+        double Feather = 18;
+        double EdgeCrop = 2.5;
+        bool FlattenPanels = true;
+        int GradMethodIndex = 0;
+        double GradDegree = 2;
+        double GradSmoothing = 0.3;
+        bool GradDivide = false;
+        bool GradLocal = false;
+        bool Equalize = true;
+        bool MultiBand = true;
+        bool EqualizeFrames = false;
+    };
+    MosaicValues m_mosaic;
     DenoiseSettings* m_denoise;
     // Set while LoadNodePanel copies the step into the panel: the hooks then store nothing.
     bool m_loading = false;

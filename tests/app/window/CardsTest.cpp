@@ -2,6 +2,8 @@
 
 #include "services/NightVision.h"
 #include "services/StarFieldPicture.h"
+#include "solve/StarDatabaseBuilder.h"
+#include "support/GeneratedSky.h"
 #include "support/TempDir.h"
 
 #include <QClipboard>
@@ -464,6 +466,37 @@ TEST_F(cards, TheNoticesStripAndTheNextStepsFollowTheScan) {
     EXPECT_FALSE(Item("NextStepsBar")->isVisible());
     Click(Item("DismissGapButton"));
     EXPECT_FALSE(Item("NoticesStrip")->isVisible()) << "the last notice dismissed hides the strip";
+}
+
+// Without a star database the strip offers a file (the download only with a listing address); an install shows
+// its busy line and Cancel in place of the offer, and a finished one takes the prompt away.
+TEST_F(cards, TheStarDatabasePromptOffersAFileAndFollowsTheInstall) {
+    CloseWindow();
+    OpenWindow(false);
+    const auto text = [&](const char* name) { return QQmlProperty::read(Item(name), "text").toString(); };
+    ASSERT_TRUE(Item("NoticesStrip")->isVisible());
+    ASSERT_TRUE(Item("StarDbPrompt")->isVisible());
+    EXPECT_EQ(text("StarDbText"), QString::fromLatin1(StarDatabasePanel::FilePrompt));
+    EXPECT_TRUE(Item("StarDbChooseButton")->isVisible());
+    EXPECT_FALSE(Item("StarDbDownloadButton")->isVisible()) << "no listing address, no download";
+    EXPECT_FALSE(Item("StarDbCancelButton")->isVisible());
+
+    const halvorn::testing::TempDir folder;
+    const std::filesystem::path file = folder / "picked.vddb";
+    StarDatabaseBuilder::Build(
+        halvorn::testing::RandomSkyRegion({.RaDeg = 80, .DecDeg = -10, .RadiusDeg = 3, .Count = 300, .Seed = 11}), {},
+        file);
+    StarDatabasePanel& starDb = *ViewModel().StarDatabase();
+    starDb.InstallFromFile(QString::fromStdString(file.string()));
+    EXPECT_TRUE(Item("StarDbBusyText")->isVisible());
+    EXPECT_TRUE(Item("StarDbCancelButton")->isVisible());
+    EXPECT_TRUE(Item("StarDbProgressBar")->isVisible());
+    EXPECT_FALSE(Item("StarDbChooseButton")->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !starDb.IsStarDbBusy(); }));
+    EXPECT_FALSE(starDb.StarDbMissing());
+    EXPECT_FALSE(Item("StarDbPrompt")->isVisible());
+    EXPECT_FALSE(Item("NoticesStrip")->isVisible()) << "nothing else to tell";
+    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Star database installed."));
 }
 
 // A control's tip gives way to the flyout or menu it opens, and a menu entry shows its key's hint whole.

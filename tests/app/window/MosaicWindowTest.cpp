@@ -103,6 +103,20 @@ TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
 }
 
+// With a scanned frame selected the viewer's tool bar offers Mosaic…, which opens the same one stitcher.
+TEST_F(MosaicWindowTest, TheViewersMosaicButtonOpensTheStitcher) {
+    ScanFrames();
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
+    QQuickItem* button = Item(QStringLiteral("MosaicButton"));
+    ASSERT_TRUE(WaitFor([&] { return button->isVisible(); }));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Mosaic…"));
+    Click(button);
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().IsOpen(); }));
+    EXPECT_EQ(Mosaic().Window()->title(), QStringLiteral("Veldrin · Mosaic Stitcher"));
+    Press(Named(QStringLiteral("MosaicCloseButton")));
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
 TEST_F(MosaicWindowTest, FineTuneShowsApplyAndHandsTheMosaicBackOnceOnClose) {
     const MosaicSky sky;
     const std::vector<std::shared_ptr<MosaicPanel>> panels{

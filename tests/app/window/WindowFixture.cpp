@@ -3,6 +3,9 @@
 #include "support/SmallLight.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
+#include "solve/StarDatabaseBuilder.h"
+#include "support/GeneratedSky.h"
+#include "support/TempDir.h"
 #include "window/Motion.h"
 
 #include <QCoreApplication>
@@ -104,10 +107,31 @@ WindowFixture::~WindowFixture() {
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
 }
 
-void WindowFixture::OpenWindow() {
+namespace {
+
+// One small database for the whole run, built on first use and removed with its folder at exit.
+std::filesystem::path TestStarDatabase() {
+    static const halvorn::testing::TempDir folder;
+    static const std::filesystem::path path = [] {
+        const std::filesystem::path file = folder / "starsolve.vddb";
+        const auto stars =
+            halvorn::testing::RandomSkyRegion({.RaDeg = 80, .DecDeg = -10, .RadiusDeg = 3, .Count = 300, .Seed = 9});
+        StarDatabaseBuilder::Build(stars, {}, file);
+        return file;
+    }();
+    return path;
+}
+
+} // namespace
+
+void WindowFixture::OpenWindow(bool withStarDatabase) {
     m_settings = std::make_unique<AppSettings>(AppSettings::Load());
     m_night = std::make_unique<NightVision>(m_settings->NightVision);
-    m_shell = std::make_unique<Shell>(*m_settings, *m_night, MainViewModel::Startup{});
+    MainViewModel::Startup startup{};
+    if (withStarDatabase) {
+        startup.StarDbSources.BesideProgram = {TestStarDatabase()};
+    }
+    m_shell = std::make_unique<Shell>(*m_settings, *m_night, std::move(startup));
     ASSERT_TRUE(m_shell->LoadMainWindow()) << g_warnings.join('\n').toStdString();
     // What a test grabs is the final look: no colour change or pulse is half way.
     Motion::Of(m_shell->Engine()).SetEnabled(false);

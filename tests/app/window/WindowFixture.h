@@ -9,6 +9,7 @@
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
+#include "window/WorkflowOpener.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -38,7 +39,9 @@ protected:
     ~WindowFixture() override;
 
     // Builds and shows the window (again, after CloseWindow) from the settings file of the test's folders.
-    void OpenWindow();
+    // A small star database lies beside the program unless the test asks for none, so the prompt for it stays
+    // out of the windows that are not about it.
+    void OpenWindow(bool withStarDatabase = true);
     // Closes the window as the user does and destroys the shell.
     void CloseWindow();
 
@@ -47,6 +50,7 @@ protected:
     MainViewController& Controller() const { return m_shell->Controller(); }
     EditorOpener& Editor() const { return m_shell->Editor(); }
     MosaicOpener& Mosaic() const { return m_shell->Mosaic(); }
+    WorkflowOpener& Workflow() const { return m_shell->Workflow(); }
 
     // Every item with this object name, popups included, in the order of the item tree.
     QList<QQuickItem*> Items(const QString& name) const;

@@ -1,13 +1,20 @@
 #include "WindowFixture.h"
 
+#include "colour/HaBlendOptions.h"
+#include "colour/NarrowbandCombineOptions.h"
 #include "common/NumberCulture.h"
 #include "edit/CropOptions.h"
+#include "edit/StarStretchOptions.h"
+#include "mosaic/MosaicOptions.h"
 #include "process/BlurOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
+#include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/workflow/CountingWorkflow.h"
 #include "viewmodels/workflow/PlannedReview.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
+#include "window/EditorOpener.h"
+#include "window/EditorWindowController.h"
 #include "window/WorkflowOpener.h"
 
 #include <QPointer>
@@ -21,6 +28,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace halvorn::app::testing {
 namespace {
@@ -155,6 +164,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAPauseEndsTheRunAndDeletesTheScratchFold
 TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
     QString status;
     WorkflowOpener opener(*qmlEngine(Window().contentItem()), m_parts.Services(),
+                          EditorServices{m_parts.Services(), ViewModel().Saver(), ViewModel().Night()},
                           [&](const QString& text, bool) { status = text; }, [] { return 1.25; });
     opener.SetOwner(&Window());
     ASSERT_TRUE(opener.Open(m_parts.Setup()));
@@ -173,6 +183,46 @@ TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
     EXPECT_FALSE(std::filesystem::exists(m_parts.Scratch()));
     std::filesystem::create_directories(m_parts.Scratch());
     EXPECT_TRUE(opener.Open(m_parts.Setup()));
+}
+
+TEST_F(WorkflowWindowTest, OpenInTheEditorRunsTheWorkflowAndOpensOneEditorThatClosesWithTheWindow) {
+    WorkflowOpener opener(*qmlEngine(Window().contentItem()), m_parts.Services(),
+                          EditorServices{m_parts.Services(), ViewModel().Saver(), ViewModel().Night()},
+                          [](const QString&, bool) {}, [] { return 1.0; });
+    opener.SetOwner(&Window());
+    WorkflowSetup setup = m_parts.Setup();
+    setup.Workflows[0]->Node("result").Run = [](NodeRun&, const StepOptions&) {
+        return PictureMap{{"sky", WorkPicture::Of("sky", {std::vector<float>(64 * 48, 0.25f)}, 64, 48, false)}};
+    };
+    ASSERT_TRUE(opener.Open(std::move(setup)));
+    QQuickWindow* window = opener.Window();
+    WorkflowViewModel* model = opener.Model();
+    QQuickItem* button = FindIn(window->contentItem(), QStringLiteral("OpenEditorButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(TextOf(button), QStringLiteral("Open in the editor"));
+    EXPECT_FALSE(button->isEnabled()) << "the steps before the result have not run";
+    model->Run("scale", false);
+    ASSERT_TRUE(WaitFor([&] { return !model->Busy(); }));
+    ASSERT_TRUE(button->isEnabled()) << "only the result itself is left to run";
+
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    ASSERT_TRUE(WaitFor([&] { return opener.Editor().Window() != nullptr && !model->OpeningEditor(); }))
+        << model->Status().toStdString();
+    EXPECT_EQ(model->Status(), QStringLiteral("The result is open in the editor."));
+    EXPECT_TRUE(model->ResultReady());
+    QQuickWindow* editor = opener.Editor().Window();
+    EXPECT_EQ(editor->transientParent(), window) << "the editor belongs to the workflow window";
+    EXPECT_EQ(opener.Editor().Controller()->Model()->Title(), QStringLiteral("M 31 · Workflow 0"));
+
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opener.Editor().Window(), editor) << "a second click only brings it forward";
+
+    window->close();
+    EXPECT_EQ(opener.Editor().Window(), nullptr) << "the editor closes with its workflow window";
 }
 
 // The counting workflow with a sharpening, a gradient, a noise reduction and a crop step taking its stack.
@@ -198,6 +248,15 @@ WorkflowSetup WithEditorSteps(CountingWorkflow& parts) {
     flow.Node("crop").Review = "crop";
     flow.Node("crop").PauseBefore = true;
     return setup;
+}
+
+TEST_F(WorkflowWindowTest, AMainWindowRequestWithoutATargetOpensNothingAndSaysWhy) {
+    Controller().OpenWorkflows();
+    EXPECT_EQ(Workflow().Window(), nullptr);
+    EXPECT_EQ(ViewModel().Status(), QStringLiteral("Select a target's frames to open its workflows."));
+    EXPECT_TRUE(ViewModel().IsError());
+    ASSERT_NE(Item(QStringLiteral("WorkflowButton")), nullptr);
+    EXPECT_FALSE(Item(QStringLiteral("WorkflowButton"))->isVisible()) << "no target offers workflows";
 }
 
 TEST_F(WorkflowWindowTest, TheStepsOptionsShowTheirEditorAndTheSwitches) {
@@ -265,6 +324,96 @@ TEST_F(WorkflowWindowTest, ADoubleClickOnASliderGoesBackToTheRecipesValue) {
     const QPoint centre = strength->mapToScene(QPointF(strength->width() / 2, strength->height() / 2)).toPoint();
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->Denoise().Strength() - 0.4) < 1e-9; }));
+}
+
+// The counting workflow with the two blends (one also taking an OIII picture), the HOO and SHO tunings and a star
+// stretch, each taking its stack.
+WorkflowSetup WithNarrowbandSteps(CountingWorkflow& parts) {
+    WorkflowSetup setup = parts.Setup();
+    Workflow& flow = *setup.Workflows[0];
+    const NumberCulture& culture = NumberCulture::Invariant();
+    const auto step = [&flow](const std::string& id, const std::string& title, StepOptions options) {
+        WorkNode node;
+        node.Id = id;
+        node.Title = title;
+        node.Kind = NodeKind::Process;
+        node.Options = std::move(options);
+        node.SetInput("in", Edge{.From = "load", .Port = "main"});
+        flow.Nodes.insert(flow.Nodes.end() - 1, std::move(node));
+    };
+    step("blend", "Blend Ha into the picture", StepOptions::Of(HaBlendOptions{}, culture));
+    step("dual", "Blend Ha and OIII into the picture", StepOptions::Of(HaBlendOptions{}, culture));
+    flow.Node("dual").SetInput("oiii", Edge{.From = "load", .Port = "main"});
+    step("hoo", "Tune Ha and OIII", StepOptions::Of(NarrowbandCombineOptions{}, culture));
+    step("sho", "Tune Ha, OIII and SII", StepOptions::Of(NarrowbandCombineOptions{}, culture));
+    step("stars", "Stretch and saturate stars",
+         StepOptions::Of(StarStretchOptions{.Brightness = 0.15, .Saturation = 1.2, .ColorKeep = 0.65,
+                                            .CoreSoftness = 0.65, .Strength = 1.0}));
+    step("stitch", "Stitch the mosaic", StepOptions::Of(MosaicOptions{}, culture));
+    return setup;
+}
+
+TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
+    Open(WithNarrowbandSteps(m_parts));
+    const struct {
+        const char* Step;
+        std::vector<const char*> Shown;
+        std::vector<const char*> Hidden;
+    } cases[] = {{"blend", {"BlendRedSlider", "BlendBalmerSlider"}, {"BlendOiiiSlider", "GainHaSlider"}},
+                 {"dual", {"BlendOiiiSlider"}, {"StarBrightnessSlider"}},
+                 {"hoo", {"GainHaSlider", "SmoothHaSlider"}, {"GainSiiSlider", "SmoothSiiSlider", "BlendRedSlider"}},
+                 {"sho", {"GainSiiSlider", "SmoothSiiSlider", "ChromaSmoothSlider"}, {}},
+                 {"stars", {"StarBrightnessSlider", "StarHaloMagentaSlider"}, {"GainHaSlider"}},
+                 {"stitch", {"MosaicProjectionBox", "MosaicScaleBox", "MosaicFeatherSlider", "MosaicPanelGradMethodBox",
+                             "MosaicPanelGradDegreeSlider", "MosaicPanelGradLocalCheck"},
+                  {"MosaicPanelGradSmoothingSlider", "StarBrightnessSlider"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Step);
+        m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
+        QTest::qWait(10);
+        for (const char* name : c.Shown) EXPECT_TRUE(Shown(Named(QString::fromLatin1(name)))) << name;
+        for (const char* name : c.Hidden) EXPECT_FALSE(Shown(Named(QString::fromLatin1(name)))) << name;
+    }
+    EXPECT_EQ(m_model->Writes(), 0);
+    // The stitch step was chosen last.
+    EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicFeatherValue"))), QStringLiteral("18%"));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicEdgeCropValue"))), QStringLiteral("2.5%"));
+    m_model->SetMosaicFlattenPanels(false);
+    QTest::qWait(10);
+    EXPECT_FALSE(Shown(Named(QStringLiteral("MosaicPanelGradMethodBox"))));
+    m_model->SetSelectedNodeIdText(QStringLiteral("blend"));
+    QTest::qWait(10);
+    EXPECT_EQ(TextOf(Named(QStringLiteral("BlendRedValue"))), QStringLiteral("0.85"));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("BlendThresholdValue"))), QStringLiteral("1.8"));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("BlendBalmerValue"))), QStringLiteral("8 %"));
+
+    m_model->SetBlendThreshold(3.2);
+    QTest::qWait(10);
+    QQuickItem* slider = Named(QStringLiteral("BlendThresholdSlider"));
+    ASSERT_TRUE(Shown(slider));
+    const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->BlendThreshold() - 1.8) < 1e-9; })) << m_model->BlendThreshold();
+    EXPECT_DOUBLE_EQ(m_model->SelectedItem()->Flow().Node("blend").Options.As<HaBlendOptions>()->Threshold, 1.8);
+
+    // A stored value beyond the slider shows its own number; showing it writes nothing back.
+    m_model->SelectedItem()->Flow().Node("sho").Options =
+        StepOptions::Of(NarrowbandCombineOptions{.GainHa = 9}, NumberCulture::Invariant());
+    const int writes = m_model->Writes();
+    m_model->SetSelectedNodeIdText(QStringLiteral("sho"));
+    QTest::qWait(10);
+    EXPECT_EQ(TextOf(Named(QStringLiteral("GainHaValue"))), QStringLiteral("9.00"));
+    EXPECT_EQ(m_model->Writes(), writes);
+    EXPECT_DOUBLE_EQ(m_model->SelectedItem()->Flow().Node("sho").Options.As<NarrowbandCombineOptions>()->GainHa, 9);
+}
+
+TEST_F(WorkflowWindowTest, TheSettingsFileButtonsWorkWhileIdle) {
+    Open(m_parts.Setup());
+    for (const char* name : {"SaveSettingsButton", "LoadSettingsButton"}) {
+        QQuickItem* button = Named(QString::fromLatin1(name));
+        EXPECT_TRUE(Shown(button) && button->isEnabled()) << name;
+    }
+    EXPECT_EQ(TextOf(Named(QStringLiteral("SaveSettingsButton"))), QStringLiteral("Save…"));
 }
 
 TEST_F(WorkflowWindowTest, APauseWithAReviewShowsThePaneInPlaceOfTheGraph) {

@@ -65,6 +65,15 @@ TEST_F(MosaicCommands, StitchesTrimsSavesAndListsTheRecipe) {
     EXPECT_TRUE(lines[6]["MosaicCards"][0]["HasThumbnail"].get<bool>());
 }
 
+TEST_F(MosaicCommands, TheStitchedMosaicOpensInTheEditorAsAMosaic) {
+    const auto lines = Hvvm({"mosaic", "open", "--files", m_a, m_b, ";", "mosaic", "stitch", ";", "mosaic",
+                             "open-editor", ";", "editor", "state"});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2]["EditorOpen"], true) << lines[2]["Status"];
+    EXPECT_EQ(lines[3]["Title"], lines[2]["EditorTitle"]);
+    EXPECT_EQ(lines[3]["Kind"], "mosaic") << lines[3].dump().substr(0, 300);
+}
+
 TEST_F(MosaicCommands, BadInputIsAClearErrorOrAFailedJob) {
     std::ofstream(m_dir / "notes.fits") << "not a picture";
     const auto lines = Hvvm({"mosaic", "open", "--files", (m_dir / "notes.fits").string()});

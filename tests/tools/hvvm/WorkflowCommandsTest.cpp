@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -97,6 +98,37 @@ TEST_F(WorkflowCommands, StopsAtTheFirstPauseWithoutAnswersAndCancelEndsTheRun) 
     EXPECT_EQ(out[3]["ScratchExists"], false);
 }
 
+TEST_F(WorkflowCommands, OpenInTheEditorRunsTheWorkflowFirstAndTheEditorGetsItsResult) {
+    const fs::path sky = m_folders.Root() / "sky.fits";
+    const auto out = Hvvm({";", "workflow", "editor-source", ";", "workflow", "open-editor", "--answers",
+                           "continue,continue,continue,continue,continue", ";", "workflow", "editor-source", "--fits",
+                           sky.string(), ";", "workflow", "open-editor", ";", "editor", "state"});
+    ASSERT_EQ(out.size(), 6u) << m_last.Errors;
+    EXPECT_EQ(out[1]["Source"], nullptr) << "nothing has run yet";
+    EXPECT_EQ(out[1]["Status"], "");
+
+    const Json& opened = out[2];
+    EXPECT_EQ(opened["EditorOpen"], true) << opened["Status"];
+    EXPECT_EQ(opened["Status"], "The result is open in the editor.");
+    EXPECT_EQ(opened["ResultReady"], true);
+    EXPECT_EQ(opened["OpeningEditor"], false);
+    EXPECT_NE(std::find(opened["Statuses"].begin(), opened["Statuses"].end(), "Opening the editor…"),
+              opened["Statuses"].end());
+
+    const Json& source = out[3]["Source"];
+    ASSERT_TRUE(source.is_object()) << out[3];
+    EXPECT_TRUE(source["Title"].get<std::string>().starts_with("M 31 · ")) << source["Title"];
+    EXPECT_EQ(source["FileStem"].get<std::string>().find(' '), std::string::npos) << source["FileStem"];
+    EXPECT_EQ(source["Kind"], "picture");
+    EXPECT_EQ(source["Planes"], 3);
+    EXPECT_EQ(source["Inputs"].size(), 4u) << "the four stacks";
+    ASSERT_TRUE(fs::exists(sky));
+    EXPECT_GT(fs::file_size(sky), 2880u);
+
+    EXPECT_EQ(out[4]["Status"], "The result is open in the editor.") << "the same result: only brought forward";
+    EXPECT_EQ(out[5]["Title"], source["Title"]) << out[5].dump().substr(0, 400);
+}
+
 TEST_F(WorkflowCommands, TheCarouselHoldsTheStepsAWholeRunTakes) {
     const auto out = Hvvm({";", "workflow", "carousel", "--width", "1180"});
     ASSERT_EQ(out.size(), 2u) << m_last.Errors;
@@ -117,7 +149,7 @@ TEST_F(WorkflowCommands, RefusesWhatItCannotDo) {
     };
     for (const auto& [args, error] : std::vector<Refused>{
              {{"workflow", "state"}, "no workflow window is open"},
-             {{"workflow", "open"}, "--inputs"},
+             {{"workflow", "open"}, "Select a target's frames to open its workflows."},
              {{"workflow", "open", "--inputs", "/nowhere/inputs.json"}, "inputs file"}}) {
         const auto result = RunProcess(HVVM_PATH, args);
         EXPECT_EQ(result.ExitCode, 1) << args.back();
@@ -147,6 +179,31 @@ TEST_F(WorkflowCommands, ThePanelSetsAStepsSettingsAndGoesBackToTheRecipes) {
     EXPECT_EQ(out[6]["NodeEnabled"], false);
     EXPECT_EQ(out[7]["Status"], "Full pipeline: all optional steps enabled.");
     EXPECT_EQ(out[7]["NodeEnabled"], true);
+}
+
+TEST_F(WorkflowCommands, ASavedSettingsFileLoadsBackTheStepsSettings) {
+    const fs::path file = m_folders.Root() / "lrgb.vdflow";
+    const auto out = Hvvm({";", "workflow", "step", "blur", ";", "workflow", "set", "BlurStars", "0.3", ";", "workflow",
+                           "save", file.string(), ";", "workflow", "reset", "BlurStars", ";", "workflow", "load",
+                           file.string(), ";", "workflow", "step", "blur", ";", "workflow", "load",
+                           (m_folders.Root() / "missing.vdflow").string()});
+    ASSERT_EQ(out.size(), 8u) << m_last.Errors;
+    const std::string saved = out[3]["Status"];
+    EXPECT_TRUE(saved.starts_with("Saved the settings of ") && saved.ends_with(" to lrgb.vdflow.")) << saved;
+    EXPECT_EQ(out[3]["StatusIsError"], false);
+    std::ifstream in(file);
+    const Json written = Json::parse(in);
+    EXPECT_EQ(written["format"], "veldrin-workflow");
+    EXPECT_EQ(written["version"], 1);
+    EXPECT_EQ(written["target"], "M 31");
+    EXPECT_EQ(out[4]["Options"]["SharpenStars"], 0.5);
+    const std::string loaded = out[5]["Status"];
+    EXPECT_TRUE(loaded.starts_with("Loaded ") && loaded.find(" settings made for M 31: ") != std::string::npos &&
+                loaded.ends_with(" set. Run it to make the picture."))
+        << loaded;
+    EXPECT_EQ(out[6]["Options"]["SharpenStars"], 0.3);
+    EXPECT_EQ(out[7]["StatusIsError"], true);
+    EXPECT_TRUE(out[7]["Status"].get<std::string>().starts_with("Could not load: ")) << out[7]["Status"];
 }
 
 TEST_F(WorkflowCommands, TheCropIsFramedAtItsPauseAndTheStepMakesThatSize) {

@@ -119,6 +119,25 @@ TEST_F(ColourRunTest, ItsStacksAreTheWorkflowsExistingStacks) {
     EXPECT_EQ(handOffs.ExistingWorkflowStacks(handOffs.SessionFactsOf(), "NGC 7000", {}).size(), 1u);
 }
 
+// The workflow window starts from the same stacks, each by its filter's role; a stack whose file is gone is left out.
+TEST_F(ColourRunTest, ItsStacksAreTheWorkflowsInputsByRole) {
+    HandOffsPanel& handOffs = *m_viewModel.HandOffs();
+    const auto none = handOffs.ExistingWorkflowFiles(handOffs.SessionFactsOf(), "NGC 7000", {});
+    EXPECT_TRUE(none.Stacks.empty() && none.Panels.empty() && !none.Camera);
+    Colour().MakeColourPicture(Hoo());
+    m_services.Settle();
+    const auto files = handOffs.ExistingWorkflowFiles(handOffs.SessionFactsOf(), "NGC 7000", {});
+    EXPECT_EQ(files.Filters(), "HO");
+    EXPECT_TRUE(files.Panels.empty());
+    EXPECT_FALSE(files.Camera || files.DualBand || files.DualBandSii);
+    for (const char role : {'H', 'O'}) {
+        ASSERT_TRUE(files.Stacks.contains(role)) << role;
+        EXPECT_TRUE(fs::exists(files.Stacks.at(role))) << role;
+    }
+    fs::remove(files.Stacks.at('H'));
+    EXPECT_EQ(handOffs.ExistingWorkflowFiles(handOffs.SessionFactsOf(), "NGC 7000", {}).Filters(), "O");
+}
+
 TEST_F(ColourRunTest, ARunIsRefusedWhileOneRuns) {
     Colour().MakeColourPicture(Hoo());
     EXPECT_FALSE(Colour().MakeColourPicture(Hoo()));

@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The mosaic stitch steps' settings, shared by every filter's stitch step: a change here is written into all of
+// them. The panel gradient group shows only while the panels are flattened first.
+ColumnLayout {
+    id: editor
+    required property QtObject viewModel
+    visible: viewModel.IsMosaicStitch
+    spacing: 4
+    Layout.fillWidth: true
+
+    SectionLabel { text: "MOSAIC STITCH SETTINGS" }
+    VComboBox {
+        objectName: "MosaicProjectionBox"
+        model: editor.viewModel.MosaicProjections
+        currentIndex: editor.viewModel.MosaicProjectionIndex
+        onActivated: index => editor.viewModel.MosaicProjectionIndex = index
+        Layout.fillWidth: true
+        Layout.minimumHeight: 28
+        ToolTip.visible: hovered
+        ToolTip.text: "Celestial projection shared across all stitched filter mosaics"
+    }
+    GridLayout {
+        columns: 2
+        columnSpacing: 6
+        Layout.fillWidth: true
+        VText {
+            text: "Output scale"
+            size: 12
+            Layout.preferredWidth: 96
+        }
+        VComboBox {
+            objectName: "MosaicScaleBox"
+            model: editor.viewModel.MosaicScales
+            currentIndex: editor.viewModel.MosaicScaleIndex
+            onActivated: index => editor.viewModel.MosaicScaleIndex = index
+            Layout.fillWidth: true
+            Layout.minimumHeight: 26
+        }
+    }
+    SliderRow {
+        values: editor.viewModel; formatter: editor.viewModel; name: "MosaicEdgeCrop"; label: "Edge crop"
+        to: 15; step: 0.5; format: "0.0"; suffix: "%"
+        tip: "Crops away outer border pixels on each panel before gradient fitting and feathering (plus automatic multi-night step detection) so imperfect flats or multi-night drift steps along edges are excluded"
+    }
+    SliderRow {
+        values: editor.viewModel; formatter: editor.viewModel; name: "MosaicFeather"; label: "Feather zone"
+        from: 5; to: 40; format: "0"; suffix: "%"
+        tip: "Width of the smooth cosine feather ramp from each panel's clean interior edge"
+    }
+    VCheckBox {
+        objectName: "MosaicFlattenPanelsCheck"
+        text: "Remove sky gradient on each panel before stitching"
+        checked: editor.viewModel.MosaicFlattenPanels
+        onToggled: editor.viewModel.MosaicFlattenPanels = checked
+        ToolTip.visible: hovered
+        ToolTip.text: "Removes light-pollution domes, moon gradients, or optical vignetting on each panel in its native sensor frame before warping"
+    }
+    ColumnLayout {
+        objectName: "MosaicPanelGradientGroup"
+        visible: editor.viewModel.MosaicPanelGradVisible
+        spacing: 4
+        Layout.fillWidth: true
+        Layout.leftMargin: 18
+        Layout.bottomMargin: 2
+        VComboBox {
+            objectName: "MosaicPanelGradMethodBox"
+            model: editor.viewModel.GradientMethods
+            currentIndex: editor.viewModel.MosaicPanelGradMethodIndex
+            onActivated: index => editor.viewModel.MosaicPanelGradMethodIndex = index
+            Layout.fillWidth: true
+            Layout.minimumHeight: 26
+            ToolTip.visible: hovered
+            ToolTip.text: "Veldrin surface fit (built-in) or GraXpert AI / polynomial fit per panel before stitching"
+        }
+        SliderRow {
+            visible: editor.viewModel.MosaicPanelGradShowDegree
+            values: editor.viewModel; formatter: editor.viewModel; name: "MosaicPanelGradDegree"; label: "Complexity"
+            from: 1; to: editor.viewModel.MosaicPanelGradDegreeMax; step: 1; format: "0"
+            tip: "1 = linear tilt, 2 = curved light-pollution dome / vignetting bowl, 3-4 = complex per-panel gradient"
+        }
+        SliderRow {
+            visible: editor.viewModel.MosaicPanelGradIsAi
+            values: editor.viewModel; formatter: editor.viewModel; name: "MosaicPanelGradSmoothing"; label: "Smoothing"
+            tip: "GraXpert AI smoothing across each panel"
+        }
+        VCheckBox {
+            objectName: "MosaicPanelGradLocalCheck"
+            visible: editor.viewModel.MosaicPanelGradIsBuiltIn
+            text: "Follow local panel changes"
+            checked: editor.viewModel.MosaicPanelGradLocal
+            onToggled: editor.viewModel.MosaicPanelGradLocal = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Also removes localized per-panel sky domes or corner glow that a low-degree polynomial misses"
+        }
+        VCheckBox {
+            objectName: "MosaicPanelGradDivideCheck"
+            text: "Divide (vignetting / flat-field error)"
+            checked: editor.viewModel.MosaicPanelGradDivide
+            onToggled: editor.viewModel.MosaicPanelGradDivide = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Divides each panel by its fitted background surface (for radial optical vignetting or imperfect flats) instead of subtracting"
+        }
+    }
+    VCheckBox {
+        objectName: "MosaicEqualizeCheck"
+        text: "Photometric linear fit & overlap equalization"
+        checked: editor.viewModel.MosaicEqualize
+        onToggled: editor.viewModel.MosaicEqualize = checked
+        ToolTip.visible: hovered
+        ToolTip.text: "Measures sky background differences strictly where panels overlap, removing inter-night step edges without touching nebulosity"
+    }
+    VCheckBox {
+        objectName: "MosaicMultiBandCheck"
+        text: "Star-free multi-band background blending"
+        checked: editor.viewModel.MosaicMultiBand
+        onToggled: editor.viewModel.MosaicMultiBand = checked
+        ToolTip.visible: hovered
+        ToolTip.text: "Blends the star-free background envelope over a wider zone while keeping stars razor-sharp across seams"
+    }
+    VCheckBox {
+        objectName: "MosaicEqualizeFramesCheck"
+        text: "Match best frame count across panels (equalize SNR)"
+        checked: editor.viewModel.MosaicEqualizeFrames
+        onToggled: editor.viewModel.MosaicEqualizeFrames = checked
+        ToolTip.visible: hovered
+        ToolTip.text: "Stacks the same number of sharpest good frames (the minimum across panels for that filter) so all panels have matching noise grain and star tightness"
+    }
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "stores/StackStore.h"
+#include "viewmodels/StatusReport.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace halvorn::app {
+
+class AsyncRunner;
+class NightVision;
+class SessionGroup;
+class ShownStackPanel;
+class StackEntries;
+class StoredStacks;
+class TimerFactory;
+class UiTimer;
+
+// Two stacks of the shown session side by side in time or space (`Compare`): blinking between the pair of
+// StoredStacks every 0.7 s, a split view with a divider, and the difference of the second from the first on the
+// same pixels. The three exclude each other; each turns off when asked again. Files are read on the pool. UI thread.
+class ComparePanel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool StackBlinking READ StackBlinking NOTIFY BlinkingChanged)
+    Q_PROPERTY(bool StackSplitVisible READ StackSplitVisible NOTIFY SplitChanged)
+    Q_PROPERTY(double StackSplitPosition READ StackSplitPosition WRITE SetStackSplitPosition NOTIFY SplitChanged)
+    Q_PROPERTY(QString StackSplitLeft READ StackSplitLeft NOTIFY SplitChanged)
+    Q_PROPERTY(QString StackSplitRight READ StackSplitRight NOTIFY SplitChanged)
+    Q_PROPERTY(QImage StackSplitPicture READ StackSplitPicture NOTIFY SplitChanged)
+    Q_PROPERTY(bool StackDiffShown READ StackDiffShown NOTIFY DifferenceChanged)
+    Q_PROPERTY(QImage DifferencePicture READ DifferencePicture NOTIFY DifferenceChanged)
+    Q_PROPERTY(QString DifferenceNote READ DifferenceNote NOTIFY DifferenceChanged)
+    Q_PROPERTY(bool IsComparing READ IsComparing NOTIFY BusyChanged)
+
+public:
+    struct Needs {
+        AsyncRunner& Runner;
+        StatusReport Status;
+        StackEntries& Entries;
+        ShownStackPanel& Shown;
+        StoredStacks& Stored;
+        const NightVision& Night;
+        TimerFactory& Timers;
+        std::function<bool()> IsStacking;
+    };
+
+    static constexpr int BlinkMilliseconds = 700;
+    static constexpr int DifferenceSide = 2400;
+
+    ComparePanel(Needs needs, QObject* parent = nullptr);
+    ~ComparePanel() override;
+
+    Q_INVOKABLE void ToggleStackBlink();
+    Q_INVOKABLE void StopStackBlink();
+    Q_INVOKABLE void ToggleStackSplit();
+    Q_INVOKABLE void ToggleStackDiff();
+    Q_INVOKABLE void HideDifference();
+
+    bool StackBlinking() const { return m_timer != nullptr; }
+    bool StackSplitVisible() const { return !m_splitPicture.isNull(); }
+    double StackSplitPosition() const { return m_splitPosition; }
+    void SetStackSplitPosition(double position);
+    const QString& StackSplitLeft() const { return m_splitLeft; }
+    const QString& StackSplitRight() const { return m_splitRight; }
+    const QImage& StackSplitPicture() const { return m_splitPicture; }
+    bool StackDiffShown() const { return m_diffShown; }
+    const QImage& DifferencePicture() const { return m_diffPicture; }
+    const QString& DifferenceNote() const { return m_diffNote; }
+    // The last difference's flux of B relative to A and its noise in ADU.
+    double DifferenceGain() const { return m_diffGain; }
+    double DifferenceSigma() const { return m_diffSigma; }
+    bool IsComparing() const { return m_busy > 0; }
+
+    // The explanation under a difference of set b from set a, b's flux `gain` times a's and its noise `sigma`.
+    static QString NoteOf(int a, int b, double gain, double sigma);
+
+signals:
+    void BlinkingChanged();
+    void SplitChanged();
+    void DifferenceChanged();
+    void BusyChanged();
+
+private:
+    struct Pair {
+        SessionGroup* Session = nullptr;
+        StackEntry First{};
+        StackEntry Second{};
+    };
+    // The shown session's stacks of the pair, or none with the reason in the status (silently without a stack).
+    std::optional<Pair> PreparePair();
+    SessionGroup* NightsOf(SessionGroup* session) const;
+    void BlinkTick();
+    void ClearSplit();
+
+    Needs m_needs;
+    std::unique_ptr<UiTimer> m_timer; // present only while blinking
+    std::unique_ptr<UiTimer> m_stoppedTimer;
+    std::string m_blinkSessionKey;
+    SessionGroup* m_blinkNights = nullptr;
+    QImage m_splitPicture;
+    QString m_splitLeft;
+    QString m_splitRight;
+    double m_splitPosition = 0.5;
+    QImage m_diffPicture;
+    QString m_diffNote;
+    double m_diffGain = 1;
+    double m_diffSigma = 0;
+    QString m_diffKey; // the stack on screen when the difference was made
+    bool m_diffShown = false;
+    int m_busy = 0;
+    int m_generation = 0;
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace halvorn::app

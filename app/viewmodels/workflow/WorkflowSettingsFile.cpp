@@ -1,0 +1,111 @@
+// The chosen workflow's switches, pauses and step settings saved as a settings file and read back into the
+// workflow of the same kind, for this target or another.
+#include "viewmodels/workflow/WorkflowViewModel.h"
+
+#include "common/OperationErrors.h"
+#include "workflow/recipes/WorkflowFile.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+namespace halvorn::app {
+namespace {
+
+// A settings file is a few kilobytes; anything past this is no such file and is not read into memory.
+constexpr std::uintmax_t LargestSettingsFile = std::uintmax_t{4} * 1024 * 1024;
+
+std::filesystem::path PathOf(const QString& text) {
+    const QString local = text.startsWith(QLatin1String("file:")) ? QUrl(text).toLocalFile() : text;
+    return std::filesystem::path(local.toStdU16String());
+}
+
+QString FileNameOf(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.filename().u16string());
+}
+
+QString Sentence(const std::filesystem::filesystem_error& error, const char* doing) {
+    const std::filesystem::path& path = error.path1();
+    return QStringLiteral("%1 %2: %3.")
+        .arg(path.empty() ? QStringLiteral("The file") : QString::fromStdU16String(path.u16string()),
+             QString::fromLatin1(doing), QString::fromStdString(error.code().message()));
+}
+
+} // namespace
+
+void WorkflowViewModel::SaveSettings(const QString& path) {
+    const Workflow* flow = Chosen();
+    if (!flow || path.isEmpty()) {
+        return;
+    }
+    const std::filesystem::path file = PathOf(path);
+    try {
+        // Written beside the file and renamed over it: a failed save keeps the earlier file whole.
+        WorkflowFile::Save(file, *flow, m_setup.Target);
+    } catch (const std::filesystem::filesystem_error& error) {
+        SetStatus(QStringLiteral("Could not save: ") + Sentence(error, "could not be written"), true);
+        return;
+    }
+    SetStatus(QStringLiteral("Saved the settings of %1 to %2.").arg(QString::fromStdString(flow->Title), FileNameOf(file)),
+              false);
+}
+
+void WorkflowViewModel::LoadSettings(const QString& path) {
+    if (m_busy || m_disposed || path.isEmpty()) {
+        return;
+    }
+    const std::filesystem::path file = PathOf(path);
+    WorkflowFile::Loaded loaded;
+    try {
+        std::error_code sizeError;
+        const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+        if (!sizeError && size > LargestSettingsFile) {
+            throw InvalidData("The file is larger than 4 MB: not a workflow settings file.");
+        }
+        loaded = WorkflowFile::Load(file);
+    } catch (const std::filesystem::filesystem_error& error) {
+        SetStatus(QStringLiteral("Could not load: ") + Sentence(error, "could not be read"), true);
+        return;
+    } catch (const InvalidData& error) {
+        SetStatus(QStringLiteral("Could not load: ") + QString::fromStdString(error.what()), true);
+        return;
+    } catch (const WorkflowFile::Json::exception& error) {
+        SetStatus(QStringLiteral("Could not load: Not a workflow file: ") + QString::fromStdString(error.what()), true);
+        return;
+    }
+    const auto match = std::find_if(m_items.begin(), m_items.end(),
+                                    [&](const WorkflowItem& item) { return item.Flow().Id == loaded.WorkflowId; });
+    if (match == m_items.end()) {
+        const std::string& named = loaded.Title.empty() ? loaded.WorkflowId : loaded.Title;
+        SetStatus(QStringLiteral("The file is for %1, which %2 has not the filters for.")
+                      .arg(QString::fromStdString(named), QString::fromStdString(m_setup.Target)),
+                  true);
+        return;
+    }
+    const WorkflowItem item = *match;
+    Select(item);
+    int steps = 0;
+    try {
+        steps = WorkflowFile::Apply(item.Flow(), loaded, Culture());
+    } catch (const InvalidData& error) {
+        // Nothing was applied: the file is refused as a whole.
+        SetStatus(QStringLiteral("Could not load: ") + QString::fromStdString(error.what()), true);
+        return;
+    } catch (const WorkflowFile::Json::exception& error) {
+        SetStatus(QStringLiteral("Could not load: Not a workflow file: ") + QString::fromStdString(error.what()), true);
+        return;
+    }
+    Changed();
+    const QString madeFor = loaded.Target.empty()
+                                ? QString()
+                                : QStringLiteral(" settings made for ") + QString::fromStdString(loaded.Target);
+    SetStatus(QStringLiteral("Loaded %1%2: %3 step%4 set. Run it to make the picture.")
+                  .arg(QString::fromStdString(item.Title()), madeFor, QString::number(steps),
+                       steps == 1 ? QString() : QStringLiteral("s")),
+              false);
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,277 @@
+#include "viewmodels/stack/ComparePanel.h"
+
+#include "../ManualServices.h"
+#include "pictures/FitsWriter.h"
+#include "services/NightVision.h"
+#include "support/TempDir.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StoredStacks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <fstream>
+#include <random>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+QStringList LinesOf(const QString& note) {
+    return note.split('\n');
+}
+
+TEST(ComparePanelNote, NamesTheSetsTheNoiseAndTheFlux) {
+    const QStringList lines = LinesOf(ComparePanel::NoteOf(0, 1, 1.032, 4.26));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].toStdString(), "all frames minus good frames, on the same pixels.");
+    EXPECT_EQ(lines[1].toStdString(), "Amber: All is brighter. Blue: All is dimmer. Full color at ±4σ (σ = 4.3 ADU).");
+    EXPECT_EQ(lines[2].toStdString(), "All was 3.2% brighter in flux; that is removed.");
+    EXPECT_TRUE(lines[3].startsWith("Even speckle is noise"));
+
+    const struct {
+        int A, B;
+        double Gain;
+        const char* Flux;
+    } cases[] = {
+        {0, 1, 1.0004, "All was the same brightness in flux; that is removed."},
+        {0, 1, 0.9996, "All was the same brightness in flux; that is removed."},
+        {1, 2, 0.97, "Rejected was 3.0% dimmer in flux; that is removed."},
+        {2, 0, 1.25, "Good was 25.0% brighter in flux; that is removed."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LinesOf(ComparePanel::NoteOf(c.A, c.B, c.Gain, 1))[2].toStdString(), c.Flux) << c.Gain;
+    }
+}
+
+class ComparePanelTest : public ::testing::Test {
+protected:
+    // A stack of the session's frame set: noise around `level`, the same noise for the same seed.
+    void Store(int set, float level, unsigned seed) {
+        const fs::path path = m_dir / ("set" + std::to_string(set) + ".fits");
+        std::vector<FloatBuffer> planes{FloatBuffer(96 * 96)};
+        std::mt19937 random(seed);
+        std::normal_distribution<float> noise(0.0f, 5.0f);
+        for (std::size_t i = 0; i < planes[0].size(); ++i) {
+            // a soft gradient so the brightness scale between the stacks is measurable
+            planes[0][i] = level * (1.0f + static_cast<float>(i % 96) / 96.0f) + noise(random);
+        }
+        FitsWriter::WritePlanes(path, planes, 96, 96);
+        m_entries.Stacks()->Put({.Key = StackEntries::StackKey(m_session, set),
+                                 .Path = path.string(),
+                                 .Kept = true,
+                                 .Frames = 5 + set,
+                                 .Created = floor<seconds>(system_clock::now())});
+    }
+
+    void Show(int set) {
+        m_stored.SelectStackSet(QString::number(set));
+        m_services.Settle();
+    }
+
+    ComparePanelTest() {
+        m_result->Path = (m_dir / "night" / "a.fits").string();
+        m_session.Fill("rig\x1f" "M 94", "M 94", "L", "2025-03-26", {&m_row});
+        m_row.SetSession(&m_session);
+    }
+
+    halvorn::testing::TempDir m_dir;
+    halvorn::testing::ManualServices m_services;
+    AsyncRunner m_runner{m_services.Services()};
+    NightVision m_night{false};
+    FrameRowLook m_look{m_night};
+    std::shared_ptr<FrameResult> m_result = std::make_shared<FrameResult>();
+    FrameRow m_row{m_result, m_look};
+    SessionGroup m_session;
+    QString m_status;
+    bool m_stacking = false;
+    StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
+    ShownStackPanel m_shown{{.Night = m_night,
+                             .SelectedSession = [this] { return &m_session; },
+                             .HasSelection = [] { return true; },
+                             .ViewerMode = [] { return false; },
+                             .ShowSelectedFrame = [] {}}};
+    StoredStacks m_stored{{.Runner = m_runner,
+                           .Status = [this](const QString& text, bool) { m_status = text; },
+                           .Entries = m_entries,
+                           .Shown = m_shown,
+                           .Night = m_night,
+                           .SelectedSession = [this] { return &m_session; },
+                           .SetHasStack = [](bool) {}}};
+    ComparePanel m_compare{{.Runner = m_runner,
+                            .Status = [this](const QString& text, bool) { m_status = text; },
+                            .Entries = m_entries,
+                            .Shown = m_shown,
+                            .Stored = m_stored,
+                            .Night = m_night,
+                            .Timers = m_services,
+                            .IsStacking = [this] { return m_stacking; }}};
+};
+
+TEST_F(ComparePanelTest, APairOfOneSetOrAMissingStackIsRefusedByEveryTool) {
+    Store(0, 1000, 1);
+    Show(0);
+    const struct {
+        int A, B;
+        const char* Status;
+    } pairs[] = {
+        {0, 0, "Pick two different stacks to compare."},
+        {0, 2, "No rejected frames stack yet. Right-click the session to make one."},
+        {1, 0, "No all frames stack yet. Right-click the session to make one."},
+    };
+    for (const auto& pair : pairs) {
+        m_stored.SetBlinkPair(pair.A, pair.B);
+        for (void (ComparePanel::*tool)() :
+             {&ComparePanel::ToggleStackBlink, &ComparePanel::ToggleStackSplit, &ComparePanel::ToggleStackDiff}) {
+            m_status.clear();
+            (m_compare.*tool)();
+            m_services.Settle();
+            EXPECT_EQ(m_status.toStdString(), pair.Status) << pair.A << "," << pair.B;
+        }
+        EXPECT_FALSE(m_compare.StackBlinking());
+        EXPECT_FALSE(m_compare.StackSplitVisible());
+        EXPECT_FALSE(m_compare.StackDiffShown());
+        EXPECT_EQ(m_shown.ShownStackSet(), 0) << "the screen stays as it was";
+    }
+}
+
+TEST_F(ComparePanelTest, BlinkingAlternatesThePairUntilTheScreenChanges) {
+    Store(0, 1000, 1);
+    Store(1, 1000, 2);
+    Store(2, 1000, 3);
+    Show(1);
+    m_stored.SetBlinkPair(0, 1);
+    m_compare.ToggleStackBlink();
+    m_services.Settle();
+    ASSERT_TRUE(m_compare.StackBlinking());
+    EXPECT_EQ(m_shown.ShownStackSet(), 0) << "blinking starts on A";
+    std::vector<int> shown;
+    for (int tick = 0; tick < 4; ++tick) {
+        m_services.Advance(milliseconds(ComparePanel::BlinkMilliseconds));
+        m_services.Settle();
+        shown.push_back(m_shown.ShownStackSet());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 0, 1, 0}));
+
+    // Swapping keeps blinking with the new order.
+    m_stored.SwapBlinkPair();
+    EXPECT_EQ(m_stored.StackBlinkA(), 1);
+    EXPECT_TRUE(m_compare.StackBlinking());
+
+    // What stops it: another tab, a stack being made, the frame back on screen, the toggle itself.
+    m_stored.SelectStackSet("2");
+    EXPECT_FALSE(m_compare.StackBlinking()) << "another tab";
+
+    m_compare.ToggleStackBlink();
+    m_services.Settle();
+    ASSERT_TRUE(m_compare.StackBlinking());
+    m_stacking = true;
+    m_services.Advance(milliseconds(ComparePanel::BlinkMilliseconds));
+    EXPECT_FALSE(m_compare.StackBlinking()) << "stacking";
+    m_stacking = false;
+
+    m_compare.ToggleStackBlink();
+    m_services.Settle();
+    m_shown.ShowFrame();
+    EXPECT_FALSE(m_compare.StackBlinking()) << "the frame on screen";
+    m_services.Advance(milliseconds(10 * ComparePanel::BlinkMilliseconds));
+    EXPECT_FALSE(m_shown.StackShown()) << "no tick puts a stack back";
+
+    Show(0);
+    m_compare.ToggleStackBlink();
+    m_services.Settle();
+    m_compare.ToggleStackBlink();
+    EXPECT_FALSE(m_compare.StackBlinking()) << "the toggle";
+}
+
+TEST_F(ComparePanelTest, BlinkingStopsWhenAnotherSessionsStackIsOnScreen) {
+    Store(0, 1000, 1);
+    Store(1, 1000, 2);
+    Show(0);
+    m_compare.ToggleStackBlink();
+    m_services.Settle();
+    SessionGroup other;
+    other.Fill("rig\x1f" "M 51", "M 51", "L", "2025-03-27", {&m_row});
+    m_shown.DisplayStack(QImage(4, 4, QImage::Format_ARGB32), std::nullopt, "c", 0, &other,
+                         QString::fromStdString(StackEntries::StackKey(other, 0)), 5);
+    EXPECT_TRUE(m_compare.StackBlinking()) << "the tick finds out";
+    m_services.Advance(milliseconds(ComparePanel::BlinkMilliseconds));
+    EXPECT_FALSE(m_compare.StackBlinking());
+    EXPECT_EQ(m_shown.ShownStackSession(), &other) << "the other stack stays";
+}
+
+TEST_F(ComparePanelTest, SplitAndDifferenceExcludeEachOtherAndBlinking) {
+    Store(0, 1000, 1);
+    Store(1, 1032, 2);
+    Show(1);
+
+    m_compare.ToggleStackSplit();
+    m_services.Settle();
+    ASSERT_TRUE(m_compare.StackSplitVisible());
+    EXPECT_EQ(m_shown.ShownStackSet(), 0) << "A on the left, under the divider";
+    EXPECT_EQ(m_compare.StackSplitLeft(), "GOOD FRAMES");
+    EXPECT_EQ(m_compare.StackSplitRight(), "ALL FRAMES");
+    EXPECT_EQ(m_compare.StackSplitPosition(), 0.5);
+    for (const auto& [asked, kept] : {std::pair{0.25, 0.25}, {-1.0, 0.0}, {3.0, 1.0},
+                                      {std::numeric_limits<double>::quiet_NaN(), 0.5}}) {
+        m_compare.SetStackSplitPosition(asked);
+        EXPECT_EQ(m_compare.StackSplitPosition(), kept) << asked;
+    }
+
+    m_compare.ToggleStackDiff();
+    EXPECT_FALSE(m_compare.StackSplitVisible());
+    m_services.Settle();
+    ASSERT_TRUE(m_compare.StackDiffShown()) << m_status.toStdString();
+    EXPECT_EQ(m_status, "Difference shown.");
+    EXPECT_FALSE(m_compare.DifferencePicture().isNull());
+    const QStringList note = LinesOf(m_compare.DifferenceNote());
+    EXPECT_EQ(note[0], "all frames minus good frames, on the same pixels.");
+    EXPECT_TRUE(note[2].contains("brighter")) << note[2].toStdString();
+
+    m_compare.ToggleStackBlink();
+    m_services.Settle();
+    EXPECT_FALSE(m_compare.StackDiffShown());
+    EXPECT_TRUE(m_compare.StackBlinking());
+    m_compare.ToggleStackSplit();
+    m_services.Settle();
+    EXPECT_FALSE(m_compare.StackBlinking());
+    EXPECT_TRUE(m_compare.StackSplitVisible());
+    m_compare.ToggleStackSplit();
+    EXPECT_FALSE(m_compare.StackSplitVisible());
+
+    // Another stack on screen drops the difference made for the pair.
+    m_compare.ToggleStackDiff();
+    m_services.Settle();
+    ASSERT_TRUE(m_compare.StackDiffShown());
+    Show(1);
+    EXPECT_FALSE(m_compare.StackDiffShown());
+}
+
+TEST_F(ComparePanelTest, IdenticalStacksGiveNoDifferenceAndADamagedOneSaysWhy) {
+    Store(0, 1000, 7);
+    Store(1, 1000, 7);
+    Show(0);
+    m_compare.ToggleStackDiff();
+    m_services.Settle();
+    EXPECT_EQ(m_status, "The stacks are too alike for a difference picture.");
+    EXPECT_FALSE(m_compare.StackDiffShown());
+
+    std::ofstream(m_dir / "set1.fits", std::ios::trunc) << "broken";
+    m_compare.ToggleStackDiff();
+    m_services.Settle();
+    EXPECT_TRUE(m_status.startsWith("Could not compare the stacks: ")) << m_status.toStdString();
+    EXPECT_FALSE(m_compare.StackDiffShown());
+    EXPECT_TRUE(fs::exists(m_dir / "set1.fits")) << "the file stays";
+}
+
+} // namespace
+} // namespace halvorn::app

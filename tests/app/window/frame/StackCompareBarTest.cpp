@@ -1,0 +1,101 @@
+#include "../WindowFixture.h"
+
+#include "pictures/FitsWriter.h"
+#include "stores/StackStore.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/preview/PreviewPanel.h"
+#include "viewmodels/stack/ComparePanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StoredStacks.h"
+
+#include <QQmlProperty>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+namespace halvorn::app {
+namespace {
+
+using testing::WindowFixture;
+using namespace std::chrono;
+
+// The viewer tool bar's comparison of two stored stacks of the selected frame's session, in the real window.
+class StackCompareBarTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        ScanFrames();
+        FrameRow* row = ViewModel().Frames()->ShownRows().Items().front();
+        ViewModel().Frames()->SetSelectedRow(row);
+        ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
+        StackStore* store = ViewModel().Entries()->Stacks();
+        ASSERT_NE(store, nullptr);
+        for (int set : {0, 1}) {
+            const std::filesystem::path path = m_dir.Path() / ("set" + std::to_string(set) + ".fits");
+            std::vector<FloatBuffer> planes{FloatBuffer(64 * 64)};
+            std::mt19937 random(static_cast<unsigned>(set + 1));
+            std::normal_distribution<float> noise(0.0f, 5.0f);
+            for (std::size_t i = 0; i < planes[0].size(); ++i) {
+                planes[0][i] = (1000.0f + 40.0f * static_cast<float>(set)) * (1.0f + static_cast<float>(i % 64) / 64.0f) +
+                               noise(random);
+            }
+            FitsWriter::WritePlanes(path, planes, 64, 64);
+            store->Put({.Key = StackEntries::StackKey(*row->Session(), set),
+                        .Path = path.string(),
+                        .Frames = 4 + set,
+                        .Created = floor<seconds>(system_clock::now())});
+        }
+        // The floating histogram opens with the window and, in the test window's narrow viewer, lies over the
+        // right end of the compare group.
+        ViewModel().Preview()->SetDisplayPanelOpen(false);
+        ViewModel().Stored()->SelectStackSet(QStringLiteral("0"));
+        ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->StackShown(); }));
+        QCoreApplication::processEvents();
+    }
+
+    bool Checked(const char* name) const { return QQmlProperty::read(Item(name), "checked").toBool(); }
+
+    halvorn::testing::TempDir m_dir;
+};
+
+TEST_F(StackCompareBarTest, TheTogglesFollowTheComparisonAndExcludeEachOther) {
+    QQuickItem* group = Item("StackCompareGroup");
+    ASSERT_TRUE(group->isVisible()) << "two stacks of the session are stored";
+    ComparePanel& compare = *ViewModel().Compare();
+
+    Click(Item("StackBlinkToggle"));
+    ASSERT_TRUE(WaitFor([&] { return compare.StackBlinking(); })) << ViewModel().Status().toStdString();
+    EXPECT_TRUE(Checked("StackBlinkToggle"));
+    ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->ShownStackSet() == 1; }, seconds(5)))
+        << "the timer shows B";
+
+    // The view model's toggles from here on: the tool tip of the button just clicked lies over its neighbours.
+    compare.ToggleStackDiff();
+    EXPECT_FALSE(compare.StackBlinking());
+    ASSERT_TRUE(WaitFor([&] { return compare.StackDiffShown(); })) << ViewModel().Status().toStdString();
+    EXPECT_TRUE(Checked("StackDiffToggle"));
+    EXPECT_FALSE(Checked("StackBlinkToggle"));
+    EXPECT_EQ(QQmlProperty::read(Item("HeroImage"), "image").value<QImage>().cacheKey(),
+              compare.DifferencePicture().cacheKey());
+
+    compare.ToggleStackSplit();
+    ASSERT_TRUE(WaitFor([&] { return compare.StackSplitVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Checked("StackDiffToggle"));
+    EXPECT_TRUE(Checked("StackSliderToggle"));
+    EXPECT_TRUE(Item("StackSplitView")->isVisible());
+    EXPECT_EQ(QQmlProperty::read(Item("StackSplitLeftText"), "text").toString(), "GOOD FRAMES");
+
+    ViewModel().Stored()->SwapBlinkPair();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QQmlProperty::read(Item("StackABox"), "currentIndex").toInt(), 1);
+    compare.ToggleStackSplit();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(compare.StackSplitVisible());
+    EXPECT_FALSE(Item("StackSplitView")->isVisible());
+}
+
+} // namespace
+} // namespace halvorn::app
