@@ -4,7 +4,8 @@
 // preview against the preview render alone, and applying a turned crop (4000 x 2500 at 2.5 degrees) against the
 // layer's crop of the same box alone (target: at most 1.2 times), and the built-in noise reduction of the picture
 // against the engine's wavelets over the same planes alone (best of 3, target: at most 1.25 times). The 16-bit
-// JPEG XL writer's time for the picture is printed too.
+// JPEG XL writer's time for the picture is printed too. The first save as a project with one stack goes against
+// copying that stack, writing the layer and encoding the preview alone (best of 3, target: at most 1.3 times).
 #include "support/BenchFolder.h"
 #include "support/QtBench.h"
 
@@ -12,6 +13,7 @@
 #include "decorations/PictureFrame.h"
 #include "edit/TiffWriter.h"
 #include "export/StackImageWriter.h"
+#include "pictures/FitsWriter.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientFit.h"
 #include "process/WaveletDenoise.h"
@@ -53,6 +55,8 @@ constexpr int GradientRounds = 3;
 constexpr double GradientTarget = 1.25;
 constexpr int FrameRounds = 3;
 constexpr double FrameTarget = 1.3;
+constexpr int ProjectRounds = 3;
+constexpr double ProjectTarget = 1.3;
 
 // A sky with a gradient, a faint nebula and a grid of stars, in three planes of slightly different levels.
 app::LinearPicture GeneratedPicture() {
@@ -121,6 +125,7 @@ double DenoiseRatio = 0;
 double GradientRatio = 0;
 double FrameRatio = 0;
 double OverlayMs = 0;
+double ProjectRatio = 0;
 
 // A round that cannot be measured (the model failed, or did not do what was asked).
 struct RoundFailed : std::runtime_error {
@@ -350,6 +355,71 @@ void BM_JpegXlWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegXlWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The planes of a layer as the FITS writer takes them.
+std::vector<std::span<const float>> PlanesOf(const EditLayer& layer) {
+    std::vector<std::span<const float>> planes;
+    for (const std::vector<float>& plane : layer.Planes()) {
+        planes.emplace_back(plane);
+    }
+    return planes;
+}
+
+// The first save of a picture with one stack as a project (a new editor each round, made outside the clock, so
+// every round copies the stack) against copying that stack, writing the layer with the FITS writer through a part
+// file and encoding the preview render as JPEG alone.
+void BM_SaveProjectAgainstCopyWriteAndPreview(benchmark::State& state) {
+    Editor& editor = TheEditor();
+    const fs::path stack = editor.Folder / "stack.fits";
+    const EditLayer& layer = *editor.Model->Pipeline().Layer();
+    FitsWriter::WritePlanes(stack, PlanesOf(layer), layer.Width(), layer.Height());
+    int round = 0;
+    ProjectRatio = Alternate(
+        state, ProjectRounds,
+        [&] {
+            app::EditorServices services{editor.Services.Services(), editor.Saver, editor.Night};
+            services.ProjectsRoot = editor.Folder / fmt::format("projects{}", round++);
+            auto model = std::make_unique<app::EditorViewModel>(
+                app::EditorOpening::Prepare(app::EditorSource{.Title = "bench",
+                                                              .FileStem = "bench",
+                                                              .Picture = GeneratedPicture(),
+                                                              .Inputs = {stack.string()}}),
+                services);
+            Editor::WaitUntil([&] { return model->RenderSettled(); });
+            const double seconds = Seconds([&] {
+                model->SaveProjectAsync(QStringLiteral("bench"));
+                Editor::WaitUntil([&] { return !model->Busy(); });
+            });
+            if (!model->HasProject()) {
+                throw RoundFailed(model->Status().toStdString());
+            }
+            return seconds;
+        },
+        [&] {
+            const fs::path peer = editor.Folder / "peer";
+            fs::create_directories(peer);
+            fs::remove(peer / "stack.fits");
+            return Seconds([&] {
+                fs::copy_file(stack, peer / "stack.fits");
+                const fs::path picture = peer / "picture.fits";
+                FitsWriter::WritePlanes(PartPathOf(picture), PlanesOf(layer), layer.Width(), layer.Height());
+                fs::rename(PartPathOf(picture), picture);
+                const PreviewImage preview = editor.Model->Pipeline().RenderPreview();
+                StretchedImage opaque{.Width = preview.Width, .Height = preview.Height, .Channels = 3};
+                opaque.Pixels.resize(static_cast<std::size_t>(preview.Width) * preview.Height * 3);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(preview.Width) * preview.Height; ++i) {
+                    for (int c = 0; c < 3; ++c) {
+                        opaque.Pixels[i * 3 + c] = static_cast<std::uint16_t>(preview.Pixels[i * 4 + 2 - c] * 257);
+                    }
+                }
+                app::StackImageWriter::WriteJpeg(opaque, peer / "preview.jpg", app::StackImageWriter::PreviewQuality);
+            });
+        });
+}
+BENCHMARK(BM_SaveProjectAgainstCopyWriteAndPreview)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -378,6 +448,11 @@ int main(int argc, char** argv) {
                            "{:.2f}: {}); the frame's preview at {} px: {:.1f} ms\n",
                            FrameRatio, FrameTarget, FrameRatio <= FrameTarget ? "met" : "NOT met",
                            app::EditorFrame::OverlaySide, OverlayMs);
+            }
+            if (ProjectRatio > 0) {
+                fmt::print("the first project save with one stack: {:.3f} times copying the stack, writing the layer "
+                           "and the preview alone (target at most {:.2f}: {})\n",
+                           ProjectRatio, ProjectTarget, ProjectRatio <= ProjectTarget ? "met" : "NOT met");
             }
             if (LookRatio > 0) {
                 fmt::print("a look change to its new preview: {:.3f} times the preview render alone\n", LookRatio);

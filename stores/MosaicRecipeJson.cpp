@@ -1,13 +1,12 @@
 #include "stores/MosaicRecipes.h"
 
 #include "common/OperationErrors.h"
+#include "stores/JsonMembers.h"
+#include "stores/LocalTimeText.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <climits>
-#include <cmath>
-#include <ctime>
 #include <fmt/format.h>
 
 namespace halvorn::app {
@@ -16,15 +15,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::system_clock;
-using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
-
-// Whole numbers are written without a fraction ("1", not "1.0"); the rest in the shortest form that reads back.
-Json Number(double value) {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.0e15) {
-        return static_cast<std::int64_t>(value);
-    }
-    return value;
-}
 
 // A text member: absent or null gives the default; any other type makes the whole file unreadable.
 std::optional<std::string> TextMember(const Json& object, const char* key) {
@@ -36,28 +26,6 @@ std::optional<std::string> TextMember(const Json& object, const char* key) {
         throw InvalidOperation(fmt::format("The mosaic recipe's \"{}\" is not a text.", key));
     }
     return found->get<std::string>();
-}
-
-double NumberMember(const Json& object, const char* key, double fallback) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_number() ? found->get<double>() : fallback;
-}
-
-int WholeMember(const Json& object, const char* key, int fallback) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number()) {
-        return fallback;
-    }
-    const double value = std::trunc(found->get<double>());
-    if (!(value < 2147483648.0)) {
-        return std::isnan(value) ? fallback : INT_MAX;
-    }
-    return value <= -2147483648.0 ? INT_MIN : static_cast<int>(value);
-}
-
-bool FlagMember(const Json& object, const char* key, bool fallback) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_boolean() ? found->get<bool>() : fallback;
 }
 
 // An enumeration written by member name; its decimal number is read too.
@@ -79,14 +47,14 @@ Enum EnumMember(const Json& object, const char* key, Enum fallback, std::optiona
 
 Json TrimJson(const MosaicPanelTrim& trim) {
     return Json{{"key", trim.Key},
-                {"brightness", Number(trim.Brightness)},
-                {"contrast", Number(trim.Contrast)},
-                {"background", Number(trim.Background)},
-                {"tiltY", Number(trim.TiltY)},
-                {"tiltX", Number(trim.TiltX)},
-                {"redCyan", Number(trim.RedCyan)},
-                {"blueYellow", Number(trim.BlueYellow)},
-                {"saturation", Number(trim.Saturation)}};
+                {"brightness", JsonNumber(trim.Brightness)},
+                {"contrast", JsonNumber(trim.Contrast)},
+                {"background", JsonNumber(trim.Background)},
+                {"tiltY", JsonNumber(trim.TiltY)},
+                {"tiltX", JsonNumber(trim.TiltX)},
+                {"redCyan", JsonNumber(trim.RedCyan)},
+                {"blueYellow", JsonNumber(trim.BlueYellow)},
+                {"saturation", JsonNumber(trim.Saturation)}};
 }
 
 MosaicPanelTrim ReadTrim(const Json& object) {
@@ -109,8 +77,8 @@ Json OptionsJson(const MosaicOptions& options) {
         trims.push_back(TrimJson(trim));
     }
     return Json{{"projection", MosaicProjectionName(options.Projection)},
-                {"scale", Number(options.ScaleFactor)},
-                {"feather", Number(options.FeatherFraction)},
+                {"scale", JsonNumber(options.ScaleFactor)},
+                {"feather", JsonNumber(options.FeatherFraction)},
                 {"equalizeBackground", options.EqualizeBackground},
                 {"multiBandBlend", options.MultiBandBlend},
                 {"maxOutputDimension", options.MaxOutputDimension},
@@ -120,8 +88,8 @@ Json OptionsJson(const MosaicOptions& options) {
                 {"gradientDegree", options.PanelGradientDegree},
                 {"gradientDivide", options.PanelGradientDivide},
                 {"gradientLocal", options.PanelGradientLocal},
-                {"gradientSmoothing", Number(options.PanelGradientSmoothing)},
-                {"edgeCrop", Number(options.EdgeCropFraction)},
+                {"gradientSmoothing", JsonNumber(options.PanelGradientSmoothing)},
+                {"edgeCrop", JsonNumber(options.EdgeCropFraction)},
                 {"trims", trims}};
 }
 
@@ -157,92 +125,7 @@ MosaicOptions ReadOptions(const Json& object) {
     return options;
 }
 
-bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
-    if (at + count > text.size()) {
-        return false;
-    }
-    value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return false;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
 } // namespace
-
-std::string RoundTripLocalTime(Clock::time_point time) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
-    const std::int64_t ticks = std::chrono::duration_cast<Ticks>(time - seconds).count();
-    const std::time_t whole = Clock::to_time_t(seconds);
-    std::tm local{};
-    localtime_r(&whole, &local);
-    const long offsetMinutes = local.tm_gmtoff / 60;
-    const long offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:07}{}{:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1,
-                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ticks, offsetMinutes < 0 ? '-' : '+',
-                       offset / 60, offset % 60);
-}
-
-std::optional<Clock::time_point> ParseRoundTripTime(std::string_view text) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!Digits(text, 0, 4, year) || text.size() < 19 || text[4] != '-' || !Digits(text, 5, 2, month) ||
-        text[7] != '-' || !Digits(text, 8, 2, day) || text[10] != 'T' || !Digits(text, 11, 2, hour) ||
-        text[13] != ':' || !Digits(text, 14, 2, minute) || text[16] != ':' || !Digits(text, 17, 2, second)) {
-        return std::nullopt;
-    }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
-        return std::nullopt;
-    }
-    std::size_t at = 19;
-    std::int64_t ticks = 0;
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        int places = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            if (places < 7) {
-                ticks = ticks * 10 + (text[at] - '0');
-            }
-            ++places;
-            ++at;
-        }
-        if (places == 0) {
-            return std::nullopt;
-        }
-        for (; places < 7; ++places) {
-            ticks *= 10;
-        }
-    }
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    std::time_t whole = 0;
-    if (at == text.size()) {
-        fields.tm_isdst = -1;
-        whole = std::mktime(&fields);
-    } else {
-        long offsetSeconds = 0;
-        if (text[at] == 'Z' && at + 1 == text.size()) {
-            offsetSeconds = 0;
-        } else {
-            int offsetHours = 0, offsetMinutes = 0;
-            if ((text[at] != '+' && text[at] != '-') || text.size() != at + 6 ||
-                !Digits(text, at + 1, 2, offsetHours) || text[at + 3] != ':' ||
-                !Digits(text, at + 4, 2, offsetMinutes) || offsetHours > 14 || offsetMinutes > 59) {
-                return std::nullopt;
-            }
-            offsetSeconds = (offsetHours * 60L + offsetMinutes) * 60L * (text[at] == '-' ? -1 : 1);
-        }
-        whole = timegm(&fields) - offsetSeconds;
-    }
-    return Clock::from_time_t(whole) + std::chrono::duration_cast<Clock::duration>(Ticks(ticks));
-}
 
 std::string MosaicRecipeText(const MosaicRecipe& recipe) {
     Json panels = Json::array();

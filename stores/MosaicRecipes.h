@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stores/LocalTimeText.h"
 #include "stores/MosaicRecipe.h"
 
 #include <filesystem>
@@ -51,9 +52,5 @@ private:
 std::string MosaicRecipeText(const MosaicRecipe& recipe);
 MosaicRecipe ParseMosaicRecipe(std::string_view text, std::string id,
                                std::chrono::system_clock::time_point fallbackSaved);
-
-// "o"-style local time: "2026-12-28T11:05:00.1234567+01:00". The reading honours an offset, "Z" or none (local).
-std::string RoundTripLocalTime(std::chrono::system_clock::time_point time);
-std::optional<std::chrono::system_clock::time_point> ParseRoundTripTime(std::string_view text);
 
 } // namespace halvorn::app

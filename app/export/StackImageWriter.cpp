@@ -22,7 +22,6 @@ namespace halvorn::app {
 
 namespace {
 
-constexpr int JpegQuality = 95;
 // The Butteraugli distance of a visually lossless JPEG XL.
 constexpr float JxlDistance = 0.1F;
 // The largest width and height a JPEG file can state.
@@ -52,7 +51,7 @@ bool StackImageWriter::IsJxl(const std::filesystem::path& path) {
     return EqualsIgnoringCase(path.extension().string(), ".jxl");
 }
 
-void StackImageWriter::WriteJpeg(const StretchedImage& image, const std::filesystem::path& path) {
+void StackImageWriter::WriteJpeg(const StretchedImage& image, const std::filesystem::path& path, int quality) {
     CheckPictureShape(image.Pixels.size(), image.Width, image.Height, image.Channels);
     if (image.Width > JpegMaximumSide || image.Height > JpegMaximumSide) {
         throw std::invalid_argument(
@@ -84,7 +83,7 @@ void StackImageWriter::WriteJpeg(const StretchedImage& image, const std::filesys
     // more of a smooth sky's gradations (as cjpeg does by default) at about the same speed.
     const int failed =
         tjCompress2(compressor.get(), bytes.get(), image.Width, 0, image.Height, grey ? TJPF_GRAY : TJPF_RGB, &encoded,
-                    &encodedSize, grey ? TJSAMP_GRAY : TJSAMP_444, JpegQuality, TJFLAG_ACCURATEDCT);
+                    &encodedSize, grey ? TJSAMP_GRAY : TJSAMP_444, quality, TJFLAG_ACCURATEDCT);
     const std::unique_ptr<unsigned char, JpegBytesDeleter> owned(encoded);
     if (failed != 0) {
         throw ExportError(fmt::format("The JPEG encoder failed ({}).", tjGetErrorStr2(compressor.get())));

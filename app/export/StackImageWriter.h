@@ -14,6 +14,10 @@ namespace halvorn::app {
 // file that was there.
 class StackImageWriter {
 public:
+    // The finished picture's quality, and the smaller one of previews kept beside a project.
+    static constexpr int PictureQuality = 95;
+    static constexpr int PreviewQuality = 90;
+
     // The extension, ignoring ASCII case, is ".jpg" or ".jpeg".
     static bool IsJpeg(const std::filesystem::path& path);
     // The extension, ignoring ASCII case, is ".jxl".
@@ -21,7 +25,8 @@ public:
 
     // Throws std::invalid_argument for a picture whose sizes do not describe its samples or that JPEG cannot hold,
     // ExportError when the encoder fails, and std::system_error naming the path when the file cannot be written.
-    static void WriteJpeg(const StretchedImage& image, const std::filesystem::path& path);
+    static void WriteJpeg(const StretchedImage& image, const std::filesystem::path& path,
+                          int quality = PictureQuality);
     // As WriteJpeg; ExportError also when this build has no libjxl.
     static void WriteJxl(const StretchedImage& image, const std::filesystem::path& path);
 };

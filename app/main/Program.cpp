@@ -13,6 +13,8 @@
 #include "services/StartOptions.h"
 #include "settings/AppSettings.h"
 #include "stacking/gpu/GpuHandOff.h"
+#include "stores/projects/ProjectStore.h"
+#include "viewmodels/projects/ProjectListings.h"
 #include "window/UiProbe.h"
 #include "window/WorkflowOpener.h"
 #include "workflow/FrameFiles.h"
@@ -88,6 +90,8 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
             {.IncludeRaw = IncludeRaw,
              .LockErrorNote = std::move(lockErrorNote),
              .ProgramPath = ExecutablePath(),
+             .ListProjects = ProjectListings::Lister(ProjectStore::DefaultRoot()),
+             .ProjectsFolder = QString::fromStdString(ProjectStore::DefaultRoot().string()),
              .Gpu = &gpu,
              .StarDbSources = StarDatabasePanel::ProgramSources(
                  QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + BuildInfo::Version())},

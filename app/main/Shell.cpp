@@ -9,9 +9,15 @@
 #include "viewmodels/QtServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/report/planner/TargetPlan.h"
+#include "stores/projects/ProjectStore.h"
+#include "viewmodels/projects/ProjectListings.h"
 #include "viewmodels/workflow/StoredStacksSetup.h"
 #include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
+#include "window/ProjectsOpener.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
 #include "window/PlanOpener.h"
@@ -90,6 +96,28 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); },
         [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
+    connect(m_controller.get(), &MainViewController::ProjectRequested, m_editor.get(),
+            [this](const QString& folder) { m_editor->RequestProject(folder); });
+    const std::filesystem::path projectsRoot = ProjectStore::DefaultRoot();
+    m_projects = std::make_unique<ProjectsOpener>(
+        *m_engine, m_services->Services(),
+        ProjectsViewModel::Needs{
+            .Root = projectsRoot,
+            .List = ProjectListings::Lister(projectsRoot),
+            .Open = [this](const QString& folder, std::function<void(std::optional<QString>)> done) {
+                m_editor->RequestProject(folder, std::move(done));
+            },
+            .ShowFolder = [](const QString& folder) {
+                return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            }},
+        [&viewModel] { return viewModel.Layout()->UiScale(); });
+    connect(m_controller.get(), &MainViewController::ProjectsRequested, m_projects.get(),
+            [this] { m_projects->Open(); });
+    // A saved project shows in the start page's and the rail's lists, and in an open projects window.
+    connect(m_editor.get(), &EditorOpener::ProjectSaved, m_viewModel.get(), [this] {
+        m_viewModel->Rail()->RefreshProjectsAsync();
+        m_projects->Refresh();
+    });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
             [this] { m_mosaic->Open({}, std::nullopt); });
     m_plans = std::make_unique<PlanOpener>(*m_engine, *viewModel.Report(),
@@ -174,6 +202,7 @@ void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
 Shell::~Shell() {
     // The windows go first, then the view code and the view model (whose destructor stops its runs).
     m_plans.reset();
+    m_projects.reset();
     m_workflow.reset();
     m_combine.reset();
     m_mosaic.reset();
@@ -197,6 +226,7 @@ bool Shell::LoadMainWindow() {
     m_mosaic->SetOwner(window);
     m_plans->SetOwner(window);
     m_combine->SetOwner(window);
+    m_projects->SetOwner(window);
     m_workflow->SetOwner(window);
     return true;
 }

@@ -15,6 +15,7 @@ class CombineOpener;
 class EditorOpener;
 class MosaicOpener;
 class PlanOpener;
+class ProjectsOpener;
 class WorkflowOpener;
 class MainViewController;
 class NightVision;
@@ -45,6 +46,7 @@ public:
     MosaicOpener& Mosaic() const { return *m_mosaic; }
     PlanOpener& Plans() const { return *m_plans; }
     CombineOpener& Combine() const { return *m_combine; }
+    ProjectsOpener& Projects() const { return *m_projects; }
     WorkflowOpener& Workflow() const { return *m_workflow; }
 
 private:
@@ -67,6 +69,7 @@ private:
     // The plan windows, as many as asked for, made in the same engine.
     std::unique_ptr<PlanOpener> m_plans;
     std::unique_ptr<CombineOpener> m_combine;
+    std::unique_ptr<ProjectsOpener> m_projects;
     // The one workflow window, made in the same engine.
     std::unique_ptr<WorkflowOpener> m_workflow;
 };

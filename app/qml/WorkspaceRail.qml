@@ -238,7 +238,8 @@ Item {
                     focusPolicy: Qt.NoFocus
                     ToolTip.visible: hovered
                     ToolTip.delay: 500
-                    ToolTip.text: project.item ? project.item.Detail : ""
+                    ToolTip.text: project.item ? project.item.Tip : ""
+                    onClicked: if (project.item) workspaceRail.controller.OpenProject(project.item.Folder)
                     contentItem: Row {
                         spacing: 8
                         Rectangle {
@@ -246,6 +247,15 @@ Item {
                             height: 44
                             radius: 4
                             color: Theme.C_07090D
+                            clip: true
+                            Image {
+                                anchors.fill: parent
+                                fillMode: Image.PreserveAspectCrop
+                                source: project.item ? project.item.Thumbnail : ""
+                                sourceSize.width: 128
+                                asynchronous: true
+                                visible: source != ""
+                            }
                         }
                         Column {
                             spacing: 1

@@ -2,6 +2,8 @@
 
 #include "services/MemoryTrim.h"
 #include "viewmodels/edit/EditPanel.h"
+#include "viewmodels/editor/ProjectOpener.h"
+#include "window/EditorProjectActions.h"
 #include "window/EditorWindowController.h"
 #include "window/ToolWindowPlacement.h"
 
@@ -65,6 +67,8 @@ void EditorOpener::CloseForQuit() {
         return;
     }
     if (m_controller != nullptr) {
+        // The owner closes: the editor goes whatever is unsaved, without its question.
+        m_controller->Projects()->PassClosing();
         m_controller->OnClosed();
     }
     m_window->close();
@@ -76,24 +80,45 @@ void EditorOpener::RefuseWhileOpen(bool isError) {
     m_status(QString::fromLatin1(OpenText), isError);
 }
 
-void EditorOpener::Open(std::function<EditorSource()> makeSource) {
+void EditorOpener::RequestProject(const QString& folder, std::function<void(std::optional<QString>)> done) {
+    if (IsOpen()) {
+        RefuseWhileOpen(true);
+        if (done) {
+            done(QStringLiteral("The editor is open: close it to open another picture."));
+        }
+        return;
+    }
+    Open([folder = folder.toStdString(), temporary = EditPanel::DefaultTemporaryDirectory()] {
+        return ProjectOpener::Open(folder, temporary);
+    }, QStringLiteral("Could not open the project: "), std::move(done));
+}
+
+void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failurePrefix,
+                        std::function<void(std::optional<QString>)> done) {
     m_opening = true;
     const std::weak_ptr<int> alive = m_alive;
     EditorViewModel::Open(
         std::move(makeSource), m_services,
-        [this, alive](std::unique_ptr<EditorViewModel> model) {
+        [this, alive, done](std::unique_ptr<EditorViewModel> model) {
             if (alive.expired()) {
                 return;
             }
             m_opening = false;
             ShowEditor(std::move(model));
+            if (done) {
+                done(std::nullopt);
+            }
         },
-        [this, alive](const std::string& message) {
+        [this, alive, failurePrefix, done](const std::string& message) {
             if (alive.expired()) {
                 return;
             }
             m_opening = false;
-            m_status(QStringLiteral("Could not open the editor: ") + QString::fromStdString(message), true);
+            const QString text = failurePrefix + QString::fromStdString(message);
+            m_status(text, true);
+            if (done) {
+                done(text);
+            }
             emit EditorOpenFailed();
         });
 }
@@ -120,6 +145,7 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
     });
     m_window = window;
     m_controller = controller;
+    connect(controller->Model(), &EditorViewModel::ProjectSaved, this, &EditorOpener::ProjectSaved);
     PlaceBesideOwner(*window, m_owner);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QQmlEngine;
@@ -42,6 +43,10 @@ public:
     // The view model's request: the source is made off the UI thread; with an editor open, that one comes to the
     // front and the status says so as an error.
     void Request(std::function<EditorSource()> makeSource);
+    // A project opened in the editor: read by the project opener on the pool; its refusal reads "Could not open the
+    // project: <reason>" in the status line. With an editor open, that one comes to the front instead.
+    // done, when given, hears the refusal's text, or none once the editor shows the project.
+    void RequestProject(const QString& folder, std::function<void(std::optional<QString>)> done = {});
     // Edit… on the viewer: the picture on screen, prepared by the hand-off; with an editor open (also once the
     // picture was read), that one comes to the front and the status says so, not as an error.
     void OnEditClicked(EditPanel& edit);
@@ -58,11 +63,15 @@ signals:
     // The editor window was shown (with its model), or closed.
     void EditorShown();
     void EditorClosed();
+    // The open editor saved its project: the project lists are out of date.
+    void ProjectSaved();
     // An opening ended without a window (the status said why).
     void EditorOpenFailed();
 
 private:
-    void Open(std::function<EditorSource()> makeSource);
+    void Open(std::function<EditorSource()> makeSource,
+              QString failurePrefix = QStringLiteral("Could not open the editor: "),
+              std::function<void(std::optional<QString>)> done = {});
     void RefuseWhileOpen(bool isError);
     void ShowEditor(std::unique_ptr<EditorViewModel> model);
     // Deletes the controller, with its model, once the model's running work has ended.

@@ -2,6 +2,7 @@
 
 #include "window/EditCanvasItem.h"
 #include "window/EditorKeyRouter.h"
+#include "window/EditorProjectActions.h"
 #include "window/EditorSaveActions.h"
 
 #include <QKeyEvent>
@@ -44,6 +45,7 @@ EditorWindowController::EditorWindowController(std::unique_ptr<EditorViewModel> 
     : QObject(parent), m_model(std::move(model)), m_uiScale(uiScale), m_curveTabLabels(CurveLabels()),
       m_pixelColours{QColor(0xF0, 0x6A, 0x6A), QColor(0x5F, 0xD0, 0x6E), QColor(0x6A, 0x9B, 0xF5)} {
     m_saving = std::make_unique<EditorSaveActions>(*m_model, [this]() -> QWindow* { return m_window.data(); });
+    m_projects = std::make_unique<EditorProjectActions>(*m_model);
     connect(m_model.get(), &EditorViewModel::PixelInfoChanged, this, [this] { ShowPixelInfo(m_model->PixelInfo()); });
     // A star separation run ends after its button's handler: the layer buttons follow when the layers change.
     connect(m_model.get(), &EditorViewModel::HasStarsChanged, this, [this] { AfterStarsChanged(); });

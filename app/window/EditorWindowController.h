@@ -24,6 +24,7 @@ namespace halvorn::app {
 
 class EditCanvasItem;
 class EditorSaveActions;
+class EditorProjectActions;
 
 // The editor window's own code beyond its bindings: the toolbar's, history's, tabs', layer bar's and curve card's
 // handlers, the refreshes that put the unbound toggles in step with the model, and the coloured pixel readout.
@@ -47,6 +48,7 @@ class EditorWindowController : public QObject {
     Q_PROPERTY(bool FullScreenHintShown READ FullScreenHintShown NOTIFY FullScreenHintShownChanged)
     // The save bar's pickers and actions.
     Q_PROPERTY(halvorn::app::EditorSaveActions* Saving READ Saving CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorProjectActions* Projects READ Projects CONSTANT)
 
 public:
     // One piece of the readout: plain text, or a channel label (0 red, 1 green, 2 blue).
@@ -70,6 +72,7 @@ public:
     bool PeekHeld() const { return m_peekHeld; }
     bool FullScreenHintShown() const { return m_fullScreenHintShown; }
     EditorSaveActions* Saving() const { return m_saving.get(); }
+    EditorProjectActions* Projects() const { return m_projects.get(); }
     static constexpr std::chrono::milliseconds FullScreenHintTime{2500};
     // Holding the peek key shows the opening picture; letting go shows the current one again.
     void SetPeekHeld(bool held);
@@ -176,6 +179,7 @@ private:
     std::unique_ptr<UiTimer> m_hintTimer;
     std::array<QColor, 3> m_pixelColours;
     std::unique_ptr<EditorSaveActions> m_saving;
+    std::unique_ptr<EditorProjectActions> m_projects;
 };
 
 } // namespace halvorn::app

@@ -79,6 +79,10 @@ public:
     // "Color picture from stacks…" (the Create menu, the start page): the shell opens the combine window empty, or
     // brings the open one to the front. With paths (stacks ticked elsewhere) they are added to it.
     Q_INVOKABLE void OpenCombine(const QStringList& paths = {}) { emit CombineRequested(paths); }
+    // A project card of the start page or the rail: the project opens in the editor as it was saved.
+    Q_INVOKABLE void OpenProject(const QString& folder) { emit ProjectRequested(folder); }
+    // "All projects…": the projects window, opened or brought to the front and refreshed.
+    Q_INVOKABLE void OpenProjects() { emit ProjectsRequested(); }
     // "Workflows…" (the viewer's tool bar, the rail menu): the shell opens the workflow window for the target,
     // none meaning the selected frame's, processed with the other targets named.
     Q_INVOKABLE void OpenWorkflows(const QString& target = {}, const QStringList& targets = {}) {
@@ -156,6 +160,8 @@ signals:
     // "When to shoot it again…": the window opens the plan's window.
     void PlanRequested(std::shared_ptr<halvorn::app::TargetPlan> plan);
     void CombineRequested(const QStringList& paths);
+    void ProjectRequested(const QString& folder);
+    void ProjectsRequested();
     void WorkflowsRequested(const QString& target, const QStringList& targets);
     // Ctrl+O, Ctrl+Shift+O and the picker's "Choose root…": the window opens that dialog.
     void browseRequested();

@@ -59,6 +59,7 @@ int RunGpuFrame(Arguments args);
 int RunGpuWarp(Arguments args);
 int RunCurve(Arguments args);
 int RunLook(Arguments args);
+int RunProject(Arguments args);
 int RunLayer(Arguments args);
 int RunFit(Arguments args);
 int RunRegister(Arguments args);

@@ -87,6 +87,8 @@ constexpr Command CommandTable[] = {
     {"curve", "curve --points \"x,y;x,y;...\" [--lut N] [--eval X...] [--move I x,y] [--remove I] [--add x,y]",
      RunCurve},
     {"look", "look [--kind sky|stars] [--identity-merged] [--set NAME=VALUE...]", RunLook},
+    {"project", "project list [--root DIR] | show FOLDER | safe-name TEXT... | new-folder NAME [--root DIR]",
+     RunProject},
     {"layer",
      "layer IN OUT (--turn left|right|180|mirror|flip | --rotate DEG | --crop X Y W H [--angle DEG] | "
      "--autocrop) [--stars]",

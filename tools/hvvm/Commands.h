@@ -189,6 +189,11 @@ Json RunExternalApps(Session& session, const Arguments& args);
 Json RunOpenWith(Session& session, const Arguments& args);
 // The picture editor's model: "editor open|state|set|...", one editor a run.
 Json RunEditor(Session& session, const Arguments& args);
+Json RunSaveProjectDialog(Session& session, const Arguments& args);
+Json RunProjects(Session& session, const Arguments& args);
+Json RunProjectsOpen(Session& session, const Arguments& args);
+Json RunOpenProject(Session& session, const Arguments& args);
+Json RunProjectsRefresh(Session& session, const Arguments& args);
 // Edit… on what the main window shows: the picture read for the editor and the editor opened with it.
 Json RunEdit(Session& session, const Arguments& args);
 // The hand-off's members once a picture given to the editor was read: CanEdit, Status, IsError, EditorOpen, Editor.

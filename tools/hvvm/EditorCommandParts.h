@@ -14,6 +14,7 @@ class QImage;
 
 namespace halvorn::app {
 class EditorViewModel;
+class SaveProjectDialogModel;
 }
 
 namespace halvorn::hvvm {
@@ -38,6 +39,13 @@ void WritePng(const QImage& image, const std::string& path);
 // Runs one operation of the editor's runner and watches it: the state after it, with the run's reports.
 Json Watched(Session& session, app::EditorViewModel& editor, std::optional<double> cancelAt,
              const std::function<void()>& start);
+
+// open-project FOLDER, save-project [NAME] [--cancel-at F], closing [--owner].
+Json OpenProject(Session& session, const Arguments& args);
+Json SaveProject(Session& session, const Arguments& args);
+Json Closing(Session& session, const Arguments& args);
+// The save-project dialog's texts, its name and the folder it names.
+Json DialogJson(const app::SaveProjectDialogModel& dialog);
 
 // stars-from INDEX|--file PATH [--cancel-at F], watched.
 Json StarsFrom(Session& session, const Arguments& args);

@@ -58,7 +58,8 @@ constexpr std::string_view Usage =
     "[--cancel-at F] | denoise [--cancel-at F] | remove-stars [--cancel-at F] | merge-stars [--cancel-at F] | drop-stars | "
     "remove-gradient [--cancel-at F] | calibrate-colours [--cancel-at F] | stars-from INDEX|--file PATH [--cancel-at F] "
     "| pick-background X Y | stamp-source X Y | stamp \"x,y;x,y;...\" [--interval MS] | stamp-heal true|false | "
-    "resize-stamp bigger|smaller | logo PATH | frame [--png OUT] | annotations [--png OUT] | wait SECONDS | close";
+    "resize-stamp bigger|smaller | logo PATH | frame [--png OUT] | annotations [--png OUT] | wait SECONDS | "
+    "open-project FOLDER | save-project [NAME] [--cancel-at F] | closing [--owner] | close";
 
 // A copy is held on the clipboard at most this long.
 constexpr int MostHoldSeconds = 3600;
@@ -844,6 +845,15 @@ Json RunEditor(Session& session, const Arguments& args) {
     }
     if (what == "wait") {
         return Wait(session, rest);
+    }
+    if (what == "open-project") {
+        return OpenProject(session, rest);
+    }
+    if (what == "save-project") {
+        return SaveProject(session, rest);
+    }
+    if (what == "closing") {
+        return Closing(session, rest);
     }
     if (what == "close") {
         return Close(session, rest);

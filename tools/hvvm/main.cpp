@@ -5,7 +5,9 @@
 #include "services/BuildInfo.h"
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
+#include "stores/projects/ProjectStore.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/projects/ProjectListings.h"
 #include "viewmodels/QtServices.h"
 
 #include <QCoreApplication>
@@ -161,8 +163,14 @@ constexpr Command CommandTable[] = {
     {"open-with", "open-with NAME [FILE]", RunOpenWith},
     {"workflow", "workflow open|state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...", RunWorkflow},
     {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|close ...", RunMosaic},
-    {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|logo|frame|annotations|wait|close ...", RunEditor},
+    {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|logo|frame|annotations|wait|open-project|save-project|closing|close ...", RunEditor},
     {"edit", "edit", RunEdit},
+    {"save-project-dialog", "save-project-dialog --suggested S [--project NAME] [--closing] [--type TEXT] [--root DIR]",
+     RunSaveProjectDialog},
+    {"projects", "projects", RunProjects},
+    {"projects-open", "projects-open INDEX", RunProjectsOpen},
+    {"open-project", "open-project FOLDER", RunOpenProject},
+    {"projects-refresh", "projects-refresh", RunProjectsRefresh},
 };
 
 std::string Usage() {
@@ -268,8 +276,10 @@ int main(int argc, char* argv[]) {
     app::QtServices services;
     app::MainViewModel viewModel(
         settings, app::ScanCache::TryOpen(), services.Services(), night,
-        {.StarDbSources = app::StarDatabasePanel::ProgramSources(QCoreApplication::applicationDirPath().toStdString(),
-                                                                 "Veldrin/" + app::BuildInfo::Version())});
+        {.ListProjects = app::ProjectListings::Lister(app::ProjectStore::DefaultRoot()),
+         .ProjectsFolder = QString::fromStdString(app::ProjectStore::DefaultRoot().string()),
+         .StarDbSources = app::StarDatabasePanel::ProgramSources(
+             QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + app::BuildInfo::Version())});
     const app::ViewModelServices viewModelServices = services.Services();
     hvvm::Session session{viewModel, settings, night, viewModelServices};
     hvvm::WatchEditorRequests(session);

@@ -35,8 +35,26 @@ Window {
         controller.SetPixelColours(Theme.C_F06A6A, Theme.C_5FD06E, Theme.C_6A9BF5)
         // A new current step at the top of the list scrolls the list back to it, after the list is laid out again.
         controller.NewestStepShown.connect(() => Qt.callLater(() => historyList.positionViewAtBeginning()))
+        controller.Projects.DialogRequested.connect(editorWindow.showProjectDialog)
+        controller.Projects.CloseAllowed.connect(() => editorWindow.close())
     }
     onVisibleChanged: if (!visible) controller.OnClosed()
+    // Unsaved changes of an idle editor are asked about first; the question closes the window itself once answered.
+    onClosing: close => { if (controller.Projects.HoldClosing()) close.accepted = false }
+
+    function showProjectDialog(dialog) {
+        const shown = projectDialog.createObject(editorWindow, { model: dialog,
+            uiScale: controller.UiScale > 0 ? controller.UiScale : 1 })
+        shown.show()
+    }
+    Component {
+        id: projectDialog
+        SaveProjectDialog {
+            transientParent: editorWindow
+            onAnswered: (save, name) => { editorWindow.controller.Projects.OnAnswer(save, name); destroy() }
+            onDismissed: { editorWindow.controller.Projects.OnDismissed(); destroy() }
+        }
+    }
     onActiveChanged: if (!active) controller.OnDeactivated(canvas)
 
     // The interface scale, for content shown outside the scaled layout (a menu's popup) to wear the same scale.

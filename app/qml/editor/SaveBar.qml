@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Veldrin
 
 // The last row of the inspector, under every tab: the editor's status line and the ways out of the editor: save
-// the picture, copy it, save the linear layers and copies of the stacks it is made from. The buttons work only
+// the picture, copy it, keep it as a project, save the linear layers and copies of the stacks it is made from. The buttons work only
 // while the editor is idle; the pickers start where the controller says and hand their choice to it.
 Rectangle {
     id: bar
@@ -58,6 +58,30 @@ Rectangle {
             ToolTip.visible: hovered
             ToolTip.text: "Put the picture on the clipboard, to paste into a post or a message"
             onClicked: bar.saving.OnCopyPicture()
+        }
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+            VButton {
+                objectName: "SaveProjectButton"
+                text: bar.viewModel.SaveProjectText
+                enabled: bar.viewModel.Idle
+                ToolTip.visible: hovered
+                ToolTip.text: bar.viewModel.SaveProjectTip
+                onClicked: bar.controller.Projects.OnSaveProject()
+            }
+            VText {
+                objectName: "ProjectLineText"
+                kind: "muted"
+                size: 11
+                text: bar.viewModel.ProjectLine
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                HoverHandler { id: projectLineHover }
+                ToolTip.visible: projectLineHover.hovered && bar.viewModel.HasProject
+                ToolTip.text: bar.viewModel.ProjectFolder
+            }
         }
         VButton {
             objectName: "SaveLayersLink"

@@ -8,6 +8,7 @@ import Veldrin
 ColumnLayout {
     id: gallery
     required property QtObject start
+    property QtObject controller: null
     spacing: 10
 
     RowLayout {
@@ -52,12 +53,12 @@ ColumnLayout {
             text: gallery.start.StartShowsProjects ? "Click a project to open it in the editor"
                 : "Click a stack to view it enlarged with sky annotations"
         }
-        // The projects window comes later: the link stays hidden until then.
         VButton {
             objectName: "AllProjectsLink"
             Layout.alignment: Qt.AlignVCenter
             kind: "link"
-            visible: false
+            visible: gallery.controller !== null
+            onClicked: gallery.controller.OpenProjects()
             text: "All projects…"
             ToolTip.visible: hovered
             ToolTip.text: "Previews, sizes and folders of every project"
@@ -73,7 +74,9 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: gallery.start.StartProjects.length > 0
             model: gallery.start.StartProjects
-            delegate: StartProjectCard {}
+            delegate: StartProjectCard {
+                onClicked: if (gallery.controller) gallery.controller.OpenProject(modelData.Folder)
+            }
         }
         Muted {
             objectName: "StartProjectsHint"

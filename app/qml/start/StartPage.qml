@@ -139,6 +139,7 @@ Rectangle {
                 Layout.maximumWidth: 940
                 Layout.fillWidth: true
                 start: page.start
+                controller: page.controller
             }
 
             // The recent folders: a click scans one at once.

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Veldrin
 
 // A project on the start page: a 176-wide tile, its thumbnail with the badge in the corner over its name and when
-// it was saved; the tip tells the rest. Opening a project comes with the projects window.
+// it was saved; the tip tells the rest. A click opens the project in the editor.
 Button {
     id: card
     required property var modelData
@@ -36,6 +36,8 @@ Button {
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectCrop
                 source: card.modelData.Thumbnail ?? ""
+                sourceSize.width: 480
+                asynchronous: true
                 visible: source != ""
                 smooth: true
             }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ struct EditState {
     bool SameLayers = false;           // the very layers of the step before (a look change, a stroke in place)
     QDateTime Time{};                  // when the step was taken, local time, as the history shows it
     std::chrono::steady_clock::time_point Taken{}; // the same moment on the steady clock, for merging
+    std::uint64_t Serial = 0; // the step's own number: a merged look change counts as a new step
 };
 
 } // namespace halvorn::app

@@ -6,9 +6,7 @@
 
 namespace halvorn::app {
 
-namespace {
-
-LinearPicture PictureOf(const FitsImage& image) {
+LinearPicture LinearPictureOf(const FitsImage& image) {
     LinearPicture picture{.Width = image.Width, .Height = image.Height};
     if (!image.Planes.empty()) {
         for (const FloatBuffer& plane : image.Planes) {
@@ -20,10 +18,8 @@ LinearPicture PictureOf(const FitsImage& image) {
     return picture;
 }
 
-} // namespace
-
 LinearPicture ReadLinearPicture(const std::filesystem::path& path) {
-    return PictureOf(FitsReader::Read(path));
+    return LinearPictureOf(FitsReader::Read(path));
 }
 
 EditorSource EditorSourceFromFiles(const EditorFiles& files) {
@@ -33,7 +29,7 @@ EditorSource EditorSourceFromFiles(const EditorFiles& files) {
         .Title = files.Title.value_or(name),
         .Detail = files.Detail.value_or(files.Picture.parent_path().string()),
         .FileStem = files.Stem.value_or(name),
-        .Picture = PictureOf(image),
+        .Picture = LinearPictureOf(image),
         .FitFullResolution = files.FitFullResolution,
         .Inputs = files.Inputs.empty() ? std::vector<std::string>{files.Picture.string()} : files.Inputs,
         .Kind = files.Kind,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pictures/FitsReader.h"
 #include "viewmodels/editor/EditorSource.h"
 
 #include <filesystem>
@@ -25,6 +26,9 @@ struct EditorFiles {
     std::vector<std::string> Inputs{};
     bool Plate = true; // the picture's WCS cards become the source's sky solution
 };
+
+// A read FITS picture's planes: its colour planes, or its one data plane.
+LinearPicture LinearPictureOf(const FitsImage& image);
 
 // A picture file's planes as the reader gives them: its colour planes, or its one data plane. Throws the reader's
 // errors.

@@ -32,8 +32,10 @@ QString Q(const std::string& text) {
 } // namespace
 
 void EditorViewModel::AppendOpeningStep() {
-    m_steps.push_back(Capture(QStringLiteral("Opened \u00b7 ") + Title(), std::nullopt));
+    const QString opened = m_source.Project ? QStringLiteral("Opened the project \u00b7 ") : QStringLiteral("Opened \u00b7 ");
+    m_steps.push_back(Capture(opened + Title(), std::nullopt));
     m_stepIndex = m_openingIndex = static_cast<int>(m_steps.size()) - 1;
+    m_savedStep = m_steps.back().Serial;
     RefreshHistory();
 }
 
@@ -46,7 +48,8 @@ EditState EditorViewModel::Capture(const QString& text, std::optional<std::strin
                      .StarsFromThis = m_starsFromThis,
                      .Looks = m_looks,
                      .Time = QDateTime::currentDateTime(),
-                     .Taken = m_services.Services.Clock.Now()};
+                     .Taken = m_services.Services.Clock.Now(),
+                     .Serial = ++m_stepSerials};
 }
 
 void EditorViewModel::Record(const QString& text, std::optional<std::string> key) {
@@ -129,6 +132,7 @@ void EditorViewModel::RefreshHistory() {
     }
     Announce(HistoryAnnounces());
     emit HistoryChanged();
+    emit HasUnsavedChangesChanged();
 }
 
 QVariantList EditorViewModel::HistoryRows() const {

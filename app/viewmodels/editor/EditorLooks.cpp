@@ -124,6 +124,8 @@ void EditorViewModel::RecordLook(int layer, const std::optional<QString>& label,
     step.Text = stepText.toStdString();
     step.Time = QDateTime::currentDateTime();
     step.Taken = m_services.Services.Clock.Now();
+    // The merged step shows other looks than any saved before it.
+    step.Serial = ++m_stepSerials;
     RefreshHistory();
 }
 

@@ -144,6 +144,14 @@ void EditorViewModel::FinishRun() {
     SetBusy(false);
     emit CanUndoChanged();
     emit CanRedoChanged();
+    if (m_savingProject) {
+        m_savingProject = false;
+        const bool saved = std::exchange(m_projectSaveSucceeded, false);
+        emit ProjectSaveEnded(saved);
+        if (saved) {
+            emit ProjectSaved();
+        }
+    }
 }
 
 void EditorViewModel::Cancel() {

@@ -267,6 +267,14 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["StackFiles"] = stackFiles;
     state["HasStackFiles"] = editor.HasStackFiles();
     state["SaveStacksText"] = Text(editor.SaveStacksText());
+    state["ProjectFolder"] = editor.HasProject() ? Json(Text(editor.ProjectFolderText())) : Json(nullptr);
+    state["ProjectName"] = Text(editor.ProjectName());
+    state["HasProject"] = editor.HasProject();
+    state["SaveProjectText"] = Text(editor.SaveProjectText());
+    state["SaveProjectTip"] = Text(editor.SaveProjectTip());
+    state["ProjectLine"] = Text(editor.ProjectLine());
+    state["HasUnsavedChanges"] = editor.HasUnsavedChanges();
+    state["SuggestedProjectName"] = Text(editor.SuggestedProjectName());
     const auto& counters = editor.Counters();
     state["Counters"] = Json{{"RenderRequests", counters.RenderRequests},
                              {"PreviewRenders", counters.PreviewRenders},

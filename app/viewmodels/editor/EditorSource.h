@@ -2,6 +2,7 @@
 
 #include "edit/LayerLook.h"
 #include "sky/PlateSolution.h"
+#include "stores/projects/ProjectData.h"
 
 #include <cmath>
 #include <functional>
@@ -52,6 +53,7 @@ struct EditorSource {
     std::vector<std::string> Inputs{};           // the stack files the picture is made from
     std::string Kind = "picture";                // "picture", "mosaic" or a project's stored kind
     std::optional<std::string> ProjectFolder{};  // the folder of the project it was opened from
+    std::optional<ProjectData> Project{};        // that project's description
     double SkyNoiseReference = std::numeric_limits<double>::quiet_NaN();     // none: NaN
     double SkyNoiseReferencePeak = std::numeric_limits<double>::quiet_NaN(); // none: NaN
 

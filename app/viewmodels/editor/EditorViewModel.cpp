@@ -63,6 +63,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
         m_hasStars = true;
         m_starsFrom = Q(m_source.StarsLabel);
     }
+    OpenProject();
     m_outsideTools->SetHasStars(m_hasStars);
     if (m_services.Tools) {
         // A program or a choice set in the settings since the tools were made holds from this editor on.
@@ -93,7 +94,9 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_frame->Redraw();
     LoadLook();
     PushLooks();
+    AddPastSteps();
     AppendOpeningStep();
+    RestoreProjectFrame();
     RequestRender();
 }
 

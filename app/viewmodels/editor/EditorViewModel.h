@@ -89,6 +89,8 @@ struct EditorServices {
     std::shared_ptr<const PictureSolver> Solver{};
     // Where the sky catalogue's answers are kept between runs; none for no cache.
     std::optional<std::filesystem::path> CatalogueCache{};
+    // The folder new projects go into; none: the user's documents' "Veldrin".
+    std::optional<std::filesystem::path> ProjectsRoot{};
 };
 
 // The layers and the render pipeline of a source, made off the UI thread before the model is built.
@@ -195,6 +197,15 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(QStringList StackFiles READ StackFiles CONSTANT)
     Q_PROPERTY(bool HasStackFiles READ HasStackFiles CONSTANT)
     Q_PROPERTY(QString SaveStacksText READ SaveStacksText CONSTANT)
+    // Projects.
+    Q_PROPERTY(QString ProjectFolder READ ProjectFolderText NOTIFY ProjectChanged)
+    Q_PROPERTY(QString ProjectName READ ProjectName NOTIFY ProjectChanged)
+    Q_PROPERTY(bool HasProject READ HasProject NOTIFY ProjectChanged)
+    Q_PROPERTY(QString SaveProjectText READ SaveProjectText NOTIFY ProjectChanged)
+    Q_PROPERTY(QString SaveProjectTip READ SaveProjectTip NOTIFY ProjectChanged)
+    Q_PROPERTY(QString ProjectLine READ ProjectLine NOTIFY ProjectChanged)
+    Q_PROPERTY(bool HasUnsavedChanges READ HasUnsavedChanges NOTIFY HasUnsavedChangesChanged)
+    Q_PROPERTY(QString SuggestedProjectName READ SuggestedProjectName CONSTANT)
     // The looks.
 #define HALVORN_LOOK_QPROPERTY(type, name, field, key, conversion)                                                     \
     Q_PROPERTY(type name READ name WRITE Set##name NOTIFY name##Changed)
@@ -558,6 +569,35 @@ public:
     // Copies the stack files that are still there into the folder, none replacing a file there.
     void SaveStacksAsync(const QString& folder);
 
+    // Projects (EditorProjects.cpp).
+    //
+    // The project being edited: none until the picture is opened from or saved as a project.
+    const std::optional<std::string>& ProjectFolder() const {
+        return m_projectFolder;
+    }
+    QString ProjectFolderText() const;
+    QString ProjectName() const {
+        return m_projectName;
+    }
+    bool HasProject() const {
+        return m_projectFolder.has_value();
+    }
+    QString SaveProjectText() const;
+    QString SaveProjectTip() const;
+    QString ProjectLine() const;
+    // The current history step is not the one current when the editor opened or the project was last saved.
+    bool HasUnsavedChanges() const;
+    // The title's parts joined by blanks, made a folder name.
+    QString SuggestedProjectName() const;
+    std::filesystem::path ProjectsRoot() const;
+    // Saves into the open project, or into a new folder named after the name (the suggested name when blank): the
+    // layers, the preview and the description, the stacks copied in. False when another run is going (nothing
+    // done). ProjectSaveEnded tells how it ended; ProjectSaved follows a save that completed.
+    Q_INVOKABLE bool SaveProjectAsync(const QString& name = {});
+    // What closing the editor window does now: "close", or "ask" (the save-project dialog in its closing form).
+    // An owner's close, a run under way or nothing unsaved close without a question.
+    Q_INVOKABLE QString ClosingDecision(bool ownerClosing) const;
+
     // The runner.
     bool Busy() const {
         return m_busy;
@@ -768,6 +808,12 @@ signals:
     void StraightenAngleChanged();
     void HasStraightenAngleChanged();
     void CanRotateByAngleChanged();
+    void ProjectChanged();
+    void HasUnsavedChangesChanged();
+    // A project save ended: saved, or failed, cancelled (the status line says why).
+    void ProjectSaveEnded(bool saved);
+    // A project save completed; the main window refreshes its project lists.
+    void ProjectSaved();
 #define HALVORN_LOOK_SIGNAL(type, name, field, key, conversion) void name##Changed();
     HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_SIGNAL)
 #undef HALVORN_LOOK_SIGNAL
@@ -797,6 +843,13 @@ private:
 
     void Announce(std::span<const Announcement> announcements);
     void AppendOpeningStep();
+    // The constructor's project steps, each nothing without a project: its starting looks, noise reference, stars
+    // flag, dates, folder and name; its history labels as past steps; its frame.
+    void OpenProject();
+    void AddPastSteps();
+    void RestoreProjectFrame();
+    void SetProject(const std::optional<std::string>& folder, const QString& name);
+    ProjectData ProjectSnapshot(const std::string& name) const;
     void ReleaseOldPictures();
     void RefreshHistory();
     void SetBusy(bool busy);
@@ -828,6 +881,13 @@ private:
     std::array<LayerLook, 2> m_looks;
     std::array<LayerLook, 2> m_baseLooks;
     QDateTime m_created;
+    std::optional<std::string> m_projectFolder;
+    QString m_projectName;
+    // The serial of the history step that matches what is saved; none before the opening step.
+    std::optional<std::uint64_t> m_savedStep;
+    bool m_savingProject = false;
+    bool m_projectSaveSucceeded = false;
+    mutable std::uint64_t m_stepSerials = 0;
     int m_imageWidth = 0;
     int m_imageHeight = 0;
     int m_activeLayer = 0;

@@ -9,6 +9,7 @@
 #include "window/UiProbe.h"
 
 #include <QPointer>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
 #include <nlohmann/json.hpp>
@@ -227,6 +228,9 @@ TEST_F(EditorHandOffTest, QuittingTheMainWindowClosesTheEditorFirst) {
     Editor().Request([] { return Sky(); });
     ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
     QPointer<QQuickWindow> editor = Editor().Window();
+    // Unsaved changes do not hold the owner's close: no question is asked.
+    Editor().Controller()->Model()->Record(QStringLiteral("Tool 1"), std::nullopt);
+    ASSERT_TRUE(Editor().Controller()->Model()->HasUnsavedChanges());
     // The editor has closed by the time the view model shuts down, on the window's closing.
     bool editorOpenAtShutdown = true;
     QObject::connect(&Controller(), &MainViewController::Closing, &Controller(),
@@ -235,6 +239,9 @@ TEST_F(EditorHandOffTest, QuittingTheMainWindowClosesTheEditorFirst) {
     EXPECT_FALSE(editorOpenAtShutdown);
     EXPECT_TRUE(editor == nullptr || !editor->isVisible());
     EXPECT_EQ(Editor().Window(), nullptr);
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        EXPECT_FALSE(window->objectName() == QLatin1String("SaveProjectDialog") && window->isVisible());
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "window/EditorWindowController.h"
 #include "window/Theme.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -1252,6 +1253,88 @@ TEST_F(EditorWindowTest, TheFrameTabFramesThePictureOnTheCanvas) {
 
 namespace halvorn::app {
 namespace {
+
+namespace fs = std::filesystem;
+
+// The save-project dialog over the editor window: its name box, the folder it names and its answers.
+QQuickWindow* ProjectDialog() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QLatin1String("SaveProjectDialog") && window->isVisible()) {
+            return qobject_cast<QQuickWindow*>(window);
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem* Below(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = Below(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// A dialog's item by name; a missing one fails the test here instead of crashing it later.
+QQuickItem* InDialog(QQuickWindow& dialog, const char* name) {
+    QQuickItem* found = Below(dialog.contentItem(), QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    static QQuickItem placeholder;
+    return found != nullptr ? found : &placeholder;
+}
+
+TEST_F(EditorWindowTest, SaveAsProjectAsksForANameAndSavesIt) {
+    const halvorn::testing::TempDir home;
+    const halvorn::testing::ScopedVariable homeVariable("HOME", home.Path().string());
+    Open(600, 400);
+    EXPECT_EQ(Item("SaveProjectButton")->property("text").toString(), "Save as project…");
+    EXPECT_EQ(Item("ProjectLineText")->property("text").toString(), "");
+    Press("SaveProjectButton");
+    ASSERT_TRUE(WaitFor([] { return ProjectDialog() != nullptr; }));
+    QQuickWindow& dialog = *ProjectDialog();
+    EXPECT_EQ(dialog.title(), "Save as project");
+    EXPECT_EQ(InDialog(dialog, "SaveProjectHeading")->property("text").toString(), "Save as project");
+    EXPECT_FALSE(InDialog(dialog, "SaveProjectDiscardButton")->isVisible()) << "not on closing";
+    QQuickItem* name = InDialog(dialog, "ProjectNameField");
+    EXPECT_EQ(name->property("text").toString(), "M 94");
+    Model().SetStatus({}, false);
+    const fs::path folder = home / "Documents" / "Veldrin" / "M 94";
+    EXPECT_EQ(InDialog(dialog, "SaveProjectWhereText")->property("text").toString(),
+              QString::fromStdString(folder.string()));
+    ASSERT_TRUE(QMetaObject::invokeMethod(InDialog(dialog, "SaveProjectSaveButton"), "clicked"));
+    ASSERT_TRUE(WaitFor([&] { return Model().HasProject() && Model().Idle(); }));
+    EXPECT_TRUE(fs::exists(folder / "project.json"));
+    EXPECT_EQ(Item("ProjectLineText")->property("text").toString(), "Project: M 94");
+    EXPECT_EQ(Item("SaveProjectButton")->property("text").toString(), "Save project");
+    EXPECT_TRUE(WaitFor([] { return ProjectDialog() == nullptr; }));
+}
+
+TEST_F(EditorWindowTest, ClosingWithUnsavedChangesAsksFirst) {
+    const halvorn::testing::TempDir home;
+    const halvorn::testing::ScopedVariable homeVariable("HOME", home.Path().string());
+    Open(600, 400);
+    Model().Record(QStringLiteral("Tool 1"), std::nullopt);
+    m_window->close();
+    ASSERT_TRUE(WaitFor([] { return ProjectDialog() != nullptr; }));
+    EXPECT_TRUE(m_window->isVisible()) << "the close waits for the answer";
+    QQuickWindow* dialog = ProjectDialog();
+    EXPECT_EQ(InDialog(*dialog, "SaveProjectHeading")->property("text").toString(),
+              "Keep this picture as a project?");
+    // Cancel keeps the editor open with nothing changed.
+    ASSERT_TRUE(QMetaObject::invokeMethod(InDialog(*dialog, "SaveProjectCancelButton"), "clicked"));
+    ASSERT_TRUE(WaitFor([] { return ProjectDialog() == nullptr; }));
+    EXPECT_TRUE(m_window->isVisible());
+    m_window->close();
+    ASSERT_TRUE(WaitFor([] { return ProjectDialog() != nullptr; }));
+    dialog = ProjectDialog();
+    ASSERT_TRUE(InDialog(*dialog, "SaveProjectDiscardButton")->isVisible());
+    ASSERT_TRUE(QMetaObject::invokeMethod(InDialog(*dialog, "SaveProjectDiscardButton"), "clicked"));
+    EXPECT_TRUE(WaitFor([&] { return !m_window->isVisible(); })) << "closed without a second question";
+    EXPECT_FALSE(fs::exists(home / "Documents" / "Veldrin"));
+}
 
 TEST_F(EditorWindowTest, TheAnnotationsCardSaysWhyNothingIsNamed) {
     Open(600, 400);

@@ -1,0 +1,277 @@
+#include "viewmodels/editor/EditorViewModel.h"
+
+#include "common/OperationErrors.h"
+#include "common/PartFile.h"
+#include "export/StackImageWriter.h"
+#include "pictures/FitsWriter.h"
+#include "stores/projects/ProjectInputs.h"
+#include "stores/projects/ProjectStore.h"
+#include "viewmodels/PropertyRule.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <span>
+#include <system_error>
+#include <utility>
+
+namespace halvorn::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QDateTime LocalDateTime(const ProjectDate& date) {
+    if (!date) {
+        return {};
+    }
+    const auto since1970 = std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(since1970.count());
+}
+
+ProjectDate DateOf(const QDateTime& time) {
+    if (!time.isValid()) {
+        return std::nullopt;
+    }
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
+}
+
+// One layer's planes written to "<path>.part"; the rename comes later, once every part is there.
+void WriteLayerPart(const fs::path& path, const EditLayer& layer, const FitsWriter::Cards* cards) {
+    std::vector<std::span<const float>> planes;
+    for (const std::vector<float>& plane : layer.Planes()) {
+        planes.emplace_back(plane);
+    }
+    FitsWriter::WritePlanes(PartPathOf(path), planes, layer.Width(), layer.Height(), cards);
+}
+
+// The preview as an opaque 16-bit picture for the JPEG writer (8-bit values times 257 come back unchanged).
+StretchedImage OpaquePicture(const PreviewImage& preview) {
+    StretchedImage picture;
+    picture.Width = preview.Width;
+    picture.Height = preview.Height;
+    picture.Channels = 3;
+    picture.Pixels.resize(static_cast<std::size_t>(preview.Width) * static_cast<std::size_t>(preview.Height) * 3);
+    const std::size_t count = static_cast<std::size_t>(preview.Width) * static_cast<std::size_t>(preview.Height);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Blue, green, red, alpha.
+        picture.Pixels[i * 3] = static_cast<std::uint16_t>(preview.Pixels[i * 4 + 2] * 257);
+        picture.Pixels[i * 3 + 1] = static_cast<std::uint16_t>(preview.Pixels[i * 4 + 1] * 257);
+        picture.Pixels[i * 3 + 2] = static_cast<std::uint16_t>(preview.Pixels[i * 4] * 257);
+    }
+    return picture;
+}
+
+void RemoveIfThere(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+} // namespace
+
+QString EditorViewModel::ProjectFolderText() const {
+    return m_projectFolder ? Q(*m_projectFolder) : QString();
+}
+
+QString EditorViewModel::SaveProjectText() const {
+    return HasProject() ? QStringLiteral("Save project") : QStringLiteral("Save as project\u2026");
+}
+
+QString EditorViewModel::SaveProjectTip() const {
+    return HasProject() ? QStringLiteral("Saves the layers and settings into the project ") + m_projectName
+                        : QStringLiteral("Keeps the picture without its stars, the stars, the stacks it is made from "
+                                         "and every setting in Documents/Veldrin, to open again from Projects");
+}
+
+QString EditorViewModel::ProjectLine() const {
+    return HasProject() ? QStringLiteral("Project: ") + m_projectName : QString();
+}
+
+bool EditorViewModel::HasUnsavedChanges() const {
+    return m_savedStep && !m_steps.empty() && m_steps[m_stepIndex].Serial != *m_savedStep;
+}
+
+QString EditorViewModel::SuggestedProjectName() const {
+    QStringList parts;
+    for (const QString& part : Title().split(QStringLiteral(" \u00b7 "))) {
+        if (!part.isEmpty()) {
+            parts.push_back(part);
+        }
+    }
+    return Q(ProjectStore::SafeName(parts.join(QLatin1Char(' ')).toStdString()));
+}
+
+std::filesystem::path EditorViewModel::ProjectsRoot() const {
+    return m_services.ProjectsRoot.value_or(ProjectStore::DefaultRoot());
+}
+
+QString EditorViewModel::ClosingDecision(bool ownerClosing) const {
+    return ownerClosing || m_busy || !HasUnsavedChanges() ? QStringLiteral("close") : QStringLiteral("ask");
+}
+
+void EditorViewModel::SetProject(const std::optional<std::string>& folder, const QString& name) {
+    const bool changed = m_projectFolder != folder || m_projectName != name;
+    m_projectFolder = folder;
+    m_projectName = name;
+    if (changed) {
+        emit ProjectChanged();
+    }
+}
+
+void EditorViewModel::OpenProject() {
+    if (!m_source.Project) {
+        return;
+    }
+    const ProjectData& project = *m_source.Project;
+    m_baseLooks = {project.BaseSkyLook, project.BaseStarsLook};
+    if (std::isfinite(project.SkyNoise) && std::isfinite(project.SkyNoisePeak)) {
+        m_pipeline->SetSkyNoiseReference(project.SkyNoise, project.SkyNoisePeak);
+    }
+    m_starsFromThis = project.StarsFromThis;
+    m_created = LocalDateTime(project.Created);
+    SetProject(m_source.ProjectFolder, Q(project.Name));
+}
+
+void EditorViewModel::AddPastSteps() {
+    if (!m_source.Project) {
+        return;
+    }
+    const QDateTime saved = LocalDateTime(m_source.Project->Saved);
+    // Past steps hold no pictures: the history shows them but never offers them.
+    for (const std::string& label : m_source.Project->Steps) {
+        m_steps.push_back(EditState{.Text = label, .Looks = m_looks, .Time = saved, .Serial = ++m_stepSerials});
+    }
+}
+
+void EditorViewModel::RestoreProjectFrame() {
+    if (!m_source.Project) {
+        return;
+    }
+    const ProjectData& project = *m_source.Project;
+    const int styles = static_cast<int>(EditorFrame::FrameStyleNames().size());
+    m_frame->SetFrameStyleIndex(styles > 0 ? std::clamp(project.FrameStyle, 0, styles - 1) : 0);
+    if (!project.FrameTitle.empty()) {
+        m_frame->SetFrameTitle(Q(project.FrameTitle));
+    }
+    m_frame->SetFrameSubtitle(Q(project.FrameSubtitle));
+    m_frame->SetFrameOn(project.FrameOn);
+}
+
+ProjectData EditorViewModel::ProjectSnapshot(const std::string& name) const {
+    ProjectData data;
+    data.Name = name;
+    data.Kind = m_source.Kind;
+    data.FileStem = m_source.FileStem;
+    data.FitFullResolution = m_source.FitFullResolution;
+    data.Title = m_source.Title;
+    data.Detail = m_source.Detail;
+    data.Created = DateOf(m_created);
+    data.Saved = std::chrono::system_clock::now();
+    const EditPipeline::SkyBaselineState baseline = m_pipeline->SkyBaseline();
+    data.SkyNoise = baseline.SkyNoiseReference;
+    data.SkyNoisePeak = baseline.SkyNoiseReferencePeak;
+    data.HasStars = m_pipeline->Stars() != nullptr;
+    data.StarsFromThis = m_starsFromThis;
+    data.StarsFrom = m_starsFrom.toStdString();
+    data.SkyLook = m_looks[0];
+    data.StarsLook = m_looks[1];
+    data.BaseSkyLook = m_baseLooks[0];
+    data.BaseStarsLook = m_baseLooks[1];
+    // The redo tail is not kept.
+    for (int i = 0; i <= m_stepIndex && i < static_cast<int>(m_steps.size()); ++i) {
+        data.Steps.push_back(m_steps[i].Text);
+    }
+    data.FrameOn = m_frame->FrameOn();
+    data.FrameStyle = m_frame->FrameStyleIndex();
+    data.FrameTitle = m_frame->FrameTitle().toStdString();
+    data.FrameSubtitle = m_frame->FrameSubtitle().toStdString();
+    return data;
+}
+
+bool EditorViewModel::SaveProjectAsync(const QString& name) {
+    if (m_busy || m_currentStroke) {
+        return false;
+    }
+    const ProjectStore store(ProjectsRoot());
+    const bool existing = m_projectFolder.has_value();
+    const QString wanted = name.trimmed().isEmpty() ? SuggestedProjectName() : name.trimmed();
+    // A new project's folder is made on the pool (create_directory, so that no other save shares it); its name is
+    // the folder's own, "M31 (2)" when "M31" was taken.
+    ProjectData data = ProjectSnapshot(m_projectName.toStdString());
+    const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
+    const std::shared_ptr<EditLayer> stars = m_pipeline->Stars();
+    std::optional<FitsWriter::Cards> wcs;
+    if (m_source.Plate && m_source.Plate->HasWcs() && m_source.Plate->SensorWidth == picture->Width() &&
+        m_source.Plate->SensorHeight == picture->Height()) {
+        wcs = m_source.Plate->ToFitsWcsCards(1);
+    }
+    const std::uint64_t step = m_steps[m_stepIndex].Serial;
+    m_savingProject = true;
+    m_projectSaveSucceeded = false;
+    RunAsync(QStringLiteral("Saving the project"),
+             [this, store, existing, folder = m_projectFolder, wanted = wanted.toStdString(), data = std::move(data),
+              inputs = m_source.Inputs, picture, stars, wcs, step, pipeline = m_pipeline](
+                 const ProgressReporter&, const MessageReporter& message, std::stop_token stop) mutable -> UiStep {
+                 const fs::path target = existing ? fs::path(*folder) : store.CreateFolder(wanted);
+                 if (!existing) {
+                     data.Name = target.filename().string();
+                 }
+                 try {
+                     data.Inputs = ProjectInputs::Copy(target, inputs, message, stop);
+                 } catch (const Cancelled&) {
+                     throw OperationCancelled();
+                 }
+                 StopIfAsked(stop);
+                 message("Writing the layers\u2026");
+                 const fs::path pictureFile = target / data.PictureFile();
+                 const fs::path starsFile = target / "stars.fits";
+                 const fs::path previewFile = target / "preview.jpg";
+                 try {
+                     WriteLayerPart(pictureFile, *picture, wcs ? &*wcs : nullptr);
+                     if (stars) {
+                         WriteLayerPart(starsFile, *stars, nullptr);
+                     }
+                     message("Writing the preview\u2026");
+                     const StretchedImage preview = OpaquePicture(pipeline->RenderPreview());
+                     StopIfAsked(stop);
+                     // From the first rename on the save runs to its end: the layers, the preview, the description
+                     // and only then the files that no longer belong, so the project opens whenever it stops.
+                     fs::rename(PartPathOf(pictureFile), pictureFile);
+                     if (stars) {
+                         fs::rename(PartPathOf(starsFile), starsFile);
+                     }
+                     StackImageWriter::WriteJpeg(preview, previewFile, StackImageWriter::PreviewQuality);
+                 } catch (...) {
+                     RemoveIfThere(PartPathOf(pictureFile));
+                     RemoveIfThere(PartPathOf(starsFile));
+                     throw;
+                 }
+                 ProjectStore::SaveJson(target, data);
+                 if (stars) {
+                     RemoveIfThere(target / "picture.fits");
+                 } else {
+                     RemoveIfThere(target / "starless.fits");
+                     RemoveIfThere(starsFile);
+                 }
+                 return [this, target, name = data.Name, step] {
+                     SetProject(target.string(), Q(name));
+                     m_savedStep = step;
+                     m_projectSaveSucceeded = true;
+                     emit HasUnsavedChangesChanged();
+                     SetStatus(Q(fmt::format("Saved the project {}.", name)), false);
+                 };
+             });
+    if (!m_busy) {
+        m_savingProject = false;
+        return false;
+    }
+    return true;
+}
+
+} // namespace halvorn::app

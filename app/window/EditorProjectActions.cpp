@@ -1,0 +1,72 @@
+#include "window/EditorProjectActions.h"
+
+#include "viewmodels/editor/EditorViewModel.h"
+
+namespace halvorn::app {
+
+EditorProjectActions::EditorProjectActions(EditorViewModel& model, QObject* parent) : QObject(parent), m_model(model) {
+    connect(&m_model, &EditorViewModel::ProjectSaveEnded, this, [this](bool saved) {
+        if (!std::exchange(m_closeAfterSave, false) || !saved) {
+            // A failed save leaves the window open, the failure in its status line.
+            return;
+        }
+        m_closeAnswered = true;
+        emit CloseAllowed();
+    });
+}
+
+EditorProjectActions::~EditorProjectActions() = default;
+
+void EditorProjectActions::Ask(bool closing) {
+    m_asking = true;
+    m_dialog = std::make_unique<SaveProjectDialogModel>(
+        m_model.HasProject() ? std::optional<QString>(m_model.ProjectName()) : std::nullopt,
+        m_model.SuggestedProjectName(), closing, ProjectStore(m_model.ProjectsRoot()));
+    emit DialogRequested(m_dialog.get());
+}
+
+void EditorProjectActions::OnSaveProject() {
+    if (m_asking || !m_model.Idle()) {
+        return;
+    }
+    if (m_model.HasProject()) {
+        m_model.SaveProjectAsync();
+        return;
+    }
+    Ask(false);
+}
+
+bool EditorProjectActions::HoldClosing() {
+    if (m_closeAnswered) {
+        return false;
+    }
+    if (m_asking || m_closeAfterSave) {
+        return true;
+    }
+    if (m_model.ClosingDecision(false) == QStringLiteral("close")) {
+        return false;
+    }
+    Ask(true);
+    return true;
+}
+
+void EditorProjectActions::OnAnswer(bool save, const QString& name) {
+    if (!std::exchange(m_asking, false)) {
+        return;
+    }
+    if (!save) {
+        if (m_dialog->Closing()) {
+            m_closeAnswered = true;
+            emit CloseAllowed();
+        }
+        return;
+    }
+    const bool started = m_model.SaveProjectAsync(m_model.HasProject() ? QString() : name);
+    m_closeAfterSave = started && m_dialog->Closing();
+}
+
+void EditorProjectActions::OnDismissed() {
+    m_asking = false;
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,281 @@
+#include "EditorFixture.h"
+
+#include "pictures/FitsReader.h"
+#include "stores/projects/ProjectStore.h"
+#include "support/TempDir.h"
+#include "viewmodels/editor/ProjectOpener.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace halvorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> FilesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+class EditorProjects : public EditorFixture {
+protected:
+    std::unique_ptr<EditorViewModel> Open(EditorSource source) {
+        EditorServices services = Services();
+        services.ProjectsRoot = m_root.Path();
+        auto editor =
+            std::make_unique<EditorViewModel>(EditorOpening::Prepare(std::move(source)), std::move(services));
+        m_services.Settle();
+        return editor;
+    }
+    std::unique_ptr<EditorViewModel> Picture(std::vector<std::string> inputs = {}) {
+        EditorSource source = SourceOf(GeneratedPicture(3, 32, 24));
+        source.Title = "M31 · Ha";
+        source.Inputs = std::move(inputs);
+        return Open(std::move(source));
+    }
+    std::unique_ptr<EditorViewModel> Reopened(const fs::path& folder) {
+        return Open(ProjectOpener::Open(folder, m_root.Path().string()));
+    }
+    // Saves and waits; true when the save completed.
+    bool Save(EditorViewModel& editor, const QString& name = {}) {
+        QSignalSpy ended(&editor, &EditorViewModel::ProjectSaveEnded);
+        if (!editor.SaveProjectAsync(name)) {
+            return false;
+        }
+        m_services.Settle();
+        return ended.count() == 1 && ended.at(0).at(0).toBool();
+    }
+    fs::path Folder(const EditorViewModel& editor) const {
+        return fs::path(editor.ProjectFolderText().toStdString());
+    }
+
+    testing::TempDir m_root;
+    testing::TempDir m_stacks;
+};
+
+TEST_F(EditorProjects, TheProjectTextsFollowTheFolderAndName) {
+    const auto editor = Picture();
+    EXPECT_FALSE(editor->HasProject());
+    EXPECT_EQ(editor->SaveProjectText(), "Save as project\u2026");
+    EXPECT_EQ(editor->ProjectLine(), "");
+    EXPECT_EQ(editor->SuggestedProjectName(), "M31 Ha");
+    EXPECT_FALSE(editor->HasUnsavedChanges());
+    QSignalSpy saved(editor.get(), &EditorViewModel::ProjectSaved);
+    ASSERT_TRUE(Save(*editor, " M31: Ha/OIII "));
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(Folder(*editor), m_root / "M31_ Ha_OIII");
+    EXPECT_EQ(editor->ProjectName(), "M31_ Ha_OIII");
+    EXPECT_EQ(editor->Status(), "Saved the project M31_ Ha_OIII.");
+    EXPECT_EQ(editor->SaveProjectText(), "Save project");
+    EXPECT_EQ(editor->SaveProjectTip(), "Saves the layers and settings into the project M31_ Ha_OIII");
+    EXPECT_EQ(editor->ProjectLine(), "Project: M31_ Ha_OIII");
+}
+
+TEST_F(EditorProjects, LayerFilesFollowTheStarsLayer) {
+    const auto editor = Picture();
+    ASSERT_TRUE(Save(*editor));
+    const fs::path folder = Folder(*editor);
+    EXPECT_EQ(folder, m_root / "M31 Ha");
+    EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"picture.fits", "preview.jpg", "project.json"}));
+    const std::shared_ptr<EditLayer> picture = editor->Pipeline().Layer();
+    const LinearPicture stars = GeneratedPicture(3, 32, 24, 0.01f);
+    editor->SetLayers(picture, std::make_shared<EditLayer>(stars.Planes, 32, 24, EditorViewModel::PreviewSize, true),
+                      true, "this picture");
+    editor->Record("Stars out", std::nullopt);
+    ASSERT_TRUE(Save(*editor));
+    EXPECT_EQ(Folder(*editor), folder) << "later saves go into the same folder";
+    EXPECT_EQ(FilesOf(folder),
+              (std::set<std::string>{"starless.fits", "stars.fits", "preview.jpg", "project.json"}));
+    editor->SetLayers(picture, nullptr, false, "");
+    editor->Record("Merged", std::nullopt);
+    ASSERT_TRUE(Save(*editor));
+    EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"picture.fits", "preview.jpg", "project.json"}));
+}
+
+TEST_F(EditorProjects, ATakenNameGoesIntoTheNumberedFolder) {
+    fs::create_directories(m_root / "M31 Ha");
+    const auto editor = Picture();
+    ASSERT_TRUE(Save(*editor));
+    EXPECT_EQ(Folder(*editor), m_root / "M31 Ha (2)");
+    EXPECT_EQ(editor->ProjectName(), "M31 Ha (2)");
+    EXPECT_EQ(ProjectStore::Load(Folder(*editor)).Name, "M31 Ha (2)");
+}
+
+TEST_F(EditorProjects, StacksAreCopiedOnceUnderNamesOfTheirOwn) {
+    WriteText(m_stacks / "one" / "a.fits", "first a");
+    WriteText(m_stacks / "two" / "a.fits", "second a");
+    WriteText(m_stacks / "b.fits", "b");
+    // A file of the project already named b.fits but of other content is no copy of it.
+    WriteText(m_root / "M31 Ha" / "inputs" / "b.fits", "not b");
+    fs::create_directories(m_root / "M31 Ha");
+    const auto editor = Picture({(m_stacks / "one" / "a.fits").string(), (m_stacks / "two" / "a.fits").string(),
+                                 (m_stacks / "b.fits").string(), (m_stacks / "missing.fits").string(),
+                                 (m_stacks / "one" / "a.fits").string()});
+    ASSERT_TRUE(Save(*editor));
+    const fs::path folder = Folder(*editor);
+    const ProjectData saved = ProjectStore::Load(folder);
+    EXPECT_THAT(saved.Inputs, ElementsAre("inputs/a.fits", "inputs/a_2.fits", "inputs/b.fits"));
+    EXPECT_EQ(FilesOf(folder / "inputs"), (std::set<std::string>{"a.fits", "a_2.fits", "b.fits"}));
+
+    // Opened again and saved, it copies nothing: its stacks are inside it.
+    const auto again = Reopened(folder);
+    EXPECT_EQ(again->Source().Inputs.size(), 3u);
+    QStringList statuses;
+    QObject::connect(again.get(), &EditorViewModel::StatusChanged, [&] { statuses.push_back(again->Status()); });
+    ASSERT_TRUE(Save(*again));
+    for (const QString& status : statuses) {
+        EXPECT_FALSE(status.startsWith("Copying")) << status.toStdString();
+    }
+    EXPECT_THAT(ProjectStore::Load(folder).Inputs, ElementsAre("inputs/a.fits", "inputs/a_2.fits", "inputs/b.fits"));
+}
+
+TEST_F(EditorProjects, AnOldProjectWithTheSameStackNameIsReused) {
+    WriteText(m_stacks / "a.fits", "same");
+    WriteText(m_root / "M31 Ha" / "inputs" / "a.fits", "same");
+    fs::create_directories(m_root / "M31 Ha");
+    const auto editor = Picture({(m_stacks / "a.fits").string()});
+    ASSERT_TRUE(Save(*editor));
+    EXPECT_THAT(ProjectStore::Load(Folder(*editor)).Inputs, ElementsAre("inputs/a.fits"));
+}
+
+TEST_F(EditorProjects, ReopenedProjectsShowTheirPastStepsAndFrame) {
+    const auto editor = Picture();
+    editor->Record("Tool 1", std::nullopt);
+    editor->Record("Tool 2", std::nullopt);
+    editor->Record("Tool 3", std::nullopt);
+    ASSERT_TRUE(editor->Undo());
+    ASSERT_TRUE(editor->Undo());
+    editor->Frame()->SetFrameOn(true);
+    editor->Frame()->SetFrameSubtitle("Andromeda");
+    ASSERT_TRUE(Save(*editor, "M31"));
+    const fs::path folder = Folder(*editor);
+    EXPECT_THAT(ProjectStore::Load(folder).Steps, ElementsAre("Opened \u00b7 M31 \u00b7 Ha", "Tool 1"))
+        << "the redo tail is not kept";
+    ProjectData data = ProjectStore::Load(folder);
+    data.FrameStyle = 99;
+    data.FrameTitle = "";
+    ProjectStore::SaveJson(folder, data);
+
+    const auto again = Reopened(folder);
+    ASSERT_EQ(again->HistorySteps().size(), 3u);
+    EXPECT_EQ(again->HistorySteps()[2].Text, "Opened the project \u00b7 M31 \u00b7 Ha");
+    EXPECT_EQ(again->OpeningIndex(), 2);
+    EXPECT_FALSE(again->Available(0));
+    EXPECT_FALSE(again->Available(1));
+    EXPECT_FALSE(again->CanUndo());
+    EXPECT_EQ(again->ProjectName(), "M31");
+    EXPECT_EQ(Folder(*again), folder);
+    EXPECT_FALSE(again->HasUnsavedChanges());
+    again->Record("Tool 4", std::nullopt);
+    EXPECT_TRUE(again->HasUnsavedChanges());
+    ASSERT_TRUE(again->Undo());
+    EXPECT_FALSE(again->HasUnsavedChanges()) << "undone to the saved step";
+    EXPECT_TRUE(again->Frame()->FrameOn());
+    EXPECT_EQ(again->Frame()->FrameStyleIndex(), EditorFrame::FrameStyleNames().size() - 1) << "clamped";
+    EXPECT_EQ(again->Frame()->FrameTitle(), "M31") << "an empty title keeps the frame's own";
+    EXPECT_EQ(again->Frame()->FrameSubtitle(), "Andromeda");
+}
+
+TEST_F(EditorProjects, LooksAndStarsComeBackAsSaved) {
+    EditorSource source = SourceOf(GeneratedPicture(3, 32, 24), GeneratedPicture(3, 32, 24, 0.01f));
+    const auto editor = Open(std::move(source));
+    editor->SetBrightness(0.3);
+    ASSERT_TRUE(Save(*editor, "Stars"));
+    const auto again = Reopened(Folder(*editor));
+    EXPECT_TRUE(again->HasStars());
+    EXPECT_DOUBLE_EQ(again->Brightness(), 0.3);
+    EXPECT_EQ(again->Looks(), editor->Looks());
+    EXPECT_EQ(again->BaseLooks(), editor->BaseLooks());
+    EXPECT_EQ(again->Pipeline().Layer()->Planes(), editor->Pipeline().Layer()->Planes());
+    EXPECT_EQ(again->Pipeline().Stars()->Planes(), editor->Pipeline().Stars()->Planes());
+}
+
+TEST_F(EditorProjects, ACancelledSaveChangesNothing) {
+    const auto editor = Picture();
+    ASSERT_TRUE(Save(*editor, "Kept"));
+    const fs::path folder = Folder(*editor);
+    const std::string before = [&] {
+        std::ifstream in(folder / "project.json");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    editor->Record("Tool 1", std::nullopt);
+    ASSERT_TRUE(editor->HasUnsavedChanges());
+    QSignalSpy saved(editor.get(), &EditorViewModel::ProjectSaved);
+    ASSERT_TRUE(editor->SaveProjectAsync());
+    editor->Cancel();
+    m_services.Settle();
+    EXPECT_EQ(editor->Status(), "Cancelled.");
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(editor->HasUnsavedChanges());
+    EXPECT_EQ(Folder(*editor), folder);
+    std::ifstream in(folder / "project.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), before);
+    EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"picture.fits", "preview.jpg", "project.json"}));
+}
+
+TEST_F(EditorProjects, ASaveWhileBusyDoesNothing) {
+    const auto editor = Picture();
+    editor->RunAsync("Other", [](auto&&...) -> EditorViewModel::UiStep { return {}; });
+    EXPECT_FALSE(editor->SaveProjectAsync());
+    m_services.Settle();
+    EXPECT_FALSE(editor->HasProject());
+}
+
+TEST_F(EditorProjects, ClosingAsksOnlyAboutUnsavedChangesOfAnIdleEditor) {
+    const auto editor = Picture();
+    EXPECT_EQ(editor->ClosingDecision(false), "close");
+    editor->Record("Tool 1", std::nullopt);
+    EXPECT_EQ(editor->ClosingDecision(false), "ask");
+    EXPECT_EQ(editor->ClosingDecision(true), "close") << "the owner's close asks nothing";
+    editor->RunAsync("Other", [](auto&&...) -> EditorViewModel::UiStep { return {}; });
+    EXPECT_EQ(editor->ClosingDecision(false), "close") << "a run under way";
+    m_services.Settle();
+    ASSERT_TRUE(Save(*editor));
+    EXPECT_EQ(editor->ClosingDecision(false), "close");
+}
+
+TEST_F(EditorProjects, TheOpenerRefusesDamagedProjects) {
+    const auto editor = Open(SourceOf(GeneratedPicture(3, 32, 24), GeneratedPicture(3, 32, 24, 0.01f)));
+    ASSERT_TRUE(Save(*editor, "Damaged"));
+    const fs::path folder = Folder(*editor);
+    // A stars layer of another size.
+    const fs::path other = m_root / "Other";
+    {
+        const auto small = Open(SourceOf(GeneratedPicture(3, 16, 12)));
+        ASSERT_TRUE(Save(*small, "Other"));
+    }
+    fs::copy_file(m_root / "Other" / "picture.fits", folder / "stars.fits", fs::copy_options::overwrite_existing);
+    try {
+        ProjectOpener::Open(folder, m_root.Path().string());
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "The project's stars layer is not the picture's size.");
+    }
+    fs::remove(folder / "stars.fits");
+    EXPECT_FALSE(ProjectOpener::Open(folder, "").Stars) << "a missing stars file is no error";
+    fs::remove(folder / "starless.fits");
+    try {
+        ProjectOpener::Open(folder, "");
+        ADD_FAILURE() << "opened";
+    } catch (const ProjectFileMissing& error) {
+        EXPECT_STREQ(error.what(), "The project has no starless.fits.");
+    }
+    fs::remove(other / "picture.fits");
+    EXPECT_THROW(ProjectOpener::Open(other, ""), ProjectFileMissing);
+}
+
+} // namespace
+} // namespace halvorn::app
