@@ -112,8 +112,10 @@ TEST_P(StackImageWriterShape, RefusesThePictureAndKeepsTheFile) {
     TempDir folder;
     const auto path = folder / (std::string("stack") + extension);
     WriteBytes(path, "the picture saved before");
-    const Writer write =
-        StackImageWriter::IsJpeg(path) ? Writer(StackImageWriter::WriteJpeg) : Writer(StackImageWriter::WriteJxl);
+    const Writer jpeg = [](const StretchedImage& image, const std::filesystem::path& to) {
+        StackImageWriter::WriteJpeg(image, to);
+    };
+    const Writer write = StackImageWriter::IsJpeg(path) ? jpeg : Writer(StackImageWriter::WriteJxl);
     EXPECT_THAT([&] { write(shape.Image, path); }, ThrowsMessage<std::invalid_argument>(StrEq(shape.Message)));
     EXPECT_EQ(ReadBytes(path), "the picture saved before");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path) += ".part"));
