@@ -208,15 +208,17 @@ ApplicationWindow {
         DisplayPanel {
             viewModel: window.viewModel
             workspaceBottom: window.placeOf(workspace, 0, workspace.height).y
-            defaultX: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, 44).x
-            defaultY: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, 44).y
+            readonly property real topInViewer: Math.max(44, workspace.viewport.toolBarBottom + 8)
+            defaultX: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, topInViewer).x
+            defaultY: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, topInViewer).y
         }
         HeaderPanel {
             viewModel: window.viewModel
             controller: window.controller
             workspaceBottom: window.placeOf(workspace, 0, workspace.height).y
-            defaultX: window.placeOf(workspace.viewport, 14, 58).x
-            defaultY: window.placeOf(workspace.viewport, 14, 58).y
+            readonly property real topInViewer: Math.max(58, workspace.viewport.toolBarBottom + 8)
+            defaultX: window.placeOf(workspace.viewport, 14, topInViewer).x
+            defaultY: window.placeOf(workspace.viewport, 14, topInViewer).y
         }
         ScreeningCard { viewModel: window.viewModel }
         ProfileNameCard { viewModel: window.viewModel }

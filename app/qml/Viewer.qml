@@ -22,6 +22,8 @@ Rectangle {
 
     // The frame drawn at its full size after "1:1" is shown pixel for pixel.
     readonly property bool fullSizeShown: preview.ShowsFullSize
+    // Where the tool bar ends, so that the floating panels open below it and never over its buttons.
+    readonly property real toolBarBottom: toolBar.visible ? toolBar.y + toolBar.height : 0
     // Once the picture item holds the new picture, which its own binding gives it after this one.
     onFullSizeShownChanged: if (actualWanted && fullSizeShown) Qt.callLater(showActualSize)
     function showActualSize() {
@@ -424,6 +426,7 @@ Rectangle {
         visible: viewport.viewModel.Frames.HasSelection
         viewModel: viewport.viewModel
         controller: viewport.controller
+        maximumWidth: viewport.width - 16
     }
 
     // Below the tool bar when the viewer is too narrow for both side by side.

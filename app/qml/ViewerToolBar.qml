@@ -8,14 +8,19 @@ Hud {
     id: bar
     required property QtObject viewModel
     required property QtObject controller
+    // The room the viewer leaves it: the buttons wrap onto a second line rather than run under the floating panels.
+    property real maximumWidth: Infinity
 
     objectName: "ViewerToolBar"
+    implicitWidth: Math.max(buttons.childrenRect.width, compareGroup.visible ? compareGroup.width : 0) + 2 * padding
 
     // The compare group takes a line of its own under the buttons, so the bar stays inside a narrow viewer.
     Column {
         spacing: 3
-        Row {
+        Flow {
+            id: buttons
             spacing: 3
+            width: Math.max(0, bar.maximumWidth - 2 * bar.padding)
             VButton {
                 objectName: "EditButton"
                 focusPolicy: Qt.NoFocus
@@ -163,6 +168,7 @@ Hud {
             }
         }
         Row {
+            id: compareGroup
             objectName: "StackCompareGroup"
             spacing: 4
             visible: bar.viewModel.ShownStack.StackShown && bar.viewModel.StoredStacks.CanBlinkStacks

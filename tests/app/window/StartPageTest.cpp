@@ -98,7 +98,7 @@ TEST_F(start, AFirstStartShowsTheIntroTheTilesAndTheProjectsSide) {
     EXPECT_TRUE(Shown("StartProjectsHint"));
     EXPECT_EQ(QQmlProperty::read(Item("StartGalleryHint"), "text").toString(), "Click a project to open it in the editor");
     EXPECT_FALSE(Shown("StartNoStacksText"));
-    EXPECT_FALSE(Shown("AllProjectsLink")) << "the projects window comes later";
+    EXPECT_TRUE(Shown("AllProjectsLink")) << "the projects window opens from the gallery";
     EXPECT_FALSE(Shown("RecentFoldersBlock"));
     // The floating panels open at the start float over the frame viewer, not over the page that covers it.
     EXPECT_TRUE(ViewModel().Preview()->DisplayPanelOpen());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace halvorn::app {
 namespace {
 
@@ -29,7 +31,9 @@ TEST_F(FloatingPanelsTest, TheDisplayPanelOpensBesideTheViewersRightEdgeAndFollo
     ASSERT_TRUE(panel->isVisible()) << "open at start in the frame view";
     const QPointF viewerRight = viewport->mapToItem(panel->parentItem(), QPointF(viewport->width(), 0));
     EXPECT_NEAR(panel->x() + panel->width(), viewerRight.x() - 20, 1);
-    EXPECT_NEAR(panel->y(), viewerRight.y() + 44, 1);
+    // Below the tool bar, whose buttons wrap onto a second line in a narrow viewer.
+    const double toolBarBottom = QQmlProperty::read(viewport, "toolBarBottom").toDouble();
+    EXPECT_NEAR(panel->y(), viewerRight.y() + std::max(44.0, toolBarBottom + 8), 1);
     ViewModel().Frames()->SetView("grid");
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel->isVisible()) << "only over the frame view";
