@@ -1,6 +1,7 @@
 #include "viewmodels/report/paint/ShareCard.h"
 
 #include "common/NumberCulture.h"
+#include "services/NightVision.h"
 #include "viewmodels/report/paint/FieldCharts.h"
 #include "viewmodels/report/paint/ReportInk.h"
 #include "viewmodels/report/paint/RibbonPainter.h"
@@ -13,11 +14,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace halvorn::app {
 
 namespace {
+
+// The program's picture, its middle square, as the screen shows it (red only at night); none when it is missing.
+QImage ProgramMark(const NightVision& night) {
+    const QImage logo(QStringLiteral(":/halvorn/logo.jpg"));
+    if (logo.isNull()) {
+        return {};
+    }
+    const int side = std::min(logo.width(), logo.height());
+    const QImage square = logo.copy((logo.width() - side) / 2, (logo.height() - side) / 2, side, side)
+                              .convertToFormat(QImage::Format_ARGB32);
+    if (!night.Enabled()) {
+        return square;
+    }
+    // 32-bit rows need no padding, and ARGB32 lies in memory as B, G, R, A.
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(square.constBits(),
+                                                                         square.constBits() + square.sizeInBytes());
+    const NightVision::Bgra mapped = night.MapBgra(bytes);
+    QImage red(square.size(), QImage::Format_ARGB32);
+    std::memcpy(red.bits(), mapped->data(), mapped->size());
+    return red;
+}
 
 constexpr double MarginLeft = 40;
 constexpr double MarginTop = 34;
@@ -314,7 +340,17 @@ double CardPass::SamplingColumn(double x, double y, double width) {
 double CardPass::Footer(double y) {
     constexpr double Mark = 28;
     if (m_p != nullptr) {
-        Box(QRectF(MarginLeft, y, Mark, Mark), 7, Ground, "#5A6676");
+        const QRectF markBox(MarginLeft, y, Mark, Mark);
+        Box(markBox, 7, Ground, "#5A6676");
+        if (const QImage mark = ProgramMark(m_ink.Night()); !mark.isNull()) {
+            QPainterPath rounded;
+            rounded.addRoundedRect(markBox.adjusted(1, 1, -1, -1), 6, 6);
+            m_p->save();
+            m_p->setClipPath(rounded);
+            m_p->setRenderHint(QPainter::SmoothPixmapTransform);
+            m_p->drawImage(markBox, mark);
+            m_p->restore();
+        }
         const double textY = y + (Mark - LineHeight(12, 400)) / 2;
         const QString graded = "Graded with ";
         Words(graded, QPointF(MarginLeft + Mark + 8, textY), 12, Faint, 400);

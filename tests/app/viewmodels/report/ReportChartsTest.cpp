@@ -403,6 +403,17 @@ TEST_F(ReportChartsTest, ShareCardHidesTheSizeTileWithoutArcsecondSizes) {
     EXPECT_EQ(card.height(), ShareCard::Pixels(with.Height));
 }
 
+TEST_F(ReportChartsTest, ShareCardFooterCarriesTheProgramsPicture) {
+    AddNight({2.0, 2.1, 2.2});
+    ShareCard::Blocks blocks;
+    const QImage card = ShareCard::Render(m_report, m_ink, &blocks).convertToFormat(QImage::Format_ARGB32);
+    // The mark's middle, in pixels: the program's picture is the start page's violet sky, not the plain ground.
+    const QPointF middle = (blocks.Footer.topLeft() + QPointF(14, 14)) * ShareCard::PixelRatio;
+    const QColor colour = card.pixelColor(middle.toPoint());
+    EXPECT_GT(colour.blue(), colour.green() + 30) << colour.name().toStdString();
+    EXPECT_GT(colour.red(), colour.green()) << colour.name().toStdString();
+}
+
 TEST_F(ReportChartsTest, ShareCardAtNightHasNoGreenOrBluePixel) {
     AddNight({2.0, 2.1, 2.2});
     m_report.Target = "M 31";
