@@ -26,7 +26,7 @@ namespace {
 
 // The program's picture, its middle square, as the screen shows it (red only at night); none when it is missing.
 QImage ProgramMark(const NightVision& night) {
-    const QImage logo(QStringLiteral(":/halvorn/logo.jpg"));
+    const QImage logo(QStringLiteral(":/halvorn/assets/logo.jpg"));
     if (logo.isNull()) {
         return {};
     }
