@@ -268,10 +268,10 @@ public:
     PublishViewModel* Publish() const { return m_publish.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
     // The menu of a rail line, built now (the previous one goes): its stack entries and, for a single target, when
-    // to shoot it again, planned at `now` (none: the present moment) and opened through `openPlan`. None without
-    // a node.
+    // to shoot it again, planned at `now` (none: the present moment) and opened through `openPlan`; once the scan
+    // holds two targets, the mosaic stitcher through `openMosaic`. None without a node.
     MenuModel* RailMenuFor(RailNode* node, std::function<void(std::shared_ptr<TargetPlan>)> openPlan,
-                           std::optional<UtcTime> now = std::nullopt);
+                           std::function<void()> openMosaic, std::optional<UtcTime> now = std::nullopt);
     ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
     StartPanel* Start() const { return m_start.get(); }

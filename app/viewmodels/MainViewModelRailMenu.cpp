@@ -8,7 +8,7 @@
 namespace halvorn::app {
 
 MenuModel* MainViewModel::RailMenuFor(RailNode* node, std::function<void(std::shared_ptr<TargetPlan>)> openPlan,
-                                      std::optional<UtcTime> now) {
+                                      std::function<void()> openMosaic, std::optional<UtcTime> now) {
     if (m_railMenu != nullptr) {
         m_railMenu->deleteLater();
     }
@@ -20,7 +20,9 @@ MenuModel* MainViewModel::RailMenuFor(RailNode* node, std::function<void(std::sh
         .StackEntries = [this](RailNode& line) { return m_stack->SessionMenu(&line); },
         .ActOnStackEntry = [this](const QVariantMap& entry) { m_stack->Act(entry); },
         .PlanFor = [this, now](const QString& target) { return m_handOffs->PlanFor(target, now); },
-        .OpenPlan = std::move(openPlan)};
+        .OpenPlan = std::move(openPlan),
+        .ScannedTargetCount = [this] { return RailMenu::TargetsOf(Rail()->Sessions()).size(); },
+        .OpenMosaic = std::move(openMosaic)};
     m_railMenu = new MenuModel(RailMenu::Items(*node, needs), this);
     return m_railMenu;
 }

@@ -684,8 +684,9 @@ void MainViewController::ClickRow(int row, int modifiers) {
 }
 
 MenuModel* MainViewController::RequestRailMenu(QObject* node) {
-    return m_viewModel.RailMenuFor(qobject_cast<RailNode*>(node),
-                                   [this](std::shared_ptr<TargetPlan> plan) { emit PlanRequested(std::move(plan)); });
+    return m_viewModel.RailMenuFor(
+        qobject_cast<RailNode*>(node), [this](std::shared_ptr<TargetPlan> plan) { emit PlanRequested(std::move(plan)); },
+        [this] { emit MosaicRequested(); });
 }
 
 MenuModel* MainViewController::RequestRowMenu(int row) {

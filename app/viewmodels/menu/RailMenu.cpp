@@ -50,9 +50,11 @@ void AddStackEntries(MenuBuilder& menu, const QVariantList& entries, const RailM
 
 } // namespace
 
-std::vector<QString> RailMenu::TargetsOf(const RailNode& node) {
+std::vector<QString> RailMenu::TargetsOf(const RailNode& node) { return TargetsOf(node.Sessions()); }
+
+std::vector<QString> RailMenu::TargetsOf(const std::vector<SessionGroup*>& sessions) {
     std::vector<QString> targets;
-    for (const SessionGroup* session : node.Sessions()) {
+    for (const SessionGroup* session : sessions) {
         const QString target = session->Target().trimmed();
         const bool met = std::ranges::any_of(
             targets, [&](const QString& other) { return other.compare(target, Qt::CaseInsensitive) == 0; });
@@ -78,6 +80,13 @@ std::vector<MenuItem> RailMenu::Items(RailNode& node, const Needs& needs) {
         } else {
             menu.Note(QString::fromLatin1(TargetPlan::MissingHeadersNote));
         }
+    }
+    if (needs.ScannedTargetCount && needs.ScannedTargetCount() >= 2) {
+        menu.Separator();
+        menu.Entry(QString::fromUtf8(MosaicText), [open = needs.OpenMosaic] { open(); },
+                   {.Hint = QStringLiteral("stitch targets"),
+                    .ToolTip = QStringLiteral(
+                        "Select multiple targets from your list and stitch them into a wide-field mosaic")});
     }
     return menu.TakeItems();
 }

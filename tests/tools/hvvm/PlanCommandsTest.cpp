@@ -99,15 +99,21 @@ TEST_F(HvvmPlan, RailMenuOffersThePlanOrSaysWhatTheHeadersLack) {
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
     ASSERT_EQ(lines.size(), 4U);
-    const auto last = [](const nlohmann::json& menu) { return menu["Items"].back(); };
-    ASSERT_FALSE(lines[2]["Items"].empty()) << lines[2];
-    EXPECT_EQ(lines[2]["Items"][0]["Kind"], "heading");
-    EXPECT_EQ(last(lines[2])["Kind"], "entry");
-    EXPECT_EQ(last(lines[2])["Text"], "When to shoot it again…");
-    EXPECT_EQ(last(lines[2])["Hint"], "next night, season");
-    EXPECT_EQ(last(lines[3])["Kind"], "note");
-    EXPECT_EQ(last(lines[3])["Text"], "When to shoot it again needs the site and the target's position in the headers "
-                                      "(SITELAT, SITELONG, RA, DEC).");
+    // The plan's entry or note closes the target's part; the scan's two targets add the mosaic stitcher last.
+    const auto before_last = [](const nlohmann::json& menu) { return menu["Items"][menu["Items"].size() - 3]; };
+    for (const auto& menu : {lines[2], lines[3]}) {
+        ASSERT_GE(menu["Items"].size(), 4U) << menu;
+        EXPECT_EQ(menu["Items"][0]["Kind"], "heading");
+        EXPECT_EQ(menu["Items"][menu["Items"].size() - 2]["Kind"], "separator");
+        EXPECT_EQ(menu["Items"].back()["Text"], "Mosaic Stitcher…");
+        EXPECT_EQ(menu["Items"].back()["Hint"], "stitch targets");
+    }
+    EXPECT_EQ(before_last(lines[2])["Kind"], "entry");
+    EXPECT_EQ(before_last(lines[2])["Text"], "When to shoot it again…");
+    EXPECT_EQ(before_last(lines[2])["Hint"], "next night, season");
+    EXPECT_EQ(before_last(lines[3])["Kind"], "note");
+    EXPECT_EQ(before_last(lines[3])["Text"], "When to shoot it again needs the site and the target's position in the "
+                                             "headers (SITELAT, SITELONG, RA, DEC).");
 }
 
 TEST_F(HvvmPlan, RefusesAnUnreadableMoment) {
