@@ -175,8 +175,8 @@ RowLayout {
     }
 
     // The inspector: its splitter, then its dock or its folded strip.
-    InspectorColumn {
-        // A layout in a layout fills the width unless told not to: the column is as wide as its dock or strip, and
+    InspectorPane {
+        // A layout in a layout fills the width unless told not to: the pane is as wide as its dock or strip, and
         // in the views without it takes no room at all.
         Layout.fillWidth: false
         Layout.fillHeight: true

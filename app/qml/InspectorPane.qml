@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The inspector column at the workspace's right edge: its splitter, then the folded strip or the open dock with
+// The inspector pane at the workspace's right edge: its splitter, then the folded strip or the open dock with
 // the selected frame's sections (frame, star profile, across the field, file, measurements) and the move actions.
 RowLayout {
     id: inspector
