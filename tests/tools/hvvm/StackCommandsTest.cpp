@@ -233,6 +233,43 @@ TEST_F(HvvmStack, GoodAndAllStacksBothSetsOnce) {
     EXPECT_EQ(lines[3]["StackCountOf"], 2);
 }
 
+// The inspector's statistics of the all-frames stack are hvtool's comparison of it with the good stack: the same
+// rows, nouns and frame counts, and its verdict as the note.
+TEST_F(HvvmStack, TheStackStatisticsAreHvtoolsComparison) {
+    if (!CopyRealNight(6)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-good-and-all", ";", "stack-show",
+                                               "--set", "1", ";", "stack-stats", ";", "stack-entries"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 5U);
+    const auto& stats = lines[3];
+    const auto& good = lines[4]["Sets"]["0"]["Entry"];
+    const auto& all = lines[4]["Sets"]["1"]["Entry"];
+    ASSERT_FALSE(good.is_null() || all.is_null()) << lines[4].dump();
+    EXPECT_EQ(stats["StackStatsTitle"], "ALL FRAMES");
+
+    const auto compared = RunProcess(
+        HVTOOL_PATH, {"compare", good["Path"].get<std::string>(), all["Path"].get<std::string>(), "--label-a",
+                      "good frames", "--label-b", "all frames", "--frames-a", std::to_string(good["Frames"].get<int>()),
+                      "--frames-b", std::to_string(all["Frames"].get<int>())});
+    ASSERT_EQ(compared.ExitCode, 0) << compared.Errors;
+    const auto comparison = nlohmann::json::parse(compared.Output);
+    const auto& rows = stats["StackStats"];
+    const auto& metrics = comparison["Metrics"];
+    ASSERT_EQ(rows.size(), metrics.size()) << stats.dump();
+    ASSERT_FALSE(rows.empty());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(metrics[i]["Name"].get<std::string>());
+        EXPECT_EQ(rows[i]["Name"], metrics[i]["Name"]);
+        EXPECT_EQ(rows[i]["Value"], metrics[i]["Value"]);
+        EXPECT_EQ(rows[i]["Change"], metrics[i]["Change"].is_null() ? nlohmann::json("") : metrics[i]["Change"]);
+        EXPECT_EQ(rows[i]["Better"], metrics[i]["Better"]);
+    }
+    EXPECT_EQ(stats["StackStatsNote"], comparison["Verdict"]);
+}
+
 TEST_F(HvvmStack, ACancelledStackLeavesNoFileAndShowsTheCardAgain) {
     if (!CopyRealNight(8)) {
         GTEST_SKIP() << "the M 94 frames are not here";
