@@ -1,4 +1,5 @@
 #include "HvvmOutput.h"
+#include "RealNight.h"
 #include "support/Process.h"
 #include "support/SmallLight.h"
 #include "support/SyntheticFits.h"
@@ -8,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,6 @@ namespace halvorn::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // A master of the M 94 camera's size (1080 x 1920 mosaic samples): a dark of a level with a faint pattern, or a
 // flat that falls off towards the corners, so that applying either changes every pixel.
@@ -63,22 +57,7 @@ class HvvmStack : public ::testing::Test {
 protected:
     HvvmStack() : m_night(m_folders.Root() / "M 42"), m_zone("TZ", "UTC") { fs::create_directories(m_night); }
 
-    // The first frames of the real M 94 night, copied under a frame extension; false when the data is absent.
-    bool CopyRealNight(int count) {
-        const std::string data = SharedDataFolder("osc-m94");
-        if (data.empty()) {
-            return false;
-        }
-        std::vector<fs::path> frames;
-        for (const auto& entry : fs::directory_iterator(data)) {
-            frames.push_back(entry.path());
-        }
-        std::ranges::sort(frames);
-        for (int i = 0; i < count && i < static_cast<int>(frames.size()); ++i) {
-            fs::copy_file(frames[static_cast<std::size_t>(i)], m_night / frames[static_cast<std::size_t>(i)].stem());
-        }
-        return true;
-    }
+    bool CopyRealNight(int count) { return CopyM94Frames(m_night, static_cast<std::size_t>(count)); }
 
     UserFolders m_folders;
     fs::path m_night;
