@@ -4,10 +4,10 @@
 #include "stores/ScanLookup.h"
 #include "workflow/FrameScan.h"
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace halvorn::app {
@@ -15,9 +15,9 @@ namespace halvorn::app {
 int StackFramesMeasuring::MeasureUnmeasured(std::vector<FrameResult>& lights, const Tools& tools,
                                             const Report& report, std::stop_token stop) {
     std::vector<std::filesystem::path> paths;
-    std::map<std::string, bool> asked;
+    std::set<std::string> asked;
     for (const FrameResult& light : lights) {
-        if (!light.Measured && asked.emplace(light.Path, true).second) {
+        if (!light.Measured && asked.insert(light.Path).second) {
             paths.emplace_back(light.Path);
         }
     }
@@ -38,18 +38,17 @@ int StackFramesMeasuring::MeasureUnmeasured(std::vector<FrameResult>& lights, co
     const int total = static_cast<int>(paths.size());
     std::mutex guard;
     std::map<std::string, FrameResult> measured;
-    std::atomic<int> done{0};
+    int done = 0;
     if (report) {
         report(0, total);
     }
     scan.Run(
         options,
         [&](FrameScan::Progress progress) {
-            {
-                const std::lock_guard lock(guard);
-                if (!progress.Record.Error && progress.Record.Measured) {
-                    measured.insert_or_assign(progress.Record.Path, std::move(progress.Record));
-                }
+            // Under the lock, so that the counts reach the report in order from the measuring's threads.
+            const std::lock_guard lock(guard);
+            if (!progress.Record.Error && progress.Record.Measured) {
+                measured.insert_or_assign(progress.Record.Path, std::move(progress.Record));
             }
             if (report) {
                 report(++done, total);
