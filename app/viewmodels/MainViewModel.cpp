@@ -461,7 +461,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               },
                           .Masters = [this] { return m_masters->PlanForRun(); },
                           .MastersUsed = [this](const MasterPlan& plan) { m_masters->MarkUsed(plan); },
-                          .StartGate = std::move(startup.StackStartGate)},
+                          .StartGate = std::move(startup.StackStartGate),
+                          .ScanStore = [this] { return m_scanCache.get(); },
+                          .Rules = [this] { return CurrentSettings(); },
+                          .Culture = [this] { return m_culture; }},
         this);
     m_masters = std::make_unique<MastersPanel>(
         MastersPanel::Needs{.Runner = m_runner,
