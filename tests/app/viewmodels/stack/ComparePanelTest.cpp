@@ -1,5 +1,9 @@
 #include "viewmodels/stack/ComparePanel.h"
 
+#include "measure/FrameAnalyzer.h"
+#include "pictures/FitsReader.h"
+#include "stacking/StackMeasure.h"
+
 #include "../ManualServices.h"
 #include "pictures/FitsWriter.h"
 #include "services/NightVision.h"
@@ -114,7 +118,8 @@ protected:
                             .Stored = m_stored,
                             .Night = m_night,
                             .Timers = m_services,
-                            .IsStacking = [this] { return m_stacking; }}};
+                            .IsStacking = [this] { return m_stacking; },
+                            .CardSession = [this] { return &m_session; }}};
 };
 
 TEST_F(ComparePanelTest, APairOfOneSetOrAMissingStackIsRefusedByEveryTool) {
@@ -271,6 +276,44 @@ TEST_F(ComparePanelTest, IdenticalStacksGiveNoDifferenceAndADamagedOneSaysWhy) {
     EXPECT_TRUE(m_status.startsWith("Could not compare the stacks: ")) << m_status.toStdString();
     EXPECT_FALSE(m_compare.StackDiffShown());
     EXPECT_TRUE(fs::exists(m_dir / "set1.fits")) << "the file stays";
+}
+
+TEST_F(ComparePanelTest, TheTableMeasuresEveryStackOfTheSessionAgainstTheFirst) {
+    Store(0, 1000, 1);
+    m_compare.UpdateCanCompare();
+    EXPECT_FALSE(m_compare.CanCompareStacks());
+    m_compare.CompareStacks();
+    EXPECT_EQ(m_compare.StackComparison(), "Make a second stack from another set of frames to compare.");
+
+    Store(1, 1032, 2);
+    Store(2, 900, 3);
+    m_compare.UpdateCanCompare();
+    EXPECT_TRUE(m_compare.CanCompareStacks());
+    m_compare.CompareStacks();
+    EXPECT_TRUE(m_compare.IsComparingStacks());
+    EXPECT_EQ(m_compare.StackComparison(), "Measuring the stacks…");
+    m_compare.CompareStacks(); // refused while measuring
+    m_services.Settle();
+    EXPECT_FALSE(m_compare.IsComparingStacks());
+    // The engine's own comparison of the same files, nouns and frame counts, the first against each other one.
+    const auto measure = [&](int set, const char* noun) {
+        const std::string path = (m_dir / ("set" + std::to_string(set) + ".fits")).string();
+        return StackMeasure::Measure(FrameAnalyzer::Analyze(FitsReader::Read(path), path), noun, 5 + set);
+    };
+    const auto good = measure(0, "good frames");
+    const std::string expected = StackMeasure::Compare(good, measure(1, "all frames")) + "\n\n" +
+                                 StackMeasure::Compare(good, measure(2, "rejected frames"));
+    EXPECT_EQ(m_compare.StackComparison().toStdString(), expected);
+
+    std::ofstream(m_dir / "set2.fits", std::ios::trunc) << "broken";
+    m_compare.CompareStacks();
+    m_services.Settle();
+    EXPECT_TRUE(m_compare.StackComparison().startsWith("Could not measure the stacks: "))
+        << m_compare.StackComparison().toStdString();
+    EXPECT_FALSE(m_compare.IsComparingStacks());
+
+    m_compare.OnCardOpened();
+    EXPECT_FALSE(m_compare.HasStackComparison()) << "a card opened anew starts without a table";
 }
 
 } // namespace
