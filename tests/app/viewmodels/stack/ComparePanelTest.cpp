@@ -316,5 +316,49 @@ TEST_F(ComparePanelTest, TheTableMeasuresEveryStackOfTheSessionAgainstTheFirst) 
     EXPECT_FALSE(m_compare.HasStackComparison()) << "a card opened anew starts without a table";
 }
 
+TEST_F(ComparePanelTest, OpeningTheComparisonWantsTwoStacksAndPutsOneOnScreen) {
+    Store(0, 1000, 1);
+    m_compare.OpenStackComparison();
+    EXPECT_EQ(m_status, "Make a second stack to compare. Right-click the session and pick all frames or the rejected "
+                        "ones.");
+    EXPECT_FALSE(m_shown.StackShown());
+
+    Store(1, 1032, 2);
+    m_stacking = true;
+    m_status.clear();
+    m_compare.OpenStackComparison();
+    m_services.Settle();
+    EXPECT_FALSE(m_shown.StackShown()) << "nothing while a stack is being made";
+    m_stacking = false;
+    m_compare.OpenStackComparison();
+    m_services.Settle();
+    EXPECT_TRUE(m_shown.StackShown()) << m_status.toStdString();
+    EXPECT_TRUE(m_stored.CanBlinkStacks());
+}
+
+TEST_F(ComparePanelTest, AHigherSetIsLinedUpWithTheSessionsFirstStack) {
+    Store(0, 1000, 1);
+    Store(2, 1000, 3);
+    const std::string good = StackEntries::StackKey(m_session, 0);
+    const std::string rejected = StackEntries::StackKey(m_session, 2);
+    Show(2);
+    ASSERT_TRUE(m_shown.StackShown()) << m_status.toStdString();
+    // Starless noise has nothing to match: shown as made, and said so.
+    EXPECT_TRUE(m_stored.AlignNoteOf(rejected).startsWith("Could not be lined up with the good frames stack"))
+        << m_stored.AlignNoteOf(rejected).toStdString();
+    EXPECT_EQ(m_stored.AnchorKeyOf(rejected), good);
+    Show(0);
+    EXPECT_TRUE(m_stored.AlignNoteOf(good).isEmpty()) << "the good stack is its own anchor";
+    EXPECT_EQ(m_stored.AnchorKeyOf(good), std::nullopt);
+
+    // An anchor that cannot be read leaves the stack shown as made, its row in place.
+    m_stored.ForgetStackPictures(rejected);
+    std::ofstream(m_dir / "set0.fits", std::ios::trunc) << "broken";
+    Show(2);
+    EXPECT_TRUE(m_shown.StackShown());
+    EXPECT_EQ(m_shown.ShownStackSet(), 2) << m_status.toStdString();
+    EXPECT_TRUE(m_entries.Stacks()->Find(rejected).has_value());
+}
+
 } // namespace
 } // namespace halvorn::app
