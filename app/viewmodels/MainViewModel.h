@@ -48,6 +48,8 @@
 #include "viewmodels/sky/SkyPanel.h"
 #include "viewmodels/sky/StarDatabasePanel.h"
 #include "viewmodels/stack/ComparePanel.h"
+#include "viewmodels/stack/StacksListPanel.h"
+#include "viewmodels/rail/RailStacks.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
@@ -117,6 +119,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
     Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
     Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
+    Q_PROPERTY(halvorn::app::StacksListPanel* StacksList READ StacksList CONSTANT)
+    Q_PROPERTY(halvorn::app::RailStacks* RailStacks READ RailStacksList CONSTANT)
     // The viewer's Save menu: the picture as shown, its sky solution and the stack on screen saved or copied.
     Q_PROPERTY(halvorn::app::SavePanel* Save READ Save CONSTANT)
     // The frame-scoring network: the models, the one chosen, scans that score, the selected frame scored.
@@ -225,6 +229,8 @@ public:
     StoredStacks* Stored() const { return m_storedStacks.get(); }
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
     ComparePanel* Compare() const { return m_compare.get(); }
+    StacksListPanel* StacksList() const { return m_stacksList.get(); }
+    RailStacks* RailStacksList() const { return m_railStacks.get(); }
     SavePanel* Save() const { return m_save.get(); }
     AiScoringPanel* AiScoring() const { return m_aiScoring.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
@@ -365,6 +371,8 @@ private:
     std::unique_ptr<StoredStacks> m_storedStacks;
     std::unique_ptr<StackStatsPanel> m_stackStats;
     std::unique_ptr<ComparePanel> m_compare;
+    std::unique_ptr<StacksListPanel> m_stacksList;
+    std::unique_ptr<RailStacks> m_railStacks;
     std::unique_ptr<SavePanel> m_save;
     std::unique_ptr<AiScoringPanel> m_aiScoring;
     std::unique_ptr<LibraryPanel> m_library;
