@@ -69,7 +69,8 @@ constexpr Command CommandTable[] = {
     {"notices", "notices", RunNotices},
     {"stardb", "stardb [status] | install FILE [--cancel-after-ms N] | download [--cancel-at F]", RunStarDb},
     {"account",
-     "account [status | sign-in | complete LINK|@FILE | token - | sign-out | validate] [--wait S] [--stall-ms N]",
+     "account [status | open | close | sign-in | complete LINK|@FILE | token - | sign-out | validate | manual] "
+     "[--wait S] [--stall-ms N]",
      RunAccount},
     {"summary", "summary [--policy 0|1]", RunSummary},
     {"report", "report [--session KEY] [--select N] [--step N] [--open] [--text]", RunReport},

@@ -249,6 +249,21 @@ void PublishViewModel::ToggleManualSignIn() {
     SetManualVisible(!m_manualVisible);
 }
 
+void PublishViewModel::OpenAccount() {
+    if (!m_cardOpen) {
+        m_cardOpen = true;
+        emit AccountCardOpenChanged();
+    }
+}
+
+void PublishViewModel::CloseAccount() {
+    ClearApiTokenInput();
+    if (m_cardOpen) {
+        m_cardOpen = false;
+        emit AccountCardOpenChanged();
+    }
+}
+
 void PublishViewModel::ValidateAndLoad(bool atStart) {
     Run<bool>([this](std::stop_token) { return m_auth->Validate(); },
               [this, atStart](bool) {
@@ -315,6 +330,14 @@ Command* PublishViewModel::SignOutCommand() {
 
 Command* PublishViewModel::ToggleManualSignInCommand() {
     return m_commands.Get("ToggleManualSignIn", [this](const QVariant&) { ToggleManualSignIn(); });
+}
+
+Command* PublishViewModel::OpenAccountCommand() {
+    return m_commands.Get("OpenAccount", [this](const QVariant&) { OpenAccount(); });
+}
+
+Command* PublishViewModel::CloseAccountCommand() {
+    return m_commands.Get("CloseAccount", [this](const QVariant&) { CloseAccount(); });
 }
 
 } // namespace halvorn::app
