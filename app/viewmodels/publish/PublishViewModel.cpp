@@ -1,6 +1,8 @@
 #include "viewmodels/publish/PublishViewModel.h"
 
+#include "sync/ChooseKeyStore.h"
 #include "sync/ClientIdentity.h"
+#include "sync/SecretServiceKeyStore.h"
 
 #include <fmt/format.h>
 
@@ -43,7 +45,7 @@ struct PublishViewModel::Lists {
 PublishViewModel::PublishViewModel(ViewModelServices services, Setup setup, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)),
       m_settings(SyncSettings::Load({m_setup.RoamingFolder, m_setup.DefaultBaseUrl})), m_http(ServiceOptions()),
-      m_keys(std::make_unique<KeyFileStore>(m_setup.LocalFolder)),
+      m_keys(ChooseKeyStore(m_setup.LocalFolder, SecretServiceKeyStore::IfAnswering())),
       m_credentials(std::make_unique<CredentialStore>(m_setup.RoamingFolder, *m_keys)),
       m_log(std::make_unique<SyncLog>(m_setup.LocalFolder / "signin.log")),
       m_auth(std::make_unique<OrbiskAuth>(m_http, *m_credentials, *m_log, m_setup.OpenBrowser,

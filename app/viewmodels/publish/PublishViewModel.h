@@ -2,7 +2,7 @@
 
 #include "common/HttpClient.h"
 #include "sync/CredentialStore.h"
-#include "sync/KeyFileStore.h"
+#include "sync/SyncKeyStore.h"
 #include "sync/OrbiskAuth.h"
 #include "sync/OrbiskClient.h"
 #include "sync/SyncLog.h"
@@ -145,7 +145,7 @@ private:
     Setup m_setup;
     SyncSettings m_settings;
     HttpClient m_http;
-    std::unique_ptr<KeyFileStore> m_keys;
+    std::unique_ptr<SyncKeyStore> m_keys;
     std::unique_ptr<CredentialStore> m_credentials;
     std::unique_ptr<SyncLog> m_log;
     std::unique_ptr<OrbiskAuth> m_auth;
