@@ -2,7 +2,6 @@
 #include "EditorSession.h"
 
 #include "settings/AppSettings.h"
-#include "services/BuildInfo.h"
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "stores/projects/ProjectStore.h"
@@ -279,8 +278,8 @@ int main(int argc, char* argv[]) {
         settings, app::ScanCache::TryOpen(), services.Services(), night,
         {.ListProjects = app::ProjectListings::Lister(app::ProjectStore::DefaultRoot()),
          .ProjectsFolder = QString::fromStdString(app::ProjectStore::DefaultRoot().string()),
-         .StarDbSources = app::StarDatabasePanel::ProgramSources(
-             QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + app::BuildInfo::Version())});
+         .StarDbSources =
+             app::StarDatabasePanel::ProgramSources(QCoreApplication::applicationDirPath().toStdString())});
     const app::ViewModelServices viewModelServices = services.Services();
     hvvm::Session session{viewModel, settings, night, viewModelServices};
     hvvm::WatchEditorRequests(session);
