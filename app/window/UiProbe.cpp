@@ -366,6 +366,10 @@ std::string UiProbe::Answer(const Asked& asked) const {
             {"GoodCount", m_viewModel.Frames()->GoodCount()},
             {"BadCount", m_viewModel.Frames()->BadCount()},
             {"SelectedPath", selected != nullptr ? Utf8(selected->FullPath()) : std::string()}};
+    const PublishViewModel& account = *m_viewModel.Publish();
+    vm["AccountCardOpen"] = account.AccountCardOpen();
+    vm["AccountStatus"] = Utf8(account.AccountStatus());
+    vm["IsSignedIn"] = account.IsSignedIn();
     const StackPanel& stack = *m_viewModel.Stack();
     vm["IsStacking"] = stack.IsStacking();
     vm["StackVisible"] = stack.StackVisible();

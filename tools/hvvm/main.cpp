@@ -2,7 +2,6 @@
 #include "EditorSession.h"
 
 #include "settings/AppSettings.h"
-#include "services/BuildInfo.h"
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "stores/projects/ProjectStore.h"
@@ -69,7 +68,8 @@ constexpr Command CommandTable[] = {
     {"notices", "notices", RunNotices},
     {"stardb", "stardb [status] | install FILE [--cancel-after-ms N] | download [--cancel-at F]", RunStarDb},
     {"account",
-     "account [status | sign-in | complete LINK|@FILE | token - | sign-out | validate] [--wait S] [--stall-ms N]",
+     "account [status | open | close | sign-in | complete LINK|@FILE | token - | sign-out | validate | manual] "
+     "[--wait S] [--stall-ms N]",
      RunAccount},
     {"summary", "summary [--policy 0|1]", RunSummary},
     {"report", "report [--session KEY] [--select N] [--step N] [--open] [--text]", RunReport},
@@ -282,8 +282,8 @@ int main(int argc, char* argv[]) {
         settings, app::ScanCache::TryOpen(), services.Services(), night,
         {.ListProjects = app::ProjectListings::Lister(app::ProjectStore::DefaultRoot()),
          .ProjectsFolder = QString::fromStdString(app::ProjectStore::DefaultRoot().string()),
-         .StarDbSources = app::StarDatabasePanel::ProgramSources(
-             QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + app::BuildInfo::Version())});
+         .StarDbSources =
+             app::StarDatabasePanel::ProgramSources(QCoreApplication::applicationDirPath().toStdString())});
     const app::ViewModelServices viewModelServices = services.Services();
     hvvm::Session session{viewModel, settings, night, viewModelServices};
     hvvm::WatchEditorRequests(session);
