@@ -82,7 +82,7 @@ constexpr Command CommandTable[] = {
     {"share-save", "share-save OUT", RunShareSave},
     {"share-copy-image", "share-copy-image", RunShareCopyImage},
     {"plan", "plan TARGET [--now ISO] [--twice] [--all]", RunPlan},
-    {"rail-menu", "rail-menu KEY [--now ISO]", RunRailMenu},
+    {"rail-menu", "rail-menu KEY [--now ISO] [--picked KEY...] [--choose TEXT]", RunRailMenu},
     {"season-chart", "season-chart TARGET --width W --height H [--now ISO] --png OUT", RunSeasonChart},
     {"move", "move --rejected|--weaker [--to DIR] [--layout subfolder|flat|tree]", RunMove},
     {"filter-types", "filter-types [--set TARGET FILTER broadband|haoiii|siioiii]", RunFilterTypes},
