@@ -162,7 +162,7 @@ constexpr Command CommandTable[] = {
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME [FILE]", RunOpenWith},
     {"workflow", "workflow open|state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...", RunWorkflow},
-    {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|close ...", RunMosaic},
+    {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|canvas|close ...", RunMosaic},
     {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|logo|frame|annotations|wait|open-project|save-project|closing|close ...", RunEditor},
     {"edit", "edit", RunEdit},
     {"save-project-dialog", "save-project-dialog --suggested S [--project NAME] [--closing] [--type TEXT] [--root DIR]",
