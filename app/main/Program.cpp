@@ -125,6 +125,7 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
         probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
         probe->WatchEditor(shell.Editor());
         probe->WatchWorkflow(shell.Workflow());
+        probe->WatchMosaic(shell.Mosaic());
         probe->Watch(*shell.MainWindow());
     }
     return QGuiApplication::exec();

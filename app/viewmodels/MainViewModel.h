@@ -273,11 +273,19 @@ public:
     StarDatabasePanel* StarDatabase() const { return m_starDatabase.get(); }
     PublishViewModel* Publish() const { return m_publish.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
-    // The menu of a rail line, built now (the previous one goes): its stack entries and, for a single target, when
-    // to shoot it again, planned at `now` (none: the present moment) and opened through `openPlan`; once the scan
-    // holds two targets, the mosaic stitcher through `openMosaic`. None without a node.
-    MenuModel* RailMenuFor(RailNode* node, std::function<void(std::shared_ptr<TargetPlan>)> openPlan,
-                           std::function<void()> openMosaic, std::optional<UtcTime> now = std::nullopt);
+    // The windows a rail menu opens: a target's plan, the mosaic stitcher, a target's workflows (the targets to
+    // process as one are set on the hand-offs just before).
+    struct RailMenuOpeners {
+        std::function<void(std::shared_ptr<TargetPlan>)> Plan;
+        std::function<void()> Mosaic;
+        std::function<void(const QString& target)> Workflows;
+    };
+    // The menu of a rail line, built now (the previous one goes): its stack entries, its target's workflows, for a
+    // single target when to shoot it again, planned at `now` (none: the present moment); once the scan holds two
+    // targets, the mosaic stitcher. When the line is one of several `picked`, the picked lines' menu instead. None
+    // without a node.
+    MenuModel* RailMenuFor(RailNode* node, const std::vector<RailNode*>& picked, RailMenuOpeners open,
+                           std::optional<UtcTime> now = std::nullopt);
     ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
     StartPanel* Start() const { return m_start.get(); }

@@ -688,8 +688,10 @@ void MainViewController::ClickRow(int row, int modifiers) {
 
 MenuModel* MainViewController::RequestRailMenu(QObject* node) {
     return m_viewModel.RailMenuFor(
-        qobject_cast<RailNode*>(node), [this](std::shared_ptr<TargetPlan> plan) { emit PlanRequested(std::move(plan)); },
-        [this] { emit MosaicRequested(); });
+        qobject_cast<RailNode*>(node), m_railSelected,
+        {.Plan = [this](std::shared_ptr<TargetPlan> plan) { emit PlanRequested(std::move(plan)); },
+         .Mosaic = [this] { emit MosaicRequested(); },
+         .Workflows = [this](const QString& target) { emit WorkflowsRequested(target, {}); }});
 }
 
 MenuModel* MainViewController::RequestRowMenu(int row) {
