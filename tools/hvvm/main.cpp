@@ -68,6 +68,8 @@ constexpr Command CommandTable[] = {
     {"reject-for", "reject-for KIND... (clouds, bright-sky, roundness, soft)", RunRejectFor},
     {"notices", "notices", RunNotices},
     {"stardb", "stardb [status] | install FILE [--cancel-after-ms N] | download [--cancel-at F]", RunStarDb},
+    {"sky", "sky [--show on|off] [--visible-only on|off]", RunSky},
+    {"sky-solve-shown", "sky-solve-shown", RunSkySolveShown},
     {"account",
      "account [status | sign-in | complete LINK|@FILE | token - | sign-out | validate] [--wait S] [--stall-ms N]",
      RunAccount},
