@@ -396,6 +396,11 @@ std::vector<SkyOverlayDrawing::Placed> SkyOverlayDrawing::Paint(QPainter& painte
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(visible, Qt::IntersectClip);
+    if (!view.Font.isEmpty()) {
+        QFont font = painter.font();
+        font.setFamily(view.Font);
+        painter.setFont(font);
+    }
     Canvas canvas(painter, view);
     if (view.ShowGrid) {
         Grid(canvas, painter, view, visible);

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 #include <optional>
 #include <vector>
@@ -36,6 +37,7 @@ public:
         double Density = 1; // share of the objects and named stars shown, 0 to 1
         double TextScale = 1;
         double LabelBackground = 0.6; // opacity of the label boxes
+        QString Font{};               // the texts' font family; empty: the surface's own
         // The pointer on the layer: the card of the object or star under it and the sky position there.
         std::optional<QPointF> Hover{};
     };

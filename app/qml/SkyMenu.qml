@@ -67,5 +67,21 @@ Flyout {
             value: menu.sky.SkyDensity
             onMoved: menu.sky.SkyDensity = value
         }
+        VCheckBox {
+            objectName: "SkyVisibleOnlyCheck"
+            text: "Only objects that show"
+            checked: menu.sky.SkyVisibleOnly
+            onToggled: menu.sky.SkyVisibleOnly = checked
+        }
+        VButton {
+            objectName: "SkyStyleButton"
+            kind: "menuitem"
+            Layout.fillWidth: true
+            text: "Fonts and colors\u2026"
+            onClicked: {
+                menu.close()
+                menu.sky.SkyStyleOpen = true
+            }
+        }
     }
 }

@@ -26,6 +26,10 @@ class SkyOverlay : public QQuickPaintedItem {
     Q_PROPERTY(bool showNamedStars READ showNamedStars WRITE setShowNamedStars NOTIFY overlayChanged)
     Q_PROPERTY(bool showCompass READ showCompass WRITE setShowCompass NOTIFY overlayChanged)
     Q_PROPERTY(double density READ density WRITE setDensity NOTIFY overlayChanged)
+    // The style: the font family ("Default" or empty: the window's), the text size and the label boxes' opacity.
+    Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY overlayChanged)
+    Q_PROPERTY(double textScale READ textScale WRITE setTextScale NOTIFY overlayChanged)
+    Q_PROPERTY(double labelBackground READ labelBackground WRITE setLabelBackground NOTIFY overlayChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY viewChanged)
     Q_PROPERTY(double offsetX READ offsetX NOTIFY viewChanged)
     Q_PROPERTY(double offsetY READ offsetY NOTIFY viewChanged)
@@ -57,6 +61,12 @@ public:
     void setShowCompass(bool on) { Set(m_view.ShowCompass, on); }
     double density() const { return m_view.Density; }
     void setDensity(double density) { Set(m_view.Density, density); }
+    QString fontFamily() const { return m_view.Font; }
+    void setFontFamily(const QString& family) { Set(m_view.Font, family == QLatin1String("Default") ? QString() : family); }
+    double textScale() const { return m_view.TextScale; }
+    void setTextScale(double scale) { Set(m_view.TextScale, scale); }
+    double labelBackground() const { return m_view.LabelBackground; }
+    void setLabelBackground(double opacity) { Set(m_view.LabelBackground, opacity); }
     double zoom() const { return m_view.Zoom; }
     double offsetX() const { return m_view.OffsetX; }
     double offsetY() const { return m_view.OffsetY; }

@@ -90,6 +90,7 @@ Json RunNotices(Session& session, const Arguments& args);
 Json RunStarDb(Session& session, const Arguments& args);
 Json RunSky(Session& session, const Arguments& args);
 Json RunSkySolveShown(Session& session, const Arguments& args);
+Json RunSkyStyle(Session& session, const Arguments& args);
 Json RunAccount(Session& session, const Arguments& args);
 // The summary of the scanned frames and moving frames out of the way; each waits until the view model is idle.
 Json RunSummary(Session& session, const Arguments& args);

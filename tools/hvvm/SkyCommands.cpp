@@ -77,6 +77,31 @@ Json RunSky(Session& session, const Arguments& args) {
     return SkyJson(sky);
 }
 
+Json RunSkyStyle(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm sky-style [--font NAME] [--scale X] [--background X] [--reset]";
+    app::SkyPanel& sky = *session.ViewModel.Sky();
+    session.Settle();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--reset") {
+            sky.ResetSkyStyle();
+        } else if (args[i] == "--font" && hasValue) {
+            sky.SetSkyFont(QString::fromStdString(args[++i]));
+        } else if (args[i] == "--scale" && hasValue) {
+            sky.SetSkyTextScale(std::stod(args[++i]));
+        } else if (args[i] == "--background" && hasValue) {
+            sky.SetSkyLabelBackground(std::stod(args[++i]));
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    session.Settle();
+    return {{"SkyFont", sky.SkyFont().toStdString()},
+            {"SkyTextScale", sky.SkyTextScale()},
+            {"SkyLabelBackground", sky.SkyLabelBackground()},
+            {"SkyFontChoices", sky.SkyFontChoices().size()}};
+}
+
 Json RunSkySolveShown(Session& session, const Arguments& args) {
     if (!args.empty()) {
         throw std::invalid_argument("usage: hvvm sky-solve-shown");

@@ -70,6 +70,7 @@ constexpr Command CommandTable[] = {
     {"stardb", "stardb [status] | install FILE [--cancel-after-ms N] | download [--cancel-at F]", RunStarDb},
     {"sky", "sky [--show on|off] [--visible-only on|off]", RunSky},
     {"sky-solve-shown", "sky-solve-shown", RunSkySolveShown},
+    {"sky-style", "sky-style [--font NAME] [--scale X] [--background X] [--reset]", RunSkyStyle},
     {"account",
      "account [status | sign-in | complete LINK|@FILE | token - | sign-out | validate] [--wait S] [--stall-ms N]",
      RunAccount},

@@ -5,6 +5,7 @@
 #include "decorations/SkyNotes.h"
 #include "measure/FrameResult.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/CommandCache.h"
 #include "viewmodels/RecordCopies.h"
 #include "viewmodels/sky/SkyAnnotationsPointer.h"
 #include "viewmodels/StatusReport.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -55,6 +57,14 @@ class SkyPanel final : public QObject {
     Q_PROPERTY(bool SkyCompass READ SkyCompass WRITE SetSkyCompass NOTIFY SwitchesChanged)
     Q_PROPERTY(double SkyDensity READ SkyDensity WRITE SetSkyDensity NOTIFY SwitchesChanged)
     Q_PROPERTY(bool SkyVisibleOnly READ SkyVisibleOnly WRITE SetSkyVisibleOnly NOTIFY SwitchesChanged)
+    // The annotations' style: the font ("Default" first among the installed families), the text size and the
+    // opacity of the label boxes, kept in the settings; the style panel's switch.
+    Q_PROPERTY(QStringList SkyFontChoices READ SkyFontChoices CONSTANT)
+    Q_PROPERTY(QString SkyFont READ SkyFont WRITE SetSkyFont NOTIFY StyleChanged)
+    Q_PROPERTY(double SkyTextScale READ SkyTextScale WRITE SetSkyTextScale NOTIFY StyleChanged)
+    Q_PROPERTY(double SkyLabelBackground READ SkyLabelBackground WRITE SetSkyLabelBackground NOTIFY StyleChanged)
+    Q_PROPERTY(bool SkyStyleOpen READ SkyStyleOpen WRITE SetSkyStyleOpen NOTIFY SkyStyleOpenChanged)
+    Q_PROPERTY(halvorn::app::Command* ToggleSkyStyleCommand READ ToggleSkyStyleCommand CONSTANT)
 
 public:
     // The record of the frame on screen, or none.
@@ -141,6 +151,26 @@ public:
     void SetSkyCompass(bool on);
     void SetSkyDensity(double density);
 
+    static constexpr double MinTextScale = 0.6;
+    static constexpr double MaxTextScale = 2.5;
+    static constexpr const char* DefaultFont = "Default";
+
+    // The installed font families, sorted as the user's language sorts them, "Default" first.
+    const QStringList& SkyFontChoices() const;
+    // The stored font when it is installed, else "Default".
+    QString SkyFont() const;
+    void SetSkyFont(const QString& font);
+    // The stored values, kept within 0.6 to 2.5 and 0 to 1 however the file holds them.
+    double SkyTextScale() const;
+    void SetSkyTextScale(double scale);
+    double SkyLabelBackground() const;
+    void SetSkyLabelBackground(double opacity);
+    bool SkyStyleOpen() const { return m_styleOpen; }
+    void SetSkyStyleOpen(bool open);
+    Command* ToggleSkyStyleCommand();
+    // Back to the default font, size 1 and boxes at 0.6; the stored font name and colours emptied.
+    Q_INVOKABLE void ResetSkyStyle();
+
     // The annotations of a solution: the selected frame's detected stars with it (brightest first, at most
     // MostDetectedStars, at full resolution) unless a stack is on screen; with the visible-only switch, only the
     // objects that stand out of the frame's picture on screen.
@@ -162,6 +192,8 @@ signals:
     void ShowSkyChanged();
     void SkyChanged();
     void SwitchesChanged();
+    void StyleChanged();
+    void SkyStyleOpenChanged();
     void SolvingChanged();
     void SolveProgressChanged();
     // Frames got new plates: the sky on screen may have changed.
@@ -174,6 +206,9 @@ private:
 
     Needs m_needs;
     bool m_showSky = false;
+    bool m_styleOpen = false;
+    mutable std::optional<QStringList> m_fonts;
+    CommandCache m_commands{*this};
     bool m_measuring = false;
     int m_bin = 1;
     std::shared_ptr<const SkyAnnotations> m_annotations;

@@ -141,7 +141,9 @@ std::optional<SkyNotes> SkyPanel::ShownSkyNotes() const {
                     .Grid = settings.SkyGrid,
                     .Compass = settings.SkyCompass,
                     .ScaleBar = false,
-                    .Density = std::clamp(settings.SkyDensity, 0.0, 1.0)};
+                    .Density = std::clamp(settings.SkyDensity, 0.0, 1.0),
+                    .Font = SkyFont() == QLatin1String(DefaultFont) ? std::string() : SkyFont().toStdString(),
+                    .TextSize = SkyTextScale()};
 }
 
 void SkyPanel::MeasureShownForSky() {

@@ -65,7 +65,16 @@ TEST_F(SkyOverlayWindowTest, AnnotateDrawsTheSkyOfASolvedFrameAndTheMenuChoosesI
     Click(objects);
     EXPECT_FALSE(ViewModel().Sky()->SkyObjects());
     EXPECT_FALSE(layer->showObjects());
-    Key(Qt::Key_Escape);
+
+    // "Fonts and colors…" opens the style panel; its reset puts the text size back.
+    ViewModel().Sky()->SetSkyTextScale(2);
+    EXPECT_DOUBLE_EQ(layer->textScale(), 2);
+    Click(Item(QStringLiteral("SkyStyleButton")));
+    QQuickItem* style = Item(QStringLiteral("SkyStylePanel"));
+    ASSERT_TRUE(WaitFor([style] { return style->isVisible(); }));
+    Click(Item(QStringLiteral("SkyStyleResetButton")));
+    EXPECT_DOUBLE_EQ(ViewModel().Sky()->SkyTextScale(), 1);
+    EXPECT_DOUBLE_EQ(layer->textScale(), 1);
 
     Click(toggle);
     EXPECT_FALSE(layer->annotations().isValid());

@@ -163,5 +163,32 @@ TEST_F(SkyPanelOverlay, OnlyAnUnsolvedReadableLightFrameNeedsMeasuring) {
     }
 }
 
+TEST_F(SkyPanelOverlay, TheStyleLoadsClampedAndGoesBackToItsDefaults) {
+    struct Case {
+        double StoredScale;
+        double StoredBackground;
+        double Scale;
+        double Background;
+    };
+    for (const Case& c : std::vector<Case>{{4, 1.5, 2.5, 1}, {0.2, -1, 0.6, 0}, {1.3, 0.4, 1.3, 0.4}}) {
+        m_settings.SkyTextScale = c.StoredScale;
+        m_settings.SkyLabelBackground = c.StoredBackground;
+        EXPECT_DOUBLE_EQ(m_panel.SkyTextScale(), c.Scale) << c.StoredScale;
+        EXPECT_DOUBLE_EQ(m_panel.SkyLabelBackground(), c.Background) << c.StoredBackground;
+    }
+    EXPECT_EQ(m_panel.SkyFontChoices().front(), "Default");
+    m_settings.SkyFont = "No Such Typeface";
+    EXPECT_EQ(m_panel.SkyFont(), "Default"); // not installed
+    m_panel.SetSkyTextScale(9);
+    EXPECT_DOUBLE_EQ(m_settings.SkyTextScale, 2.5);
+    m_settings.SkyColours["nebula"] = "FFC0CB";
+
+    m_panel.ResetSkyStyle();
+    EXPECT_EQ(m_settings.SkyFont, "");
+    EXPECT_DOUBLE_EQ(m_settings.SkyTextScale, 1);
+    EXPECT_DOUBLE_EQ(m_settings.SkyLabelBackground, 0.6);
+    EXPECT_TRUE(m_settings.SkyColours.empty());
+}
+
 } // namespace
 } // namespace halvorn::app
