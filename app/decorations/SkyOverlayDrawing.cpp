@@ -40,7 +40,8 @@ bool Overlaps(const QRectF& a, const QRectF& b) {
 
 class Canvas {
 public:
-    Canvas(QPainter& painter, const SkyOverlayDrawing::View& view) : m_painter(painter), m_view(view) {}
+    Canvas(QPainter& painter, const SkyOverlayDrawing::View& view, const QRectF& visible)
+        : m_painter(painter), m_view(view), m_visible(visible) {}
 
     QPointF Map(const PixelPoint& point) const { return SkyOverlayDrawing::Map(m_view, point.X, point.Y); }
 
@@ -70,7 +71,11 @@ public:
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
         const QFontMetricsF metrics(font);
         const QRectF rect(at, QSizeF(metrics.horizontalAdvance(text), metrics.height()));
-        const QRectF claimed = rect.adjusted(-2, -1, 2, 1);
+        const QRectF claimed = rect.adjusted(-2, -2, 2, 2);
+        // A label off the visible picture takes no place a later one could use.
+        if (!Overlaps(claimed, m_visible)) {
+            return;
+        }
         if (std::any_of(m_placed.begin(), m_placed.end(),
                         [&](const SkyOverlayDrawing::Placed& placed) { return Overlaps(placed.Box, claimed); })) {
             return;
@@ -93,6 +98,7 @@ public:
 private:
     QPainter& m_painter;
     const SkyOverlayDrawing::View& m_view;
+    QRectF m_visible;
     std::vector<SkyOverlayDrawing::Placed> m_placed;
 };
 
@@ -401,7 +407,7 @@ std::vector<SkyOverlayDrawing::Placed> SkyOverlayDrawing::Paint(QPainter& painte
         font.setFamily(view.Font);
         painter.setFont(font);
     }
-    Canvas canvas(painter, view);
+    Canvas canvas(painter, view, visible);
     if (view.ShowGrid) {
         Grid(canvas, painter, view, visible);
     }

@@ -85,6 +85,21 @@ TEST(SkyOverlayDrawing, LabelsNeverCoverOneAnother) {
     EXPECT_EQ(surface.pixel(200, 149), QColor(Qt::black).rgb());
 }
 
+TEST(SkyOverlayDrawing, ALabelOffThePictureTakesNoPlace) {
+    SkyAnnotations sky = Crowded();
+    // Its label lies wholly left of the layer; the one after it, at the same height, is still drawn.
+    sky.Objects.insert(sky.Objects.begin(), {.Label = "NGC 1", .X = -300, .Y = 150, .SizePx = 4});
+    QImage surface(400, 300, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::black);
+    QPainter painter(&surface);
+    const SkyOverlayDrawing::View view{
+        .Annotations = &sky, .BitmapWidth = 400, .BitmapHeight = 300, .Layer = QSizeF(400, 300), .ShowGrid = false};
+    const std::vector<SkyOverlayDrawing::Placed> placed = SkyOverlayDrawing::Paint(painter, view);
+    painter.end();
+    ASSERT_EQ(placed.size(), 2U);
+    EXPECT_EQ(placed[0].Text, "M 94");
+}
+
 TEST(SkyOverlayDrawing, DrawsNothingWithoutWhatItNeeds) {
     const SkyAnnotations sky = Crowded();
     SkyAnnotations sizeless = sky;
