@@ -64,5 +64,20 @@ TEST_F(HvvmSky, AnInstallSolvesTheScannedFramesAndTheirTargetsAndSkyFollow) {
     EXPECT_FALSE(lines[7]["IsError"]) << lines[7].dump();
 }
 
+TEST_F(HvvmSky, TheStyleIsKeptWithinItsRangesAndGoesBack) {
+    const auto result = RunProcess(HVVM_PATH, {"sky-style", "--scale", "4", "--background", "1.5", "--font",
+                                               "No Such Typeface", ";", "sky-style", "--reset", ";", "sky-style",
+                                               "--scale"});
+    ASSERT_EQ(result.ExitCode, 1) << "the last command lacks its value";
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 2U) << result.Output;
+    EXPECT_EQ(lines[0]["SkyTextScale"], 2.5);
+    EXPECT_EQ(lines[0]["SkyLabelBackground"], 1.0);
+    EXPECT_EQ(lines[0]["SkyFont"], "Default"); // not installed
+    EXPECT_GE(lines[0]["SkyFontChoices"].get<int>(), 1);
+    EXPECT_EQ(lines[1]["SkyTextScale"], 1.0);
+    EXPECT_EQ(lines[1]["SkyLabelBackground"], 0.6);
+}
+
 } // namespace
 } // namespace halvorn::testing
