@@ -4,11 +4,18 @@
 #include "workflow/ScanRecords.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace halvorn {
+class PlateSolving;
+} // namespace halvorn
 
 namespace halvorn::app {
 
@@ -27,6 +34,16 @@ FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& p
 std::vector<FrameScan::Lookup> LookUpAllForScan(ScanCache& cache, const std::vector<std::filesystem::path>& paths,
                                                 bool measured,
                                                 const std::optional<std::string>& scoredBy = std::nullopt);
+
+// Stores a record taken from the database again once it changed (a new plate), under the file's state now and
+// with its score when it has one; a file gone meanwhile is not stored. Throws as ScanCache::Put does.
+void StoreAgain(ScanCache& cache, const FrameResult& record);
+
+// Solves the frames the open star database has not tried (PlateSolving::SolveMissing) and stores again, when a
+// database is given, each that got a new plate; one flag a frame, set for those. A stop ends the solving, the
+// frames finished keeping their plates; a database that refuses writes ends only the storing.
+std::vector<char> SolveAndStoreAgain(std::span<FrameResult> frames, const PlateSolving& solving, ScanCache* cache,
+                                     std::stop_token stop, const std::function<void(int)>& progress = {});
 
 // The scan database as the engine's folder scan reaches it: the look-ups above (of records scored by `scoredBy`
 // when the scan scores with that model), flushing and forgetting the frames whose files are gone. The cache must

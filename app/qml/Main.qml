@@ -212,6 +212,13 @@ ApplicationWindow {
             defaultX: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, topInViewer).x
             defaultY: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, topInViewer).y
         }
+        SkyStylePanel {
+            viewModel: window.viewModel
+            workspaceBottom: window.placeOf(workspace, 0, workspace.height).y
+            readonly property real topInViewer: Math.max(44, workspace.viewport.toolBarBottom + 8)
+            defaultX: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, topInViewer).x
+            defaultY: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, topInViewer).y
+        }
         HeaderPanel {
             viewModel: window.viewModel
             controller: window.controller

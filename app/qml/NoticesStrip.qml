@@ -11,6 +11,9 @@ Rectangle {
     required property QtObject viewModel
     readonly property QtObject notices: viewModel.Notices
     readonly property QtObject starDb: viewModel.StarDatabase
+    readonly property QtObject sky: viewModel.Sky
+    // An install has just ended and the frames on screen are being solved with the new database.
+    readonly property bool solving: sky.IsSolving && !starDb.IsStarDbBusy && !starDb.StarDbMissing
 
     objectName: "NoticesStrip"
     visible: notices.HasNotices
@@ -79,13 +82,13 @@ Rectangle {
             Muted {
                 objectName: "StarDbText"
                 Layout.fillWidth: true
-                visible: !strip.starDb.IsStarDbBusy
+                visible: !strip.starDb.IsStarDbBusy && !strip.solving
                 text: strip.starDb.StarDbText
                 elide: Text.ElideRight
             }
             VButton {
                 objectName: "StarDbDownloadButton"
-                visible: !strip.starDb.IsStarDbBusy && strip.starDb.CanDownloadStarDatabase
+                visible: !strip.starDb.IsStarDbBusy && !strip.solving && strip.starDb.CanDownloadStarDatabase
                 Layout.preferredHeight: 22
                 kind: "tool"
                 text: "Download"
@@ -96,7 +99,7 @@ Rectangle {
             }
             VButton {
                 objectName: "StarDbChooseButton"
-                visible: !strip.starDb.IsStarDbBusy
+                visible: !strip.starDb.IsStarDbBusy && !strip.solving
                 Layout.preferredHeight: 22
                 kind: "tool"
                 text: "Choose file…"
@@ -141,6 +144,41 @@ Rectangle {
                 topPadding: 0
                 bottomPadding: 0
                 onClicked: strip.starDb.Cancel()
+            }
+            Muted {
+                objectName: "SkySolveText"
+                visible: strip.solving
+                text: "Solving the frames on screen\u2026"
+            }
+            ProgressBar {
+                id: solveBar
+                objectName: "SkySolveProgressBar"
+                visible: strip.solving
+                Layout.preferredWidth: 160
+                from: 0
+                to: 1
+                value: strip.sky.SolveProgress
+                implicitHeight: 6
+                background: Rectangle { radius: 3; color: Theme.C_1B2230 }
+                contentItem: Item {
+                    Rectangle {
+                        width: solveBar.visualPosition * parent.width
+                        height: parent.height
+                        radius: 3
+                        color: Theme.AccentBrush
+                    }
+                }
+            }
+            VButton {
+                objectName: "SkySolveCancelButton"
+                visible: strip.solving
+                Layout.preferredHeight: 22
+                kind: "tool"
+                text: "Cancel"
+                font.pixelSize: 11
+                topPadding: 0
+                bottomPadding: 0
+                onClicked: strip.sky.CancelSolving()
             }
             Item { Layout.fillWidth: true }
         }

@@ -80,8 +80,15 @@ Rectangle {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton
             cursorShape: pressed ? Qt.SizeAllCursor : Qt.ArrowCursor
+            // The pointer is followed while the sky is drawn: its hover card and sky position.
+            hoverEnabled: viewport.viewModel.Sky.ShowSky
             onPressed: mouse => view.beginPan(mouse.x, mouse.y)
-            onPositionChanged: mouse => view.panTo(mouse.x, mouse.y)
+            onPositionChanged: mouse => {
+                if (pressed)
+                    view.panTo(mouse.x, mouse.y)
+                skyLayer.setHover(mouse.x, mouse.y)
+            }
+            onExited: skyLayer.clearHover()
             onReleased: mouse => view.endPan(mouse.x, mouse.y)
             onCanceled: view.endPan(0, 0)
             // A double click fits the picture, unless it lands on a box laid over the picture (its buttons and
@@ -94,10 +101,34 @@ Rectangle {
             onWheel: wheel => view.wheel(wheel.x, wheel.y, wheel.angleDelta.y / 120)
         }
 
-        ViewLayer {
+        SkyOverlay {
             id: skyLayer
+            readonly property QtObject sky: viewport.viewModel.Sky
             objectName: "SkyLayer"
             anchors.fill: parent
+            annotations: sky.SkyAnnotationData
+            bin: sky.SkyBin
+            showGrid: sky.SkyGrid
+            showConstellations: sky.SkyConstellations
+            showDetected: sky.SkyDetected
+            showObjects: sky.SkyObjects
+            showNamedStars: sky.SkyNamedStars
+            showCompass: sky.SkyCompass
+            density: sky.SkyDensity
+            fontFamily: sky.SkyFont
+            textScale: sky.SkyTextScale
+            labelBackground: sky.SkyLabelBackground
+            // What the card and the strip show, for the window's probe.
+            Item {
+                objectName: "SkyHoverCard"
+                readonly property string text: skyLayer.hoverTitle
+                visible: text !== ""
+            }
+            Item {
+                objectName: "SkyCoordStrip"
+                readonly property string text: skyLayer.coordText
+                visible: text !== ""
+            }
         }
         ViewLayer {
             id: cropLayer

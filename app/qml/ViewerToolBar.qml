@@ -183,6 +183,45 @@ Hud {
                 }
             }
             SegToggle {
+                objectName: "AnnotateToggle"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                font.pixelSize: 11
+                text: bar.viewModel.Sky.IsMeasuringForSky ? "Annotate\u2026" : "Annotate"
+                enabled: bar.viewModel.Sky.CanAnnotate || bar.viewModel.Sky.ShowSky
+                checked: bar.viewModel.Sky.ShowSky
+                onToggled: bar.viewModel.Sky.ShowSky = checked
+                ToolTip.visible: hovered
+                ToolTip.text: bar.viewModel.Sky.HasSkyData ? "Draw the sky over the picture: objects, stars, the grid"
+                    : "Find where the frame points, then draw the sky over it"
+            }
+            VButton {
+                id: skyMenuButton
+                objectName: "AnnotateMenuButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 5
+                rightPadding: 5
+                enabled: bar.viewModel.Sky.ShowSky
+                ToolTip.visible: hovered && !skyMenu.visible
+                ToolTip.text: "What the annotations show"
+                contentItem: Icon {
+                    width: 10
+                    height: 10
+                    strokeWidth: 2.6
+                    path: Icons.chevronDown
+                    colour: skyMenuButton.foreground
+                }
+                onClicked: skyMenu.visible ? skyMenu.close() : skyMenu.openUnder(skyMenuButton)
+
+                SkyMenu {
+                    id: skyMenu
+                    viewModel: bar.viewModel
+                }
+            }
+            SegToggle {
                 objectName: "HistogramToggle"
                 focusPolicy: Qt.NoFocus
                 implicitHeight: 22

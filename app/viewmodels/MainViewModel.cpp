@@ -120,12 +120,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         this);
     // Clearing the list needs results to clear.
     connect(this, &MainViewModel::HasResultsChanged, m_scan.get(), &ScanPanel::RecheckCommands);
+    const std::shared_ptr<PlateSolving> solving = startup.Solving ? startup.Solving : std::make_shared<PlateSolving>();
     m_scanRuns = std::make_unique<ScanRunner>(ScanRunner::Needs{.Runner = m_runner,
                                                                 .Panel = *m_scan,
                                                                 .Settings = m_settings,
                                                                 .Cache = m_scanCache.get(),
                                                                 .Files = m_frameFiles,
-                                                                .Culture = m_culture},
+                                                                .Culture = m_culture,
+                                                                .Solving = solving},
                                               MakeScanWiring());
     // Other folders make the results out of date.
     connect(m_scan.get(), &ScanPanel::FolderPathChanged, this, [this] {
@@ -282,7 +284,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                     ShowStoredScans(std::move(records), std::move(shown));
                 },
             .ReloadHistory = [this](std::function<void()> then) { m_scanRuns->LoadRigHistory(std::move(then)); },
-            .Regrade = [this] { m_frames->RefreshVerdicts(); }},
+            .Regrade = [this] { m_frames->RefreshVerdicts(); },
+            .Solving = solving},
         this);
 
     // The session move labels follow the selected rail node.
@@ -309,13 +312,15 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
     connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
     connect(m_frames.get(), &FramesPanel::FrameCountChanged, m_preview.get(), &PreviewPanel::ListChanged);
-    const std::shared_ptr<PlateSolving> solving = startup.Solving ? startup.Solving : std::make_shared<PlateSolving>();
     m_starDatabase = std::make_unique<StarDatabasePanel>(
         solving, SyncPaths::LocalDirectory() / "stardb", m_runner, m_statusBar->Report(),
         std::move(startup.StarDbSources), this);
-    connect(m_starDatabase.get(), &StarDatabasePanel::StarDbChanged, this, [this] {
-        m_notices->SetStarDbPrompt(m_starDatabase->StarDbMissing() || m_starDatabase->IsStarDbBusy());
-    });
+    // The prompt shows while none is open, while one installs and while the frames on screen are solved with it.
+    const auto showStarDbPrompt = [this] {
+        m_notices->SetStarDbPrompt(m_starDatabase->StarDbMissing() || m_starDatabase->IsStarDbBusy() ||
+                                   (m_sky && m_sky->IsSolving()));
+    };
+    connect(m_starDatabase.get(), &StarDatabasePanel::StarDbChanged, this, showStarDbPrompt);
     m_starDatabase->LoadAtStart();
     m_publish = std::make_unique<PublishViewModel>(
         services,
@@ -324,12 +329,38 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                 .DefaultBaseUrl = HALVORN_ORBISK_URL,
                                 .OpenBrowser = startup.OpenBrowser ? startup.OpenBrowser : OpenInBrowser},
         this);
-    m_sky = std::make_unique<SkyPanel>(m_statusBar->Report(),
-                                       [this] {
-                                           const FrameRow* selected = m_frames->SelectedRow();
-                                           return selected != nullptr ? &selected->Result() : nullptr;
-                                       },
-                                       this);
+    m_sky = std::make_unique<SkyPanel>(
+        SkyPanel::Needs{.Runner = m_runner,
+                        .Status = m_statusBar->Report(),
+                        .Selected =
+                            [this] {
+                                const FrameRow* selected = m_frames->SelectedRow();
+                                return selected != nullptr ? &selected->Result() : nullptr;
+                            },
+                        .Solving = solving,
+                        .Cache = m_scanCache.get(),
+                        .Frames = [this] { return m_frames->LightRecordCopies(); },
+                        .ApplyPlates = [this](const RecordCopies& solved) { return m_frames->ApplyPlates(solved); },
+                        .RefreshVerdicts = [this] { m_frames->RefreshVerdicts(); },
+                        .Settings = m_settings,
+                        .StackShown = [this] { return StackShown(); },
+                        .StackSolution =
+                            [this] {
+                                return m_shownStack ? m_shownStack->ShownSolution() : std::optional<PlateSolution>();
+                            },
+                        .ShowingReference = [this] { return m_preview->IsShowingReference(); },
+                        .StackRunning = [this] { return IsStacking(); },
+                        .ScanRunning = [this] { return m_scan->IsRunning() || m_scan->IsRejudging(); },
+                        .ShownFramePicture = [this] { return m_preview->HeroDisplay(); },
+                        .Culture = m_culture},
+        this);
+    // The overlay follows the picture on screen and the plates the rows get.
+    connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_sky.get(), &SkyPanel::UpdateSkyOverlay);
+    connect(m_preview.get(), &PreviewPanel::PreviewChanged, m_sky.get(), &SkyPanel::UpdateSkyOverlay);
+    connect(m_sky.get(), &SkyPanel::PlatesChanged, m_sky.get(), &SkyPanel::UpdateSkyOverlay);
+    // A new database solves the frames on screen; the prompt stays while they are solved.
+    connect(m_starDatabase.get(), &StarDatabasePanel::Installed, m_sky.get(), &SkyPanel::SolveAfterInstall);
+    connect(m_sky.get(), &SkyPanel::SolvingChanged, this, showStarDbPrompt);
     m_edit = std::make_unique<EditPanel>(
         EditPanel::Needs{
             .Runner = m_runner,
@@ -382,7 +413,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .ListGeneration = [this] { return m_resultsGeneration; },
             .FrameCount = [this] { return m_frames->FrameCount(); },
             .OpenTiff = [this](const QString& path) { m_edit->OpenTiffInEditorAsync(path); },
-            .Files = m_frameFiles},
+            .Files = m_frameFiles,
+            .Solving = solving},
         this);
     m_start = std::make_unique<StartPanel>(
         StartPanel::Needs{.Settings = m_settings,
@@ -430,6 +462,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                    },
                                .Status = m_statusBar->Report()},
         this);
+    connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_sky.get(), &SkyPanel::UpdateSkyOverlay);
     m_stack = std::make_unique<StackPanel>(
         m_settings,
         StackPanel::Needs{.Runner = m_runner,
@@ -562,7 +595,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                     return m_shownStack->StackShown() ? m_shownStack->Picture() : m_preview->HeroDisplay();
                 },
             // The viewer draws no sky layer of its own yet, so the picture is saved as it is shown: bare.
-            .ShownSkyNotes = [] { return std::optional<SkyNotes>(); },
+            .ShownSkyNotes = [this] { return m_sky->ShownSkyNotes(); },
             .SaveWcs = [this](const QString& path) { m_sky->SaveWcsFile(path); },
             .CopyImage =
                 [](const QImage& image) {

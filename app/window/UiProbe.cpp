@@ -410,6 +410,10 @@ std::string UiProbe::Answer(const Asked& asked) const {
     vm["StackPhase"] = Utf8(stack.StackPhase());
     vm["StackProblem"] = Utf8(stack.StackProblem());
     vm["StackShown"] = m_viewModel.ShownStack()->StackShown();
+    vm["StarDbMissing"] = m_viewModel.StarDatabase()->StarDbMissing();
+    vm["IsStarDbBusy"] = m_viewModel.StarDatabase()->IsStarDbBusy();
+    vm["HasSkyData"] = m_viewModel.Sky()->HasSkyData();
+    vm["ShowSky"] = m_viewModel.Sky()->ShowSky();
     vm["ShownStackTitle"] = Utf8(m_viewModel.ShownStack()->ShownStackTitle());
     vm["ShownStackSet"] = m_viewModel.ShownStack()->ShownStackSet();
     vm["MasterHint"] = Utf8(m_viewModel.Masters()->MasterHint());

@@ -5,6 +5,7 @@
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "workflow/FrameFiles.h"
+#include "workflow/PlateSolving.h"
 
 #include <atomic>
 #include <exception>
@@ -90,13 +91,17 @@ FrameScan::FrameScan(LookUpFrame lookUp, const NumberCulture& culture)
     : m_lookUp(std::move(lookUp)), m_culture(culture) {}
 
 FrameResult FrameScan::MeasureFrame(const fs::path& path, const RuleSettings& settings, const NumberCulture& culture,
-                                    const PictureDecoder& pictures, std::stop_token stop, const FrameScorer* scorer) {
+                                    const PictureDecoder& pictures, std::stop_token stop, const FrameScorer* scorer,
+                                    const PlateSolving* solving) {
     try {
         FitsImage image = FitsReader::Read(path, {.Pooled = true, .Pictures = pictures, .Stop = std::move(stop)});
         FrameResult record = FrameAnalyzer::Describe(image, path);
         if (record.IsLightFrame()) {
             record = FrameAnalyzer::Analyze(image, std::move(record), scorer);
             SessionRules::ApplyFrameVerdict(record, settings, culture);
+            if (solving != nullptr) {
+                solving->Solve(record, &image);
+            }
         }
         image.Release();
         return record;
@@ -144,7 +149,17 @@ FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& r
             if (record.IsLightFrame() && record.Measured) {
                 SessionRules::ApplyFrameVerdict(record, options.Settings, m_culture);
             }
-            state.Finish(i, Outcome::Stored, std::move(record));
+            std::optional<std::string> storeError;
+            if (options.Solving != nullptr) {
+                // A frame stored before this database was installed (or with another one) is solved from its
+                // stars now, and stored again so that the next scan finds its plate.
+                const std::optional<std::string> before = record.PlateVersion;
+                options.Solving->Solve(record, nullptr);
+                if (record.PlateVersion != before) {
+                    state.Store(lookups[i], record, storeError);
+                }
+            }
+            state.Finish(i, Outcome::Stored, std::move(record), std::move(storeError));
         });
     }
     std::vector<std::size_t> reading;
@@ -165,7 +180,7 @@ FrameScan::Result FrameScan::Run(const Options& options, const ReportProgress& r
                 FrameResult record = measureArena.execute([&] {
                     return options.Metrics
                                ? MeasureFrame(files[i], options.Settings, m_culture, options.Pictures, stop,
-                                              options.Scorer)
+                                              options.Scorer, options.Solving)
                                : DescribeFrame(files[i]);
                 });
                 if (record.Error && stop.stop_requested()) {

@@ -16,6 +16,7 @@
 namespace halvorn {
 
 class FrameScorer;
+class PlateSolving;
 struct NumberCulture;
 
 // The scan of frame files, as the program and hvtool run it: lists the files (FrameFiles), takes every frame the
@@ -37,7 +38,8 @@ public:
     };
 
     // What the caller's database says of one frame file, asked before its pixels are read: the stored record, or
-    // how to store the frame's record once it is measured (empty: it is not stored). Store may throw a
+    // how to store the frame's record once it is measured (empty: it is not stored). With a stored record, Store
+    // (when given) stores it again once it was solved anew. Store may throw a
     // std::runtime_error whose message is the finished sentence: the scan reports it once, stores nothing more and
     // goes on.
     struct Lookup {
@@ -60,6 +62,10 @@ public:
         // Scores each measured light frame with the frame-scoring network too; none: no network score. It serves
         // every worker at once and must outlive the scan.
         const FrameScorer* Scorer = nullptr;
+        // Solves each light frame against the open star database on the worker, before anyone sees its record:
+        // a measured frame with its pixels at hand, a stored one from its stars (and stored again when that gave
+        // it a new plate). None: nothing is solved. It serves every worker at once and must outlive the scan.
+        const PlateSolving* Solving = nullptr;
     };
 
     // One finished frame. Reports come one at a time, from the scan's worker threads, in the order the frames
@@ -100,10 +106,11 @@ public:
     // One frame without a database: read, described, measured when it is a light frame and given its frame
     // verdict; a failure becomes the record's error. Ordinary pictures are read with `pictures` when it is given.
     // A stop request kills a camera RAW decode at once (the record then holds that error). A light frame is also
-    // scored by the network when a scorer is given.
+    // scored by the network when a scorer is given, and solved (its pixels still at hand) when solving is given.
     static FrameResult MeasureFrame(const std::filesystem::path& path, const RuleSettings& settings,
                                     const NumberCulture& culture, const PictureDecoder& pictures = {},
-                                    std::stop_token stop = {}, const FrameScorer* scorer = nullptr);
+                                    std::stop_token stop = {}, const FrameScorer* scorer = nullptr,
+                                    const PlateSolving* solving = nullptr);
 
     // One frame's header alone, read and described (no pixel is read, nothing measured, no verdict); a failure
     // becomes the record's error.

@@ -1,7 +1,9 @@
 #include "workflow/NightGrading.h"
 
+#include "catalog/SkyCatalog.h"
 #include "grading/RuleSettings.h"
 #include "grading/SessionRules.h"
+#include "workflow/PlateSolving.h"
 
 #include <cstddef>
 #include <fmt/format.h>
@@ -52,6 +54,8 @@ void NightGrading::Regrade(std::vector<FrameResult>& records, const RuleSettings
         frames.push_back(&record);
     }
     SessionRules::Apply(frames, settings, history, culture);
+    // The frame verdicts above cleared the warnings, so the target checks are added afresh and never twice.
+    PlateSolving::ApplyTargetChecks(records, SkyCatalog::Shared());
 }
 
 void NightGrading::CopyOutcome(const FrameResult& graded, FrameResult& record) {

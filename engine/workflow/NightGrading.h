@@ -31,7 +31,8 @@ struct NightGrading {
 
     // Both passes again, for records graded before: each record by itself (SessionRules::ApplyFrameVerdict), then
     // against its session, with the history (measured frames of the same rigs, never written) feeding the rig
-    // baselines. Nothing of an earlier grading survives, so grading twice gives what grading once gives.
+    // baselines, then each solved frame's target name checked against the sky it shows. Nothing of an earlier
+    // grading survives, so grading twice gives what grading once gives.
     static void Regrade(std::vector<FrameResult>& records, const RuleSettings& settings,
                         std::span<const FrameResult* const> history, const NumberCulture& culture);
 

@@ -71,8 +71,8 @@ TEST(ScanLookupTest, AStoppedScanKeepsItsFramesInTheDatabaseAndTheNextMeasuresOn
     cache->Dispose();
 }
 
-// Looked up all at once, the stored frames come back stored, a frame never scanned is to be stored once measured,
-// and a file that is gone is neither.
+// Looked up all at once, the stored frames come back stored (and may be stored again), a frame never scanned is
+// to be stored once measured, and a file that is gone is neither.
 TEST(ScanLookupTest, LookingUpAFolderAtOnceAnswersEachFrame) {
     const TempDir root;
     const fs::path night = root / "night";
@@ -96,12 +96,24 @@ TEST(ScanLookupTest, LookingUpAFolderAtOnceAnswersEachFrame) {
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(lookups[i].Stored.has_value()) << i;
         EXPECT_EQ(lookups[i].Stored->Path, files[i].string());
-        EXPECT_FALSE(lookups[i].Store);
+        EXPECT_TRUE(lookups[i].Store) << "a stored frame can be stored again once it is solved anew";
     }
     EXPECT_FALSE(lookups[3].Stored.has_value());
     EXPECT_TRUE(lookups[3].Store);
     EXPECT_FALSE(lookups[4].Stored.has_value());
     EXPECT_FALSE(lookups[4].Store);
+
+    // Stored again, the record keeps its new plate for the next scan.
+    FrameResult solved = *lookups[0].Stored;
+    solved.Plate = PlateSolution{.RaDeg = 192.7775, .DecDeg = 41.1168, .SensorWidth = 64, .SensorHeight = 48};
+    solved.PlateVersion = "r2 file epoch 2000 stars 12";
+    lookups[0].Store(solved);
+    cache->Flush();
+    const auto again = LookUpForScan(*cache, files[0], true);
+    ASSERT_TRUE(again.Stored.has_value());
+    EXPECT_EQ(again.Stored->PlateVersion, solved.PlateVersion);
+    ASSERT_TRUE(again.Stored->Plate.has_value());
+    EXPECT_DOUBLE_EQ(again.Stored->Plate->RaDeg, 192.7775);
     cache->Dispose();
 }
 

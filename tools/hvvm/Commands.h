@@ -88,6 +88,9 @@ Json RunRejectFor(Session& session, const Arguments& args);
 Json RunNotices(Session& session, const Arguments& args);
 // The star database (StarDatabaseCommands.cpp): its state; an install from a file or a download, waited for.
 Json RunStarDb(Session& session, const Arguments& args);
+Json RunSky(Session& session, const Arguments& args);
+Json RunSkySolveShown(Session& session, const Arguments& args);
+Json RunSkyStyle(Session& session, const Arguments& args);
 Json RunAccount(Session& session, const Arguments& args);
 // The summary of the scanned frames and moving frames out of the way; each waits until the view model is idle.
 Json RunSummary(Session& session, const Arguments& args);

@@ -17,6 +17,16 @@ Json Nullable(const QString& text) {
     return text.isEmpty() ? Json(nullptr) : Json(Text(text));
 }
 
+// Rows whose frame has a sky solution.
+int RowsWithPlates(const app::MainViewModel& vm) {
+    int count = 0;
+    for (const app::FrameRow* row : vm.Frames()->AllRows()) {
+        const FrameResult& record = row->Result();
+        count += record.Plate && record.Plate->HasWcs() ? 1 : 0;
+    }
+    return count;
+}
+
 Json StatusJson(app::MainViewModel& vm) {
     const app::StarDatabasePanel& starDb = *vm.StarDatabase();
     return {{"StarDbMissing", starDb.StarDbMissing()},
@@ -41,14 +51,19 @@ Json RunInstall(Session& session, const std::function<void()>& start, std::optio
     if (cancelAfterMs) {
         QTimer::singleShot(*cancelAfterMs, &starDb, [&starDb] { starDb.Cancel(); });
     }
+    const int platesBefore = RowsWithPlates(vm);
     session.WaitForRun([&] { return starDb.IsStarDbBusy(); }, [&] { return starDb.StarDbProgress(); },
                        [&] { starDb.Cancel(); }, cancelAt, "the star database install");
     QObject::disconnect(connection);
+    // A finished install solves the frames on screen.
+    session.WaitForRun([&] { return vm.Sky()->IsSolving(); }, [&] { return vm.Sky()->SolveProgress(); }, [] {},
+                       std::nullopt, "the solving of the frames on screen");
     session.Settle();
     return {{"Status", Text(vm.StatusBar()->Status())},
             {"IsError", vm.StatusBar()->IsError()},
             {"StarDbMissing", starDb.StarDbMissing()},
             {"Version", Nullable(starDb.Version())},
+            {"Solved", RowsWithPlates(vm) - platesBefore},
             {"ProgressValues", progress}};
 }
 

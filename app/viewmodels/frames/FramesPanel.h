@@ -7,6 +7,7 @@
 #include "viewmodels/CommandCache.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/RecordCopies.h"
 #include "viewmodels/RowOrder.h"
 #include "viewmodels/SheetRow.h"
 #include "viewmodels/StatusReport.h"
@@ -204,6 +205,11 @@ public:
     void ShowVerdicts(const GradingSnapshot& graded);
     // Grades every frame again now, on the UI thread.
     void RefreshVerdicts();
+    // Copies of the readable light frames' records, to be solved elsewhere.
+    RecordCopies LightRecordCopies() const;
+    // The plates solved on such copies written into the records they were copied from (a row made again since
+    // keeps its own, newer record) and those rows redrawn; how many records got a plate.
+    int ApplyPlates(const RecordCopies& solved);
     // The user's verdict of a row ("good", "bad", or empty for the automatic one), given to the whole selection
     // when the row is part of it; its session is graded again.
     void SetManualVerdict(FrameRow* row, const QString& verdict);

@@ -53,6 +53,36 @@ void FramesPanel::ShowVerdicts(const GradingSnapshot& graded) {
     UpdateSelectedReasons();
 }
 
+RecordCopies FramesPanel::LightRecordCopies() const {
+    RecordCopies copies;
+    for (const FrameRow* row : LightRows()) {
+        copies.Copies.push_back(row->Result());
+        copies.Sources.push_back(row->Result().InstanceStamp());
+    }
+    return copies;
+}
+
+int FramesPanel::ApplyPlates(const RecordCopies& solved) {
+    int applied = 0;
+    for (std::size_t i = 0; i < solved.Copies.size(); ++i) {
+        const FrameResult& result = solved.Copies[i];
+        FrameRow* row = RowOf(QString::fromStdString(result.Path));
+        if (row == nullptr || row->Result().InstanceStamp() != solved.Sources[i]) {
+            continue;
+        }
+        {
+            // A pass on the pool may be copying the records now.
+            const std::unique_lock hold(*m_recordsLock);
+            FrameResult& record = *row->SharedResult();
+            record.Plate = result.Plate;
+            record.PlateVersion = result.PlateVersion;
+        }
+        applied += result.Plate ? 1 : 0;
+        row->Refresh();
+    }
+    return applied;
+}
+
 void FramesPanel::RefreshVerdicts() {
     if (m_allRows.empty()) {
         return;

@@ -2,11 +2,13 @@
 
 #include "decoders/PictureFiles.h"
 #include "measure/FrameAnalyzer.h"
+#include "pictures/FitsImage.h"
 #include "pictures/TiffReader.h"
 #include "services/FileOpenRouter.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
+#include "workflow/PlateSolving.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -28,15 +30,22 @@ QString Plural(qsizetype count) {
     return count == 1 ? "" : "s";
 }
 
-// Reads and measures each picture; one that cannot be read is listed with its reason and the others still shown.
-std::vector<FrameResult> MeasurePictures(const std::vector<std::string>& paths, const std::stop_token& stop) {
+// Reads, measures and solves each picture; one that cannot be read is listed with its reason and the others still
+// shown.
+std::vector<FrameResult> MeasurePictures(const std::vector<std::string>& paths, const PlateSolving* solving,
+                                         const std::stop_token& stop) {
     std::vector<FrameResult> results;
     for (const auto& path : paths) {
         if (stop.stop_requested()) {
             break;
         }
         try {
-            results.push_back(FrameAnalyzer::Analyze(PictureFiles::Read(path), path));
+            const FitsImage image = PictureFiles::Read(path);
+            FrameResult measured = FrameAnalyzer::Analyze(image, path);
+            if (solving != nullptr) {
+                solving->Solve(measured, &image);
+            }
+            results.push_back(std::move(measured));
         } catch (const std::exception& error) {
             FrameResult failed;
             failed.Path = path;
@@ -201,7 +210,9 @@ void OpenPanel::OpenPictures(const QStringList& pictures) {
     m_isOpening = true;
     const int generation = m_needs.ListGeneration();
     m_needs.Runner.Start<std::vector<FrameResult>>(
-        [paths](std::stop_token stop) { return MeasurePictures(paths, stop); },
+        [paths, solving = m_needs.Solving](std::stop_token stop) {
+            return MeasurePictures(paths, solving.get(), stop);
+        },
         [this, generation](Outcome<std::vector<FrameResult>> outcome) {
             m_isOpening = false;
             if (generation != m_needs.ListGeneration()) {
@@ -228,8 +239,12 @@ void OpenPanel::ShowOpened(FrameRow* first) {
         m_needs.Status("Could not read " + name + ": " + QString::fromStdString(*r.Error), true);
     } else if (r.Plate && r.Plate->HasWcs()) {
         m_needs.Status(name + " - " + SkyPanel::DescribeSolution(*r.Plate, m_needs.Culture), false);
+    } else if (m_needs.Solving && m_needs.Solving->IsAvailable()) {
+        m_needs.Status(name + " - no place in the sky was found for it (" + QString::number(r.NStars) +
+                           " stars; it needs at least a dozen sharp ones and a field between about 1 and 100 "
+                           "degrees).",
+                       false);
     } else {
-        // The view model has no star database yet, so the sky is never searched.
         m_needs.Status(name + " - the star database is not installed, so the sky cannot be found.", false);
     }
 }

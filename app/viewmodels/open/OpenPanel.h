@@ -11,11 +11,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace halvorn {
 class FrameFiles;
+class PlateSolving;
 }
 
 namespace halvorn::app {
@@ -59,6 +61,8 @@ public:
         std::function<void(const QString& path)> OpenTiff;
         // Which files are frames (camera RAW files or not, as the program started).
         const FrameFiles& Files;
+        // The program's solving service: opened pictures are solved with the open star database.
+        std::shared_ptr<const PlateSolving> Solving{};
     };
 
     // The status when nothing given could be opened.

@@ -36,7 +36,7 @@ double Seconds(std::chrono::steady_clock::duration duration) {
 
 ScanRunner::ScanRunner(Needs needs, ScanWiring wiring)
     : m_runner(needs.Runner), m_panel(needs.Panel), m_settings(needs.Settings), m_cache(needs.Cache),
-      m_files(needs.Files), m_culture(needs.Culture), m_wiring(std::move(wiring)) {}
+      m_solving(std::move(needs.Solving)), m_files(needs.Files), m_culture(needs.Culture), m_wiring(std::move(wiring)) {}
 
 std::vector<fs::path> ScanRunner::Folders() const {
     return m_run ? m_run->Folders : std::vector<fs::path>{};
@@ -212,7 +212,9 @@ void ScanRunner::StartMeasuring(const std::shared_ptr<ScanRun>& run, std::vector
     const std::optional<std::filesystem::path> scoringModel =
         m_wiring.ScoringModel ? m_wiring.ScoringModel() : std::nullopt;
     m_runner.StartLong<FrameScan::Result>(
-        [run, cache, options = std::move(options), culture, scoringModel](std::stop_token stop) mutable {
+        [run, cache, options = std::move(options), culture, scoringModel,
+         solving = m_solving](std::stop_token stop) mutable {
+            options.Solving = solving.get();
             // The scan's own scorer, shared by its workers; a model that cannot be loaded fails the scan with
             // the loader's message rather than scanning without the score that was asked for.
             std::unique_ptr<CnnScorer> scorer;

@@ -18,6 +18,10 @@
 #include <optional>
 #include <vector>
 
+namespace halvorn {
+class PlateSolving;
+} // namespace halvorn
+
 namespace halvorn::app {
 
 class ScanCache;
@@ -49,6 +53,9 @@ public:
         ScanCache* Cache; // none when the scan database could not be opened
         const FrameFiles& Files;
         const NumberCulture& Culture;
+        // The program's solving service: every light frame a scan measures or takes from the store is solved with
+        // the open star database on the scan's workers. None: nothing is solved.
+        std::shared_ptr<const PlateSolving> Solving{};
     };
     ScanRunner(Needs needs, ScanWiring wiring);
 
@@ -113,6 +120,7 @@ private:
     ScanPanel& m_panel;
     SettingsSaver& m_settings;
     ScanCache* m_cache;
+    std::shared_ptr<const PlateSolving> m_solving;
     const FrameFiles& m_files;
     const NumberCulture& m_culture;
     ScanWiring m_wiring;

@@ -36,8 +36,7 @@ bool IsFinite(const PlateSolution& solution) {
 
 } // namespace
 
-SkyPanel::SkyPanel(StatusReport status, SelectedFrame selected, QObject* parent)
-    : QObject(parent), m_status(std::move(status)), m_selected(std::move(selected)) {}
+SkyPanel::SkyPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {}
 
 QString SkyPanel::DescribeSolution(const PlateSolution& solution, const NumberCulture& culture) {
     const double hours = std::fmod(std::fmod(solution.RaDeg / DegreesPerHour, HoursPerDay) + HoursPerDay, HoursPerDay);
@@ -64,14 +63,14 @@ QString SkyPanel::DescribeSolution(const PlateSolution& solution, const NumberCu
 
 void SkyPanel::SaveWcsFile(const QString& path) {
     // No stack is ever on screen yet, so the solution is always the selected frame's.
-    const FrameResult* frame = m_selected();
+    const FrameResult* frame = m_needs.Selected();
     const PlateSolution* solution = frame != nullptr && frame->Plate ? &*frame->Plate : nullptr;
     if (solution == nullptr || !solution->HasWcs()) {
-        m_status("There is no sky solution to save for this picture.", true);
+        m_needs.Status("There is no sky solution to save for this picture.", true);
         return;
     }
     if (!IsFinite(*solution)) {
-        m_status("The sky solution holds values that are not numbers, so it was not saved.", true);
+        m_needs.Status("The sky solution holds values that are not numbers, so it was not saved.", true);
         return;
     }
     const bool flipY = FitsReader::IsPicture(frame->Path);
@@ -80,10 +79,10 @@ void SkyPanel::SaveWcsFile(const QString& path) {
         AtomicFile::Write(target, WcsFile::Text(*solution, flipY));
     } catch (const std::exception& error) {
         // The file system's refusal (std::system_error) or a solution the writer cannot write (invalid_argument).
-        m_status("Could not save the solution: " + QString::fromStdString(error.what()), true);
+        m_needs.Status("Could not save the solution: " + QString::fromStdString(error.what()), true);
         return;
     }
-    m_status("Sky solution saved as " + QString::fromStdString(target.filename().string()) +
+    m_needs.Status("Sky solution saved as " + QString::fromStdString(target.filename().string()) +
                  (flipY ? " (pixel (1,1) is the picture's top-left)." : "."),
              false);
 }

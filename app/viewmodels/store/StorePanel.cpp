@@ -1,7 +1,9 @@
 #include "viewmodels/store/StorePanel.h"
 
 #include "stores/ScanCache.h"
+#include "stores/ScanLookup.h"
 #include "viewmodels/PropertyRule.h"
+#include "workflow/PlateSolving.h"
 
 #include <QLocale>
 
@@ -72,11 +74,15 @@ void StorePanel::LoadStoredScans(const QStringList& folders, bool subfolders) {
     const bool fallBack = !wanted.empty() && m_settings.Settings().LoadStoredScansAtStart;
     using Records = std::shared_ptr<std::vector<FrameResult>>;
     m_needs.Runner.Start<Records>(
-        [cache, wanted, subfolders, fallBack](std::stop_token) {
+        [cache, wanted, subfolders, fallBack, solving = m_needs.Solving](std::stop_token stop) {
             cache->Flush();
             auto stored = std::make_shared<std::vector<FrameResult>>(cache->LoadAllStored(wanted, subfolders));
             if (stored->empty() && fallBack) {
                 *stored = cache->LoadAllStored({}, true);
+            }
+            // Frames stored before the open database was installed get their plates before any row shows them.
+            if (solving && solving->IsAvailable()) {
+                SolveAndStoreAgain(*stored, *solving, cache, stop);
             }
             return stored;
         },

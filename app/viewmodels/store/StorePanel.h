@@ -12,7 +12,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace halvorn {
+class PlateSolving;
+} // namespace halvorn
 
 namespace halvorn::app {
 
@@ -51,6 +56,9 @@ public:
         std::function<void(std::function<void()>)> ReloadHistory;
         // Grades every frame again now.
         std::function<void()> Regrade;
+        // The program's solving service: stored frames the open star database has not tried are solved as they
+        // are loaded (and stored again with their plates). None: nothing is solved.
+        std::shared_ptr<const PlateSolving> Solving{};
     };
 
     StorePanel(SettingsSaver& settings, ScanCache* cache, Needs needs, QObject* parent = nullptr);

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -78,6 +82,49 @@ TEST(NightGrading, TheOutcomeOfAGradedCopyMakesTheRecordEqualToIt) {
         NightGrading::CopyOutcome(copies[i], records[i]);
     }
     EXPECT_EQ(records, copies);
+}
+
+// M 94's place, and a field of half a degree around it.
+PlateSolution AtM94() {
+    return PlateSolution{.RaDeg = 192.7775, .DecDeg = 41.1168, .FovWidthDeg = 0.5, .FovHeightDeg = 0.35};
+}
+
+std::vector<std::string> TargetWarnings(const FrameResult& frame) {
+    std::vector<std::string> found;
+    std::ranges::copy_if(frame.Warnings, std::back_inserter(found), [](const std::string& warning) {
+        return warning.starts_with("target ") || warning.starts_with("no target name");
+    });
+    return found;
+}
+
+TEST(NightGrading, EveryPassChecksEachSolvedFrameAgainstItsTargetName) {
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Object;
+        bool Solved;
+        std::vector<std::string> Expected;
+    };
+    const std::vector<Case> cases = {
+        {"named elsewhere",
+         "M 31",
+         true,
+         {"target M31 is not in this frame - it shows M94 (Croc's Eye Galaxy); check the OBJECT name or the pointing"}},
+        {"named right", "M 94", true, {}},
+        {"unnamed", std::nullopt, true, {"no target name - this frame looks like M94 (Croc's Eye Galaxy)"}},
+        {"unsolved", "M 31", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<FrameResult> frames = Night();
+        frames[0].Object = c.Object;
+        if (c.Solved) {
+            frames[0].Plate = AtM94();
+        }
+        NightGrading::Regrade(frames, RuleSettings{}, {}, NumberCulture::Invariant());
+        EXPECT_EQ(TargetWarnings(frames[0]), c.Expected) << c.Name;
+        // A second pass finds the same and adds nothing.
+        NightGrading::Regrade(frames, RuleSettings{}, {}, NumberCulture::Invariant());
+        EXPECT_EQ(TargetWarnings(frames[0]), c.Expected) << c.Name << ", graded again";
+    }
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "viewmodels/sky/SkyPanel.h"
 
+#include "../ManualServices.h"
+#include "QuietSkyNeeds.h"
+#include "settings/AppSettings.h"
 #include "support/TempDir.h"
+#include "viewmodels/SettingsSaver.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +88,22 @@ protected:
     std::optional<FrameResult> m_frame;
     QString m_status;
     bool m_isError = false;
-    SkyPanel m_panel{[this](const QString& text, bool isError) {
-                         m_status = text;
-                         m_isError = isError;
-                     },
-                     [this] { return m_frame ? &*m_frame : nullptr; }};
+    testing::ManualServices m_services;
+    AsyncRunner m_runner{m_services.Services()};
+    AppSettings m_settings;
+    SettingsSaver m_saver{m_settings, m_services};
+    SkyPanel m_panel{Needs()};
+
+private:
+    SkyPanel::Needs Needs() {
+        SkyPanel::Needs needs = QuietSkyNeeds(m_runner, m_saver);
+        needs.Status = [this](const QString& text, bool isError) {
+            m_status = text;
+            m_isError = isError;
+        };
+        needs.Selected = [this] { return m_frame ? &*m_frame : nullptr; };
+        return needs;
+    }
 };
 
 TEST_F(SkyPanelTest, AJpegsSolutionIsSavedWithItsYAxisTurned) {

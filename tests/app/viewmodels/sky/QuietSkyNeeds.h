@@ -1,0 +1,32 @@
+#pragma once
+
+#include "viewmodels/sky/SkyPanel.h"
+
+#include <memory>
+#include <optional>
+
+namespace halvorn::app {
+
+// What the sky panel is built with when nothing is on screen: no frame selected, no stack, an empty list and a
+// status line nobody reads. A test replaces the entries it looks at.
+inline SkyPanel::Needs QuietSkyNeeds(AsyncRunner& runner, SettingsSaver& settings,
+                                     std::shared_ptr<const PlateSolving> solving = nullptr) {
+    return {.Runner = runner,
+            .Status = [](const QString&, bool) {},
+            .Selected = [] { return nullptr; },
+            .Solving = std::move(solving),
+            .Cache = nullptr,
+            .Frames = [] { return RecordCopies{}; },
+            .ApplyPlates = [](const RecordCopies&) { return 0; },
+            .RefreshVerdicts = [] {},
+            .Settings = settings,
+            .StackShown = [] { return false; },
+            .StackSolution = [] { return std::optional<PlateSolution>(); },
+            .ShowingReference = [] { return false; },
+            .StackRunning = [] { return false; },
+            .ScanRunning = [] { return false; },
+            .ShownFramePicture = [] { return QImage(); },
+            .Culture = NumberCulture::Invariant()};
+}
+
+} // namespace halvorn::app

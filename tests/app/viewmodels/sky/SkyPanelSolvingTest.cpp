@@ -1,0 +1,140 @@
+#include "viewmodels/sky/SkyPanel.h"
+
+#include "../ManualServices.h"
+#include "QuietSkyNeeds.h"
+#include "common/NumberCulture.h"
+#include "support/SolvableSky.h"
+#include "settings/AppSettings.h"
+#include "support/TempDir.h"
+#include "viewmodels/SettingsSaver.h"
+#include "workflow/FrameScan.h"
+#include "workflow/PlateSolving.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+using halvorn::testing::ManualServices;
+using halvorn::testing::SolvableSky;
+using halvorn::testing::TempDir;
+
+// Measured frames of the generated sky; the panel solves copies of them and hands back what it solved.
+class SkyPanelSolving : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new TempDir;
+        s_measured = new FrameResult(FrameScan::MeasureFrame(
+            SolvableSky::Shared().WriteFrame(*s_folder / "Light_001.fits", "M 94"), {}, NumberCulture::Invariant()));
+    }
+    static void TearDownTestSuite() {
+        delete s_measured;
+        delete s_folder;
+    }
+    ~SkyPanelSolving() override { m_runner.Shutdown(); }
+
+    void Open() { ASSERT_TRUE(m_solving->LoadFile(SolvableSky::Shared().Database())); }
+    void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            m_services.RunBackground();
+            m_services.RunPosted();
+        }
+    }
+
+    static TempDir* s_folder;
+    static FrameResult* s_measured;
+
+    ManualServices m_services;
+    AsyncRunner m_runner{m_services.Services()};
+    AppSettings m_settings;
+    SettingsSaver m_saver{m_settings, m_services};
+    std::shared_ptr<PlateSolving> m_solving = std::make_shared<PlateSolving>();
+    RecordCopies m_list;
+    std::optional<RecordCopies> m_applied;
+    int m_refreshes = 0;
+    std::vector<QString> m_statuses;
+    SkyPanel m_panel{Needs()};
+
+private:
+    SkyPanel::Needs Needs() {
+        SkyPanel::Needs needs = QuietSkyNeeds(m_runner, m_saver, m_solving);
+        needs.Status = [this](const QString& text, bool) { m_statuses.push_back(text); };
+        needs.Frames = [this] { return m_list; };
+        needs.ApplyPlates = [this](const RecordCopies& solved) {
+            m_applied = solved;
+            return static_cast<int>(solved.Copies.size());
+        };
+        needs.RefreshVerdicts = [this] { ++m_refreshes; };
+        return needs;
+    }
+};
+
+TempDir* SkyPanelSolving::s_folder = nullptr;
+FrameResult* SkyPanelSolving::s_measured = nullptr;
+
+TEST_F(SkyPanelSolving, AfterAnInstallTheUntriedFramesAreSolvedAndTheListGradedAgain) {
+    Open();
+    ASSERT_GT(s_measured->NStars, 20);
+    FrameResult tried = *s_measured;
+    tried.Path += ".tried";
+    m_solving->Solve(tried, nullptr);
+    ASSERT_TRUE(tried.Plate.has_value());
+    m_list = {.Copies = {*s_measured, tried}, .Sources = {11, 12}};
+
+    m_panel.SolveAfterInstall();
+    EXPECT_TRUE(m_panel.IsSolving());
+    Settle();
+    EXPECT_FALSE(m_panel.IsSolving());
+    // Only the frame the open database had not tried comes back, with the stamp of the row it was copied from.
+    ASSERT_TRUE(m_applied.has_value());
+    ASSERT_EQ(m_applied->Copies.size(), 1U);
+    EXPECT_EQ(m_applied->Sources, std::vector<std::uint64_t>{11});
+    ASSERT_TRUE(m_applied->Copies[0].Plate.has_value());
+    EXPECT_NEAR(m_applied->Copies[0].Plate->RaDeg, SolvableSky::CentreRaDeg, 0.05);
+    EXPECT_EQ(m_refreshes, 1);
+    EXPECT_EQ(m_statuses, (std::vector<QString>{"Star database installed - solving the frames on screen.",
+                                                "Star database installed."}));
+}
+
+TEST_F(SkyPanelSolving, ARequestWithoutADatabaseOrWhileOneRunsIsDropped) {
+    m_list = {.Copies = {*s_measured}, .Sources = {1}};
+    m_panel.SolveScannedFramesAsync();
+    EXPECT_FALSE(m_panel.IsSolving());
+    Settle();
+    EXPECT_EQ(m_refreshes, 0);
+
+    Open();
+    m_panel.SolveScannedFramesAsync();
+    m_panel.SolveScannedFramesAsync();
+    Settle();
+    EXPECT_EQ(m_refreshes, 1);
+}
+
+TEST_F(SkyPanelSolving, ACancelledSolveHandsBackWhatFinishedAndSaysSo) {
+    Open();
+    m_list = {.Copies = {*s_measured}, .Sources = {1}};
+    m_panel.SolveAfterInstall();
+    m_panel.CancelSolving();
+    Settle();
+    EXPECT_FALSE(m_panel.IsSolving());
+    ASSERT_TRUE(m_applied.has_value());
+    EXPECT_TRUE(m_applied->Copies.empty());
+    EXPECT_EQ(m_refreshes, 1);
+    EXPECT_EQ(m_statuses.back(), "Star database installed - solving stopped after 0 frames.");
+}
+
+TEST_F(SkyPanelSolving, AnEmptyListIsStillGradedAgainWithoutAWord) {
+    Open();
+    m_panel.SolveAfterInstall();
+    EXPECT_FALSE(m_panel.IsSolving());
+    EXPECT_EQ(m_refreshes, 1);
+    EXPECT_TRUE(m_statuses.empty());
+}
+
+} // namespace
+} // namespace halvorn::app
