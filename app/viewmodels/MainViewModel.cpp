@@ -61,7 +61,6 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                            .Grading = [this] { return CurrentSettings(); },
                            .SelectedSession = [this] { return m_railPanel->SelectedSession(); },
                            .TargetName = [this](const QString& found) { return m_railPanel->CanonicalTarget(found); },
-                           .HasResults = [this] { return m_hasResults; },
                            .Verdicts = {.History = [this] { return m_scanRuns->RigHistory(); },
                                         .ScanRunning = [this] { return m_scan->IsRunning(); },
                                         .GradeSoon = [this] { m_scanRuns->GradeSoon(); },
@@ -107,7 +106,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         ScanPanel::Needs{.Start = [this](bool bypassStore) { return m_scanRuns->Start(bypassStore); },
                          .Stop = [this] { m_scanRuns->Cancel(); },
                          .Stacking = [this] { return IsStacking(); },
-                         .HasResults = [this] { return m_hasResults; },
+                         .HasResults = [this] { return m_frames->HasResults(); },
                          .LeaveViewer = [this] { m_frames->SetViewerMode(false); },
                          .ClearList = [this] { ClearResults(); },
                          .SelectedPath =
@@ -119,7 +118,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                          .Status = m_statusBar->Report()},
         this);
     // Clearing the list needs results to clear.
-    connect(this, &MainViewModel::HasResultsChanged, m_scan.get(), &ScanPanel::RecheckCommands);
+    connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_scan.get(), &ScanPanel::RecheckCommands);
     m_scanRuns = std::make_unique<ScanRunner>(ScanRunner::Needs{.Runner = m_runner,
                                                                 .Panel = *m_scan,
                                                                 .Settings = m_settings,
@@ -129,8 +128,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                               MakeScanWiring());
     // Other folders make the results out of date.
     connect(m_scan.get(), &ScanPanel::FolderPathChanged, this, [this] {
-        if (m_hasResults) {
-            SetIsDirty(true);
+        if (m_frames->HasResults()) {
+            m_frames->SetIsDirty(true);
         }
     });
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
@@ -146,24 +145,23 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 const RailNode* selected = m_railPanel->SelectedSession();
                 return selected != nullptr ? std::optional(selected->Label()) : std::nullopt;
             },
-            .ShowActions = [this] { return m_hasResults && !m_frames->ViewerMode(); }},
+            .ShowActions = [this] { return m_frames->HasResults() && !m_frames->ViewerMode(); }},
         this);
-    // The move actions hide in viewer mode and follow the scan.
+    // The move actions hide in viewer mode and follow the scan and the results.
     connect(m_frames.get(), &FramesPanel::ViewerModeChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
+    connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
     connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
     // Moved frames leave the list; a selected one passes the selection to the first shown row.
-    connect(m_move.get(), &MovePanel::FramesMoved, this, [this](const std::set<std::string>& gone) {
-        const FrameRow* selected = m_frames->SelectedRow();
-        const bool selectionGone = selected != nullptr && gone.contains(selected->Result().Path);
-        RemoveRows(gone);
-        m_frames->ApplyFilter();
-        SetHasResults(!m_frames->AllRows().empty());
-        if (selectionGone) {
-            const auto& shown = m_frames->ShownRows().Items();
-            m_frames->SetSelectedRow(shown.empty() ? nullptr : shown.front());
+    connect(m_move.get(), &MovePanel::FramesMoved, m_frames.get(), &FramesPanel::DropMovedRows);
+    m_summary = std::make_unique<SummaryPanel>(m_settings, m_culture, *m_frames, *m_scan, *m_move, this);
+    // The summary follows the counts; rows that leave the list leave their sessions and the playback first.
+    connect(m_frames.get(), &FramesPanel::Recounted, m_summary.get(), &SummaryPanel::Refresh);
+    connect(m_frames.get(), &FramesPanel::RowsLeaving, this, [this](const std::vector<FrameRow*>& rows) {
+        m_railPanel->RebuildSessions();
+        for (const FrameRow* row : rows) {
+            m_preview->ForgetPlayback(row->Result().Path);
         }
     });
-    m_summary = std::make_unique<SummaryPanel>(m_settings, m_culture, *m_frames, *m_scan, *m_move, this);
     m_report = std::make_unique<ReportPanel>(
         ReportPanel::Needs{
             .LightRows = [this] { return m_frames->LightRows(); },
@@ -227,10 +225,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // New verdicts are counted, the rail's sessions take them, and the notices about mixed rigs and unchecked gaps
     // look again.
     connect(m_frames.get(), &FramesPanel::VerdictsShown, this, [this] {
-        RecountVerdicts();
+        m_frames->Recount();
         m_railPanel->UpdateAfterVerdicts();
-        m_notices->UpdateMixedRigNotice(m_frames->AllRows());
-        m_notices->UpdateCheckGapNotice(m_frames->LightRows());
+        UpdateListNotices();
     });
     // Choosing a view puts the hint after a scan away; the summary and the rail's place follow the view.
     connect(m_frames.get(), &FramesPanel::ViewChosen, this, [this] { m_notices->SetNextSteps(false, false); });
@@ -274,12 +271,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 [this] {
                     m_frames->SetViewerMode(false);
                     ClearResults();
-                    return m_resultsGeneration;
+                    return m_frames->ResultsGeneration();
                 },
-            .ListGeneration = [this] { return m_resultsGeneration; },
+            .ListGeneration = [this] { return m_frames->ResultsGeneration(); },
             .ShowStored =
                 [this](std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
-                    ShowStoredScans(std::move(records), std::move(shown));
+                    m_scanRuns->ShowStored(std::move(records), std::move(shown));
                 },
             .ReloadHistory = [this](std::function<void()> then) { m_scanRuns->LoadRigHistory(std::move(then)); },
             .Regrade = [this] { m_frames->RefreshVerdicts(); }},
@@ -370,7 +367,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 },
             .StartViewer =
                 [this] {
-                    if (m_hasResults) {
+                    if (m_frames->HasResults()) {
                         ClearResults();
                     }
                     m_frames->SetViewerMode(true);
@@ -378,8 +375,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .ScanFolder = [this] { return m_scan->ScanChosenFolders(); },
             .RowOf = [this](const QString& path) { return m_frames->RowOf(path); },
             .Select = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
-            .ShowPictures = [this](std::vector<FrameResult> results) { return ShowPictures(std::move(results)); },
-            .ListGeneration = [this] { return m_resultsGeneration; },
+            .ShowPictures =
+                [this](std::vector<FrameResult> results) { return m_frames->ShowPictures(std::move(results)); },
+            .ListGeneration = [this] { return m_frames->ResultsGeneration(); },
             .FrameCount = [this] { return m_frames->FrameCount(); },
             .OpenTiff = [this](const QString& path) { m_edit->OpenTiffInEditorAsync(path); },
             .Files = m_frameFiles},
@@ -389,7 +387,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                           .Status = m_statusBar->Report(),
                           .Scan = *m_scan,
                           .ScanFolders = [this] { m_scan->Analyse(); },
-                          .HasResults = [this] { return m_hasResults; },
+                          .HasResults = [this] { return m_frames->HasResults(); },
                           .IsRunning = [this] { return m_scan->IsRunning(); },
                           .StackShown = [this] { return StackShown(); },
                           .LibraryView =
@@ -400,7 +398,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               }},
         this);
     // The start page hides the moment a scan starts or results exist, and in a library view.
-    connect(this, &MainViewModel::HasResultsChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     m_stackEntries = std::make_unique<StackEntries>(
@@ -821,40 +819,6 @@ std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
     return file;
 }
 
-void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
-    for (auto& record : records) {
-        m_frames->InsertRow(std::move(record));
-    }
-    m_scanRuns->LoadRigHistory([this, shown = std::move(shown)] {
-        m_scanRuns->StartVerdictPass(ScanRunner::PassKind::Final, [this, shown](bool) {
-            m_railPanel->RebuildTargets();
-            m_railPanel->RebuildSessions();
-            m_frames->ApplyFilter();
-            SetHasResults(!m_frames->AllRows().empty());
-            m_notices->UpdateMixedRigNotice(m_frames->AllRows());
-            m_notices->UpdateCheckGapNotice(m_frames->LightRows());
-            if (m_frames->SelectedRow() == nullptr) {
-                SelectFirstRejectedOrFirst();
-            }
-            shown(m_frames->AllRows().size());
-        });
-    });
-}
-
-FrameRow* MainViewModel::ShowPictures(std::vector<FrameResult> results) {
-    FrameRow* first = nullptr;
-    for (auto& result : results) {
-        FrameRow* row = m_frames->InsertRow(std::move(result));
-        first = first == nullptr ? row : first;
-    }
-    RecountVerdicts();
-    SetHasResults(!m_frames->AllRows().empty());
-    m_frames->ApplyFilter();
-    const auto count = static_cast<qsizetype>(m_frames->AllRows().size());
-    m_frames->SetResultSummary(QString::number(count) + (count == 1 ? " picture" : " pictures"));
-    return first;
-}
-
 void MainViewModel::UpdateRailPlace() {
     const ViewMode view = m_frames->CurrentView();
     const bool frameView =
@@ -867,32 +831,16 @@ RuleSettings MainViewModel::CurrentSettings() const {
 }
 
 void MainViewModel::ClearResults() {
-    ++m_resultsGeneration;
     ClearImageCaches();
     m_railPanel->Clear();
     // The rows go last: until the rail is emptied its nodes count them.
     m_frames->Clear();
-    SetHasResults(false);
     m_summary->Refresh();
 }
 
-void MainViewModel::RecountVerdicts() {
-    m_frames->Count(m_frames->AllRows());
-    m_summary->Refresh();
-}
-
-void MainViewModel::SetHasResults(bool on) {
-    if (!Assign(m_hasResults, on)) {
-        return;
-    }
-    emit HasResultsChanged();
-    emit m_move->ShowMoveActionsChanged();
-}
-
-void MainViewModel::SetIsDirty(bool on) {
-    if (Assign(m_isDirty, on)) {
-        emit IsDirtyChanged();
-    }
+void MainViewModel::UpdateListNotices() {
+    m_notices->UpdateMixedRigNotice(m_frames->AllRows());
+    m_notices->UpdateCheckGapNotice(m_frames->LightRows());
 }
 
 std::optional<double> MainViewModel::DefaultOf(const QString& name) const {

@@ -122,8 +122,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The frame-scoring network: the models, the one chosen, scans that score, the selected frame scored.
     Q_PROPERTY(halvorn::app::AiScoringPanel* AiScoring READ AiScoring CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
-    Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
-    Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // The screening panel: thresholds, the screening profile and the kinds of problem that reject.
     Q_PROPERTY(halvorn::app::ScreeningPanel* Screening READ Screening CONSTANT)
@@ -236,16 +234,12 @@ public:
     bool StackShown() const { return m_shownStack && m_shownStack->StackShown(); }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
-    bool HasResults() const { return m_hasResults; }
-    bool IsDirty() const { return m_isDirty; }
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     PromptsPanel* Prompts() const { return m_prompts.get(); }
 
     // Forgets every row, the selection, the counts, the sessions, the rail and the targets.
     void ClearResults();
-    // Counts the rows, the good and the rejected frames; the summary follows.
-    void RecountVerdicts();
     // The grading settings of the current thresholds and kinds of problem that reject.
     RuleSettings CurrentSettings() const;
     const NumberCulture& Culture() const { return m_culture; }
@@ -304,28 +298,17 @@ public:
 signals:
     // Asks the window to open the editor on a picture; the source is made off the UI thread.
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
-    void HasResultsChanged();
-    void IsDirtyChanged();
 
 private:
     // The selection changed: the header panel and the preview follow it.
     void OnSelectionShown();
 
-    void SetHasResults(bool on);
-    void SetIsDirty(bool on);
     // What the scan runs ask of the list, the status line and the notices.
     // The stack on screen as the editor reads it; none when a frame is shown.
     std::optional<ShownStackFile> ShownStackForEditor() const;
     ScanWiring MakeScanWiring();
-    void AddScannedRows(std::vector<FrameResult> records);
-    ScanTally TallyRows() const;
-    // Removes the rows of these paths from every list.
-    void RemoveRows(const std::set<std::string>& paths);
-    // The opened pictures made rows and shown; the first of them, or none.
-    FrameRow* ShowPictures(std::vector<FrameResult> results);
-    // The stored frames made rows, graded against their sessions and shown; then the continuation with the rows.
-    void ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown);
-    void SelectFirstRejectedOrFirst();
+    // The notices that look at the whole list: folders of several optical setups, frames not fully checked.
+    void UpdateListNotices();
 
     SettingsSaver m_settings;
     std::unique_ptr<ScanCache> m_scanCache;
@@ -372,10 +355,6 @@ private:
     std::unique_ptr<MosaicLibraryPanel> m_mosaics;
     std::unique_ptr<MosaicsViewActions> m_mosaicsView;
     NumberCulture m_culture;
-    bool m_hasResults = false;
-    bool m_isDirty = false;
-
-    int m_resultsGeneration = 0; // raised by ClearResults: late results and passes never land in a new list
     std::unique_ptr<ScanRunner> m_scanRuns;
 
     std::unique_ptr<FrameImages> m_frameImages;

@@ -279,6 +279,8 @@ void FramesPanel::Clear() {
     }
     Count(m_allRows);
     SetResultSummary({});
+    ++m_resultsGeneration;
+    SetHasResults(false);
 }
 
 void FramesPanel::RenameRows() {
@@ -351,7 +353,7 @@ void FramesPanel::SetViewerMode(bool on) {
     m_look.ShowFileNames = on;
     RenameRows();
     UpdateListCommon();
-    if (m_needs.HasResults()) {
+    if (m_hasResults) {
         ApplyFilter();
     }
 }

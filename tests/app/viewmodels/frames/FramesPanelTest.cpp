@@ -48,6 +48,8 @@ std::vector<std::string> Paths(const std::vector<FrameRow*>& rows) {
 // The frame list on its own: the default grading, no rail node, target names as found, results present.
 class FramesPanelTest : public ::testing::Test {
 protected:
+    FramesPanelTest() { m_panel.SetHasResults(true); }
+
     testing::ManualServices m_services;
     AsyncRunner m_runner{m_services.Services()};
     NightVision m_night{false};
@@ -60,8 +62,7 @@ protected:
                                                      .Settings = m_saver,
                                                      .Grading = [] { return RuleSettings{}; },
                                                      .SelectedSession = [] { return nullptr; },
-                                                     .TargetName = [](const QString& found) { return found; },
-                                                     .HasResults = [] { return true; }}};
+                                                     .TargetName = [](const QString& found) { return found; }}};
     QAbstractItemModelTester m_tester{m_panel.RowsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 

@@ -66,7 +66,6 @@ protected:
                                      .Grading = [] { return RuleSettings{}; },
                                      .SelectedSession = [] { return nullptr; },
                                      .TargetName = [](const QString& found) { return found; },
-                                     .HasResults = [] { return true; },
                                      .Verdicts = {.History = [] { return std::make_shared<const MeasuredHistory>(); },
                                                   .ScanRunning = [this] { return m_scanning; },
                                                   .GradeSoon = [this] { ++m_gradeSoon; },
