@@ -18,7 +18,6 @@
 
 #include "measure/Elongation.h"
 #include "measure/FrameAnalyzer.h"
-#include "workflow/ColourPictureFile.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -66,7 +65,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                         .GradeSoon = [this] { m_scanRuns->GradeSoon(); },
                                         .GradedNow = [this] { m_scanRuns->GradedNow(); },
                                         .Status = m_statusBar->Report()},
-                           .IsStacking = [this] { return IsStacking(); },
+                           .IsStacking = [this] { return m_stack && m_stack->MakingStacks(); },
                            .OpenStack = [this](int set) { m_stack->OpenStack(set); },
                            .ColourSection =
                                [this](MenuBuilder& menu) {
@@ -105,7 +104,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_settings, services.Clock,
         ScanPanel::Needs{.Start = [this](bool bypassStore) { return m_scanRuns->Start(bypassStore); },
                          .Stop = [this] { m_scanRuns->Cancel(); },
-                         .Stacking = [this] { return IsStacking(); },
+                         .Stacking = [this] { return m_stack && m_stack->MakingStacks(); },
                          .HasResults = [this] { return m_frames->HasResults(); },
                          .LeaveViewer = [this] { m_frames->SetViewerMode(false); },
                          .ClearList = [this] { ClearResults(); },
@@ -266,7 +265,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .Confirm =
                 [this](const QString& title, const QString& message, std::function<void()> action,
                        const QString& button) { m_prompts->RequestConfirm(title, message, std::move(action), button); },
-            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+            .IsBusy = [this] { return m_scan->IsRunning() || (m_stack && m_stack->MakingStacks()); },
             .ClearList =
                 [this] {
                     m_frames->SetViewerMode(false);
@@ -297,7 +296,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                      .RowOf = [this](const QString& path) { return m_frames->RowOf(path); }},
             .TrimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon,
             .Scanning = m_scan->RunningFlag(),
-            .StackShown = [this] { return StackShown(); }},
+            .StackShown = [this] { return m_shownStack && m_shownStack->StackShown(); }},
         this);
     // Whether the selected frame can be compared with its session's best follows the selection; the sessions'
     // thumbnails take their stretch from the pinned reference.
@@ -337,9 +336,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                     const FrameRow* selected = m_frames->SelectedRow();
                     return selected != nullptr ? selected->Result().Path : std::string();
                 },
-            .IsStacking = [this] { return IsStacking(); },
+            .IsStacking = [this] { return m_stack && m_stack->MakingStacks(); },
             .StackDiffShown = [] { return false; },
-            .ShownStack = [this] { return ShownStackForEditor(); },
+            .ShownStack = [this] { return m_stack ? m_stack->ShownFile() : std::nullopt; },
             .RequestEditor =
                 [this](EditorSource source) {
                     auto held = std::make_shared<EditorSource>(std::move(source));
@@ -389,7 +388,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                           .ScanFolders = [this] { m_scan->Analyse(); },
                           .HasResults = [this] { return m_frames->HasResults(); },
                           .IsRunning = [this] { return m_scan->IsRunning(); },
-                          .StackShown = [this] { return StackShown(); },
+                          .StackShown = [this] { return m_shownStack && m_shownStack->StackShown(); },
                           .LibraryView =
                               [this] {
                                   const ViewMode view = m_frames->CurrentView();
@@ -423,7 +422,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                    },
                                .ShownStackPath =
                                    [this] {
-                                       const std::optional<ShownStackFile> shown = ShownStackForEditor();
+                                       const std::optional<ShownStackFile> shown =
+                                           m_stack ? m_stack->ShownFile() : std::nullopt;
                                        return shown ? shown->Path : std::string();
                                    },
                                .Status = m_statusBar->Report()},
@@ -459,7 +459,13 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               },
                           .Masters = [this] { return m_masters->PlanForRun(); },
                           .MastersUsed = [this](const MasterPlan& plan) { m_masters->MarkUsed(plan); },
-                          .StartGate = std::move(startup.StackStartGate)},
+                          .StartGate = std::move(startup.StackStartGate),
+                          .OtherStackRuns =
+                              [this] {
+                                  return (m_colour && m_colour->ColourRunning()) ||
+                                         (m_handOffs && m_handOffs->FilterStackMaker().IsMaking());
+                              },
+                          .ShownColour = [this] { return m_colour ? m_colour->ShownColour() : nullptr; }},
         this);
     m_masters = std::make_unique<MastersPanel>(
         MastersPanel::Needs{.Runner = m_runner,
@@ -511,7 +517,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .SelectedRow = [this]() -> const FrameRow* { return m_frames->SelectedRow(); },
             .ShownStackPath =
                 [this] {
-                    const std::optional<ShownStackFile> shown = ShownStackForEditor();
+                    const std::optional<ShownStackFile> shown = m_stack->ShownFile();
                     return shown ? shown->Path : std::string();
                 },
             .FullResolution = [this] { return m_preview->FullResolution(); },
@@ -643,7 +649,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 }
                 return row->Session()->Target().toStdString();
             },
-            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+            .IsBusy = [this] { return m_scan->IsRunning() || m_stack->MakingStacks(); },
             .RememberedFrameSet = [this](const std::string& setKey) -> std::optional<int> {
                 const auto& sets = m_settings.Settings().WorkflowFrameSets;
                 const auto found = sets.find(setKey);
@@ -653,7 +659,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .Stacking = {.Runner = m_runner,
                          .Entries = *m_stackEntries,
                          .Culture = m_culture,
-                         .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+                         .IsBusy = [this] { return m_scan->IsRunning() || m_stack->MakingStacks(); },
                          .Switches = switches,
                          .MakingChanged =
                              [this] {
@@ -669,7 +675,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{.HandOffs = *m_handOffs,
                            .SelectedRow = [this] { return m_frames->SelectedRow(); },
-                           .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || IsStacking(); },
+                           .IsBusy =
+                               [this] {
+                                   return m_scan->IsRunning() || m_scan->IsRejudging() || m_stack->MakingStacks();
+                               },
                            .Run = {.Runner = m_runner,
                                    .Status = m_statusBar->Report(),
                                    .Entries = *m_stackEntries,
@@ -794,29 +803,6 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"Compare", m_compare.get()},
             {"Save", m_save.get()},
             {"AiScoring", m_aiScoring.get()}};
-}
-
-std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
-    if (!m_shownStack || !m_shownStack->StackShown()) {
-        return std::nullopt;
-    }
-    ShownStackFile file{.Title = m_shownStack->ShownStackTitle().toStdString(),
-                        .Caption = m_shownStack->ShownStackDetail().toStdString(),
-                        .Plate = m_shownStack->ShownSolution()};
-    // The stack on screen is the one the last run stored; its entry names the file.
-    const std::string key = m_shownStack->ShownStackKey().toStdString();
-    if (const auto& last = m_stack->LastStack(); last && last->Key == key) {
-        file.Path = last->Path;
-        file.FileStem = std::filesystem::path(last->Path).stem().string();
-    }
-    // A colour picture on screen is the one its store entry names.
-    if (const ColourPicture* colour = m_colour->ShownColour(); colour != nullptr && m_stackEntries->Stacks()) {
-        if (const auto entry = m_stackEntries->Stacks()->Find(key)) {
-            file.Path = entry->Path;
-        }
-        file.FileStem = ColourPictureFile::FileStem(colour->Target, colour->Palette, colour->AllFrames);
-    }
-    return file;
 }
 
 void MainViewModel::UpdateRailPlace() {

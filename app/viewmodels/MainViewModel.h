@@ -225,13 +225,6 @@ public:
     ComparePanel* Compare() const { return m_compare.get(); }
     SavePanel* Save() const { return m_save.get(); }
     AiScoringPanel* AiScoring() const { return m_aiScoring.get(); }
-    // What the scan commands and the window's keys ask of the stacking side.
-    // False while the panels are still being made (a panel made earlier may ask).
-    bool IsStacking() const {
-        return (m_stack && m_stack->IsStacking()) || (m_colour && m_colour->ColourRunning()) ||
-               (m_handOffs && m_handOffs->FilterStackMaker().IsMaking());
-    }
-    bool StackShown() const { return m_shownStack && m_shownStack->StackShown(); }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
@@ -304,8 +297,6 @@ private:
     void OnSelectionShown();
 
     // What the scan runs ask of the list, the status line and the notices.
-    // The stack on screen as the editor reads it; none when a frame is shown.
-    std::optional<ShownStackFile> ShownStackForEditor() const;
     ScanWiring MakeScanWiring();
     // The notices that look at the whole list: folders of several optical setups, frames not fully checked.
     void UpdateListNotices();

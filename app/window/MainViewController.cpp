@@ -337,7 +337,7 @@ KeyRouter::State MainViewController::KeyState() const {
     KeyRouter::State state;
     state.Source = FocusOf(focus);
     state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
-    state.IsStacking = vm.IsStacking();
+    state.IsStacking = vm.Stack()->MakingStacks();
     state.ColourRunning = vm.Colour()->ColourRunning();
     state.StackVisible = vm.Stack()->StackVisible();
     state.AboutVisible = vm.Prompts()->AboutVisible();
@@ -354,7 +354,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.SingleView = vm.Frames()->IsSingleView();
     state.GridView = vm.Frames()->IsGridView();
     state.ReportView = vm.Frames()->IsReportView();
-    state.StackShown = vm.StackShown();
+    state.StackShown = vm.ShownStack()->StackShown();
     state.StackBlinking = vm.Compare()->StackBlinking();
     state.HasRailSearch = vm.Rail()->HasRailSearch();
     state.SheetColumns = vm.Frames()->SheetColumns();
