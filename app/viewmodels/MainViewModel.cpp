@@ -72,7 +72,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                    if (m_colour) {
                                        m_colour->AddMenuSection(menu);
                                    }
-                               }},
+                               },
+                           .StretchReference = [this] { return m_preview->ReferencePath(); }},
         this);
     m_railPanel = std::make_unique<RailPanel>(
         m_settings,
@@ -95,11 +96,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     });
     // Sessions joined or split by a target correction are graded again; the sessions' thumbnails share a stretch.
     connect(m_railPanel.get(), &RailPanel::RegradeAsked, this, [this] { m_scanRuns->Rejudge(); });
-    connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, this, &MainViewModel::UpdateStretchReferences);
-    UpdateRailPlace();
+    connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, m_frames.get(), &FramesPanel::UpdateStretchReferences);
     // The rail follows the verdict filter and has its place beside the frame views outside viewer mode.
+    const auto placeRail = [this] {
+        m_railPanel->SetInFrameView(m_frames->IsFrameView() && !m_frames->ViewerMode());
+    };
+    placeRail();
     connect(m_frames.get(), &FramesPanel::VerdictFilterChanged, this, [this] { m_railPanel->BuildRail(false); });
-    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::UpdateRailPlace);
+    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, placeRail);
     m_scan = std::make_unique<ScanPanel>(
         m_settings, services.Clock,
         ScanPanel::Needs{.Start = [this](bool bypassStore) { return m_scanRuns->Start(bypassStore); },
@@ -231,7 +235,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // Choosing a view puts the hint after a scan away; the summary and the rail's place follow the view.
     connect(m_frames.get(), &FramesPanel::ViewChosen, this, [this] { m_notices->SetNextSteps(false, false); });
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_summary.get(), &SummaryPanel::Refresh);
-    connect(m_frames.get(), &FramesPanel::ViewModeChanged, this, &MainViewModel::UpdateRailPlace);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, this, placeRail);
     // The inspector column has no place in the views that take the whole width.
     m_inspector = std::make_unique<InspectorPanel>(
         m_settings, [this] { return m_frames->CurrentView() < ViewMode::Summary; }, this);
@@ -303,7 +307,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_preview.get(), &PreviewPanel::SelectionChanged);
     // The header panel and the viewer show the selected frame.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
-    connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
+    connect(m_preview.get(), &PreviewPanel::PinnedChanged, m_frames.get(), &FramesPanel::UpdateStretchReferences);
     connect(m_frames.get(), &FramesPanel::FrameCountChanged, m_preview.get(), &PreviewPanel::ListChanged);
     const std::shared_ptr<PlateSolving> solving = startup.Solving ? startup.Solving : std::make_shared<PlateSolving>();
     m_starDatabase = std::make_unique<StarDatabasePanel>(
@@ -594,6 +598,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         MosaicRecipes::InLocalData(), m_culture,
         m_statusBar->Report(), m_runner.Services(), this);
     m_mosaicsView = std::make_unique<MosaicsViewActions>(*m_mosaics, this);
+    m_defaults = std::make_unique<SliderDefaults>(
+        std::vector<const IDefaultValues*>{m_preview.get(), m_screening.get()}, this);
     // A stack stored while the library is open is listed at once; a stack made again is read anew.
     connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
         if (const auto& last = m_stack->LastStack()) {
@@ -723,17 +729,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
     connect(m_handOffs.get(), &HandOffsPanel::FilterTypesChanged, m_handOffs.get(),
             [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
-    m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
-    m_frameImages->SetDetail(m_frames->SheetDetail());
-    // The sheet's switches change what the thumbnails show and how they are stretched.
-    connect(m_frames.get(), &FramesPanel::SheetDetailChanged, this, [this] {
-        if (m_frameImages) {
-            m_frameImages->SetDetail(m_frames->SheetDetail());
-        }
-    });
-    connect(m_frames.get(), &FramesPanel::SessionStretchChanged, this, &MainViewModel::UpdateStretchReferences);
-    m_frames->Look().Images = m_frameImages.get();
-    UpdateStretchReferences();
+    m_frames->SetThumbnails(std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers()));
     m_settingsPanel->RefreshFitsViewer();
     if (startup.LockErrorNote) {
         m_statusBar->SetStatus(FromStd(*startup.LockErrorNote), true);
@@ -749,8 +745,7 @@ MainViewModel::~MainViewModel() {
 
 void MainViewModel::Shutdown() {
     // The thumbnail workers are stopped and joined first: the rows stop asking, and nothing draws for them.
-    m_frames->Look().Images = nullptr;
-    m_frameImages.reset();
+    m_frames->StopThumbnails();
     // A running stack is cancelled first, so that the join below waits for its cancellation only.
     m_stack->Shutdown();
     m_colour->Shutdown();
@@ -805,19 +800,12 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"AiScoring", m_aiScoring.get()}};
 }
 
-void MainViewModel::UpdateRailPlace() {
-    const ViewMode view = m_frames->CurrentView();
-    const bool frameView =
-        view == ViewMode::Single || view == ViewMode::Grid || view == ViewMode::Table || view == ViewMode::Report;
-    m_railPanel->SetInFrameView(frameView && !m_frames->ViewerMode());
-}
-
 RuleSettings MainViewModel::CurrentSettings() const {
     return m_screening->CurrentSettings();
 }
 
 void MainViewModel::ClearResults() {
-    ClearImageCaches();
+    m_preview->ClearPlayback();
     m_railPanel->Clear();
     // The rows go last: until the rail is emptied its nodes count them.
     m_frames->Clear();
@@ -827,26 +815,6 @@ void MainViewModel::ClearResults() {
 void MainViewModel::UpdateListNotices() {
     m_notices->UpdateMixedRigNotice(m_frames->AllRows());
     m_notices->UpdateCheckGapNotice(m_frames->LightRows());
-}
-
-std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
-    if (const auto stretch = m_preview->DefaultOf(name)) {
-        return stretch;
-    }
-    static const std::map<QString, double> Fixed{{"SkyTextScale", 1},
-                                                 {"SkyDensity", 1},
-                                                 {"SkyHorizon", 0.6},
-                                                 {"SkyLabelBackground", 0.6},
-                                                 {"BuildUpStretchValue", 0}};
-    if (const auto found = Fixed.find(name); found != Fixed.end()) {
-        return found->second;
-    }
-    return m_screening->DefaultOf(name);
-}
-
-QVariant MainViewModel::DefaultValueOf(const QString& name) const {
-    const auto value = DefaultOf(name);
-    return value ? QVariant(*value) : QVariant();
 }
 
 } // namespace halvorn::app

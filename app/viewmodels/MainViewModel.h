@@ -12,7 +12,7 @@
 #include "viewmodels/FrameImages.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
-#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/SliderDefaults.h"
 #include "viewmodels/RowOrder.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
@@ -99,7 +99,7 @@ class ScanCache;
 // Panels() lists them), which it builds with its services and whose reactions to one another it wires. It is built with the settings record, the scan database (absent when
 // it could not be opened) and the services; nothing but the scan database is written while it is built. Shutdown
 // stops every background run and waits for it before the scan database is closed.
-class MainViewModel final : public QObject, public IDefaultValues {
+class MainViewModel final : public QObject {
     Q_OBJECT
     // The scan card: the folders, subfolders and metrics switch it starts from, and the scan commands.
     Q_PROPERTY(halvorn::app::ScanPanel* Scan READ Scan CONSTANT)
@@ -164,6 +164,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::EditPanel* Edit READ Edit CONSTANT)
     // The start page and the recent folders.
     Q_PROPERTY(halvorn::app::StartPanel* Start READ Start CONSTANT)
+    // The values the window's sliders go back to on a double click.
+    Q_PROPERTY(halvorn::app::SliderDefaults* Defaults READ Defaults CONSTANT)
 
 public:
     using ProjectLister = RailPanel::ProjectLister;
@@ -272,21 +274,10 @@ public:
     std::vector<NamedPanel> Panels() const;
 
     PreviewPanel* Preview() const { return m_preview.get(); }
-    // The value a slider goes back to on a double click, or none for a name without a default.
-    std::optional<double> DefaultOf(const QString& name) const override;
-    Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
-    // The thumbnail loader (none after shutdown), and the reference frame of each session whose thumbnails share
-    // one stretch while the sheet's SessionStretch is on.
-    FrameImages* Thumbnails() const { return m_frameImages.get(); }
-    void UpdateStretchReferences();
-    // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
-    void ClearImageCaches();
+    SliderDefaults* Defaults() const { return m_defaults.get(); }
 
     // The move panel, opened with the frames of the Summary view, of a verdict or of the selected rail node.
     MovePanel* Move() const { return m_move.get(); }
-
-    // Tells the rail whether a frame view is shown outside viewer mode.
-    void UpdateRailPlace();
 
 signals:
     // Asks the window to open the editor on a picture; the source is made off the UI thread.
@@ -345,10 +336,9 @@ private:
     std::unique_ptr<AnnotateViewModel> m_annotate;
     std::unique_ptr<MosaicLibraryPanel> m_mosaics;
     std::unique_ptr<MosaicsViewActions> m_mosaicsView;
+    std::unique_ptr<SliderDefaults> m_defaults;
     NumberCulture m_culture;
     std::unique_ptr<ScanRunner> m_scanRuns;
-
-    std::unique_ptr<FrameImages> m_frameImages;
 };
 
 } // namespace halvorn::app

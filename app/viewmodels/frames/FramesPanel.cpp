@@ -1,6 +1,7 @@
 #include "viewmodels/frames/FramesPanel.h"
 
 #include "grading/SessionRules.h"
+#include "viewmodels/FrameImages.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SummaryPick.h"
@@ -266,6 +267,9 @@ std::vector<FrameRow*> FramesPanel::DetachRows(const std::set<std::string>& path
 }
 
 void FramesPanel::Clear() {
+    if (m_thumbnails) {
+        m_thumbnails->Clear();
+    }
     m_wantedPath.clear();
     DropFocus();
     SetSelectedRow(nullptr);

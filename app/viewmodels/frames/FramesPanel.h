@@ -33,6 +33,7 @@
 
 namespace halvorn::app {
 
+class FrameImages;
 class NightVision;
 class RailNode;
 class SettingsSaver;
@@ -151,6 +152,9 @@ public:
         std::function<void(int set)> OpenStack{};
         // The colour pictures the frame's target offers, added at the end of the frame menu.
         std::function<void(MenuBuilder&)> ColourSection{};
+        // The frame pinned as the viewer's reference: its session's thumbnails are stretched like it (none: the
+        // best frame of each session).
+        std::function<std::optional<std::string>()> StretchReference{};
     };
 
     FramesPanel(AsyncRunner& runner, Needs needs, QObject* parent = nullptr);
@@ -333,6 +337,13 @@ public:
     Q_INVOKABLE void SetStretch(const QString& key) { SetSessionStretch(key == QStringLiteral("session")); }
     Command* SetSheetContentCommand();
     Command* SetStretchCommand();
+    // The loader the rows' thumbnails come from, taken over; it follows the sheet's switches from now on.
+    // StopThumbnails stops and joins its workers (the rows ask no more); none: the rows draw no thumbnails.
+    void SetThumbnails(std::unique_ptr<FrameImages> loader);
+    FrameImages* Thumbnails() const { return m_thumbnails.get(); }
+    void StopThumbnails();
+    // The reference frame of each session whose thumbnails share one stretch while SessionStretch is on.
+    void UpdateStretchReferences();
 
     // The frame menu of a row, for the row and the selection as they are now; the menu made before is dropped.
     Q_INVOKABLE halvorn::app::MenuModel* FrameMenuFor(halvorn::app::FrameRow* row);
@@ -454,6 +465,7 @@ private:
     bool m_hasResults = false;
     bool m_isDirty = false;
     int m_resultsGeneration = 0;
+    std::unique_ptr<FrameImages> m_thumbnails; // last: its workers stop before anything they draw for goes
 };
 
 } // namespace halvorn::app

@@ -4,6 +4,7 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
+#include "viewmodels/FrameImages.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SummaryGroup.h"
 #include "viewmodels/SummaryPick.h"
@@ -381,6 +382,27 @@ TEST_F(FramesPanelTest, TheSheetSwitchesAreKeptInTheSettings) {
     EXPECT_FALSE(m_panel.SessionStretch());
     EXPECT_EQ(detail.count(), 2);
     EXPECT_EQ(stretch.count(), 2);
+}
+
+// The list owns the loader its rows' thumbnails come from: the rows ask it, a cleared list forgets what waits for the
+// rows that went, and once stopped the rows ask nothing.
+TEST_F(FramesPanelTest, TheThumbnailLoaderServesTheRowsUntilItIsStopped) {
+    auto loader = std::make_unique<FrameImages>(m_services.Services(), m_night, 0);
+    FrameImages* images = loader.get();
+    m_panel.SetThumbnails(std::move(loader));
+    EXPECT_EQ(m_panel.Thumbnails(), images);
+    EXPECT_EQ(m_panel.Look().Images, images);
+    FrameResult record;
+    record.Path = "/n/a.fits";
+    record.ImageType = "Light Frame";
+    FrameRow* row = m_panel.InsertRow(record);
+    images->Request(*row);
+    EXPECT_EQ(images->Counted().Queued, 1U);
+    m_panel.Clear();
+    EXPECT_EQ(images->Counted().Queued, 0U) << "no request outlives its row";
+    m_panel.StopThumbnails();
+    EXPECT_EQ(m_panel.Thumbnails(), nullptr);
+    EXPECT_EQ(m_panel.Look().Images, nullptr);
 }
 
 } // namespace
