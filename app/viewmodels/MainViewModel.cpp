@@ -85,7 +85,11 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                          .LightRows = [this] { return m_frames->LightRows(); },
                          .VerdictShown = [this] { return m_frames->CurrentVerdictText(); },
                          .ListProjects = std::move(startup.ListProjects),
-                         .ProjectsFolder = std::move(startup.ProjectsFolder)},
+                         .ProjectsFolder = std::move(startup.ProjectsFolder),
+                         .StackEntries = [this](RailNode& line) { return m_stack->SessionMenu(&line); },
+                         .ActOnStackEntry = [this](const QVariantMap& entry) { m_stack->Act(entry); },
+                         .PlanFor = [this](const QString& target,
+                                           std::optional<UtcTime> now) { return m_handOffs->PlanFor(target, now); }},
         this);
     // The list follows the rail's node; a node the user picks replaces the summary's pick.
     connect(m_railPanel.get(), &RailPanel::SessionFilterChanged, this, [this](bool picked) {

@@ -62,7 +62,6 @@
 
 #include <QBrush>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -88,10 +87,7 @@ class GpuHandOff;
 
 namespace halvorn::app {
 
-class MenuModel;
 class NightVision;
-class RailNode;
-class TargetPlan;
 struct EditorSource;
 class ScanCache;
 
@@ -256,11 +252,6 @@ public:
     StarDatabasePanel* StarDatabase() const { return m_starDatabase.get(); }
     PublishViewModel* Publish() const { return m_publish.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
-    // The menu of a rail line, built now (the previous one goes): its stack entries and, for a single target, when
-    // to shoot it again, planned at `now` (none: the present moment) and opened through `openPlan`; once the scan
-    // holds two targets, the mosaic stitcher through `openMosaic`. None without a node.
-    MenuModel* RailMenuFor(RailNode* node, std::function<void(std::shared_ptr<TargetPlan>)> openPlan,
-                           std::function<void()> openMosaic, std::optional<UtcTime> now = std::nullopt);
     ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
     StartPanel* Start() const { return m_start.get(); }
@@ -324,7 +315,6 @@ private:
     std::unique_ptr<ShownStackPanel> m_shownStack;
     std::unique_ptr<StackPanel> m_stack;
     std::unique_ptr<HandOffsPanel> m_handOffs;
-    QPointer<MenuModel> m_railMenu;
     std::unique_ptr<ColourPanel> m_colour;
     std::unique_ptr<MastersPanel> m_masters;
     std::unique_ptr<StoredStacks> m_storedStacks;

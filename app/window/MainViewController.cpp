@@ -684,7 +684,7 @@ void MainViewController::ClickRow(int row, int modifiers) {
 }
 
 MenuModel* MainViewController::RequestRailMenu(QObject* node) {
-    return m_viewModel.RailMenuFor(
+    return m_viewModel.Rail()->RailMenuFor(
         qobject_cast<RailNode*>(node), [this](std::shared_ptr<TargetPlan> plan) { emit PlanRequested(std::move(plan)); },
         [this] { emit MosaicRequested(); });
 }

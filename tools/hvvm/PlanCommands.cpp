@@ -148,7 +148,8 @@ Json RunRailMenu(Session& session, const Arguments& args) {
         throw std::invalid_argument("hvvm rail-menu: no rail node has the key " + options.Target);
     }
     // The plan's entry opens nothing here: hvvm shows no windows.
-    const app::MenuModel* menu = vm.RailMenuFor(*node, [](const std::shared_ptr<app::TargetPlan>&) {}, [] {}, now);
+    const app::MenuModel* menu =
+        vm.Rail()->RailMenuFor(*node, [](const std::shared_ptr<app::TargetPlan>&) {}, [] {}, now);
     return {{"Key", options.Target}, {"Label", (*node)->Label().toStdString()}, {"Items", MenuItemsJson(*menu)}};
 }
 
