@@ -1,5 +1,7 @@
 #include "viewmodels/frames/FramesPanel.h"
 
+#include "FramesPanelFixture.h"
+
 #include "../ManualServices.h"
 #include "support/UserFolders.h"
 #include "services/NightVision.h"
@@ -51,26 +53,14 @@ std::vector<FrameResult> Records(const std::vector<Frame>& frames) {
 }
 
 // The frame list as the scan's runs, the store and the opened pictures fill it, over the default grading.
-class FramesPanelResultsTest : public ::testing::Test {
+class FramesPanelResultsTest : public testing::FramesPanelFixture {
 protected:
     std::string SelectedName() const {
         const FrameRow* row = m_panel.SelectedRow();
         return row != nullptr ? row->Result().Path.substr(std::string("/night/").size()) : std::string();
     }
 
-    testing::ManualServices m_services;
-    AsyncRunner m_runner{m_services.Services()};
-    NightVision m_night{false};
-    NumberCulture m_culture;
-    halvorn::testing::UserFolders m_folders;
-    AppSettings m_settings;
-    SettingsSaver m_saver{m_settings, m_services};
-    FramesPanel m_panel{m_runner, FramesPanel::Needs{.Night = m_night,
-                                                     .Culture = m_culture,
-                                                     .Settings = m_saver,
-                                                     .Grading = [] { return RuleSettings{}; },
-                                                     .SelectedSession = [] { return nullptr; },
-                                                     .TargetName = [](const QString& found) { return found; }}};
+    FramesPanel m_panel{m_runner, PlainNeeds()};
 };
 
 TEST_F(FramesPanelResultsTest, TheTallyCountsReadableUnreadableAndUnmeasuredLightFrames) {

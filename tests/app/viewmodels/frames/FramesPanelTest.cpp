@@ -1,5 +1,7 @@
 #include "viewmodels/frames/FramesPanel.h"
 
+#include "FramesPanelFixture.h"
+
 #include "../ManualServices.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
@@ -47,23 +49,11 @@ std::vector<std::string> Paths(const std::vector<FrameRow*>& rows) {
 }
 
 // The frame list on its own: the default grading, no rail node, target names as found, results present.
-class FramesPanelTest : public ::testing::Test {
+class FramesPanelTest : public testing::FramesPanelFixture {
 protected:
     FramesPanelTest() { m_panel.SetHasResults(true); }
 
-    testing::ManualServices m_services;
-    AsyncRunner m_runner{m_services.Services()};
-    NightVision m_night{false};
-    NumberCulture m_culture;
-    halvorn::testing::UserFolders m_folders;
-    AppSettings m_settings;
-    SettingsSaver m_saver{m_settings, m_services};
-    FramesPanel m_panel{m_runner, FramesPanel::Needs{.Night = m_night,
-                                                     .Culture = m_culture,
-                                                     .Settings = m_saver,
-                                                     .Grading = [] { return RuleSettings{}; },
-                                                     .SelectedSession = [] { return nullptr; },
-                                                     .TargetName = [](const QString& found) { return found; }}};
+    FramesPanel m_panel{m_runner, PlainNeeds()};
     QAbstractItemModelTester m_tester{m_panel.RowsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
