@@ -193,7 +193,7 @@ Item {
         Text {
             objectName: "ResultsEmptyText"
             anchors.centerIn: parent
-            visible: !results.viewModel.HasResults
+            visible: !results.frames.HasResults
             enabled: false
             text: "Choose a folder and press Scan to see frame verdicts."
             color: Theme.C_6B7683

@@ -322,7 +322,7 @@ Rectangle {
             kind: "tool"
             focusPolicy: Qt.NoFocus
             // The command's own test has no change notification: the same rule from notifying members.
-            enabled: !bar.viewModel.Scan.IsRunning && bar.viewModel.HasResults
+            enabled: !bar.viewModel.Scan.IsRunning && bar.viewModel.Frames.HasResults
             ToolTip.visible: hovered
             ToolTip.text: "Clear the results - scans add up until you do"
             iconPath: Icons.clear

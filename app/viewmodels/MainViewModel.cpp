@@ -18,7 +18,6 @@
 
 #include "measure/Elongation.h"
 #include "measure/FrameAnalyzer.h"
-#include "workflow/ColourPictureFile.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -35,6 +34,14 @@ namespace {
 
 QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+std::vector<std::string> StdNames(const std::vector<QString>& names) {
+    std::vector<std::string> out;
+    for (const QString& name : names) {
+        out.push_back(name.toStdString());
+    }
+    return out;
 }
 
 } // namespace
@@ -61,20 +68,20 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                            .Grading = [this] { return CurrentSettings(); },
                            .SelectedSession = [this] { return m_railPanel->SelectedSession(); },
                            .TargetName = [this](const QString& found) { return m_railPanel->CanonicalTarget(found); },
-                           .HasResults = [this] { return m_hasResults; },
                            .Verdicts = {.History = [this] { return m_scanRuns->RigHistory(); },
                                         .ScanRunning = [this] { return m_scan->IsRunning(); },
                                         .GradeSoon = [this] { m_scanRuns->GradeSoon(); },
                                         .GradedNow = [this] { m_scanRuns->GradedNow(); },
                                         .Status = m_statusBar->Report()},
-                           .IsStacking = [this] { return IsStacking(); },
+                           .IsStacking = [this] { return m_stack && m_stack->MakingStacks(); },
                            .OpenStack = [this](int set) { m_stack->OpenStack(set); },
                            .ColourSection =
                                [this](MenuBuilder& menu) {
                                    if (m_colour) {
                                        m_colour->AddMenuSection(menu);
                                    }
-                               }},
+                               },
+                           .StretchReference = [this] { return m_preview->ReferencePath(); }},
         this);
     m_railPanel = std::make_unique<RailPanel>(
         m_settings,
@@ -86,7 +93,30 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                          .LightRows = [this] { return m_frames->LightRows(); },
                          .VerdictShown = [this] { return m_frames->CurrentVerdictText(); },
                          .ListProjects = std::move(startup.ListProjects),
-                         .ProjectsFolder = std::move(startup.ProjectsFolder)},
+                         .ProjectsFolder = std::move(startup.ProjectsFolder),
+                         .StackEntries = [this](RailNode& line) { return m_stack->SessionMenu(&line); },
+                         .ActOnStackEntry = [this](const QVariantMap& entry) { m_stack->Act(entry); },
+                         .PlanFor = [this](const QString& target,
+                                           std::optional<UtcTime> now) { return m_handOffs->PlanFor(target, now); },
+                         .OffersColour = [this](const std::vector<SessionGroup*>& sessions) {
+                             return !m_colour->ColourOptionsOf(sessions).empty();
+                         },
+                         .HasCameraFrames = [this](const std::vector<SessionGroup*>& sessions) {
+                             return m_handOffs->HasCameraFrames(sessions);
+                         },
+                         .FormsMosaic = [this](const std::vector<QString>& targets) {
+                             return m_handOffs->FormsMosaic(StdNames(targets));
+                         },
+                         .TargetsToJoin = [this](const QString& target) {
+                             std::vector<QString> names;
+                             for (const std::string& name : m_handOffs->TargetsToJoin(target.toStdString())) {
+                                 names.push_back(QString::fromStdString(name));
+                             }
+                             return names;
+                         },
+                         .SetJoinedTargets = [this](const std::optional<std::vector<QString>>& joined) {
+                             m_handOffs->SetJoinedTargets(joined ? std::optional(StdNames(*joined)) : std::nullopt);
+                         }},
         this);
     // The list follows the rail's node; a node the user picks replaces the summary's pick.
     connect(m_railPanel.get(), &RailPanel::SessionFilterChanged, this, [this](bool picked) {
@@ -97,17 +127,20 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     });
     // Sessions joined or split by a target correction are graded again; the sessions' thumbnails share a stretch.
     connect(m_railPanel.get(), &RailPanel::RegradeAsked, this, [this] { m_scanRuns->Rejudge(); });
-    connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, this, &MainViewModel::UpdateStretchReferences);
-    UpdateRailPlace();
+    connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, m_frames.get(), &FramesPanel::UpdateStretchReferences);
     // The rail follows the verdict filter and has its place beside the frame views outside viewer mode.
+    const auto placeRail = [this] {
+        m_railPanel->SetInFrameView(m_frames->IsFrameView() && !m_frames->ViewerMode());
+    };
+    placeRail();
     connect(m_frames.get(), &FramesPanel::VerdictFilterChanged, this, [this] { m_railPanel->BuildRail(false); });
-    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, &MainViewModel::UpdateRailPlace);
+    connect(m_frames.get(), &FramesPanel::ViewerModeChanged, this, placeRail);
     m_scan = std::make_unique<ScanPanel>(
         m_settings, services.Clock,
         ScanPanel::Needs{.Start = [this](bool bypassStore) { return m_scanRuns->Start(bypassStore); },
                          .Stop = [this] { m_scanRuns->Cancel(); },
-                         .Stacking = [this] { return IsStacking(); },
-                         .HasResults = [this] { return m_hasResults; },
+                         .Stacking = [this] { return m_stack && m_stack->MakingStacks(); },
+                         .HasResults = [this] { return m_frames->HasResults(); },
                          .LeaveViewer = [this] { m_frames->SetViewerMode(false); },
                          .ClearList = [this] { ClearResults(); },
                          .SelectedPath =
@@ -119,7 +152,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                          .Status = m_statusBar->Report()},
         this);
     // Clearing the list needs results to clear.
-    connect(this, &MainViewModel::HasResultsChanged, m_scan.get(), &ScanPanel::RecheckCommands);
+    connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_scan.get(), &ScanPanel::RecheckCommands);
     const std::shared_ptr<PlateSolving> solving = startup.Solving ? startup.Solving : std::make_shared<PlateSolving>();
     m_scanRuns = std::make_unique<ScanRunner>(ScanRunner::Needs{.Runner = m_runner,
                                                                 .Panel = *m_scan,
@@ -131,8 +164,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                               MakeScanWiring());
     // Other folders make the results out of date.
     connect(m_scan.get(), &ScanPanel::FolderPathChanged, this, [this] {
-        if (m_hasResults) {
-            SetIsDirty(true);
+        if (m_frames->HasResults()) {
+            m_frames->SetIsDirty(true);
         }
     });
     m_header = std::make_unique<HeaderPanel>(m_runner, this);
@@ -148,24 +181,23 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 const RailNode* selected = m_railPanel->SelectedSession();
                 return selected != nullptr ? std::optional(selected->Label()) : std::nullopt;
             },
-            .ShowActions = [this] { return m_hasResults && !m_frames->ViewerMode(); }},
+            .ShowActions = [this] { return m_frames->HasResults() && !m_frames->ViewerMode(); }},
         this);
-    // The move actions hide in viewer mode and follow the scan.
+    // The move actions hide in viewer mode and follow the scan and the results.
     connect(m_frames.get(), &FramesPanel::ViewerModeChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
+    connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
     connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
     // Moved frames leave the list; a selected one passes the selection to the first shown row.
-    connect(m_move.get(), &MovePanel::FramesMoved, this, [this](const std::set<std::string>& gone) {
-        const FrameRow* selected = m_frames->SelectedRow();
-        const bool selectionGone = selected != nullptr && gone.contains(selected->Result().Path);
-        RemoveRows(gone);
-        m_frames->ApplyFilter();
-        SetHasResults(!m_frames->AllRows().empty());
-        if (selectionGone) {
-            const auto& shown = m_frames->ShownRows().Items();
-            m_frames->SetSelectedRow(shown.empty() ? nullptr : shown.front());
+    connect(m_move.get(), &MovePanel::FramesMoved, m_frames.get(), &FramesPanel::DropMovedRows);
+    m_summary = std::make_unique<SummaryPanel>(m_settings, m_culture, *m_frames, *m_scan, *m_move, this);
+    // The summary follows the counts; rows that leave the list leave their sessions and the playback first.
+    connect(m_frames.get(), &FramesPanel::Recounted, m_summary.get(), &SummaryPanel::Refresh);
+    connect(m_frames.get(), &FramesPanel::RowsLeaving, this, [this](const std::vector<FrameRow*>& rows) {
+        m_railPanel->RebuildSessions();
+        for (const FrameRow* row : rows) {
+            m_preview->ForgetPlayback(row->Result().Path);
         }
     });
-    m_summary = std::make_unique<SummaryPanel>(m_settings, m_culture, *m_frames, *m_scan, *m_move, this);
     m_report = std::make_unique<ReportPanel>(
         ReportPanel::Needs{
             .LightRows = [this] { return m_frames->LightRows(); },
@@ -229,15 +261,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     // New verdicts are counted, the rail's sessions take them, and the notices about mixed rigs and unchecked gaps
     // look again.
     connect(m_frames.get(), &FramesPanel::VerdictsShown, this, [this] {
-        RecountVerdicts();
+        m_frames->Recount();
         m_railPanel->UpdateAfterVerdicts();
-        m_notices->UpdateMixedRigNotice(m_frames->AllRows());
-        m_notices->UpdateCheckGapNotice(m_frames->LightRows());
+        UpdateListNotices();
     });
     // Choosing a view puts the hint after a scan away; the summary and the rail's place follow the view.
     connect(m_frames.get(), &FramesPanel::ViewChosen, this, [this] { m_notices->SetNextSteps(false, false); });
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_summary.get(), &SummaryPanel::Refresh);
-    connect(m_frames.get(), &FramesPanel::ViewModeChanged, this, &MainViewModel::UpdateRailPlace);
+    connect(m_frames.get(), &FramesPanel::ViewModeChanged, this, placeRail);
     // The inspector column has no place in the views that take the whole width.
     m_inspector = std::make_unique<InspectorPanel>(
         m_settings, [this] { return m_frames->CurrentView() < ViewMode::Summary; }, this);
@@ -271,17 +302,17 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .Confirm =
                 [this](const QString& title, const QString& message, std::function<void()> action,
                        const QString& button) { m_prompts->RequestConfirm(title, message, std::move(action), button); },
-            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+            .IsBusy = [this] { return m_scan->IsRunning() || (m_stack && m_stack->MakingStacks()); },
             .ClearList =
                 [this] {
                     m_frames->SetViewerMode(false);
                     ClearResults();
-                    return m_resultsGeneration;
+                    return m_frames->ResultsGeneration();
                 },
-            .ListGeneration = [this] { return m_resultsGeneration; },
+            .ListGeneration = [this] { return m_frames->ResultsGeneration(); },
             .ShowStored =
                 [this](std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
-                    ShowStoredScans(std::move(records), std::move(shown));
+                    m_scanRuns->ShowStored(std::move(records), std::move(shown));
                 },
             .ReloadHistory = [this](std::function<void()> then) { m_scanRuns->LoadRigHistory(std::move(then)); },
             .Regrade = [this] { m_frames->RefreshVerdicts(); },
@@ -303,14 +334,14 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                      .RowOf = [this](const QString& path) { return m_frames->RowOf(path); }},
             .TrimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon,
             .Scanning = m_scan->RunningFlag(),
-            .StackShown = [this] { return StackShown(); }},
+            .StackShown = [this] { return m_shownStack && m_shownStack->StackShown(); }},
         this);
     // Whether the selected frame can be compared with its session's best follows the selection; the sessions'
     // thumbnails take their stretch from the pinned reference.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_preview.get(), &PreviewPanel::SelectionChanged);
     // The header panel and the viewer show the selected frame.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, this, &MainViewModel::OnSelectionShown);
-    connect(m_preview.get(), &PreviewPanel::PinnedChanged, this, &MainViewModel::UpdateStretchReferences);
+    connect(m_preview.get(), &PreviewPanel::PinnedChanged, m_frames.get(), &FramesPanel::UpdateStretchReferences);
     connect(m_frames.get(), &FramesPanel::FrameCountChanged, m_preview.get(), &PreviewPanel::ListChanged);
     m_starDatabase = std::make_unique<StarDatabasePanel>(
         solving, SyncPaths::LocalDirectory() / "stardb", m_runner, m_statusBar->Report(),
@@ -343,13 +374,13 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                         .ApplyPlates = [this](const RecordCopies& solved) { return m_frames->ApplyPlates(solved); },
                         .RefreshVerdicts = [this] { m_frames->RefreshVerdicts(); },
                         .Settings = m_settings,
-                        .StackShown = [this] { return StackShown(); },
+                        .StackShown = [this] { return m_shownStack && m_shownStack->StackShown(); },
                         .StackSolution =
                             [this] {
                                 return m_shownStack ? m_shownStack->ShownSolution() : std::optional<PlateSolution>();
                             },
                         .ShowingReference = [this] { return m_preview->IsShowingReference(); },
-                        .StackRunning = [this] { return IsStacking(); },
+                        .StackRunning = [this] { return m_stack && m_stack->MakingStacks(); },
                         .ScanRunning = [this] { return m_scan->IsRunning() || m_scan->IsRejudging(); },
                         .ShownFramePicture = [this] { return m_preview->HeroDisplay(); },
                         .Culture = m_culture},
@@ -371,9 +402,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                     const FrameRow* selected = m_frames->SelectedRow();
                     return selected != nullptr ? selected->Result().Path : std::string();
                 },
-            .IsStacking = [this] { return IsStacking(); },
+            .IsStacking = [this] { return m_stack && m_stack->MakingStacks(); },
             .StackDiffShown = [] { return false; },
-            .ShownStack = [this] { return ShownStackForEditor(); },
+            .ShownStack = [this] { return m_stack ? m_stack->ShownFile() : std::nullopt; },
             .RequestEditor =
                 [this](EditorSource source) {
                     auto held = std::make_shared<EditorSource>(std::move(source));
@@ -401,7 +432,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 },
             .StartViewer =
                 [this] {
-                    if (m_hasResults) {
+                    if (m_frames->HasResults()) {
                         ClearResults();
                     }
                     m_frames->SetViewerMode(true);
@@ -409,8 +440,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .ScanFolder = [this] { return m_scan->ScanChosenFolders(); },
             .RowOf = [this](const QString& path) { return m_frames->RowOf(path); },
             .Select = [this](FrameRow* row) { m_frames->SetSelectedRow(row); },
-            .ShowPictures = [this](std::vector<FrameResult> results) { return ShowPictures(std::move(results)); },
-            .ListGeneration = [this] { return m_resultsGeneration; },
+            .ShowPictures =
+                [this](std::vector<FrameResult> results) { return m_frames->ShowPictures(std::move(results)); },
+            .ListGeneration = [this] { return m_frames->ResultsGeneration(); },
             .FrameCount = [this] { return m_frames->FrameCount(); },
             .OpenTiff = [this](const QString& path) { m_edit->OpenTiffInEditorAsync(path); },
             .Files = m_frameFiles,
@@ -421,9 +453,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                           .Status = m_statusBar->Report(),
                           .Scan = *m_scan,
                           .ScanFolders = [this] { m_scan->Analyse(); },
-                          .HasResults = [this] { return m_hasResults; },
+                          .HasResults = [this] { return m_frames->HasResults(); },
                           .IsRunning = [this] { return m_scan->IsRunning(); },
-                          .StackShown = [this] { return StackShown(); },
+                          .StackShown = [this] { return m_shownStack && m_shownStack->StackShown(); },
                           .LibraryView =
                               [this] {
                                   const ViewMode view = m_frames->CurrentView();
@@ -432,7 +464,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               }},
         this);
     // The start page hides the moment a scan starts or results exist, and in a library view.
-    connect(this, &MainViewModel::HasResultsChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     connect(m_frames.get(), &FramesPanel::ViewModeChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     m_stackEntries = std::make_unique<StackEntries>(
@@ -457,7 +489,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                    },
                                .ShownStackPath =
                                    [this] {
-                                       const std::optional<ShownStackFile> shown = ShownStackForEditor();
+                                       const std::optional<ShownStackFile> shown =
+                                           m_stack ? m_stack->ShownFile() : std::nullopt;
                                        return shown ? shown->Path : std::string();
                                    },
                                .Status = m_statusBar->Report()},
@@ -497,7 +530,13 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                           .StartGate = std::move(startup.StackStartGate),
                           .ScanStore = [this] { return m_scanCache.get(); },
                           .Rules = [this] { return CurrentSettings(); },
-                          .Culture = [this] { return m_culture; }},
+                          .Culture = [this] { return m_culture; },
+                          .OtherStackRuns =
+                              [this] {
+                                  return (m_colour && m_colour->ColourRunning()) ||
+                                         (m_handOffs && m_handOffs->FilterStackMaker().IsMaking());
+                              },
+                          .ShownColour = [this] { return m_colour ? m_colour->ShownColour() : nullptr; }},
         this);
     m_masters = std::make_unique<MastersPanel>(
         MastersPanel::Needs{.Runner = m_runner,
@@ -582,7 +621,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .SelectedRow = [this]() -> const FrameRow* { return m_frames->SelectedRow(); },
             .ShownStackPath =
                 [this] {
-                    const std::optional<ShownStackFile> shown = ShownStackForEditor();
+                    const std::optional<ShownStackFile> shown = m_stack->ShownFile();
                     return shown ? shown->Path : std::string();
                 },
             .FullResolution = [this] { return m_preview->FullResolution(); },
@@ -659,6 +698,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         MosaicRecipes::InLocalData(), m_culture,
         m_statusBar->Report(), m_runner.Services(), this);
     m_mosaicsView = std::make_unique<MosaicsViewActions>(*m_mosaics, this);
+    m_defaults = std::make_unique<SliderDefaults>(
+        std::vector<const IDefaultValues*>{m_preview.get(), m_screening.get()}, this);
     // A stack stored while the library is open is listed at once; a stack made again is read anew.
     connect(m_stack.get(), &StackPanel::StackStored, this, [this] {
         if (const auto& last = m_stack->LastStack()) {
@@ -714,7 +755,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                 }
                 return row->Session()->Target().toStdString();
             },
-            .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+            .IsBusy = [this] { return m_scan->IsRunning() || m_stack->MakingStacks(); },
             .RememberedFrameSet = [this](const std::string& setKey) -> std::optional<int> {
                 const auto& sets = m_settings.Settings().WorkflowFrameSets;
                 const auto found = sets.find(setKey);
@@ -724,7 +765,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             .Stacking = {.Runner = m_runner,
                          .Entries = *m_stackEntries,
                          .Culture = m_culture,
-                         .IsBusy = [this] { return m_scan->IsRunning() || IsStacking(); },
+                         .IsBusy = [this] { return m_scan->IsRunning() || m_stack->MakingStacks(); },
                          .Switches = switches,
                          .MakingChanged =
                              [this] {
@@ -740,7 +781,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{.HandOffs = *m_handOffs,
                            .SelectedRow = [this] { return m_frames->SelectedRow(); },
-                           .IsBusy = [this] { return m_scan->IsRunning() || m_scan->IsRejudging() || IsStacking(); },
+                           .IsBusy =
+                               [this] {
+                                   return m_scan->IsRunning() || m_scan->IsRejudging() || m_stack->MakingStacks();
+                               },
                            .Run = {.Runner = m_runner,
                                    .Status = m_statusBar->Report(),
                                    .Entries = *m_stackEntries,
@@ -785,17 +829,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
             [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
     connect(m_handOffs.get(), &HandOffsPanel::FilterTypesChanged, m_handOffs.get(),
             [this] { m_handOffs->RefreshWorkflows(m_colour->HasColourOptions()); });
-    m_frameImages = std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers());
-    m_frameImages->SetDetail(m_frames->SheetDetail());
-    // The sheet's switches change what the thumbnails show and how they are stretched.
-    connect(m_frames.get(), &FramesPanel::SheetDetailChanged, this, [this] {
-        if (m_frameImages) {
-            m_frameImages->SetDetail(m_frames->SheetDetail());
-        }
-    });
-    connect(m_frames.get(), &FramesPanel::SessionStretchChanged, this, &MainViewModel::UpdateStretchReferences);
-    m_frames->Look().Images = m_frameImages.get();
-    UpdateStretchReferences();
+    m_frames->SetThumbnails(std::make_unique<FrameImages>(services, night, FrameImages::DefaultWorkers()));
     m_settingsPanel->RefreshFitsViewer();
     if (startup.LockErrorNote) {
         m_statusBar->SetStatus(FromStd(*startup.LockErrorNote), true);
@@ -811,8 +845,7 @@ MainViewModel::~MainViewModel() {
 
 void MainViewModel::Shutdown() {
     // The thumbnail workers are stopped and joined first: the rows stop asking, and nothing draws for them.
-    m_frames->Look().Images = nullptr;
-    m_frameImages.reset();
+    m_frames->StopThumbnails();
     // A running stack is cancelled first, so that the join below waits for its cancellation only.
     m_stack->Shutdown();
     m_colour->Shutdown();
@@ -867,121 +900,21 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
             {"AiScoring", m_aiScoring.get()}};
 }
 
-std::optional<ShownStackFile> MainViewModel::ShownStackForEditor() const {
-    if (!m_shownStack || !m_shownStack->StackShown()) {
-        return std::nullopt;
-    }
-    ShownStackFile file{.Title = m_shownStack->ShownStackTitle().toStdString(),
-                        .Caption = m_shownStack->ShownStackDetail().toStdString(),
-                        .Plate = m_shownStack->ShownSolution()};
-    // The stack on screen is the one the last run stored; its entry names the file.
-    const std::string key = m_shownStack->ShownStackKey().toStdString();
-    if (const auto& last = m_stack->LastStack(); last && last->Key == key) {
-        file.Path = last->Path;
-        file.FileStem = std::filesystem::path(last->Path).stem().string();
-    }
-    // A colour picture on screen is the one its store entry names.
-    if (const ColourPicture* colour = m_colour->ShownColour(); colour != nullptr && m_stackEntries->Stacks()) {
-        if (const auto entry = m_stackEntries->Stacks()->Find(key)) {
-            file.Path = entry->Path;
-        }
-        file.FileStem = ColourPictureFile::FileStem(colour->Target, colour->Palette, colour->AllFrames);
-    }
-    return file;
-}
-
-void MainViewModel::ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown) {
-    for (auto& record : records) {
-        m_frames->InsertRow(std::move(record));
-    }
-    m_scanRuns->LoadRigHistory([this, shown = std::move(shown)] {
-        m_scanRuns->StartVerdictPass(ScanRunner::PassKind::Final, [this, shown](bool) {
-            m_railPanel->RebuildTargets();
-            m_railPanel->RebuildSessions();
-            m_frames->ApplyFilter();
-            SetHasResults(!m_frames->AllRows().empty());
-            m_notices->UpdateMixedRigNotice(m_frames->AllRows());
-            m_notices->UpdateCheckGapNotice(m_frames->LightRows());
-            if (m_frames->SelectedRow() == nullptr) {
-                SelectFirstRejectedOrFirst();
-            }
-            shown(m_frames->AllRows().size());
-        });
-    });
-}
-
-FrameRow* MainViewModel::ShowPictures(std::vector<FrameResult> results) {
-    FrameRow* first = nullptr;
-    for (auto& result : results) {
-        FrameRow* row = m_frames->InsertRow(std::move(result));
-        first = first == nullptr ? row : first;
-    }
-    RecountVerdicts();
-    SetHasResults(!m_frames->AllRows().empty());
-    m_frames->ApplyFilter();
-    const auto count = static_cast<qsizetype>(m_frames->AllRows().size());
-    m_frames->SetResultSummary(QString::number(count) + (count == 1 ? " picture" : " pictures"));
-    return first;
-}
-
-void MainViewModel::UpdateRailPlace() {
-    const ViewMode view = m_frames->CurrentView();
-    const bool frameView =
-        view == ViewMode::Single || view == ViewMode::Grid || view == ViewMode::Table || view == ViewMode::Report;
-    m_railPanel->SetInFrameView(frameView && !m_frames->ViewerMode());
-}
-
 RuleSettings MainViewModel::CurrentSettings() const {
     return m_screening->CurrentSettings();
 }
 
 void MainViewModel::ClearResults() {
-    ++m_resultsGeneration;
-    ClearImageCaches();
+    m_preview->ClearPlayback();
     m_railPanel->Clear();
     // The rows go last: until the rail is emptied its nodes count them.
     m_frames->Clear();
-    SetHasResults(false);
     m_summary->Refresh();
 }
 
-void MainViewModel::RecountVerdicts() {
-    m_frames->Count(m_frames->AllRows());
-    m_summary->Refresh();
-}
-
-void MainViewModel::SetHasResults(bool on) {
-    if (!Assign(m_hasResults, on)) {
-        return;
-    }
-    emit HasResultsChanged();
-    emit m_move->ShowMoveActionsChanged();
-}
-
-void MainViewModel::SetIsDirty(bool on) {
-    if (Assign(m_isDirty, on)) {
-        emit IsDirtyChanged();
-    }
-}
-
-std::optional<double> MainViewModel::DefaultOf(const QString& name) const {
-    if (const auto stretch = m_preview->DefaultOf(name)) {
-        return stretch;
-    }
-    static const std::map<QString, double> Fixed{{"SkyTextScale", 1},
-                                                 {"SkyDensity", 1},
-                                                 {"SkyHorizon", 0.6},
-                                                 {"SkyLabelBackground", 0.6},
-                                                 {"BuildUpStretchValue", 0}};
-    if (const auto found = Fixed.find(name); found != Fixed.end()) {
-        return found->second;
-    }
-    return m_screening->DefaultOf(name);
-}
-
-QVariant MainViewModel::DefaultValueOf(const QString& name) const {
-    const auto value = DefaultOf(name);
-    return value ? QVariant(*value) : QVariant();
+void MainViewModel::UpdateListNotices() {
+    m_notices->UpdateMixedRigNotice(m_frames->AllRows());
+    m_notices->UpdateCheckGapNotice(m_frames->LightRows());
 }
 
 } // namespace halvorn::app

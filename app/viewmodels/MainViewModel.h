@@ -12,7 +12,7 @@
 #include "viewmodels/FrameImages.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
-#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/SliderDefaults.h"
 #include "viewmodels/RowOrder.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SheetRow.h"
@@ -64,7 +64,6 @@
 
 #include <QBrush>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -90,10 +89,7 @@ class GpuHandOff;
 
 namespace halvorn::app {
 
-class MenuModel;
 class NightVision;
-class RailNode;
-class TargetPlan;
 struct EditorSource;
 class ScanCache;
 
@@ -101,7 +97,7 @@ class ScanCache;
 // Panels() lists them), which it builds with its services and whose reactions to one another it wires. It is built with the settings record, the scan database (absent when
 // it could not be opened) and the services; nothing but the scan database is written while it is built. Shutdown
 // stops every background run and waits for it before the scan database is closed.
-class MainViewModel final : public QObject, public IDefaultValues {
+class MainViewModel final : public QObject {
     Q_OBJECT
     // The scan card: the folders, subfolders and metrics switch it starts from, and the scan commands.
     Q_PROPERTY(halvorn::app::ScanPanel* Scan READ Scan CONSTANT)
@@ -126,8 +122,6 @@ class MainViewModel final : public QObject, public IDefaultValues {
     // The frame-scoring network: the models, the one chosen, scans that score, the selected frame scored.
     Q_PROPERTY(halvorn::app::AiScoringPanel* AiScoring READ AiScoring CONSTANT)
     Q_PROPERTY(bool AiFeatures READ AiFeatures CONSTANT)
-    Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
-    Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
     Q_PROPERTY(halvorn::app::FolderPickerViewModel* FolderPicker READ FolderPicker CONSTANT)
     // The screening panel: thresholds, the screening profile and the kinds of problem that reject.
     Q_PROPERTY(halvorn::app::ScreeningPanel* Screening READ Screening CONSTANT)
@@ -170,6 +164,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::EditPanel* Edit READ Edit CONSTANT)
     // The start page and the recent folders.
     Q_PROPERTY(halvorn::app::StartPanel* Start READ Start CONSTANT)
+    // The values the window's sliders go back to on a double click.
+    Q_PROPERTY(halvorn::app::SliderDefaults* Defaults READ Defaults CONSTANT)
 
 public:
     using ProjectLister = RailPanel::ProjectLister;
@@ -233,25 +229,14 @@ public:
     RailStacks* RailStacksList() const { return m_railStacks.get(); }
     SavePanel* Save() const { return m_save.get(); }
     AiScoringPanel* AiScoring() const { return m_aiScoring.get(); }
-    // What the scan commands and the window's keys ask of the stacking side.
-    // False while the panels are still being made (a panel made earlier may ask).
-    bool IsStacking() const {
-        return (m_stack && m_stack->IsStacking()) || (m_colour && m_colour->ColourRunning()) ||
-               (m_handOffs && m_handOffs->FilterStackMaker().IsMaking());
-    }
-    bool StackShown() const { return m_shownStack && m_shownStack->StackShown(); }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
-    bool HasResults() const { return m_hasResults; }
-    bool IsDirty() const { return m_isDirty; }
     FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
     PromptsPanel* Prompts() const { return m_prompts.get(); }
 
     // Forgets every row, the selection, the counts, the sessions, the rail and the targets.
     void ClearResults();
-    // Counts the rows, the good and the rejected frames; the summary follows.
-    void RecountVerdicts();
     // The grading settings of the current thresholds and kinds of problem that reject.
     RuleSettings CurrentSettings() const;
     const NumberCulture& Culture() const { return m_culture; }
@@ -273,19 +258,6 @@ public:
     StarDatabasePanel* StarDatabase() const { return m_starDatabase.get(); }
     PublishViewModel* Publish() const { return m_publish.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
-    // The windows a rail menu opens: a target's plan, the mosaic stitcher, a target's workflows (the targets to
-    // process as one are set on the hand-offs just before).
-    struct RailMenuOpeners {
-        std::function<void(std::shared_ptr<TargetPlan>)> Plan;
-        std::function<void()> Mosaic;
-        std::function<void(const QString& target)> Workflows;
-    };
-    // The menu of a rail line, built now (the previous one goes): its stack entries, its target's workflows, for a
-    // single target when to shoot it again, planned at `now` (none: the present moment); once the scan holds two
-    // targets, the mosaic stitcher. When the line is one of several `picked`, the picked lines' menu instead. None
-    // without a node.
-    MenuModel* RailMenuFor(RailNode* node, const std::vector<RailNode*>& picked, RailMenuOpeners open,
-                           std::optional<UtcTime> now = std::nullopt);
     ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
     StartPanel* Start() const { return m_start.get(); }
@@ -299,47 +271,23 @@ public:
     std::vector<NamedPanel> Panels() const;
 
     PreviewPanel* Preview() const { return m_preview.get(); }
-    // The value a slider goes back to on a double click, or none for a name without a default.
-    std::optional<double> DefaultOf(const QString& name) const override;
-    Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
-    // The thumbnail loader (none after shutdown), and the reference frame of each session whose thumbnails share
-    // one stretch while the sheet's SessionStretch is on.
-    FrameImages* Thumbnails() const { return m_frameImages.get(); }
-    void UpdateStretchReferences();
-    // Forgets the rows' thumbnails and the playback pictures (after clearing the results).
-    void ClearImageCaches();
+    SliderDefaults* Defaults() const { return m_defaults.get(); }
 
     // The move panel, opened with the frames of the Summary view, of a verdict or of the selected rail node.
     MovePanel* Move() const { return m_move.get(); }
 
-    // Tells the rail whether a frame view is shown outside viewer mode.
-    void UpdateRailPlace();
-
 signals:
     // Asks the window to open the editor on a picture; the source is made off the UI thread.
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
-    void HasResultsChanged();
-    void IsDirtyChanged();
 
 private:
     // The selection changed: the header panel and the preview follow it.
     void OnSelectionShown();
 
-    void SetHasResults(bool on);
-    void SetIsDirty(bool on);
     // What the scan runs ask of the list, the status line and the notices.
-    // The stack on screen as the editor reads it; none when a frame is shown.
-    std::optional<ShownStackFile> ShownStackForEditor() const;
     ScanWiring MakeScanWiring();
-    void AddScannedRows(std::vector<FrameResult> records);
-    ScanTally TallyRows() const;
-    // Removes the rows of these paths from every list.
-    void RemoveRows(const std::set<std::string>& paths);
-    // The opened pictures made rows and shown; the first of them, or none.
-    FrameRow* ShowPictures(std::vector<FrameResult> results);
-    // The stored frames made rows, graded against their sessions and shown; then the continuation with the rows.
-    void ShowStoredScans(std::vector<FrameResult> records, std::function<void(std::size_t)> shown);
-    void SelectFirstRejectedOrFirst();
+    // The notices that look at the whole list: folders of several optical setups, frames not fully checked.
+    void UpdateListNotices();
 
     SettingsSaver m_settings;
     std::unique_ptr<ScanCache> m_scanCache;
@@ -373,7 +321,6 @@ private:
     std::unique_ptr<ShownStackPanel> m_shownStack;
     std::unique_ptr<StackPanel> m_stack;
     std::unique_ptr<HandOffsPanel> m_handOffs;
-    QPointer<MenuModel> m_railMenu;
     std::unique_ptr<ColourPanel> m_colour;
     std::unique_ptr<MastersPanel> m_masters;
     std::unique_ptr<StoredStacks> m_storedStacks;
@@ -387,14 +334,9 @@ private:
     std::unique_ptr<AnnotateViewModel> m_annotate;
     std::unique_ptr<MosaicLibraryPanel> m_mosaics;
     std::unique_ptr<MosaicsViewActions> m_mosaicsView;
+    std::unique_ptr<SliderDefaults> m_defaults;
     NumberCulture m_culture;
-    bool m_hasResults = false;
-    bool m_isDirty = false;
-
-    int m_resultsGeneration = 0; // raised by ClearResults: late results and passes never land in a new list
     std::unique_ptr<ScanRunner> m_scanRuns;
-
-    std::unique_ptr<FrameImages> m_frameImages;
 };
 
 } // namespace halvorn::app

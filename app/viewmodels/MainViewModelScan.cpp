@@ -1,11 +1,5 @@
 #include "viewmodels/MainViewModel.h"
 
-#include "viewmodels/PropertyRule.h"
-#include "viewmodels/scan/ScanReport.h"
-
-#include <QVariantMap>
-
-#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -13,33 +7,19 @@ namespace halvorn::app {
 namespace {
 
 namespace fs = std::filesystem;
-using ScanReport::Plural;
-
-constexpr const char* BadVerdict = "bad";
 
 } // namespace
 
 ScanWiring MainViewModel::MakeScanWiring() {
     return ScanWiring{
-        .RowPaths =
-            [this] {
-                std::vector<std::string> paths;
-                paths.reserve(m_frames->AllRows().size());
-                for (const FrameRow* row : m_frames->AllRows()) {
-                    paths.push_back(row->Result().Path);
-                }
-                return paths;
-            },
-        .RecordOf = [this](const std::string& path) -> const FrameResult* {
-            const FrameRow* row = m_frames->RowOf(QString::fromStdString(path));
-            return row != nullptr ? &row->Result() : nullptr;
-        },
-        .Tally = [this] { return TallyRows(); },
-        .ResultsGeneration = [this] { return m_resultsGeneration; },
-        .HasResults = [this] { return m_hasResults; },
+        .RowPaths = [this] { return m_frames->RowPaths(); },
+        .RecordOf = [this](const std::string& path) { return m_frames->RecordOf(path); },
+        .Tally = [this] { return m_frames->Tally(); },
+        .ResultsGeneration = [this] { return m_frames->ResultsGeneration(); },
+        .HasResults = [this] { return m_frames->HasResults(); },
         .ClearResults = [this] { ClearResults(); },
-        .RemoveRows = [this](const std::set<std::string>& paths) { RemoveRows(paths); },
-        .AddRows = [this](std::vector<FrameResult> records) { AddScannedRows(std::move(records)); },
+        .RemoveRows = [this](const std::set<std::string>& paths) { m_frames->RemoveRows(paths); },
+        .AddRows = [this](std::vector<FrameResult> records) { m_frames->AddScannedRows(std::move(records)); },
         .GradingCopies = [this] { return m_frames->GradingCopies(); },
         .ShowVerdicts = [this](const GradingSnapshot& graded) { m_frames->ShowVerdicts(graded); },
         .RefreshVerdicts = [this] { m_frames->RefreshVerdicts(); },
@@ -50,13 +30,14 @@ ScanWiring MainViewModel::MakeScanWiring() {
                 m_railPanel->RebuildSessions();
                 m_frames->ApplyFilter();
             },
-        .SelectFirst =
+        .SelectFirst = [this] { m_frames->SelectFirstRejectedOrFirst(); },
+        .SetDirty = [this](bool dirty) { m_frames->SetIsDirty(dirty); },
+        .AddStored = [this](std::vector<FrameResult> records) { m_frames->InsertStoredRows(std::move(records)); },
+        .StoredShown =
             [this] {
-                if (m_frames->SelectedRow() == nullptr) {
-                    SelectFirstRejectedOrFirst();
-                }
+                m_frames->SetHasResults(!m_frames->AllRows().empty());
+                UpdateListNotices();
             },
-        .SetDirty = [this](bool dirty) { SetIsDirty(dirty); },
         .Refusal =
             [this] {
                 // A scan would list files that are being moved and measure them again under their old paths.
@@ -82,51 +63,6 @@ ScanWiring MainViewModel::MakeScanWiring() {
         .Scanned =
             [this] { m_notices->OfferNextSteps(m_frames->LightRows(), m_frames->GoodCount(), m_frames->BadCount()); },
         .StoreChanged = [this] { m_store->RefreshCacheSummary(); }};
-}
-
-void MainViewModel::AddScannedRows(std::vector<FrameResult> records) {
-    m_frames->InsertRows(std::move(records));
-    m_frames->UpdateListCommon();
-    RecountVerdicts();
-    SetHasResults(true);
-    const std::size_t shown = static_cast<std::size_t>(m_frames->ShownRows().Count());
-    m_frames->SetResultSummary(shown == m_frames->AllRows().size()
-                                   ? QString::number(shown) + Plural(shown, " frame", " frames")
-                                   : QString("%1 of %2 shown").arg(shown).arg(m_frames->AllRows().size()));
-}
-
-ScanTally MainViewModel::TallyRows() const {
-    ScanTally tally{.Rows = m_frames->AllRows().size(), .Good = m_frames->GoodCount(), .Bad = m_frames->BadCount()};
-    for (const FrameRow* row : m_frames->AllRows()) {
-        const auto& result = row->Result();
-        const bool light = result.IsLightFrame();
-        tally.Readable += light && !result.Error ? 1 : 0;
-        tally.Unreadable += result.Error ? 1 : 0;
-        tally.WithoutMetrics += light && !result.Error && !result.Measured ? 1 : 0;
-    }
-    return tally;
-}
-
-void MainViewModel::RemoveRows(const std::set<std::string>& paths) {
-    const std::vector<FrameRow*> removed = m_frames->DetachRows(paths);
-    if (removed.empty()) {
-        return;
-    }
-    // Regrouped before the rows go: no session keeps a removed row.
-    m_railPanel->RebuildSessions();
-    for (FrameRow* row : removed) {
-        m_preview->ForgetPlayback(row->Result().Path);
-        delete row;
-    }
-    RecountVerdicts();
-}
-
-void MainViewModel::SelectFirstRejectedOrFirst() {
-    const auto& shown = m_frames->ShownRows().Items();
-    const auto rejected = std::find_if(shown.begin(), shown.end(), [](const FrameRow* row) {
-        return row->Result().Verdict == BadVerdict && !row->Result().Error;
-    });
-    m_frames->SetSelectedRow(rejected != shown.end() ? *rejected : shown.empty() ? nullptr : shown.front());
 }
 
 } // namespace halvorn::app

@@ -7,6 +7,7 @@
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/rail/RailModel.h"
 #include "viewmodels/rail/RailNode.h"
+#include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
@@ -337,7 +338,7 @@ KeyRouter::State MainViewController::KeyState() const {
     KeyRouter::State state;
     state.Source = FocusOf(focus);
     state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
-    state.IsStacking = vm.IsStacking();
+    state.IsStacking = vm.Stack()->MakingStacks();
     state.ColourRunning = vm.Colour()->ColourRunning();
     state.StackVisible = vm.Stack()->StackVisible();
     state.AboutVisible = vm.Prompts()->AboutVisible();
@@ -355,7 +356,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.SingleView = vm.Frames()->IsSingleView();
     state.GridView = vm.Frames()->IsGridView();
     state.ReportView = vm.Frames()->IsReportView();
-    state.StackShown = vm.StackShown();
+    state.StackShown = vm.ShownStack()->StackShown();
     state.StackBlinking = vm.Compare()->StackBlinking();
     state.HasRailSearch = vm.Rail()->HasRailSearch();
     state.SheetColumns = vm.Frames()->SheetColumns();
@@ -687,7 +688,7 @@ void MainViewController::ClickRow(int row, int modifiers) {
 }
 
 MenuModel* MainViewController::RequestRailMenu(QObject* node) {
-    return m_viewModel.RailMenuFor(
+    return m_viewModel.Rail()->RailMenuFor(
         qobject_cast<RailNode*>(node), m_railSelected,
         {.Plan = [this](std::shared_ptr<TargetPlan> plan) { emit PlanRequested(std::move(plan)); },
          .Mosaic = [this] { emit MosaicRequested(); },

@@ -17,7 +17,7 @@ std::string Text(const QString& text) {
 
 void WaitForWork(Session& session) {
     auto& vm = session.ViewModel;
-    const auto idle = [&] { return !vm.Scan()->IsBusy() && !vm.IsStacking(); };
+    const auto idle = [&] { return !vm.Scan()->IsBusy() && !vm.Stack()->MakingStacks(); };
     if (!session.WaitUntil(idle, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
@@ -121,7 +121,7 @@ Json RunColourMake(Session& session, const Arguments& args) {
     }
     return {{"Status", Text(vm.StatusBar()->Status())},
             {"IsError", vm.StatusBar()->IsError()},
-            {"IsStacking", vm.IsStacking()},
+            {"IsStacking", vm.Stack()->MakingStacks()},
             {"Plans", plans},
             {"Reused", reused},
             {"StacksMade", last && colour.RunsStarted() > runsBefore ? last->StacksMade : 0},

@@ -67,7 +67,7 @@ Json ListState(app::MainViewModel& vm) {
     return {{"FrameCount", vm.Frames()->FrameCount()},
             {"GoodCount", vm.Frames()->GoodCount()},
             {"BadCount", vm.Frames()->BadCount()},
-            {"HasResults", vm.HasResults()},
+            {"HasResults", vm.Frames()->HasResults()},
             {"ResultSummary", Text(vm.Frames()->ResultSummary())},
             {"ViewerMode", vm.Frames()->ViewerMode()},
             {"VerdictFilter", vm.Frames()->VerdictFilterValue()},
@@ -88,7 +88,7 @@ Json RunInsert(Session& session, const Arguments& args) {
         vm.Frames()->InsertRow(
             FrameScan::MeasureFrame(path, vm.CurrentSettings(), vm.Culture(), app::PictureFiles::Decoder()));
     }
-    vm.RecountVerdicts();
+    vm.Frames()->Recount();
     vm.Rail()->RebuildTargets();
     vm.Rail()->RebuildSessions();
     vm.Frames()->ApplyFilter();

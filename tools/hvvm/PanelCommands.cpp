@@ -132,7 +132,7 @@ Json RunDefault(Session& session, const Arguments& args) {
     }
     Json defaults = Json::array();
     for (const auto& name : args) {
-        const auto value = session.ViewModel.DefaultOf(QString::fromStdString(name));
+        const auto value = session.ViewModel.Defaults()->DefaultOf(QString::fromStdString(name));
         defaults.push_back({{"Name", name}, {"Value", value ? Json(*value) : Json(nullptr)}});
     }
     return Json{{"Defaults", std::move(defaults)}};

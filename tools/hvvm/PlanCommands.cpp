@@ -5,6 +5,7 @@
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/rail/RailModel.h"
 #include "viewmodels/rail/RailNode.h"
+#include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/report/paint/SeasonChartPainter.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 
@@ -170,7 +171,7 @@ Json RunRailMenu(Session& session, const Arguments& args) {
     }
     // The entries open no window here (hvvm shows none): they say which they would open.
     Json opened = nullptr;
-    app::MenuModel* menu = vm.RailMenuFor(
+    app::MenuModel* menu = vm.Rail()->RailMenuFor(
         node, picked,
         {.Plan = [&](const std::shared_ptr<app::TargetPlan>& plan) {
              opened = {{"Window", "plan"}, {"Target", plan ? plan->Target().toStdString() : ""}};

@@ -31,7 +31,7 @@ Json RunThumbs(Session& session, const Arguments& args) {
             throw std::invalid_argument("usage: hvvm thumbs --rows N [--png DIR]");
         }
     }
-    app::FrameImages* loader = vm.Thumbnails();
+    app::FrameImages* loader = vm.Frames()->Thumbnails();
     if (count == 0 || loader == nullptr) {
         throw std::invalid_argument("usage: hvvm thumbs --rows N [--png DIR]");
     }

@@ -33,7 +33,8 @@ Json RunWorkflowInput(Session& session, const Arguments& args) {
         }
     }
     auto& vm = session.ViewModel;
-    if (!session.WaitUntil([&] { return !vm.Scan()->IsBusy() && !vm.IsStacking(); }, std::chrono::minutes(30))) {
+    const auto idle = [&] { return !vm.Scan()->IsBusy() && !vm.Stack()->MakingStacks(); };
+    if (!session.WaitUntil(idle, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
     session.Settle();
@@ -148,8 +149,8 @@ Json RunMosaicResolve(Session& session, const Arguments& args) {
             throw std::invalid_argument(usage);
         }
     }
-    if (!session.WaitUntil([&] { return !session.ViewModel.Scan()->IsBusy() && !session.ViewModel.IsStacking(); },
-                           std::chrono::minutes(30))) {
+    const auto idle = [&] { return !session.ViewModel.Scan()->IsBusy() && !session.ViewModel.Stack()->MakingStacks(); };
+    if (!session.WaitUntil(idle, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the view model did not become idle");
     }
     session.Settle();

@@ -1,6 +1,7 @@
 #include "viewmodels/frames/FramesPanel.h"
 
 #include "grading/SessionRules.h"
+#include "viewmodels/FrameImages.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SummaryPick.h"
@@ -266,6 +267,9 @@ std::vector<FrameRow*> FramesPanel::DetachRows(const std::set<std::string>& path
 }
 
 void FramesPanel::Clear() {
+    if (m_thumbnails) {
+        m_thumbnails->Clear();
+    }
     m_wantedPath.clear();
     DropFocus();
     SetSelectedRow(nullptr);
@@ -279,6 +283,8 @@ void FramesPanel::Clear() {
     }
     Count(m_allRows);
     SetResultSummary({});
+    ++m_resultsGeneration;
+    SetHasResults(false);
 }
 
 void FramesPanel::RenameRows() {
@@ -351,7 +357,7 @@ void FramesPanel::SetViewerMode(bool on) {
     m_look.ShowFileNames = on;
     RenameRows();
     UpdateListCommon();
-    if (m_needs.HasResults()) {
+    if (m_hasResults) {
         ApplyFilter();
     }
 }

@@ -14,6 +14,7 @@
 #include "viewmodels/menu/MenuBuilder.h"
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/scan/GradingSnapshot.h"
+#include "viewmodels/scan/ScanWiring.h"
 
 #include <QObject>
 #include <QString>
@@ -33,6 +34,7 @@
 
 namespace halvorn::app {
 
+class FrameImages;
 class NightVision;
 class RailNode;
 class SettingsSaver;
@@ -105,6 +107,10 @@ class FramesPanel final : public QObject {
     Q_PROPERTY(halvorn::app::Command* ApproveFrameCommand READ ApproveFrameCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* RejectFrameCommand READ RejectFrameCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ClearFrameVerdictCommand READ ClearFrameVerdictCommand CONSTANT)
+    // Whether the list holds results (of a scan, the scan database or opened pictures), and whether they are out of
+    // date with the chosen folders.
+    Q_PROPERTY(bool HasResults READ HasResults NOTIFY HasResultsChanged)
+    Q_PROPERTY(bool IsDirty READ IsDirty NOTIFY IsDirtyChanged)
 
 public:
     enum class VerdictFilter { All = 0, Good = 1, Rejected = 2 };
@@ -132,8 +138,7 @@ public:
     };
 
     // What the list takes from the other panels: the grading of the current screening, the rail's selected node
-    // (none: every session), the name a found OBJECT text is shown as, whether there are results at all, and what
-    // the verdicts take.
+    // (none: every session), the name a found OBJECT text is shown as, and what the verdicts take.
     struct Needs {
         const NightVision& Night;
         const NumberCulture& Culture;
@@ -141,7 +146,6 @@ public:
         std::function<RuleSettings()> Grading;
         std::function<const RailNode*()> SelectedSession;
         std::function<QString(const QString&)> TargetName;
-        std::function<bool()> HasResults;
         VerdictNeeds Verdicts{};
         // The frame menu's stack entries: whether a stack runs (they are refused then), and the stack card opened
         // for a frame set.
@@ -149,6 +153,9 @@ public:
         std::function<void(int set)> OpenStack{};
         // The colour pictures the frame's target offers, added at the end of the frame menu.
         std::function<void(MenuBuilder&)> ColourSection{};
+        // The frame pinned as the viewer's reference: its session's thumbnails are stretched like it (none: the
+        // best frame of each session).
+        std::function<std::optional<std::string>()> StretchReference{};
     };
 
     FramesPanel(AsyncRunner& runner, Needs needs, QObject* parent = nullptr);
@@ -189,7 +196,8 @@ public:
     // Takes the rows of these paths out of every list and the selection; the caller deletes them once nothing
     // else holds them.
     std::vector<FrameRow*> DetachRows(const std::set<std::string>& paths);
-    // Forgets every row, the selection, the pick, the sheet and the counts.
+    // Forgets every row, the selection, the pick, the sheet, the counts and the results; the list's generation is
+    // raised, so that late results and passes never land in the new list.
     void Clear();
     // The user's verdict of a frame ("good" or "bad"; empty: the automatic one), kept for the run only, and the
     // row's record marked with it (whether it applied).
@@ -335,6 +343,13 @@ public:
     Q_INVOKABLE void SetStretch(const QString& key) { SetSessionStretch(key == QStringLiteral("session")); }
     Command* SetSheetContentCommand();
     Command* SetStretchCommand();
+    // The loader the rows' thumbnails come from, taken over; it follows the sheet's switches from now on.
+    // StopThumbnails stops and joins its workers (the rows ask no more); none: the rows draw no thumbnails.
+    void SetThumbnails(std::unique_ptr<FrameImages> loader);
+    FrameImages* Thumbnails() const { return m_thumbnails.get(); }
+    void StopThumbnails();
+    // The reference frame of each session whose thumbnails share one stretch while SessionStretch is on.
+    void UpdateStretchReferences();
 
     // The frame menu of a row, for the row and the selection as they are now; the menu made before is dropped.
     Q_INVOKABLE halvorn::app::MenuModel* FrameMenuFor(halvorn::app::FrameRow* row);
@@ -345,6 +360,34 @@ public:
     Command* ApproveFrameCommand();
     Command* RejectFrameCommand();
     Command* ClearFrameVerdictCommand();
+
+    bool HasResults() const { return m_hasResults; }
+    void SetHasResults(bool on);
+    bool IsDirty() const { return m_isDirty; }
+    void SetIsDirty(bool on);
+    // Raised by every Clear.
+    int ResultsGeneration() const { return m_resultsGeneration; }
+    // The rows' paths in path order, and the record of a path (none when it has no row), for the scan's runs.
+    std::vector<std::string> RowPaths() const;
+    const FrameResult* RecordOf(const std::string& path) const;
+    // How the list stands: its rows, its readable, unreadable and unmeasured light frames, and the verdict counts.
+    ScanTally Tally() const;
+    // Counts the rows again; Recounted follows.
+    void Recount();
+    // One drain of a scan: its frames made rows at once, the counts taken, the results marked and the list's
+    // summary written.
+    void AddScannedRows(std::vector<FrameResult> records);
+    // Frames from the scan database, each made a row as a scanned one (a verdict pass grades them afterwards).
+    void InsertStoredRows(std::vector<FrameResult> records);
+    // The opened pictures made rows and shown, the list's summary counting pictures; the first of them, or none.
+    FrameRow* ShowPictures(std::vector<FrameResult> results);
+    // Removes the rows of these paths from every list and deletes them (RowsLeaving first); the counts follow.
+    void RemoveRows(const std::set<std::string>& paths);
+    // The files of these frames moved away: their rows go, and a selection among them passes to the first shown
+    // row.
+    void DropMovedRows(const std::set<std::string>& paths);
+    // Selects the first rejected frame shown, or else the first shown, unless a row is selected.
+    void SelectFirstRejectedOrFirst();
 
 signals:
     void FrameCountChanged();
@@ -369,6 +412,12 @@ signals:
     void FocusChanged();
     // A pass's verdicts were written into the rows (and the counts are not yet taken).
     void VerdictsShown();
+    void HasResultsChanged();
+    void IsDirtyChanged();
+    // The rows were counted again.
+    void Recounted();
+    // These rows left every list and are deleted once the signal returns: nothing may keep them.
+    void RowsLeaving(const std::vector<halvorn::app::FrameRow*>& rows);
 
 private:
     // Whether the row passes the verdict and name filters and the summary's pick.
@@ -419,6 +468,10 @@ private:
     int m_filterPasses = 0;
     std::optional<std::set<std::string>> m_focus; // the paths of the picked frames
     QString m_focusTitle;
+    bool m_hasResults = false;
+    bool m_isDirty = false;
+    int m_resultsGeneration = 0;
+    std::unique_ptr<FrameImages> m_thumbnails; // last: its workers stop before anything they draw for goes
 };
 
 } // namespace halvorn::app

@@ -1,9 +1,11 @@
 #include "viewmodels/frames/FramesPanel.h"
 
+#include "viewmodels/FrameImages.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/menu/FrameMenu.h"
 #include "viewmodels/menu/MenuBuilder.h"
+#include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/stack/StackFrameSets.h"
 
 #include <QClipboard>
@@ -41,6 +43,9 @@ void FramesPanel::SetSheetDetail(bool on) {
     }
     m_needs.Settings.Settings().SheetDetail = on;
     m_needs.Settings.Request();
+    if (m_thumbnails) {
+        m_thumbnails->SetDetail(on);
+    }
     emit SheetDetailChanged();
 }
 
@@ -51,6 +56,34 @@ void FramesPanel::SetSessionStretch(bool on) {
     m_needs.Settings.Settings().SessionStretch = on;
     m_needs.Settings.Request();
     emit SessionStretchChanged();
+    UpdateStretchReferences();
+}
+
+void FramesPanel::SetThumbnails(std::unique_ptr<FrameImages> loader) {
+    m_thumbnails = std::move(loader);
+    m_look.Images = m_thumbnails.get();
+    if (m_thumbnails) {
+        m_thumbnails->SetDetail(m_sheetDetail);
+    }
+    UpdateStretchReferences();
+}
+
+void FramesPanel::StopThumbnails() {
+    // The rows stop asking first; the workers are joined as the loader goes.
+    m_look.Images = nullptr;
+    m_thumbnails.reset();
+}
+
+void FramesPanel::UpdateStretchReferences() {
+    if (!m_thumbnails) {
+        return;
+    }
+    if (!m_sessionStretch) {
+        m_thumbnails->SetStretchReferences(std::nullopt);
+        return;
+    }
+    m_thumbnails->SetStretchReferences(PreviewPanel::StretchReferencesOf(
+        m_allRows, m_needs.StretchReference ? m_needs.StretchReference() : std::nullopt));
 }
 
 Command* FramesPanel::SetSheetContentCommand() {

@@ -11,10 +11,13 @@
 #include "viewmodels/rail/RailNode.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/rail/TargetMapping.h"
+#include "sky/UtcTime.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -27,6 +30,8 @@ namespace halvorn::app {
 
 class FrameRow;
 class FrameRowLook;
+class MenuModel;
+class TargetPlan;
 
 // The workspace rail: the light rows grouped into sessions (the engine's session key with the row's corrected
 // target), laid out flat, by folder or by target, with its folding and selection kept by key across rebuilds; its
@@ -84,9 +89,36 @@ public:
         std::function<QString()> VerdictShown;
         ProjectLister ListProjects{};
         QString ProjectsFolder{}; // where projects are kept, named by the hint
+        // A line's menu: the stack section of the line as entries (the stack card's) and carrying one out, and a
+        // target's plan for when to shoot it again, planned at a moment (none: the present one).
+        std::function<QVariantList(RailNode&)> StackEntries{};
+        std::function<void(const QVariantMap&)> ActOnStackEntry{};
+        std::function<std::shared_ptr<TargetPlan>(const QString& target, std::optional<UtcTime> now)> PlanFor{};
+        // Its workflows section: whether the sessions can make a colour picture or hold colour-camera frames,
+        // whether the targets are panels of one mosaic, the targets to offer processing with a target, and the
+        // targets to process as one (none: the target alone), set just before the workflows open.
+        std::function<bool(const std::vector<SessionGroup*>&)> OffersColour{};
+        std::function<bool(const std::vector<SessionGroup*>&)> HasCameraFrames{};
+        std::function<bool(const std::vector<QString>&)> FormsMosaic{};
+        std::function<std::vector<QString>(const QString& target)> TargetsToJoin{};
+        std::function<void(const std::optional<std::vector<QString>>&)> SetJoinedTargets{};
+    };
+
+    // The windows a line's menu opens: a target's plan, the mosaic stitcher, a target's workflows.
+    struct RailMenuOpeners {
+        std::function<void(std::shared_ptr<TargetPlan>)> Plan;
+        std::function<void()> Mosaic;
+        std::function<void(const QString& target)> Workflows;
     };
 
     RailPanel(SettingsSaver& settings, Needs needs, QObject* parent = nullptr);
+
+    // The menu of a rail line, built now (the previous one goes): its stack entries, its target's workflows, for a
+    // single target when to shoot it again, planned at `now` (none: the present moment); once the scan holds two
+    // targets, the mosaic stitcher. When the line is one of several `picked`, the picked lines' menu instead. None
+    // without a node.
+    MenuModel* RailMenuFor(RailNode* node, const std::vector<RailNode*>& picked, RailMenuOpeners open,
+                           std::optional<UtcTime> now = std::nullopt);
 
     bool ShowRail() const { return HasPlace() && !IsRailFolded(); }
     bool ShowRailStrip() const { return HasPlace() && IsRailFolded(); }
@@ -210,6 +242,7 @@ private:
 
     SettingsSaver& m_settings;
     Needs m_needs;
+    QPointer<MenuModel> m_railMenu; // the last line menu made, a child of this panel
     CommandCache m_commands;
     bool m_inFrameView = false;
     QString m_search;

@@ -497,6 +497,18 @@ void ScanRunner::LoadRigHistory(std::function<void()> then) {
         });
 }
 
+void ScanRunner::ShowStored(std::vector<FrameResult> records, std::function<void(std::size_t rows)> shown) {
+    m_wiring.AddStored(std::move(records));
+    LoadRigHistory([this, shown = std::move(shown)] {
+        StartVerdictPass(PassKind::Final, [this, shown](bool) {
+            m_wiring.Regroup();
+            m_wiring.StoredShown();
+            m_wiring.SelectFirst();
+            shown(m_wiring.Tally().Rows);
+        });
+    });
+}
+
 void ScanRunner::Rejudge() {
     if (m_wiring.Tally().Rows == 0) {
         return;

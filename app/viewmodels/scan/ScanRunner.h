@@ -83,6 +83,10 @@ public:
     void StartVerdictPass(PassKind kind, std::function<void(bool published)> then);
     // Loads each rig's stored measurements (the history sessions are graded against), then runs the continuation.
     void LoadRigHistory(std::function<void()> then);
+    // Shows frames from the scan database as a scan's results: made rows, graded against their sessions with the
+    // rigs' history loaded afresh, grouped, and the first rejected one selected; then the continuation with the
+    // number of rows.
+    void ShowStored(std::vector<FrameResult> records, std::function<void(std::size_t rows)> shown);
     const std::shared_ptr<const MeasuredHistory>& RigHistory() const { return m_rigHistory; }
 
     // The folders of the running or the last scan.

@@ -51,6 +51,9 @@ struct ScanWiring {
     std::function<void()> SelectFirst;
     // Whether the list is out of date with the folders.
     std::function<void(bool dirty)> SetDirty;
+    // Frames from the scan database made rows; once they are graded, the list's results and notices follow them.
+    std::function<void(std::vector<FrameResult> records)> AddStored;
+    std::function<void()> StoredShown;
 
     // Why no scan can start now (moving, opening), or empty when one can.
     std::function<QString()> Refusal;

@@ -19,6 +19,8 @@
 #include "viewmodels/stack/StackMenus.h"
 #include "viewmodels/stack/StackRun.h"
 #include "viewmodels/stack/StackRunTexts.h"
+#include "workflow/ColourPicture.h"
+#include "workflow/ColourPictureFile.h"
 #include "workflow/StackNight.h"
 
 #include <unistd.h>
@@ -615,6 +617,31 @@ QVariantMap StackPanel::LastStackMap() const {
             {QStringLiteral("ReferenceIndex"), m_lastStack->ReferenceIndex},
             {QStringLiteral("UsedFrames"), m_lastStack->UsedFrames},
             {QStringLiteral("Seconds"), m_lastStack->Seconds}};
+}
+
+std::optional<ShownStackFile> StackPanel::ShownFile() const {
+    const ShownStackPanel& shown = m_needs.Shown;
+    if (!shown.StackShown()) {
+        return std::nullopt;
+    }
+    ShownStackFile file{.Title = shown.ShownStackTitle().toStdString(),
+                        .Caption = shown.ShownStackDetail().toStdString(),
+                        .Plate = shown.ShownSolution()};
+    // The stack on screen is the one the last run stored; its entry names the file.
+    const std::string key = shown.ShownStackKey().toStdString();
+    if (m_lastStack && m_lastStack->Key == key) {
+        file.Path = m_lastStack->Path;
+        file.FileStem = std::filesystem::path(m_lastStack->Path).stem().string();
+    }
+    // A colour picture on screen is the one its store entry names.
+    const ColourPicture* colour = m_needs.ShownColour ? m_needs.ShownColour() : nullptr;
+    if (colour != nullptr && m_needs.Entries.Stacks()) {
+        if (const auto entry = m_needs.Entries.Stacks()->Find(key)) {
+            file.Path = entry->Path;
+        }
+        file.FileStem = ColourPictureFile::FileStem(colour->Target, colour->Palette, colour->AllFrames);
+    }
+    return file;
 }
 
 } // namespace halvorn::app

@@ -3,6 +3,7 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/edit/ShownStackFile.h"
 #include "viewmodels/masters/MasterPlan.h"
 #include "viewmodels/stack/StackFramesMeasuring.h"
 #include "viewmodels/stack/StackRun.h"
@@ -25,6 +26,7 @@
 
 namespace halvorn {
 class GpuHandOff;
+struct ColourPicture;
 struct StackProgress;
 } // namespace halvorn
 
@@ -100,6 +102,10 @@ public:
         std::function<ScanCache*()> ScanStore{};
         std::function<RuleSettings()> Rules{};
         std::function<NumberCulture()> Culture{};
+        // Stacks made outside the card: whether one runs (a colour picture, the workflows' filter stacks), and the
+        // colour picture on screen (none: a stack or a frame is shown).
+        std::function<bool()> OtherStackRuns{};
+        std::function<const ColourPicture*()> ShownColour{};
     };
 
     // What the last finished stack was, as the window stored it.
@@ -174,6 +180,11 @@ public:
     // A problem of the card in a whole sentence; empty clears it.
     void ReportProblem(const QString& text) { SetProblem(text); }
     bool IsStacking() const { return m_isStacking; }
+    // Whether any stack is being made: the card's run, or one made outside the card.
+    bool MakingStacks() const { return m_isStacking || (m_needs.OtherStackRuns && m_needs.OtherStackRuns()); }
+    // The stack on screen as the editor, the Save menu and "Open with" read it: its file (the last run's, or a colour
+    // picture's store entry), title, caption, suggested file name and solution; none while a frame is shown.
+    std::optional<ShownStackFile> ShownFile() const;
     double StackProgressValue() const { return m_progress; }
     const QString& StackPhase() const { return m_phase; }
     bool HasStack() const { return m_lastStack.has_value(); }

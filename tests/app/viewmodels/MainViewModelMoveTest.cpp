@@ -58,7 +58,7 @@ protected:
             }
             rows.push_back(m_viewModel.Frames()->InsertRow(Light(folder / name, true)));
         }
-        m_viewModel.RecountVerdicts();
+        m_viewModel.Frames()->Recount();
         return rows;
     }
 
@@ -112,7 +112,7 @@ TEST_F(MainViewModelMoveTest, ATakenNameGetsTheNextNumberAndTheSettingsKeepTheCh
     EXPECT_EQ(Read(night / "rejected" / "a.fits"), "older");
     EXPECT_FALSE(fs::exists(night / "a.fits"));
     EXPECT_EQ(vm.Frames()->FrameCount(), 0);
-    EXPECT_FALSE(vm.HasResults());
+    EXPECT_FALSE(vm.Frames()->HasResults());
     EXPECT_EQ(vm.StatusBar()->Status(), "Moved 1 rejected frame to a \"rejected\" subfolder beside each.");
     EXPECT_FALSE(vm.StatusBar()->IsError());
 }
@@ -240,7 +240,7 @@ TEST_F(MainViewModelMoveTest, ASummaryPickFocusesTheListUntilCleared) {
         vm.Frames()->InsertRow(Light(m_dir.Path() / name, false));
     }
     vm.Frames()->InsertRow(Light(m_dir.Path() / "d.fits", true));
-    vm.RecountVerdicts();
+    vm.Frames()->Recount();
     vm.Frames()->SetView("summary");
     ASSERT_TRUE(vm.Summary()->HasStorage());
     ASSERT_EQ(vm.Summary()->SummaryGroups().size(), 1u);
@@ -266,7 +266,7 @@ TEST_F(MainViewModelMoveTest, TheSelectedRailNodesFramesCanBeMoved) {
     auto& vm = m_viewModel;
     Rejected(m_dir.Path() / "night", {"a.fits", "b.fits"});
     vm.Frames()->InsertRow(Light(m_dir.Path() / "night" / "c.fits", false));
-    vm.RecountVerdicts();
+    vm.Frames()->Recount();
     vm.Rail()->RebuildSessions();
     EXPECT_FALSE(vm.Move()->HasSessionMove());
     const auto nodes = vm.Rail()->RailItems()->AllNodes();

@@ -59,13 +59,14 @@ TEST_F(MainViewModelPreviewTest, TheBestFrameIsSoughtAmongTheFramesOfTheCorrecte
 
 TEST_F(MainViewModelPreviewTest, SliderDefaultsComeFromTheBalancedProfile) {
     auto& vm = m_viewModel;
-    EXPECT_EQ(vm.DefaultOf("StretchBlack"), -2.8);
-    EXPECT_EQ(vm.DefaultOf("SkyHorizon"), 0.6);
-    ASSERT_TRUE(vm.DefaultOf("MaxFwhm").has_value());
-    ASSERT_TRUE(vm.DefaultOf("TrailPercentLimit").has_value());
-    EXPECT_EQ(*vm.DefaultOf("TrailPercentLimit"), std::nearbyint(*vm.DefaultOf("TrailPercentLimit")));
-    EXPECT_FALSE(vm.DefaultOf("NoSuchSlider").has_value());
-    EXPECT_FALSE(vm.DefaultValueOf("NoSuchSlider").isValid());
+    EXPECT_EQ(vm.Defaults()->DefaultOf("StretchBlack"), -2.8);
+    EXPECT_EQ(vm.Defaults()->DefaultOf("SkyHorizon"), 0.6);
+    ASSERT_TRUE(vm.Defaults()->DefaultOf("MaxFwhm").has_value());
+    ASSERT_TRUE(vm.Defaults()->DefaultOf("TrailPercentLimit").has_value());
+    const double trail = *vm.Defaults()->DefaultOf("TrailPercentLimit");
+    EXPECT_EQ(trail, std::nearbyint(trail));
+    EXPECT_FALSE(vm.Defaults()->DefaultOf("NoSuchSlider").has_value());
+    EXPECT_FALSE(vm.Defaults()->DefaultValueOf("NoSuchSlider").isValid());
 }
 
 TEST_F(MainViewModelPreviewTest, ThresholdChangesRedrawTheShownFrameOnce250MsAfterTheLast) {

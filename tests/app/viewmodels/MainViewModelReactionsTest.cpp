@@ -94,15 +94,15 @@ TEST_F(MainViewModelReactionsTest, TheHintsButtonSwitchesTheView) {
 TEST_F(MainViewModelReactionsTest, OtherFoldersMakeTheResultsOutOfDate) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));
-    EXPECT_FALSE(vm.IsDirty()) << "nothing is out of date before a scan";
+    EXPECT_FALSE(vm.Frames()->IsDirty()) << "nothing is out of date before a scan";
     QSignalSpy moveActions(vm.Move(), &MovePanel::ShowMoveActionsChanged);
     vm.Scan()->Analyse();
     m_services.Settle();
-    ASSERT_TRUE(vm.HasResults());
+    ASSERT_TRUE(vm.Frames()->HasResults());
     EXPECT_GE(moveActions.count(), 2) << "the move actions follow the scan's start and end";
-    EXPECT_FALSE(vm.IsDirty());
+    EXPECT_FALSE(vm.Frames()->IsDirty());
     vm.Scan()->SetFolderPath("/elsewhere");
-    EXPECT_TRUE(vm.IsDirty());
+    EXPECT_TRUE(vm.Frames()->IsDirty());
 }
 
 TEST_F(MainViewModelReactionsTest, AVerdictChangeUpdatesTheCountsTheMoveLabelsAndTheSummary) {
@@ -114,7 +114,7 @@ TEST_F(MainViewModelReactionsTest, AVerdictChangeUpdatesTheCountsTheMoveLabelsAn
     FrameRow* row = Row("a.fits");
     row->SharedResult()->Verdict = "bad";
     row->SharedResult()->Unusable = true;
-    vm.RecountVerdicts();
+    vm.Frames()->Recount();
     EXPECT_EQ(vm.Frames()->BadCount(), 1);
     EXPECT_GE(labels.count(), 1);
     EXPECT_GE(sessionMove.count(), 1);
@@ -128,7 +128,7 @@ TEST_F(MainViewModelReactionsTest, ChoosingAViewPutsTheHintAwayAndBuildsTheSumma
     auto& vm = m_viewModel;
     Row("a.fits");
     vm.Rail()->RebuildSessions();
-    vm.RecountVerdicts();
+    vm.Frames()->Recount();
     struct Step {
         const char* View;
         bool Summary;
@@ -164,7 +164,7 @@ TEST_F(MainViewModelReactionsTest, ASummaryLinePickedNarrowsTheListInPlaceOfTheR
     FrameRow* first = Row("a.fits");
     Row("b.fits");
     vm.Rail()->RebuildSessions();
-    vm.RecountVerdicts();
+    vm.Frames()->Recount();
     ASSERT_FALSE(vm.Rail()->RailItems()->AllNodes().empty());
     vm.Rail()->SetSelectedSession(vm.Rail()->RailItems()->AllNodes().front());
     ASSERT_NE(vm.Rail()->SelectedSession(), nullptr);
@@ -183,7 +183,7 @@ TEST_F(MainViewModelReactionsTest, ClearingTheResultsEmptiesTheListTheRailAndThe
     Row("a.fits");
     vm.Rail()->RebuildSessions();
     vm.Frames()->SetView("summary");
-    vm.RecountVerdicts();
+    vm.Frames()->Recount();
     ASSERT_TRUE(vm.Summary()->HasStorage());
     vm.ClearResults();
     EXPECT_TRUE(vm.Frames()->AllRows().empty());

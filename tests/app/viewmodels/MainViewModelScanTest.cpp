@@ -38,7 +38,7 @@ TEST_F(MainViewModelScanTest, SixHundredFinishedFramesBecomeRowsInTicksOf250_250
     m_services.Advance(120ms);
     EXPECT_EQ(vm.Frames()->AllRows().size(), 250U);
     EXPECT_EQ(vm.Frames()->FrameCount(), 250);
-    EXPECT_TRUE(vm.HasResults());
+    EXPECT_TRUE(vm.Frames()->HasResults());
     m_services.Advance(120ms);
     EXPECT_EQ(vm.Frames()->AllRows().size(), 500U);
     m_services.Advance(120ms);

@@ -38,7 +38,7 @@ protected:
         for (int i = 0; i < frames; ++i) {
             m_viewModel.Frames()->InsertRow(SessionLight(i));
         }
-        m_viewModel.RecountVerdicts();
+        m_viewModel.Frames()->Recount();
     }
 };
 

@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, EscapeStopsARunningScanAndKeepsItsRows) {
     EXPECT_FALSE(Item(QStringLiteral("ClearButton"))->isEnabled()) << "no clearing while scanning";
     Key(Qt::Key_Escape);
     WaitForScanEnd();
-    EXPECT_EQ(Item(QStringLiteral("ClearButton"))->isEnabled(), ViewModel().HasResults());
+    EXPECT_EQ(Item(QStringLiteral("ClearButton"))->isEnabled(), ViewModel().Frames()->HasResults());
     EXPECT_LE(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
     EXPECT_EQ(ViewModel().Frames()->FrameCount(), ViewModel().Frames()->RowsModel()->Count());
     EXPECT_TRUE(Item(QStringLiteral("ScanButton"))->isVisible());

@@ -58,7 +58,7 @@ TEST_F(MyStacksViewTest, TheMenuOpensMyStacksWhoseCardShowsItsStack) {
     EXPECT_TRUE(Item(QStringLiteral("LibraryFilterSaved"))->isVisible());
 
     Click(Item(QStringLiteral("LibraryStackCard")));
-    ASSERT_TRUE(WaitFor([&] { return ViewModel().StackShown(); }));
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().ShownStack()->StackShown(); }));
     EXPECT_FALSE(library.IsOpen()) << "the view gives way to the stack it shows";
     EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Stack shown."));
 }

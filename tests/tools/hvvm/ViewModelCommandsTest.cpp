@@ -102,10 +102,11 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
                                                "get", "IsRunning", ";", "get", "CalculateMetrics", ";", "panels", ";",
                                                "get", "Frames.FrameCount", ";", "get", "SortDescending", ";", "set",
                                                "Frames.SortDescending", "true", ";", "get", "Frames.SortDirectionText",
-                                               ";", "get", "Summary.SummaryFreesHeader", ";", "get", "HasStorage"});
+                                               ";", "get", "Summary.SummaryFreesHeader", ";", "get", "HasStorage", ";",
+                                               "get", "HasResults"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
-    ASSERT_EQ(lines.size(), 11U);
+    ASSERT_EQ(lines.size(), 12U);
     EXPECT_EQ(lines[0], Json({{"Name", "Scan.CalculateMetrics"}, {"Value", true}}));
     EXPECT_EQ(lines[1], Json({{"Name", "Scan.IsRunning"}, {"Value", false}}));
     EXPECT_EQ(lines[2], Json({{"Name", "IsRunning"}, {"Value", false}}));
@@ -115,7 +116,7 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
         sizes[panel["Name"]] = panel["Properties"];
     }
     EXPECT_EQ(sizes["Scan"], 16);
-    EXPECT_EQ(sizes["Frames"], 55);
+    EXPECT_EQ(sizes["Frames"], 57);
     EXPECT_EQ(sizes["Summary"], 22);
     EXPECT_GT(sizes["Preview"], 30);
     EXPECT_EQ(lines[5], Json({{"Name", "Frames.FrameCount"}, {"Value", 0}}));
@@ -124,6 +125,7 @@ TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
     EXPECT_EQ(lines[8], Json({{"Name", "Frames.SortDirectionText"}, {"Value", "↓"}}));
     EXPECT_EQ(lines[9], Json({{"Name", "Summary.SummaryFreesHeader"}, {"Value", "FREES ▼"}}));
     EXPECT_EQ(lines[10], Json({{"Name", "HasStorage"}, {"Value", false}}));
+    EXPECT_EQ(lines[11], Json({{"Name", "HasResults"}, {"Value", false}})) << "the list's results keep their plain name";
     std::ifstream settings(folders.SettingsFile());
     EXPECT_EQ(Json::parse(settings)["CalculateMetrics"], true);
 }

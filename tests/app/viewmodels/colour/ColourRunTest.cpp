@@ -65,11 +65,11 @@ TEST_F(ColourRunTest, TheHooPictureIsStackedShownAndStored) {
     ASSERT_TRUE(Colour().HasColourOptions());
     ASSERT_TRUE(Colour().MakeColourPicture(Hoo()));
     EXPECT_TRUE(Colour().ColourRunning());
-    EXPECT_TRUE(m_viewModel.IsStacking());
+    EXPECT_TRUE(m_viewModel.Stack()->MakingStacks());
     EXPECT_FALSE(Colour().HasColourOptions());
     m_services.Settle();
     EXPECT_FALSE(Colour().ColourRunning());
-    EXPECT_FALSE(m_viewModel.IsStacking());
+    EXPECT_FALSE(m_viewModel.Stack()->MakingStacks());
     EXPECT_TRUE(Colour().HasColourOptions());
     EXPECT_EQ(Status(), "HOO (Ha + OIII) color picture of NGC 7000: 2 stacks made, save it from the Save menu.");
     ASSERT_NE(Colour().ShownColour(), nullptr);
@@ -154,7 +154,7 @@ TEST_F(ColourRunTest, ACancelledRunStoresNoPictureAndEndsIdle) {
     EXPECT_EQ(Status(), "Color picture cancelled.");
     EXPECT_FALSE(m_viewModel.StatusBar()->IsError());
     EXPECT_FALSE(Colour().ColourRunning());
-    EXPECT_FALSE(m_viewModel.IsStacking());
+    EXPECT_FALSE(m_viewModel.Stack()->MakingStacks());
     EXPECT_TRUE(Colour().LastRun()->Cancelled);
     EXPECT_EQ(Colour().ShownColour(), nullptr);
     EXPECT_FALSE(Store().Find(ColourPictureFile::StoreKey("NGC 7000", ColourPalette::Hoo, false)).has_value());
@@ -288,7 +288,7 @@ TEST_F(FilterStacksTest, AFilterStackIsMadeOnceThenFound) {
     ASSERT_FALSE(m_texts.isEmpty());
     EXPECT_EQ(m_texts.front(), "Stacking Ha (4 frames)\u2026");
     EXPECT_FALSE(Stacks().IsMaking());
-    EXPECT_FALSE(m_viewModel.IsStacking());
+    EXPECT_FALSE(m_viewModel.Stack()->MakingStacks());
     const auto found = Ask();
     ASSERT_TRUE(found.HasValue());
     EXPECT_FALSE(found.Value().Made);
@@ -311,7 +311,7 @@ TEST_F(FilterStacksTest, ABusyWindowRefusesAStackToMake) {
     const auto refused = Ask(nullptr, false);
     ASSERT_TRUE(refused.IsFailed());
     EXPECT_EQ(refused.Error(), "The main window is busy: try again when it has finished.");
-    EXPECT_TRUE(m_viewModel.IsStacking()) << "the colour picture still runs";
+    EXPECT_TRUE(m_viewModel.Stack()->MakingStacks()) << "the colour picture still runs";
     m_services.Settle();
     // The colour picture's Ha stack is the good frames' stack: it is found, busy or not.
     const auto found = Ask();
@@ -324,12 +324,12 @@ TEST_F(FilterStacksTest, ACancelledStackStoresNothing) {
     std::optional<Outcome<FilterStacks::Ensured>> result;
     Stacks().Ensure({.Session = HaSession(), .Name = "Ha", .Letter = 'H', .Token = stop.get_token()},
                     [&](Outcome<FilterStacks::Ensured> outcome) { result = std::move(outcome); });
-    EXPECT_TRUE(m_viewModel.IsStacking());
+    EXPECT_TRUE(m_viewModel.Stack()->MakingStacks());
     stop.request_stop();
     m_services.Settle();
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->IsCancelled());
-    EXPECT_FALSE(m_viewModel.IsStacking());
+    EXPECT_FALSE(m_viewModel.Stack()->MakingStacks());
     EXPECT_FALSE(Store().Find(StackEntries::StackKey(*HaSession(), 0)).has_value());
 }
 

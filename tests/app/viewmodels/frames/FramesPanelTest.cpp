@@ -1,9 +1,12 @@
 #include "viewmodels/frames/FramesPanel.h"
 
+#include "FramesPanelFixture.h"
+
 #include "../ManualServices.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
+#include "viewmodels/FrameImages.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SummaryGroup.h"
 #include "viewmodels/SummaryPick.h"
@@ -46,22 +49,11 @@ std::vector<std::string> Paths(const std::vector<FrameRow*>& rows) {
 }
 
 // The frame list on its own: the default grading, no rail node, target names as found, results present.
-class FramesPanelTest : public ::testing::Test {
+class FramesPanelTest : public testing::FramesPanelFixture {
 protected:
-    testing::ManualServices m_services;
-    AsyncRunner m_runner{m_services.Services()};
-    NightVision m_night{false};
-    NumberCulture m_culture;
-    halvorn::testing::UserFolders m_folders;
-    AppSettings m_settings;
-    SettingsSaver m_saver{m_settings, m_services};
-    FramesPanel m_panel{m_runner, FramesPanel::Needs{.Night = m_night,
-                                                     .Culture = m_culture,
-                                                     .Settings = m_saver,
-                                                     .Grading = [] { return RuleSettings{}; },
-                                                     .SelectedSession = [] { return nullptr; },
-                                                     .TargetName = [](const QString& found) { return found; },
-                                                     .HasResults = [] { return true; }}};
+    FramesPanelTest() { m_panel.SetHasResults(true); }
+
+    FramesPanel m_panel{m_runner, PlainNeeds()};
     QAbstractItemModelTester m_tester{m_panel.RowsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
@@ -380,6 +372,27 @@ TEST_F(FramesPanelTest, TheSheetSwitchesAreKeptInTheSettings) {
     EXPECT_FALSE(m_panel.SessionStretch());
     EXPECT_EQ(detail.count(), 2);
     EXPECT_EQ(stretch.count(), 2);
+}
+
+// The list owns the loader its rows' thumbnails come from: the rows ask it, a cleared list forgets what waits for the
+// rows that went, and once stopped the rows ask nothing.
+TEST_F(FramesPanelTest, TheThumbnailLoaderServesTheRowsUntilItIsStopped) {
+    auto loader = std::make_unique<FrameImages>(m_services.Services(), m_night, 0);
+    FrameImages* images = loader.get();
+    m_panel.SetThumbnails(std::move(loader));
+    EXPECT_EQ(m_panel.Thumbnails(), images);
+    EXPECT_EQ(m_panel.Look().Images, images);
+    FrameResult record;
+    record.Path = "/n/a.fits";
+    record.ImageType = "Light Frame";
+    FrameRow* row = m_panel.InsertRow(record);
+    images->Request(*row);
+    EXPECT_EQ(images->Counted().Queued, 1U);
+    m_panel.Clear();
+    EXPECT_EQ(images->Counted().Queued, 0U) << "no request outlives its row";
+    m_panel.StopThumbnails();
+    EXPECT_EQ(m_panel.Thumbnails(), nullptr);
+    EXPECT_EQ(m_panel.Look().Images, nullptr);
 }
 
 } // namespace

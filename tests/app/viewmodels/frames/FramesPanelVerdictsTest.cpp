@@ -1,5 +1,7 @@
 #include "viewmodels/frames/FramesPanel.h"
 
+#include "FramesPanelFixture.h"
+
 #include "../ManualServices.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
@@ -38,7 +40,7 @@ FrameResult SessionLight(const std::string& name, const std::string& target = "M
 
 // The frame list's verdicts with the scan's side played by the test: whether a scan runs, and what the panel asked
 // of it.
-class FramesPanelVerdictsTest : public ::testing::Test {
+class FramesPanelVerdictsTest : public testing::FramesPanelFixture {
 protected:
     std::vector<FrameRow*> InsertSession(const std::vector<std::string>& names) {
         std::vector<FrameRow*> rows;
@@ -48,30 +50,16 @@ protected:
         return rows;
     }
 
-    testing::ManualServices m_services;
-    AsyncRunner m_runner{m_services.Services()};
-    NightVision m_night{false};
-    NumberCulture m_culture;
-    halvorn::testing::UserFolders m_folders;
-    AppSettings m_settings;
-    SettingsSaver m_saver{m_settings, m_services};
     bool m_scanning = false;
     int m_gradeSoon = 0;
     int m_gradedNow = 0;
     QString m_status;
-    FramesPanel m_panel{
-        m_runner, FramesPanel::Needs{.Night = m_night,
-                                     .Culture = m_culture,
-                                     .Settings = m_saver,
-                                     .Grading = [] { return RuleSettings{}; },
-                                     .SelectedSession = [] { return nullptr; },
-                                     .TargetName = [](const QString& found) { return found; },
-                                     .HasResults = [] { return true; },
-                                     .Verdicts = {.History = [] { return std::make_shared<const MeasuredHistory>(); },
-                                                  .ScanRunning = [this] { return m_scanning; },
-                                                  .GradeSoon = [this] { ++m_gradeSoon; },
-                                                  .GradedNow = [this] { ++m_gradedNow; },
-                                                  .Status = [this](const QString& text, bool) { m_status = text; }}}};
+    FramesPanel m_panel{m_runner,
+                        PlainNeeds({.History = [] { return std::make_shared<const MeasuredHistory>(); },
+                                    .ScanRunning = [this] { return m_scanning; },
+                                    .GradeSoon = [this] { ++m_gradeSoon; },
+                                    .GradedNow = [this] { ++m_gradedNow; },
+                                    .Status = [this](const QString& text, bool) { m_status = text; }})};
 };
 
 TEST_F(FramesPanelVerdictsTest, TheSelectedRowsTakeTheUsersVerdictAndTheirSessionIsGradedAtOnce) {

@@ -6,14 +6,22 @@
 #include "support/UserFolders.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/menu/MenuModel.h"
+#include "viewmodels/menu/RailMenu.h"
+#include "viewmodels/report/planner/TargetPlan.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -57,7 +65,17 @@ protected:
                 .Look = m_look,
                 .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_rows; },
                 .LightRows = [this] { return m_rows; },
-                .VerdictShown = [this] { return m_verdictShown; }};
+                .VerdictShown = [this] { return m_verdictShown; },
+                .StackEntries =
+                    [](RailNode&) {
+                        return QVariantList{QVariantMap{{"What", "OpenSet"}, {"Text", "Stack the good frames"}}};
+                    },
+                .ActOnStackEntry =
+                    [this](const QVariantMap& entry) { m_acted.push_back(entry.value("Text").toString()); },
+                .PlanFor = [this](const QString& target, std::optional<UtcTime> now) -> std::shared_ptr<TargetPlan> {
+                    m_planned.push_back({target, now});
+                    return nullptr;
+                }};
     }
 
     // Two nights of M31 in Ha in one folder, one night of M42 in L (one frame rejected) in another.
@@ -86,6 +104,8 @@ protected:
     std::vector<FrameRow*> m_rows;
     QString m_verdictShown;
     QString m_status;
+    QStringList m_acted;                                             // the stack entries carried out
+    std::vector<std::pair<QString, std::optional<UtcTime>>> m_planned; // the plans asked for
     RailPanel m_panel{m_saver, PanelNeeds()};
     QAbstractItemModelTester m_tester{m_panel.RailItems(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
@@ -291,6 +311,36 @@ TEST_F(RailPanelTest, ProjectsAreListedOnThePoolAndAFailedListingKeepsTheCards) 
     m_services.Settle();
     EXPECT_EQ(m_status, "Could not read the projects: the projects folder is gone");
     EXPECT_EQ(panel.StartProjects().Count(), 2) << "the cards shown stay";
+}
+
+// A line's menu is built from the panel's needs: the stack card's entries (carried out through the card), the plan
+// of a single target asked at the moment given, the stitcher once two targets are scanned; the menu before goes.
+TEST_F(RailPanelTest, ALinesMenuTakesItsEntriesFromTheOtherPanels) {
+    AddTwoTargets();
+    EXPECT_EQ(m_panel.RailMenuFor(nullptr, {}, {}), nullptr);
+    const auto top = m_panel.RailItems()->TopLevel();
+    const auto m31 = std::ranges::find_if(top, [](const RailNode* node) { return node->Label().contains("M31"); });
+    ASSERT_NE(m31, top.end());
+    const UtcTime now = UtcTime(std::chrono::hours(24 * 20000));
+    int mosaics = 0;
+    QPointer<MenuModel> first = m_panel.RailMenuFor(*m31, {}, {.Plan = [](std::shared_ptr<TargetPlan>) {}, .Mosaic = [&] { ++mosaics; }}, now);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_EQ(m_planned.size(), 1U);
+    EXPECT_EQ(m_planned.front().first, "M31");
+    EXPECT_EQ(m_planned.front().second, now);
+    const int stack = first->IndexOf("Stack the good frames");
+    ASSERT_GE(stack, 0);
+    EXPECT_TRUE(first->Trigger(stack));
+    EXPECT_EQ(m_acted, QStringList{"Stack the good frames"});
+    const int mosaic = first->IndexOf(QString::fromUtf8(RailMenu::MosaicText));
+    ASSERT_GE(mosaic, 0) << "two targets are scanned";
+    EXPECT_TRUE(first->Trigger(mosaic));
+    EXPECT_EQ(mosaics, 1);
+    MenuModel* second = m_panel.RailMenuFor(*m31, {}, {.Plan = [](std::shared_ptr<TargetPlan>) {}, .Mosaic = [] {}});
+    ASSERT_NE(second, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the menu before goes";
+    EXPECT_FALSE(m_planned.back().second.has_value()) << "no moment given: the present one";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace halvorn::app {
 namespace {
@@ -80,9 +81,17 @@ protected:
             .ShowVerdicts = [this](const GradingSnapshot&) { ++m_published; },
             .RefreshVerdicts = [] {},
             .ApplyFilter = [this] { ++m_filters; },
-            .Regroup = [] {},
-            .SelectFirst = [] {},
+            .Regroup = [this] { m_steps.push_back("regroup"); },
+            .SelectFirst = [this] { m_steps.push_back("select-first"); },
             .SetDirty = [](bool) {},
+            .AddStored =
+                [this](std::vector<FrameResult> records) {
+                    m_steps.push_back("stored " + std::to_string(records.size()));
+                    for (auto& record : records) {
+                        m_rows[record.Path] = std::move(record);
+                    }
+                },
+            .StoredShown = [this] { m_steps.push_back("shown"); },
             .Refusal = [this] { return m_refusal; },
             .Rules = [] { return RuleSettings{}; },
             .ProfileName = [] { return QString("Strict"); },
@@ -138,6 +147,7 @@ protected:
     int m_published = 0;
     int m_filters = 0;
     int m_scanned = 0;
+    std::vector<std::string> m_steps;
     QString m_refusal;
     QString m_status;
     bool m_isError = false;
@@ -156,6 +166,23 @@ TEST_F(ScanRunnerTest, EachDrainDeliversItsFramesAsOneBatch) {
     EXPECT_EQ(m_status, "Read 0 light frames · 600 unreadable.");
     EXPECT_EQ(m_scanned, 1) << "the rest of the window hears of the finished scan once";
     EXPECT_EQ(m_runs->Counters().FilesRead, 600);
+}
+
+// Frames from the scan database are listed, graded by a final pass, grouped and then shown, the first rejected one
+// selected; the continuation hears how many rows there are.
+TEST_F(ScanRunnerTest, StoredFramesAreGradedBeforeTheyAreShown) {
+    AddRow("/night/a.fits");
+    FrameResult stored;
+    stored.Path = "/night/b.fits";
+    std::vector<FrameResult> records;
+    records.push_back(stored);
+    std::optional<std::size_t> rows;
+    m_runs->ShowStored(std::move(records), [&](std::size_t count) { rows = count; });
+    EXPECT_EQ(m_steps, std::vector<std::string>{"stored 1"}) << "the pass runs on the pool first";
+    m_services.Settle();
+    EXPECT_EQ(m_published, 1);
+    EXPECT_EQ(m_steps, (std::vector<std::string>{"stored 1", "regroup", "shown", "select-first"}));
+    EXPECT_EQ(rows, 2U);
 }
 
 TEST_F(ScanRunnerTest, ARefusalStartsNothingAndIsSaid) {

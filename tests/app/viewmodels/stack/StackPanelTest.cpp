@@ -13,6 +13,10 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
+#include "workflow/ColourPicture.h"
+#include "workflow/ColourPictureFile.h"
+
+#include <QImage>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -90,6 +95,8 @@ protected:
     QString m_status;
     std::function<void(std::stop_token)> m_gate; // what the card's start gate does; none: it lets every run go
     ScanCache* m_cache = nullptr;                // the scan store frames are measured with; none: no store
+    bool m_otherRuns = false;                    // a stack made outside the card runs
+    std::optional<ColourPicture> m_colour;       // the colour picture on screen
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
                              .SelectedSession = [this] { return m_selected ? m_selected->Session() : nullptr; },
@@ -121,7 +128,9 @@ protected:
                                     m_gate(stop);
                                 }
                             },
-                        .ScanStore = [this] { return m_cache; }}};
+                        .ScanStore = [this] { return m_cache; },
+                        .OtherStackRuns = [this] { return m_otherRuns; },
+                        .ShownColour = [this] { return m_colour ? &*m_colour : nullptr; }}};
 };
 
 struct RefusalCase {
@@ -183,6 +192,34 @@ TEST_F(StackPanelTest, MenuEntriesOpenTheCardTheyName) {
     }
     EXPECT_EQ(m_panel.SessionToStack(), &m_session) << "the nights session the card was opened for";
     EXPECT_TRUE(m_panel.SessionMenu(nullptr).isEmpty());
+}
+
+TEST_F(StackPanelTest, AStackMadeOutsideTheCardCountsAsStacking) {
+    EXPECT_FALSE(m_panel.MakingStacks());
+    m_otherRuns = true;
+    EXPECT_TRUE(m_panel.MakingStacks());
+    EXPECT_FALSE(m_panel.IsStacking()) << "the card's own run is not started by another";
+}
+
+// What the editor and the Save menu are handed of the stack on screen: nothing for a frame; a stack not stored by
+// the last run has no file; a colour picture is named after its target and palette.
+TEST_F(StackPanelTest, TheStackOnScreenIsDescribedForTheEditor) {
+    EXPECT_FALSE(m_panel.ShownFile().has_value()) << "a frame is on screen";
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    m_shown.DisplayStack(picture, std::nullopt, "Three frames", StackFrameSets::Good, nullptr, "key-1", 3);
+    const std::optional<ShownStackFile> stack = m_panel.ShownFile();
+    ASSERT_TRUE(stack.has_value());
+    EXPECT_EQ(stack->Title, m_shown.ShownStackTitle().toStdString());
+    EXPECT_EQ(stack->Caption, "Three frames");
+    EXPECT_TRUE(stack->Path.empty()) << "no run stored this stack";
+    EXPECT_TRUE(stack->FileStem.empty());
+    m_colour = ColourPicture{.Palette = ColourPalette::Rgb, .Target = "M 94", .AllFrames = true};
+    const std::optional<ShownStackFile> colour = m_panel.ShownFile();
+    ASSERT_TRUE(colour.has_value());
+    EXPECT_EQ(colour->FileStem, ColourPictureFile::FileStem("M 94", ColourPalette::Rgb, true));
+    m_shown.ShowFrame();
+    EXPECT_FALSE(m_panel.ShownFile().has_value());
 }
 
 TEST_F(StackPanelTest, OneFrameIsNoStack) {
@@ -342,6 +379,9 @@ TEST_F(StackPanelTest, RealFramesAreMeasuredStackedStoredAndShown) {
     EXPECT_THAT(m_status.toStdString(), StartsWith("Stacked 3 frames in "));
     EXPECT_THAT(m_status.toStdString(), HasSubstr(" - saved in " + (m_dir / "night" / "Stacks").string() + "."));
     EXPECT_EQ(m_entries.EntryOf(&m_session)->Path, last.Path);
+    ASSERT_TRUE(m_panel.ShownFile().has_value());
+    EXPECT_EQ(m_panel.ShownFile()->Path, last.Path) << "the editor opens the stored stack";
+    EXPECT_EQ(m_panel.ShownFile()->FileStem, "M_94_IRCUT_2025-03-26_chosen_stack");
 }
 
 } // namespace

@@ -52,8 +52,7 @@ protected:
                                                       .Settings = m_saver,
                                                       .Grading = [] { return RuleSettings{}; },
                                                       .SelectedSession = [] { return nullptr; },
-                                                      .TargetName = [](const QString& found) { return found; },
-                                                      .HasResults = [] { return true; }}};
+                                                      .TargetName = [](const QString& found) { return found; }}};
     ScanPanel m_scan{m_saver, m_services};
     MovePanel m_move{m_saver, m_runner, [](const QString&, bool) {}, nullptr,
                      MovePanel::Scan{.Folders = [] { return std::vector<fs::path>{}; }, .IsRunning = [] { return false; }}};
