@@ -156,7 +156,8 @@ TEST(ScanLookupTest, AScanThatScoresReadsAgainTheFramesStoredWithoutItsScore) {
         cache->Flush();
         const FrameScan::Lookup again = LookUpForScan(*cache, frame, true, row.Asked);
         EXPECT_EQ(again.Stored.has_value(), row.Found);
-        EXPECT_EQ(static_cast<bool>(again.Store), !row.Found) << "a frame read again is stored again";
+        // A frame read again is stored again, and a stored one can be, once a scan gives it a new plate.
+        EXPECT_TRUE(static_cast<bool>(again.Store));
         if (again.Stored && row.StoredModel) {
             EXPECT_EQ(again.Stored->CnnModel, row.StoredModel);
         }

@@ -40,6 +40,8 @@ protected:
 
     // The rail line of the folder, right-clicked: the menu pop-up's entries.
     QList<QQuickItem*> RightClickLine() {
+        // The tree makes its lines when it is next laid out.
+        EXPECT_TRUE(WaitFor([&] { return !Items(QStringLiteral("RailNodeItem")).isEmpty(); }));
         QQuickItem* line = nullptr;
         for (QQuickItem* item : Items(QStringLiteral("RailNodeItem"))) {
             const auto* node = qobject_cast<RailNode*>(item->property("node").value<QObject*>());

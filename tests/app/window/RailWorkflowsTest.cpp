@@ -50,6 +50,8 @@ protected:
 
     // The visible rail line of all the target's sessions (not one of its single sessions' lines).
     QQuickItem* LineOf(const QString& target) {
+        // The tree makes its lines when it is next laid out.
+        EXPECT_TRUE(WaitFor([&] { return !Items(QStringLiteral("RailNodeItem")).isEmpty(); }));
         QQuickItem* widest = nullptr;
         std::size_t most = 0;
         for (QQuickItem* item : Items(QStringLiteral("RailNodeItem"))) {
