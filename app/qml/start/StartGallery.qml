@@ -9,6 +9,9 @@ ColumnLayout {
     id: gallery
     required property QtObject start
     property QtObject controller: null
+    // The projects' clicks and menus; none: a click asks the controller alone, and no menu opens.
+    property QtObject projects: null
+    signal menu(var model, point at)
     spacing: 10
 
     RowLayout {
@@ -75,7 +78,21 @@ ColumnLayout {
             visible: gallery.start.StartProjects.length > 0
             model: gallery.start.StartProjects
             delegate: StartProjectCard {
-                onClicked: if (gallery.controller) gallery.controller.OpenProject(modelData.Folder)
+                id: projectCard
+                onClicked: {
+                    if (gallery.projects)
+                        gallery.projects.OpenProjectCard(modelData.Folder, modelData.Name)
+                    else if (gallery.controller)
+                        gallery.controller.OpenProject(modelData.Folder)
+                }
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: {
+                        const model = gallery.projects ? gallery.projects.CardMenu(projectCard.modelData) : null
+                        if (model)
+                            gallery.menu(model, projectCard.mapToItem(null, 0, projectCard.height))
+                    }
+                }
             }
         }
         Muted {
