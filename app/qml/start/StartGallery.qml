@@ -9,7 +9,9 @@ ColumnLayout {
     id: gallery
     required property QtObject start
     property QtObject controller: null
-    // The projects' clicks and menus; none: a click asks the controller alone, and no menu opens.
+    // The projects' cards (the rail's list of them) and their clicks and menus; without the latter a click asks
+    // the controller alone, and no menu opens.
+    property QtObject rail: null
     property QtObject projects: null
     signal menu(var model, point at)
     spacing: 10
@@ -75,8 +77,8 @@ ColumnLayout {
         spacing: 10
         GalleryFlow {
             Layout.fillWidth: true
-            visible: gallery.start.StartProjects.length > 0
-            model: gallery.start.StartProjects
+            visible: gallery.rail !== null && gallery.rail.StartProjects.Count > 0
+            model: gallery.rail ? gallery.rail.StartProjects : []
             delegate: StartProjectCard {
                 id: projectCard
                 onClicked: {
@@ -98,7 +100,7 @@ ColumnLayout {
         Muted {
             objectName: "StartProjectsHint"
             Layout.fillWidth: true
-            visible: gallery.start.ShowStartProjectsHint
+            visible: gallery.start.StartShowsProjects && (gallery.rail === null || gallery.rail.ShowStartProjectsHint)
             size: 12
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

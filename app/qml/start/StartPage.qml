@@ -141,6 +141,7 @@ Rectangle {
                 Layout.fillWidth: true
                 start: page.start
                 controller: page.controller
+                rail: page.viewModel ? page.viewModel.Rail : null
                 projects: page.viewModel ? page.viewModel.Projects : null
                 onMenu: (model, at) => page.menu(model, at)
             }

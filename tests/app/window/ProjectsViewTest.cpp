@@ -165,6 +165,29 @@ TEST_F(projects, TheMosaicsViewListsTheMosaicProjectsUnderTheirHeading) {
     ASSERT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status().startsWith("Could not open the project: "); }));
 }
 
+TEST_F(projects, TheStartPagesCardsOpenTheProjectOrItsMenu) {
+    Keep("Veil", true, std::chrono::seconds(1'800'000'500));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Shown("StartProjectCard"); }));
+    EXPECT_FALSE(Shown("StartProjectsHint"));
+    QQuickItem* card = ShownItems("StartProjectCard").front();
+    EXPECT_EQ(card->property("text").toString(), QStringLiteral("Veil"));
+
+    MenuModel* menu = RightClick(card);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->Items().front().What, MenuItem::Kind::Heading);
+    EXPECT_EQ(menu->Items().front().Text, QStringLiteral("VEIL"));
+    EXPECT_EQ(Entries(*menu), (std::vector<QString>{"Open in the editor", "Stitch again…", "Show folder",
+                                                    "All projects…"}));
+    menu->Trigger(static_cast<int>(menu->Items().size()) - 1);
+    ASSERT_TRUE(WaitFor([&] { return Projects().IsOpen(); }));
+    Projects().Window()->close();
+
+    Click(card);
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status().startsWith("Could not open the project: "); }));
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
+}
+
 TEST_F(projects, TheProjectsWindowCountsTheProjectsAndStitchesAMosaicAgain) {
     Keep("M31", false, std::chrono::seconds(1'800'000'000));
     Keep("Veil", true, std::chrono::seconds(1'800'000'500));
