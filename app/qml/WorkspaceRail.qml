@@ -241,14 +241,23 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.delay: 500
                     ToolTip.text: project.item ? project.item.Tip : ""
-                    onClicked: if (project.item) workspaceRail.viewModel.Projects.OpenProjectCard(project.item.Folder,
-                                                                                          project.item.Name)
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
-                        onTapped: {
-                            const model = workspaceRail.viewModel.Projects.CardMenu(project.item)
-                            if (model)
-                                workspaceRail.menu(model, project.mapToItem(null, 0, project.height))
+                    // Both buttons through one area over the line (inside the list's flickable a right press
+                    // must not reach the line's own click): a click opens the project, a right click its menu.
+                    MouseArea {
+                        anchors.fill: parent
+                        z: 1
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: mouse => {
+                            if (!project.item)
+                                return
+                            if (mouse.button === Qt.RightButton) {
+                                const model = workspaceRail.viewModel.Projects.CardMenu(project.item)
+                                if (model)
+                                    workspaceRail.menu(model, project.mapToItem(null, 0, project.height))
+                            } else {
+                                workspaceRail.viewModel.Projects.OpenProjectCard(project.item.Folder, project.item.Name)
+                            }
                         }
                     }
                     contentItem: Row {

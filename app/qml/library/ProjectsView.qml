@@ -107,9 +107,12 @@ Item {
                             ToolTip.visible: cardHover.hovered && card.item !== null && card.item.Tip.length > 0
                             ToolTip.delay: 600
                             ToolTip.text: card.item ? card.item.Tip : ""
-                            TapHandler {
+                            MouseArea {
+                                // Over the card and taking right presses alone: the card's own click never sees them.
+                                anchors.fill: parent
+                                z: 1
                                 acceptedButtons: Qt.RightButton
-                                onTapped: {
+                                onClicked: {
                                     const model = view.projects.LibraryMenu(card.index)
                                     if (model)
                                         view.menu(model, card.mapToItem(null, 0, card.height))

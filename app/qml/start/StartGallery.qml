@@ -87,9 +87,12 @@ ColumnLayout {
                     else if (gallery.controller)
                         gallery.controller.OpenProject(modelData.Folder)
                 }
-                TapHandler {
+                MouseArea {
+                    // Over the card and taking right presses alone: the card's own click never sees them.
+                    anchors.fill: parent
+                    z: 1
                     acceptedButtons: Qt.RightButton
-                    onTapped: {
+                    onClicked: {
                         const model = gallery.projects ? gallery.projects.CardMenu(projectCard.modelData) : null
                         if (model)
                             gallery.menu(model, projectCard.mapToItem(null, 0, projectCard.height))

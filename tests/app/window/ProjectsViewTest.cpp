@@ -8,7 +8,9 @@
 #include "viewmodels/projects/ProjectsViewModel.h"
 #include "window/ProjectsOpener.h"
 
+#include <QGuiApplication>
 #include <QQmlProperty>
+#include <QStyleHints>
 #include <QTest>
 
 #include <algorithm>
@@ -73,6 +75,12 @@ protected:
         return qobject_cast<MenuModel*>(
             QQmlProperty::read(Item(QStringLiteral("MenuPopup")), "menu").value<QObject*>());
     }
+    // Closes the menu and waits until it is gone, its overlay with it.
+    void CloseMenu() const {
+        QObject* popup = Item(QStringLiteral("MenuPopup"));
+        ASSERT_TRUE(QMetaObject::invokeMethod(popup, "close"));
+        ASSERT_TRUE(WaitFor([&] { return !QQmlProperty::read(popup, "visible").toBool(); }));
+    }
     static std::vector<QString> Entries(const MenuModel& menu) {
         std::vector<QString> texts;
         for (const MenuItem& item : menu.Items()) {
@@ -132,8 +140,7 @@ TEST_F(projects, TheViewListsTheProjectsAndTheirMenusStitchOnlyAMosaicAgain) {
     MenuModel* menu = RightClick(cards[1]);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Entries(*menu), (std::vector<QString>{"Open in the editor", "Show folder"}));
-    ASSERT_TRUE(QMetaObject::invokeMethod(Item(QStringLiteral("MenuPopup")), "close"));
-    ASSERT_TRUE(WaitFor([&] { return !QQmlProperty::read(Item(QStringLiteral("MenuPopup")), "opened").toBool(); }));
+    CloseMenu();
     menu = RightClick(cards[0]);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(Entries(*menu), (std::vector<QString>{"Open in the editor", "Stitch again", "Show folder"}));
@@ -175,6 +182,8 @@ TEST_F(projects, TheStartPagesCardsOpenTheProjectOrItsMenu) {
 
     MenuModel* menu = RightClick(card);
     ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Editor().Window(), nullptr);
+    EXPECT_FALSE(ViewModel().StatusBar()->Status().startsWith("Opening the project")) << "the menu alone";
     ASSERT_EQ(menu->Items().front().What, MenuItem::Kind::Heading);
     EXPECT_EQ(menu->Items().front().Text, QStringLiteral("VEIL"));
     EXPECT_EQ(Entries(*menu), (std::vector<QString>{"Open in the editor", "Stitch again…", "Show folder",
@@ -183,9 +192,41 @@ TEST_F(projects, TheStartPagesCardsOpenTheProjectOrItsMenu) {
     ASSERT_TRUE(WaitFor([&] { return Projects().IsOpen(); }));
     Projects().Window()->close();
 
-    Click(card);
+    ASSERT_TRUE(WaitFor([&] { return Shown("StartProjectCard"); }));
+    Click(ShownItems("StartProjectCard").front());
     ASSERT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status().startsWith("Could not open the project: "); }));
     EXPECT_TRUE(ViewModel().StatusBar()->IsError());
+}
+
+TEST_F(projects, TheRailsProjectLinesOpenTheProjectOrItsMenu) {
+    Keep("M31", false, std::chrono::seconds(1'800'000'000));
+    Open();
+    ScanFrames();
+    Click(Item(QStringLiteral("RailProjectsToggle")));
+    ASSERT_TRUE(WaitFor([&] { return Shown("RailProjectItem"); }));
+    QQuickItem* line = ShownItems("RailProjectItem").front();
+    QStringList statuses;
+    const QObject watcher; // goes before the list it fills
+    QObject::connect(ViewModel().StatusBar(), &StatusBarPanel::StatusChanged, &watcher,
+                     [&] { statuses << ViewModel().StatusBar()->Status(); });
+
+    // A click says it opens the project, then why it could not.
+    Click(line);
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status().startsWith("Could not open the project: "); }));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Opening the project M31…"))) << statuses.join('\n').toStdString();
+
+    // A right click opens the line's menu alone (not so soon after that it makes a double click).
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    statuses.clear();
+    // The rail lists its projects again after an opening: the line is found anew.
+    ASSERT_TRUE(WaitFor([&] { return Shown("RailProjectItem"); }));
+    MenuModel* menu = RightClick(ShownItems("RailProjectItem").front());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(statuses.isEmpty()) << "the project is not opened too: " << statuses.join('\n').toStdString();
+    EXPECT_EQ(menu->Items().front().Text, QStringLiteral("M31"));
+    EXPECT_EQ(Entries(*menu), (std::vector<QString>{"Open in the editor", "Show folder", "All projects…"}))
+        << "a picture has no panels to stitch";
+    CloseMenu();
 }
 
 TEST_F(projects, TheProjectsWindowCountsTheProjectsAndStitchesAMosaicAgain) {
