@@ -91,6 +91,14 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
             [this] { m_editor->OnEditClicked(*m_viewModel->Edit()); });
     // The editor closes before the main window's closing shuts the view model down.
     connect(m_controller.get(), &MainViewController::Closing, m_editor.get(), &EditorOpener::CloseForQuit);
+    // Unsaved edits are asked about, and a project save ends, before the main window's close goes ahead.
+    m_controller->SetCloseGuard([this] {
+        return m_editor->HoldQuit([this] {
+            if (QQuickWindow* window = MainWindow()) {
+                window->close();
+            }
+        });
+    });
     m_mosaic = std::make_unique<MosaicOpener>(
         *m_engine, [] { return MosaicServices::ForProgram(); },
         [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
@@ -109,13 +117,23 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
             },
             .ShowFolder = [](const QString& folder) {
                 return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-            }},
+            },
+            .Stitch = [this](const QStringList& panels) { StitchAgain(panels); }},
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_controller.get(), &MainViewController::ProjectsRequested, m_projects.get(),
             [this] { m_projects->Open(); });
-    // A saved project shows in the start page's and the rail's lists, and in an open projects window.
+    m_viewModel->Projects()->SetWindows(LibraryProjectsPanel::Windows{
+        .Open = [this](const QString& folder, std::function<void(std::optional<QString>)> done) {
+            m_editor->RequestProject(folder, std::move(done));
+        },
+        .ShowFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
+        .Stitch = [this](const QStringList& panels) { StitchAgain(panels); },
+        .AllProjects = [this] { m_projects->Open(); }});
+    // A saved project shows in the start page's and the rail's lists, in the library and in an open projects
+    // window.
     connect(m_editor.get(), &EditorOpener::ProjectSaved, m_viewModel.get(), [this] {
         m_viewModel->Rail()->RefreshProjectsAsync();
+        m_viewModel->Projects()->RefreshLibraryProjectsAsync();
         m_projects->Refresh();
     });
     connect(m_controller.get(), &MainViewController::MosaicRequested, m_mosaic.get(),
@@ -210,6 +228,15 @@ Shell::~Shell() {
     m_engine.reset();
     m_controller.reset();
     m_viewModel.reset();
+}
+
+// A mosaic project's kept panels in the Mosaic Stitcher, which does not stitch them until asked.
+void Shell::StitchAgain(const QStringList& panels) {
+    std::vector<std::string> files;
+    for (const QString& panel : panels) {
+        files.push_back(panel.toStdString());
+    }
+    m_mosaic->Open(std::move(files), std::nullopt);
 }
 
 bool Shell::LoadMainWindow() {

@@ -50,6 +50,7 @@ public:
     WorkflowOpener& Workflow() const { return *m_workflow; }
 
 private:
+    void StitchAgain(const QStringList& panels);
     // Opens the workflow window over the target's stored workflow stacks (none: the selected frame's target), the
     // other targets processed with it; the status says why when it cannot.
     void OpenWorkflows(const QString& target, const QStringList& targets);

@@ -17,15 +17,6 @@ Item {
     // A menu built by a view (a card's), and the point in the window.
     signal menu(var model, point at)
 
-    component Host: Item {
-        property alias caption: placeholder.caption
-        anchors.fill: parent
-        ViewPlaceholder {
-            id: placeholder
-            anchors.fill: parent
-        }
-    }
-
     ContactSheet {
         objectName: "ContactSheetView"
         anchors.fill: parent
@@ -59,10 +50,13 @@ Item {
         visible: content.frames.IsMosaicsView
         mosaics: content.viewModel.Mosaics
         actions: content.viewModel.MosaicsView
+        projects: content.viewModel.Projects
         // The cards are read again each time the view comes up.
         onVisibleChanged: {
-            if (visible)
+            if (visible) {
                 mosaics.RefreshMosaics()
+                projects.RefreshLibraryProjectsAsync()
+            }
         }
         onMenu: (model, at) => content.menu(model, at)
     }
@@ -81,9 +75,12 @@ Item {
         onVisibleChanged: visible ? library.OpenView() : library.CloseView()
         onShown: content.frames.SetViewCommand.Run("single")
     }
-    Host {
-        objectName: "ProjectsView"
+    ProjectsView {
+        anchors.fill: parent
         visible: content.frames.IsProjectsView
-        caption: "Projects"
+        projects: content.viewModel.Projects
+        // The cards are read again each time the view comes up.
+        onVisibleChanged: if (visible) projects.RefreshLibraryProjectsAsync()
+        onMenu: (model, at) => content.menu(model, at)
     }
 }

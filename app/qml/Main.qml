@@ -175,6 +175,7 @@ ApplicationWindow {
         controller: window.controller
         onBrowse: browseDialog.open()
         onRecentPicked: index => window.viewModel.Start.OpenRecent(index)
+        onMenu: (model, at) => menuPopup.open(model, at.x / window.scaling, at.y / window.scaling)
     }
 
     // Files dropped anywhere on the main view: only drags that carry local files are taken (as a copy); their

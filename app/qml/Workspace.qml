@@ -41,6 +41,7 @@ RowLayout {
         viewModel: workspace.viewModel
         controller: workspace.controller
         onRailMenu: (node, at) => workspace.railMenu(node, at)
+        onMenu: (model, at) => workspace.menu(model, at)
     }
 
     // The list pane, as wide as the view model says; the splitter beside it changes that.

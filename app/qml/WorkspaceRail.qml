@@ -12,6 +12,8 @@ Item {
     readonly property QtObject rail: viewModel.Rail
     // A line's menu asked for: its node and the point in the window.
     signal railMenu(QtObject node, point at)
+    // Any other menu: its model and the point in the window.
+    signal menu(var model, point at)
 
     visible: rail.ShowRail || rail.ShowRailStrip
     implicitWidth: rail.ShowRail ? viewModel.Layout.RailWidth : rail.ShowRailStrip ? 30 : 0
@@ -239,7 +241,25 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.delay: 500
                     ToolTip.text: project.item ? project.item.Tip : ""
-                    onClicked: if (project.item) workspaceRail.controller.OpenProject(project.item.Folder)
+                    // Both buttons through one area over the line (inside the list's flickable a right press
+                    // must not reach the line's own click): a click opens the project, a right click its menu.
+                    MouseArea {
+                        anchors.fill: parent
+                        z: 1
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: mouse => {
+                            if (!project.item)
+                                return
+                            if (mouse.button === Qt.RightButton) {
+                                const model = workspaceRail.viewModel.Projects.CardMenu(project.item)
+                                if (model)
+                                    workspaceRail.menu(model, project.mapToItem(null, 0, project.height))
+                            } else {
+                                workspaceRail.viewModel.Projects.OpenProjectCard(project.item.Folder, project.item.Name)
+                            }
+                        }
+                    }
                     contentItem: Row {
                         spacing: 8
                         Rectangle {

@@ -83,6 +83,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                },
                            .StretchReference = [this] { return m_preview->ReferencePath(); }},
         this);
+    m_projects = std::make_unique<LibraryProjectsPanel>(
+        LibraryProjectsPanel::Needs{.Services = services,
+                                    .Status = m_statusBar->Report(),
+                                    .Root = startup.ProjectsFolder.toStdString(),
+                                    .List = startup.ListProjects},
+        this);
     m_railPanel = std::make_unique<RailPanel>(
         m_settings,
         RailPanel::Needs{.Runner = m_runner,

@@ -31,6 +31,7 @@
 #include "viewmodels/library/MosaicsViewActions.h"
 #include "viewmodels/masters/MastersPanel.h"
 #include "viewmodels/mosaic/MosaicLibraryPanel.h"
+#include "viewmodels/projects/LibraryProjectsPanel.h"
 #include "viewmodels/move/MovePanel.h"
 #include "viewmodels/notices/NoticesPanel.h"
 #include "viewmodels/open/OpenPanel.h"
@@ -112,6 +113,7 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::AnnotateViewModel* Annotate READ Annotate CONSTANT)
     Q_PROPERTY(halvorn::app::MosaicLibraryPanel* Mosaics READ Mosaics CONSTANT)
     Q_PROPERTY(halvorn::app::MosaicsViewActions* MosaicsView READ MosaicsView CONSTANT)
+    Q_PROPERTY(halvorn::app::LibraryProjectsPanel* Projects READ Projects CONSTANT)
     Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
     Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
     Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
@@ -222,6 +224,8 @@ public:
     // The Mosaics view: the stored recipes as cards, and what its clicks and menus do.
     MosaicLibraryPanel* Mosaics() const { return m_mosaics.get(); }
     MosaicsViewActions* MosaicsView() const { return m_mosaicsView.get(); }
+    // The saved projects of the Projects and Mosaics views, and their cards' clicks and menus.
+    LibraryProjectsPanel* Projects() const { return m_projects.get(); }
     StoredStacks* Stored() const { return m_storedStacks.get(); }
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
     ComparePanel* Compare() const { return m_compare.get(); }
@@ -335,6 +339,7 @@ private:
     std::unique_ptr<MosaicLibraryPanel> m_mosaics;
     std::unique_ptr<MosaicsViewActions> m_mosaicsView;
     std::unique_ptr<SliderDefaults> m_defaults;
+    std::unique_ptr<LibraryProjectsPanel> m_projects;
     NumberCulture m_culture;
     std::unique_ptr<ScanRunner> m_scanRuns;
 };

@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +61,22 @@ void EditorOpener::OnEditClicked(EditPanel& edit) {
         auto held = std::make_shared<EditorSource>(std::move(*source));
         Open([held] { return std::move(*held); });
     });
+}
+
+bool EditorOpener::HoldQuit(std::function<void()> goOn) {
+    if (m_window == nullptr || m_controller == nullptr || !m_controller->Projects()->HoldQuit()) {
+        return false;
+    }
+    m_quitGoOn = std::move(goOn);
+    BringToFront();
+    return true;
+}
+
+void EditorOpener::GoOnQuitting() {
+    if (std::function<void()> goOn = std::exchange(m_quitGoOn, {})) {
+        // Not from inside the editor window's own closing.
+        QTimer::singleShot(0, this, std::move(goOn));
+    }
 }
 
 void EditorOpener::CloseForQuit() {
@@ -146,6 +163,8 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
     m_window = window;
     m_controller = controller;
     connect(controller->Model(), &EditorViewModel::ProjectSaved, this, &EditorOpener::ProjectSaved);
+    connect(controller->Projects(), &EditorProjectActions::QuitMayGoOn, this, &EditorOpener::GoOnQuitting);
+    connect(controller->Projects(), &EditorProjectActions::QuitKept, this, [this] { m_quitGoOn = {}; });
     PlaceBesideOwner(*window, m_owner);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
@@ -193,6 +212,7 @@ void EditorOpener::OnClosed() {
     window->deleteLater();
     MemoryTrim::Soon(nullptr, std::chrono::milliseconds(TrimDelayMs));
     emit EditorClosed();
+    GoOnQuitting();
 }
 
 } // namespace halvorn::app

@@ -50,6 +50,10 @@ public:
     // Edit… on the viewer: the picture on screen, prepared by the hand-off; with an editor open (also once the
     // picture was read), that one comes to the front and the status says so, not as an error.
     void OnEditClicked(EditPanel& edit);
+    // The main window is asked to close: true when the close must wait for the editor, whose unsaved changes are
+    // asked about first (in the question's closing form) or whose project save is running. goOn runs once the
+    // close may be tried again (the editor closed, or its save ended), and never when the user kept the editor.
+    bool HoldQuit(std::function<void()> goOn);
     // The main window closes: the editor closes with it, its work asked to stop.
     void CloseForQuit();
     bool IsOpen() const { return m_window != nullptr || m_opening; }
@@ -77,6 +81,7 @@ private:
     // Deletes the controller, with its model, once the model's running work has ended.
     void ReleaseWhenIdle(EditorWindowController* controller);
     void OnClosed();
+    void GoOnQuitting();
 
     QQmlEngine& m_engine;
     EditorServices m_services;
@@ -87,6 +92,8 @@ private:
     // Owned by its window, which deletes it when it goes.
     QPointer<EditorWindowController> m_controller;
     bool m_opening = false;
+    // What a held quit does once the editor lets it go.
+    std::function<void()> m_quitGoOn;
     // Controllers of closed windows whose work is still ending; deleted with this object at the latest.
     std::vector<QPointer<EditorWindowController>> m_closing;
     // Whether this object still exists when an opening ends.

@@ -6,8 +6,16 @@ namespace halvorn::app {
 
 EditorProjectActions::EditorProjectActions(EditorViewModel& model, QObject* parent) : QObject(parent), m_model(model) {
     connect(&m_model, &EditorViewModel::ProjectSaveEnded, this, [this](bool saved) {
-        if (!std::exchange(m_closeAfterSave, false) || !saved) {
+        if (std::exchange(m_quitAfterSave, false)) {
+            // The quit is tried again: a save that failed leaves changes to ask about.
+            emit QuitMayGoOn();
+        }
+        if (!std::exchange(m_closeAfterSave, false)) {
+            return;
+        }
+        if (!saved) {
             // A failed save leaves the window open, the failure in its status line.
+            KeepAfterQuit();
             return;
         }
         m_closeAnswered = true;
@@ -50,6 +58,31 @@ bool EditorProjectActions::HoldClosing() {
     return true;
 }
 
+bool EditorProjectActions::HoldQuit() {
+    if (m_closeAnswered) {
+        return false;
+    }
+    const QString decision = m_model.QuitDecision();
+    if (decision == QStringLiteral("wait")) {
+        m_quitAfterSave = true;
+        return true;
+    }
+    if (!m_asking && decision == QStringLiteral("close")) {
+        return false;
+    }
+    m_quitting = true;
+    if (!m_asking) {
+        Ask(true);
+    }
+    return true;
+}
+
+void EditorProjectActions::KeepAfterQuit() {
+    if (std::exchange(m_quitting, false)) {
+        emit QuitKept();
+    }
+}
+
 void EditorProjectActions::OnAnswer(bool save, const QString& name) {
     if (!std::exchange(m_asking, false)) {
         return;
@@ -63,10 +96,14 @@ void EditorProjectActions::OnAnswer(bool save, const QString& name) {
     }
     const bool started = m_model.SaveProjectAsync(m_model.HasProject() ? QString() : name);
     m_closeAfterSave = started && m_dialog->Closing();
+    if (!m_closeAfterSave) {
+        KeepAfterQuit();
+    }
 }
 
 void EditorProjectActions::OnDismissed() {
     m_asking = false;
+    KeepAfterQuit();
 }
 
 } // namespace halvorn::app

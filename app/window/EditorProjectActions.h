@@ -29,6 +29,10 @@ public:
     // The window is being closed by the user: true when the close must wait for the question, which is then
     // asked. A close after the question was answered, or with nothing to ask, goes ahead.
     Q_INVOKABLE bool HoldClosing();
+    // The program is quitting: true when the quit must wait, for the question (asked now, in its closing form) or
+    // for the project save that is running. QuitMayGoOn follows once the quit may be tried again; QuitKept when
+    // the user keeps the editor (no answer, or a save that failed).
+    bool HoldQuit();
     // The owner closes the editor: the window closes whatever is unsaved.
     void PassClosing() {
         m_closeAnswered = true;
@@ -53,9 +57,13 @@ signals:
     void DialogRequested(halvorn::app::SaveProjectDialogModel* dialog);
     // The question is answered: the window closes itself now.
     void CloseAllowed();
+    void QuitMayGoOn();
+    void QuitKept();
 
 private:
     void Ask(bool closing);
+    // The user kept the editor open while the program was quitting: the quit is off.
+    void KeepAfterQuit();
 
     EditorViewModel& m_model;
     // The last question stays until the next one, so the dialog still showing it never reads a deleted model.
@@ -63,6 +71,9 @@ private:
     bool m_asking = false;
     bool m_closeAnswered = false;
     bool m_closeAfterSave = false;
+    // A quit waits for the question or for the project save under way.
+    bool m_quitting = false;
+    bool m_quitAfterSave = false;
 };
 
 } // namespace halvorn::app

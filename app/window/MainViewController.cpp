@@ -266,6 +266,10 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
         TakeKeysOnPress(*event);
     }
     if (watched == m_window && event->type() == QEvent::Close) {
+        if (!m_closed && m_closeGuard && m_closeGuard()) {
+            event->ignore();
+            return true;
+        }
         OnClosing();
     }
     // Another program may have taken FITS files over while the window was in the background.

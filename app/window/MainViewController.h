@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QKeyEvent;
@@ -148,6 +149,10 @@ public:
     // The colour of a row's brush, for QML, which draws colours rather than brushes.
     Q_INVOKABLE static QColor Colour(const QBrush& brush) { return brush.color(); }
 
+    // Asked on each close of the window before anything shuts down: true holds the close (the guard tries it
+    // again itself later).
+    void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+
 signals:
     void SelectedIndexChanged();
     void SelectionChanged();
@@ -198,6 +203,7 @@ private:
     QPointer<QQuickWindow> m_window; // the engine may destroy the window first
     WindowGeometry m_geometry;
     bool m_closed = false;
+    std::function<bool()> m_closeGuard;
     FrameTable m_table;
     FrameTable m_results;
     BlinkPlayback m_playback;

@@ -6,6 +6,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <utility>
+
 namespace halvorn::app {
 
 namespace {
@@ -19,6 +21,8 @@ ProjectsOpener::ProjectsOpener(QQmlEngine& engine, ViewModelServices services, P
     : QObject(parent), m_engine(engine), m_services(services), m_needs(std::move(needs)), m_scale(std::move(scale)) {}
 
 ProjectsOpener::~ProjectsOpener() {
+    // A window closed just before still waits for its deletion: it goes before the model its bindings read.
+    delete m_closing.data();
     delete m_window.data();
 }
 
@@ -46,8 +50,8 @@ bool ProjectsOpener::Open() {
     PlaceBesideOwner(*window, m_owner);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible && m_window != nullptr) {
-            m_window->deleteLater();
-            m_window = nullptr;
+            m_closing = std::exchange(m_window, nullptr);
+            m_closing->deleteLater();
         }
     });
     window->show();

@@ -41,6 +41,7 @@ private:
     ScaleSource m_scale;
     QPointer<QQuickWindow> m_owner;
     QPointer<QQuickWindow> m_window;
+    QPointer<QQuickWindow> m_closing;
     std::unique_ptr<ProjectsViewModel> m_model;
 };
 

@@ -214,6 +214,15 @@ Json RunMosaicLibrary(Session& session, const Arguments& args);
 Json RunCombine(Session& session, const Arguments& args);
 Json RunLibraryMenu(Session& session, const Arguments& args);
 Json RunLibraryRun(Session& session, const Arguments& args);
+// The Projects view of the library, its cards' menus and the menu of a project line in the rail.
+Json RunProjectLibrary(Session& session, const Arguments& args);
+Json RunProjectLibraryMenu(Session& session, const Arguments& args);
+Json RunProjectLibraryRun(Session& session, const Arguments& args);
+Json RunProjectMenu(Session& session, const Arguments& args);
+// The library's mosaic projects, listed anew.
+Json MosaicProjectsJson(Session& session);
+// A card's number in a library command (from 0); the usage as the error of anything else.
+int CardIndex(const std::string& text, const std::string& usage);
 // The JSON of the list's state and of rows, shared by the list and scan commands.
 Json ListState(app::MainViewModel& vm);
 Json RowsJson(const std::vector<app::FrameRow*>& rows);

@@ -40,7 +40,7 @@ void WritePng(const QImage& image, const std::string& path);
 Json Watched(Session& session, app::EditorViewModel& editor, std::optional<double> cancelAt,
              const std::function<void()>& start);
 
-// open-project FOLDER, save-project [NAME] [--cancel-at F], closing [--owner].
+// open-project FOLDER, save-project [NAME] [--cancel-at F], closing [--owner|--quit].
 Json OpenProject(Session& session, const Arguments& args);
 Json SaveProject(Session& session, const Arguments& args);
 Json Closing(Session& session, const Arguments& args);

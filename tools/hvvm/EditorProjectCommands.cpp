@@ -69,14 +69,16 @@ Json SaveProject(Session& session, const Arguments& args) {
     return state;
 }
 
-// closing [--owner]: what closing the editor window would do now, and the question it would ask.
+// closing [--owner|--quit]: what closing the editor window (or quitting the program) would do now, and the
+// question it would ask.
 Json Closing(Session& session, const Arguments& args) {
-    if (args.size() > 1 || (args.size() == 1 && args[0] != "--owner")) {
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "--owner" && args[0] != "--quit")) {
         RefuseUsage();
     }
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
-    const QString decision = editor.ClosingDecision(!args.empty());
+    const bool quitting = !args.empty() && args[0] == "--quit";
+    const QString decision = quitting ? editor.QuitDecision() : editor.ClosingDecision(!args.empty());
     Json result{{"Decision", decision.toStdString()}};
     if (decision == QStringLiteral("ask")) {
         const app::SaveProjectDialogModel dialog(

@@ -6,6 +6,8 @@
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/EditorViewModel.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +34,8 @@ bool EditorOpen(const Session& session);
 void WaitIdle(Session& session, app::EditorViewModel& editor);
 // The open editor's state; throws "No editor is open." without one.
 Json State(Session& session);
+// Opens a project folder in the editor as the main window does; the refusal's text, none when it opened.
+std::optional<QString> OpenProjectInEditor(Session& session, const QString& folder);
 // Answers the view model's editor requests as the main window does (one editor at a time).
 void WatchEditorRequests(Session& session);
 

@@ -16,8 +16,11 @@ Json RunLibrary(Session& session, const Arguments& args) {
     if (!args.empty() && args[0] == "mosaics") {
         return RunMosaicLibrary(session, args);
     }
-    const std::string usage =
-        "usage: hvvm library [--filter all|temporary|saved] [--search TEXT] [--thumbs] | library mosaics [--forget N]";
+    if (!args.empty() && args[0] == "projects") {
+        return RunProjectLibrary(session, args);
+    }
+    const std::string usage = "usage: hvvm library [--filter all|temporary|saved] [--search TEXT] [--thumbs] | "
+                              "library mosaics [--forget N] | library projects";
     app::LibraryPanel& library = *session.ViewModel.Library();
     bool thumbs = false;
     library.OpenView();

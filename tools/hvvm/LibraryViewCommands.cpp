@@ -18,18 +18,6 @@ std::string Str(const QString& text) {
     return text.toStdString();
 }
 
-int Index(const std::string& text, const std::string& usage) {
-    try {
-        std::size_t used = 0;
-        const int value = std::stoi(text, &used);
-        if (used == text.size()) {
-            return value;
-        }
-    } catch (const std::logic_error&) {
-    }
-    throw std::invalid_argument(usage);
-}
-
 // Lists the stored recipes as the Mosaics view does each time it comes up, and waits for their previews.
 app::MosaicLibraryPanel& ReadMosaics(Session& session) {
     app::MosaicLibraryPanel& library = *session.ViewModel.Mosaics();
@@ -58,13 +46,25 @@ void RequireView(const Arguments& args, const std::string& usage) {
 
 } // namespace
 
+int CardIndex(const std::string& text, const std::string& usage) {
+    try {
+        std::size_t used = 0;
+        const int value = std::stoi(text, &used);
+        if (used == text.size()) {
+            return value;
+        }
+    } catch (const std::logic_error&) {
+    }
+    throw std::invalid_argument(usage);
+}
+
 Json RunMosaicLibrary(Session& session, const Arguments& args) {
     if (args.empty() || args[0] != "mosaics" || !(args.size() == 1 || (args.size() == 3 && args[1] == "--forget"))) {
         throw std::invalid_argument("usage: hvvm library mosaics [--forget N]");
     }
     app::MosaicLibraryPanel& library = ReadMosaics(session);
     if (args.size() == 3) {
-        library.ForgetMosaic(Index(args[2], "usage: hvvm library mosaics [--forget N]"));
+        library.ForgetMosaic(CardIndex(args[2], "usage: hvvm library mosaics [--forget N]"));
     }
     Json cards = Json::array();
     for (const QVariant& entry : library.CardList()) {
@@ -76,30 +76,37 @@ Json RunMosaicLibrary(Session& session, const Arguments& args) {
                              {"HasThumbnail", card.value("HasThumbnail").toBool()},
                              {"Tip", Str(card.value("Tip").toString())}});
     }
+    const Json projects = MosaicProjectsJson(session);
     return Json{{"MosaicCards", cards},
-                {"MosaicProjects", Json::array()},
+                {"MosaicProjects", projects},
                 {"HasMosaicCards", library.HasMosaicCards()},
-                {"HasMosaicProjects", library.HasMosaicProjects()},
-                {"HasNoMosaics", library.HasNoMosaics()},
+                {"HasMosaicProjects", !projects.empty()},
+                {"HasNoMosaics", library.HasNoMosaics() && projects.empty()},
                 {"Status", Str(session.ViewModel.StatusBar()->Status())},
                 {"StatusIsError", session.ViewModel.StatusBar()->IsError()}};
 }
 
 Json RunLibraryMenu(Session& session, const Arguments& args) {
-    const std::string usage = "usage: hvvm library-menu mosaics N (N from 0)";
+    if (!args.empty() && args[0] == "projects") {
+        return RunProjectLibraryMenu(session, args);
+    }
+    const std::string usage = "usage: hvvm library-menu mosaics N | projects N (N from 0)";
     RequireView(args, usage);
     if (args.size() != 2) {
         throw std::invalid_argument(usage);
     }
     ReadMosaics(session);
     Json rows = Json::array();
-    for (const app::MenuItem& item : session.ViewModel.MosaicsView()->MosaicMenuItems(Index(args[1], usage))) {
+    for (const app::MenuItem& item : session.ViewModel.MosaicsView()->MosaicMenuItems(CardIndex(args[1], usage))) {
         rows.push_back({{"Title", Str(item.Text)}, {"Hint", Str(item.Hint)}});
     }
     return Json{{"Rows", rows}};
 }
 
 Json RunLibraryRun(Session& session, const Arguments& args) {
+    if (!args.empty() && args[0] == "projects") {
+        return RunProjectLibraryRun(session, args);
+    }
     const std::string usage = "usage: hvvm library-run mosaics new | mosaics N click|TITLE (N from 0)";
     RequireView(args, usage);
     app::MosaicsViewActions& actions = *session.ViewModel.MosaicsView();
@@ -118,10 +125,10 @@ Json RunLibraryRun(Session& session, const Arguments& args) {
         actions.NewMosaic();
         ran = true;
     } else if (args.size() == 3 && args[2] == "click") {
-        actions.OpenMosaicCard(Index(args[1], usage));
+        actions.OpenMosaicCard(CardIndex(args[1], usage));
         ran = opened != nullptr;
     } else if (args.size() == 3) {
-        for (const app::MenuItem& item : actions.MosaicMenuItems(Index(args[1], usage))) {
+        for (const app::MenuItem& item : actions.MosaicMenuItems(CardIndex(args[1], usage))) {
             if (Str(item.Text) == args[2] && item.Action) {
                 item.Action();
                 ran = true;

@@ -35,21 +35,6 @@ Json CardJson(const app::ProjectCard& card) {
                 {"InputFiles", inputs},                        {"Thumbnail", card.Thumbnail().toStdString()}};
 }
 
-// Opens the folder in the editor as the main window does; the refusal's text, none when it opened.
-std::optional<QString> OpenInEditor(Session& session, const QString& folder) {
-    if (EditorOpen(session)) {
-        return QStringLiteral("The editor is open: close it to open another picture.");
-    }
-    const std::string path = folder.toStdString();
-    const std::string temporary = session.ViewModel.Edit()->TemporaryDirectory().toStdString();
-    StartEditor(session, [path, temporary] { return app::ProjectOpener::Open(path, temporary); });
-    session.WaitUntil([&] { return !session.Editor->Opening; }, OpenLimit);
-    if (session.Editor->Failure) {
-        return QStringLiteral("Could not open the project: ") + QString::fromStdString(*session.Editor->Failure);
-    }
-    return std::nullopt;
-}
-
 struct ProjectsWindow {
     explicit ProjectsWindow(Session& session)
         : Model(session.Services,
@@ -57,7 +42,7 @@ struct ProjectsWindow {
                     .Root = app::ProjectStore::DefaultRoot(),
                     .List = app::ProjectListings::Lister(app::ProjectStore::DefaultRoot()),
                     .Open = [&session](const QString& folder, std::function<void(std::optional<QString>)> done) {
-                        done(OpenInEditor(session, folder));
+                        done(OpenProjectInEditor(session, folder));
                     },
                     .ShowFolder = [](const QString&) { return false; }}) {
         Model.RefreshAsync();
@@ -78,6 +63,20 @@ Json WindowJson(const app::ProjectsViewModel& model) {
 }
 
 } // namespace
+
+std::optional<QString> OpenProjectInEditor(Session& session, const QString& folder) {
+    if (EditorOpen(session)) {
+        return QStringLiteral("The editor is open: close it to open another picture.");
+    }
+    const std::string path = folder.toStdString();
+    const std::string temporary = session.ViewModel.Edit()->TemporaryDirectory().toStdString();
+    StartEditor(session, [path, temporary] { return app::ProjectOpener::Open(path, temporary); });
+    session.WaitUntil([&] { return !session.Editor->Opening; }, OpenLimit);
+    if (session.Editor->Failure) {
+        return QStringLiteral("Could not open the project: ") + QString::fromStdString(*session.Editor->Failure);
+    }
+    return std::nullopt;
+}
 
 Json RunProjects(Session& session, const Arguments& args) {
     if (!args.empty()) {
@@ -100,7 +99,7 @@ Json RunOpenProject(Session& session, const Arguments& args) {
     if (args.size() != 1) {
         throw std::invalid_argument("usage: hvvm open-project FOLDER");
     }
-    const std::optional<QString> message = OpenInEditor(session, QString::fromStdString(args[0]));
+    const std::optional<QString> message = OpenProjectInEditor(session, QString::fromStdString(args[0]));
     return Json{{"Message", message ? Json(message->toStdString()) : Json(nullptr)},
                 {"EditorOpen", EditorOpen(session)}};
 }

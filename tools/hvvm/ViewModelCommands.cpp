@@ -81,6 +81,8 @@ Json RunState(Session& session, const Arguments& args) {
         {"CanEdit", vm.Edit()->CanEdit()},
         {"ShowMosaicAndOpenWith", vm.Edit()->ShowMosaicAndOpenWith()},
         {"TemporaryDirectory", Text(vm.Edit()->TemporaryDirectory())},
+        {"ProjectsRoot", Text(vm.Projects()->ProjectsRoot())},
+        {"HasLibraryProjects", vm.Projects()->HasLibraryProjects()},
     };
 }
 

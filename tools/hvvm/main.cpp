@@ -114,10 +114,12 @@ constexpr Command CommandTable[] = {
     {"stack-masters",
      "stack-masters [--auto] [--find DIR] [--add dark|flat|dark-flat|bias PATH] [--pick KIND PATH|none]",
      RunStackMasters},
-    {"library", "library [--filter all|temporary|saved] [--search TEXT] [--thumbs] | library mosaics [--forget N]",
+    {"library", "library [--filter all|temporary|saved] [--search TEXT] [--thumbs] | library mosaics [--forget N] | "
+                "library projects",
      RunLibrary},
-    {"library-menu", "library-menu mosaics N", RunLibraryMenu},
-    {"library-run", "library-run mosaics new | mosaics N click|TITLE", RunLibraryRun},
+    {"library-menu", "library-menu mosaics N | projects N", RunLibraryMenu},
+    {"library-run", "library-run mosaics new | mosaics N click|TITLE | projects root | projects N click|TITLE",
+     RunLibraryRun},
     {"stack-show", "stack-show --key KEY | --set N", RunStackShow},
     {"stack-tabs", "stack-tabs", RunStackTabs},
     {"stack-pair", "stack-pair A B", RunStackPair},
@@ -178,6 +180,7 @@ constexpr Command CommandTable[] = {
     {"projects-open", "projects-open INDEX", RunProjectsOpen},
     {"open-project", "open-project FOLDER", RunOpenProject},
     {"projects-refresh", "projects-refresh", RunProjectsRefresh},
+    {"project-menu", "project-menu FOLDER", RunProjectMenu},
 };
 
 std::string Usage() {

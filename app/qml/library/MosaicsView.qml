@@ -9,6 +9,8 @@ Item {
     id: view
     required property QtObject mosaics
     required property QtObject actions
+    // The saved projects; the mosaic ones are listed under the stitched mosaics.
+    required property QtObject projects
     // A card's menu asked for: the menu and the point in the window.
     signal menu(var model, point at)
 
@@ -23,6 +25,9 @@ Item {
         property string firstLine
         property string secondLine
         property string placeholder: ""
+        // A project's card shows its preview file instead of a decoded thumbnail.
+        property bool isProject: false
+        property string pictureSource: ""
         width: 240
         height: picture.height + lines.implicitHeight + 14
         padding: 0
@@ -43,13 +48,26 @@ Item {
                 radius: 8
                 color: Theme.C_07090D
                 clip: true
-                PictureItem {
+                // A mosaic's decoded thumbnail; a project's preview is a file, shown below.
+                Loader {
                     anchors.fill: parent
                     anchors.margins: 1
-                    fit: true
-                    smooth: true
-                    image: tile.card.Thumbnail !== undefined ? tile.card.Thumbnail : null
-                    visible: tile.card.HasThumbnail === true
+                    active: !tile.isProject
+                    sourceComponent: PictureItem {
+                        fit: true
+                        smooth: true
+                        image: tile.card.Thumbnail
+                        visible: tile.card.HasThumbnail === true
+                    }
+                }
+                Image {
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    fillMode: Image.PreserveAspectFit
+                    source: tile.pictureSource
+                    sourceSize.width: 480
+                    asynchronous: true
+                    visible: tile.pictureSource !== ""
                 }
                 Muted {
                     anchors.centerIn: parent
@@ -162,7 +180,7 @@ Item {
                 spacing: 10
                 Muted {
                     objectName: "MosaicsEmptyText"
-                    visible: view.mosaics.HasNoMosaics
+                    visible: view.mosaics.HasNoMosaics && !view.projects.HasMosaicProjects
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(parent.width, 460)
                     topPadding: 30
@@ -205,9 +223,29 @@ Item {
                 }
                 SectionLabel {
                     objectName: "MosaicsProjectsHeading"
-                    visible: view.mosaics.HasMosaicProjects
+                    visible: view.projects.HasMosaicProjects
                     topPadding: 10
                     text: "SAVED AS PROJECTS"
+                }
+                Flow {
+                    width: parent.width
+                    visible: view.projects.HasMosaicProjects
+                    spacing: 12
+                    Repeater {
+                        model: view.projects.MosaicProjects
+                        MosaicTile {
+                            required property QtObject item
+                            objectName: "MosaicProjectCard"
+                            isProject: true
+                            card: item
+                            text: item ? item.Name : ""
+                            badgeText: "Project"
+                            firstLine: item ? item.Name : ""
+                            secondLine: item ? item.SavedText : ""
+                            pictureSource: item ? item.Thumbnail : ""
+                            onClicked: if (item) view.projects.OpenProjectCard(item.Folder, item.Name)
+                        }
+                    }
                 }
             }
         }

@@ -9,6 +9,11 @@ ColumnLayout {
     id: gallery
     required property QtObject start
     property QtObject controller: null
+    // The projects' cards (the rail's list of them) and their clicks and menus; without the latter a click asks
+    // the controller alone, and no menu opens.
+    property QtObject rail: null
+    property QtObject projects: null
+    signal menu(var model, point at)
     spacing: 10
 
     RowLayout {
@@ -72,16 +77,33 @@ ColumnLayout {
         spacing: 10
         GalleryFlow {
             Layout.fillWidth: true
-            visible: gallery.start.StartProjects.length > 0
-            model: gallery.start.StartProjects
+            visible: gallery.rail !== null && gallery.rail.StartProjects.Count > 0
+            model: gallery.rail ? gallery.rail.StartProjects : []
             delegate: StartProjectCard {
-                onClicked: if (gallery.controller) gallery.controller.OpenProject(modelData.Folder)
+                id: projectCard
+                onClicked: {
+                    if (gallery.projects)
+                        gallery.projects.OpenProjectCard(modelData.Folder, modelData.Name)
+                    else if (gallery.controller)
+                        gallery.controller.OpenProject(modelData.Folder)
+                }
+                MouseArea {
+                    // Over the card and taking right presses alone: the card's own click never sees them.
+                    anchors.fill: parent
+                    z: 1
+                    acceptedButtons: Qt.RightButton
+                    onClicked: {
+                        const model = gallery.projects ? gallery.projects.CardMenu(projectCard.modelData) : null
+                        if (model)
+                            gallery.menu(model, projectCard.mapToItem(null, 0, projectCard.height))
+                    }
+                }
             }
         }
         Muted {
             objectName: "StartProjectsHint"
             Layout.fillWidth: true
-            visible: gallery.start.ShowStartProjectsHint
+            visible: gallery.start.StartShowsProjects && (gallery.rail === null || gallery.rail.ShowStartProjectsHint)
             size: 12
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

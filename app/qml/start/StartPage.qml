@@ -13,6 +13,7 @@ Rectangle {
     readonly property QtObject start: viewModel.Start
     signal browse()
     signal recentPicked(int index)
+    signal menu(var model, point at)
 
     objectName: "StartPage"
     color: Theme.AppBgBrush
@@ -140,6 +141,9 @@ Rectangle {
                 Layout.fillWidth: true
                 start: page.start
                 controller: page.controller
+                rail: page.viewModel ? page.viewModel.Rail : null
+                projects: page.viewModel ? page.viewModel.Projects : null
+                onMenu: (model, at) => page.menu(model, at)
             }
 
             // The recent folders: a click scans one at once.

@@ -115,6 +115,10 @@ QString EditorViewModel::ClosingDecision(bool ownerClosing) const {
     return ownerClosing || m_busy || !HasUnsavedChanges() ? QStringLiteral("close") : QStringLiteral("ask");
 }
 
+QString EditorViewModel::QuitDecision() const {
+    return m_savingProject ? QStringLiteral("wait") : ClosingDecision(false);
+}
+
 void EditorViewModel::SetProject(const std::optional<std::string>& folder, const QString& name) {
     const bool changed = m_projectFolder != folder || m_projectName != name;
     m_projectFolder = folder;
@@ -253,11 +257,13 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
                      throw;
                  }
                  ProjectStore::SaveJson(target, data);
-                 if (stars) {
-                     RemoveIfThere(target / "picture.fits");
-                 } else {
-                     RemoveIfThere(target / "starless.fits");
-                     RemoveIfThere(starsFile);
+                 // The layers this save did not write go, with what a save killed while writing them left.
+                 const std::vector<fs::path> stale =
+                     stars ? std::vector<fs::path>{target / "picture.fits"}
+                           : std::vector<fs::path>{target / "starless.fits", starsFile};
+                 for (const fs::path& file : stale) {
+                     RemoveIfThere(file);
+                     RemoveIfThere(PartPathOf(file));
                  }
                  return [this, target, name = data.Name, step] {
                      SetProject(target.string(), Q(name));

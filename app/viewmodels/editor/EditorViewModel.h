@@ -597,6 +597,12 @@ public:
     // What closing the editor window does now: "close", or "ask" (the save-project dialog in its closing form).
     // An owner's close, a run under way or nothing unsaved close without a question.
     Q_INVOKABLE QString ClosingDecision(bool ownerClosing) const;
+    // What quitting the program does to this editor now: "wait" while a project save runs (the quit goes on once
+    // it ended), "ask" as the window's own close does, else "close" (other work is cancelled).
+    Q_INVOKABLE QString QuitDecision() const;
+    bool SavingProject() const {
+        return m_savingProject;
+    }
 
     // The runner.
     bool Busy() const {

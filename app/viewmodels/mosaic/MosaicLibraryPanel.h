@@ -22,7 +22,6 @@ class MosaicLibraryPanel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList MosaicCards READ CardList NOTIFY CardsChanged)
     Q_PROPERTY(bool HasMosaicCards READ HasMosaicCards NOTIFY CardsChanged)
-    Q_PROPERTY(bool HasMosaicProjects READ HasMosaicProjects NOTIFY CardsChanged)
     Q_PROPERTY(bool HasNoMosaics READ HasNoMosaics NOTIFY CardsChanged)
 
 public:
@@ -36,8 +35,7 @@ public:
     // Title, Subtitle, Badge, HasMissing, HasThumbnail, Tip and Thumbnail of every card.
     QVariantList CardList() const;
     bool HasMosaicCards() const { return !m_cards.empty(); }
-    // Mosaic projects come with the project store; until then there are none.
-    bool HasMosaicProjects() const { return false; }
+    // No recipes; the view also asks the projects panel for mosaic projects before it says there are no mosaics.
     bool HasNoMosaics() const { return m_cards.empty(); }
     bool Refreshing() const { return m_refreshing; }
     const QImage& ThumbnailOf(std::size_t index) const { return m_thumbnails.at(index); }

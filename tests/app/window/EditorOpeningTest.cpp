@@ -224,24 +224,103 @@ TEST_F(EditorHandOffTest, ClosingWhileASaveRunsCancelsItAndLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
 }
 
-TEST_F(EditorHandOffTest, QuittingTheMainWindowClosesTheEditorFirst) {
+// The save-project dialog, when one shows.
+QQuickWindow* ProjectDialog() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QLatin1String("SaveProjectDialog") && window->isVisible()) {
+            return qobject_cast<QQuickWindow*>(window);
+        }
+    }
+    return nullptr;
+}
+
+class EditorQuitTest : public EditorOpeningTest {
+protected:
+    EditorQuitTest() : m_home("HOME", m_homeFolder.Path().string()) {
+        QObject::connect(&Controller(), &MainViewController::Closing, &Controller(), [this] {
+            ++m_closings;
+            m_editorOpenAtShutdown = Editor().Window() != nullptr;
+        });
+    }
+    EditorViewModel& OpenEdited() {
+        Editor().Request([] { return Sky(); });
+        EXPECT_TRUE(WaitFor([&] { return EditorShown(); }));
+        EditorViewModel& model = *Editor().Controller()->Model();
+        model.Record(QStringLiteral("Tool 1"), std::nullopt);
+        EXPECT_TRUE(model.HasUnsavedChanges());
+        return model;
+    }
+    void Answer(const char* button) {
+        QQuickWindow* dialog = ProjectDialog();
+        ASSERT_NE(dialog, nullptr);
+        QQuickItem* item = FindIn(dialog->contentItem(), QString::fromLatin1(button));
+        ASSERT_NE(item, nullptr) << button;
+        ASSERT_TRUE(QMetaObject::invokeMethod(item, "clicked"));
+    }
+    std::filesystem::path Projects() const { return m_homeFolder / "Documents" / "Veldrin"; }
+
+    halvorn::testing::TempDir m_homeFolder;
+    halvorn::testing::ScopedVariable m_home;
+    int m_closings = 0;
+    bool m_editorOpenAtShutdown = true;
+};
+
+TEST_F(EditorQuitTest, QuittingWithNothingUnsavedClosesTheEditorFirst) {
     Editor().Request([] { return Sky(); });
     ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
     QPointer<QQuickWindow> editor = Editor().Window();
-    // Unsaved changes do not hold the owner's close: no question is asked.
-    Editor().Controller()->Model()->Record(QStringLiteral("Tool 1"), std::nullopt);
-    ASSERT_TRUE(Editor().Controller()->Model()->HasUnsavedChanges());
-    // The editor has closed by the time the view model shuts down, on the window's closing.
-    bool editorOpenAtShutdown = true;
-    QObject::connect(&Controller(), &MainViewController::Closing, &Controller(),
-                     [&] { editorOpenAtShutdown = Editor().Window() != nullptr; });
     Window().close();
-    EXPECT_FALSE(editorOpenAtShutdown);
+    EXPECT_EQ(m_closings, 1);
+    EXPECT_FALSE(m_editorOpenAtShutdown) << "the editor has closed by the time the view model shuts down";
     EXPECT_TRUE(editor == nullptr || !editor->isVisible());
-    EXPECT_EQ(Editor().Window(), nullptr);
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        EXPECT_FALSE(window->objectName() == QLatin1String("SaveProjectDialog") && window->isVisible());
-    }
+    EXPECT_EQ(ProjectDialog(), nullptr);
+}
+
+TEST_F(EditorQuitTest, QuittingAsksAboutUnsavedChangesAndKeepsBothWindowsOnCancel) {
+    OpenEdited();
+    Window().close();
+    EXPECT_EQ(m_closings, 0) << "nothing shuts down while the question is open";
+    ASSERT_TRUE(WaitFor([] { return ProjectDialog() != nullptr; }));
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(FindIn(ProjectDialog()->contentItem(), "SaveProjectDiscardButton")->isVisible())
+        << "the question's closing form";
+    Answer("SaveProjectCancelButton");
+    ASSERT_TRUE(WaitFor([] { return ProjectDialog() == nullptr; }));
+    QTest::qWait(20);
+    EXPECT_EQ(m_closings, 0);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(EditorShown());
+
+    // Asked again on the next quit; closing without saving then ends both.
+    Window().close();
+    ASSERT_TRUE(WaitFor([] { return ProjectDialog() != nullptr; }));
+    Answer("SaveProjectDiscardButton");
+    ASSERT_TRUE(WaitFor([&] { return m_closings == 1; }));
+    EXPECT_FALSE(m_editorOpenAtShutdown);
+    EXPECT_FALSE(std::filesystem::exists(Projects()));
+}
+
+TEST_F(EditorQuitTest, QuittingWithSaveKeepsTheProjectBeforeClosing) {
+    OpenEdited();
+    Window().close();
+    ASSERT_TRUE(WaitFor([] { return ProjectDialog() != nullptr; }));
+    Answer("SaveProjectSaveButton");
+    ASSERT_TRUE(WaitFor([&] { return m_closings == 1; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(m_editorOpenAtShutdown);
+    EXPECT_TRUE(std::filesystem::exists(Projects() / "M 94" / "project.json"));
+}
+
+TEST_F(EditorQuitTest, QuittingDuringAProjectSaveWaitsForItThenCloses) {
+    EditorViewModel& model = OpenEdited();
+    // The save is under way until the UI thread takes its end: the quit comes first.
+    ASSERT_TRUE(model.SaveProjectAsync(QStringLiteral("Held")));
+    Window().close();
+    EXPECT_EQ(m_closings, 0) << "the quit waits for the save";
+    EXPECT_TRUE(Window().isVisible());
+    ASSERT_TRUE(WaitFor([&] { return m_closings == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(ProjectDialog(), nullptr) << "a saved project leaves nothing to ask";
+    EXPECT_TRUE(std::filesystem::exists(Projects() / "Held" / "project.json"));
+    EXPECT_FALSE(std::filesystem::exists(Projects() / "Held" / "project.json.part"));
 }
 
 } // namespace

@@ -60,6 +60,7 @@ TEST_F(mosaics, ACardStitchesAgainItsMenuOffersThreeRowsAndAnOpenStitcherRefuses
     ASSERT_TRUE(WaitFor([&] { return QQmlProperty::read(Item(QStringLiteral("MenuPopup")), "opened").toBool(); }));
     auto* menu = qobject_cast<MenuModel*>(QQmlProperty::read(Item(QStringLiteral("MenuPopup")), "menu").value<QObject*>());
     ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(Mosaic().IsOpen()) << "a right click opens the menu alone";
     ASSERT_EQ(menu->Count(), 3);
     EXPECT_EQ(menu->Items()[1].Text, QStringLiteral("Open its panels"));
     menu->Trigger(1);

@@ -76,19 +76,18 @@ struct ViewCase {
     const char* Key;
     const char* Host;
     const char* Toggle;
-    bool Placeholder; // the view is not built yet
 };
 
 const ViewCase ViewCases[] = {
-    {"single", "SingleView", "ViewFrameToggle", false},
-    {"grid", "ContactSheetView", "ViewSheetToggle", false},
-    {"table", "ResultsTableView", "ViewTableToggle", false},
-    {"report", "ReportView", "ViewReportToggle", false},
-    {"summary", "SummaryView", "ViewSummaryToggle", false},
-    {"mosaics", "MosaicsView", "ViewMosaicsToggle", false},
-    {"annotate", "AnnotateView", "ViewAnnotateToggle", false},
-    {"stacks", "MyStacksView", "ViewStacksToggle", false},
-    {"projects", "ProjectsView", "ViewProjectsToggle", true},
+    {"single", "SingleView", "ViewFrameToggle"},
+    {"grid", "ContactSheetView", "ViewSheetToggle"},
+    {"table", "ResultsTableView", "ViewTableToggle"},
+    {"report", "ReportView", "ViewReportToggle"},
+    {"summary", "SummaryView", "ViewSummaryToggle"},
+    {"mosaics", "MosaicsView", "ViewMosaicsToggle"},
+    {"annotate", "AnnotateView", "ViewAnnotateToggle"},
+    {"stacks", "MyStacksView", "ViewStacksToggle"},
+    {"projects", "ProjectsView", "ViewProjectsToggle"},
 };
 
 TEST_F(views, EachViewShowsItsHostAloneAndChecksItsToggleAlone) {
@@ -101,7 +100,6 @@ TEST_F(views, EachViewShowsItsHostAloneAndChecksItsToggleAlone) {
             EXPECT_EQ(Shown(other.Host), chosen) << other.Host;
             EXPECT_EQ(Item(QString::fromLatin1(other.Toggle))->property("checked").toBool(), chosen) << other.Toggle;
         }
-        EXPECT_EQ(Shown("ViewPlaceholder"), view.Placeholder);
         EXPECT_EQ(Shown("ListPane"), std::string_view(view.Key) == "single") << "the list only beside one frame";
         const bool railPlace = std::string_view(view.Key) == "single" || std::string_view(view.Key) == "grid" ||
                                std::string_view(view.Key) == "table" || std::string_view(view.Key) == "report";

@@ -11,6 +11,7 @@
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
 #include "window/PlanOpener.h"
+#include "window/ProjectsOpener.h"
 #include "window/WorkflowOpener.h"
 
 #include <QImage>
@@ -56,6 +57,7 @@ protected:
     PlanOpener& Plans() const { return m_shell->Plans(); }
     CombineOpener& Combine() const { return m_shell->Combine(); }
     WorkflowOpener& Workflow() const { return m_shell->Workflow(); }
+    ProjectsOpener& Projects() const { return m_shell->Projects(); }
 
     // Every item with this object name, popups included, in the order of the item tree.
     QList<QQuickItem*> Items(const QString& name) const;

@@ -4,6 +4,7 @@
 #include "process/tools/OutsideTools.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
+#include "sky/PlateSolution.h"
 #include "support/UserFolders.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/editor/EditorViewModel.h"
@@ -44,6 +45,20 @@ inline LinearPicture GeneratedPicture(int planes, int width, int height, float l
         picture.Planes.push_back(std::move(plane));
     }
     return picture;
+}
+
+// A solution at M 31 of a picture of the size given, 60″ a pixel, north up.
+inline PlateSolution SolvedAtM31(int width, int height) {
+    PlateSolution solution;
+    solution.RaDeg = 10.6847;
+    solution.DecDeg = 41.2690;
+    solution.PixelScaleArcsec = 60;
+    solution.SensorWidth = width;
+    solution.SensorHeight = height;
+    constexpr double RadiansPerArcsec = 3.14159265358979323846 / (180 * 3600);
+    solution.CdXX = -60 * RadiansPerArcsec;
+    solution.CdYY = 60 * RadiansPerArcsec;
+    return solution;
 }
 
 // A field of round stars of several colours on a slightly noisy sky, the same for the same seed; the stars keep

@@ -280,18 +280,8 @@ TEST(EditorSkyNotesTexts, ASolutionFitsOnlyAtTheSameScaleBothWays) {
     EXPECT_FALSE(EditorSkyNotes::Fits(solution, 3000, 3000));
 }
 
-// A solution at M 31 of the fixture's 64 × 48 picture, 60″ a pixel, north up.
 PlateSolution M31(int width, int height) {
-    PlateSolution solution;
-    solution.RaDeg = 10.6847;
-    solution.DecDeg = 41.2690;
-    solution.PixelScaleArcsec = 60;
-    solution.SensorWidth = width;
-    solution.SensorHeight = height;
-    constexpr double RadiansPerArcsec = 3.14159265358979323846 / (180 * 3600);
-    solution.CdXX = -60 * RadiansPerArcsec;
-    solution.CdYY = 60 * RadiansPerArcsec;
-    return solution;
+    return SolvedAtM31(width, height);
 }
 
 class EditorSkyNotesSearch : public EditorFixture {};

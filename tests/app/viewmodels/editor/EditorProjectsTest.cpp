@@ -105,6 +105,20 @@ TEST_F(EditorProjects, LayerFilesFollowTheStarsLayer) {
     EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"picture.fits", "preview.jpg", "project.json"}));
 }
 
+TEST_F(EditorProjects, ASaveClearsWhatAKilledSaveLeftOfLayersItDoesNotWrite) {
+    const auto editor = Picture();
+    ASSERT_TRUE(Save(*editor));
+    const fs::path folder = Folder(*editor);
+    // A save with a stars layer was killed while writing it: its halves stay beside the project, which opens.
+    for (const char* half : {"starless.fits.part", "stars.fits.part", "picture.fits.part", "project.json.part"}) {
+        WriteText(folder / half, "half written");
+    }
+    EXPECT_NO_THROW(ProjectStore::Load(folder));
+    editor->Record("Tool 1", std::nullopt);
+    ASSERT_TRUE(Save(*editor));
+    EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"picture.fits", "preview.jpg", "project.json"}));
+}
+
 TEST_F(EditorProjects, ATakenNameGoesIntoTheNumberedFolder) {
     fs::create_directories(m_root / "M31 Ha");
     const auto editor = Picture();
@@ -245,6 +259,50 @@ TEST_F(EditorProjects, ClosingAsksOnlyAboutUnsavedChangesOfAnIdleEditor) {
     m_services.Settle();
     ASSERT_TRUE(Save(*editor));
     EXPECT_EQ(editor->ClosingDecision(false), "close");
+}
+
+TEST_F(EditorProjects, TheSkySolutionIsKeptOnlyForAPictureOfItsOwnSize) {
+    // A solution of another size (the stack it came from was cropped or binned since) would place the saved
+    // picture wrongly on the sky: it is dropped, not written.
+    const struct {
+        const char* Name;
+        int SolvedWidth;
+        int SolvedHeight;
+        bool Kept;
+    } cases[] = {{"Same size", 32, 24, true}, {"Other width", 64, 24, false}, {"Other height", 32, 48, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EditorSource source = SourceOf(GeneratedPicture(3, 32, 24));
+        source.Plate = SolvedAtM31(c.SolvedWidth, c.SolvedHeight);
+        const auto editor = Open(std::move(source));
+        ASSERT_TRUE(Save(*editor, c.Name));
+        const FitsImage saved = FitsReader::ReadHeaderOnly(Folder(*editor) / "picture.fits");
+        EXPECT_EQ(saved.Header.contains("CTYPE1"), c.Kept);
+        EXPECT_EQ(saved.Header.contains("CD1_1"), c.Kept);
+        if (c.Kept) {
+            EXPECT_NE(saved.Header.at("CTYPE1").find("RA---TAN"), std::string::npos);
+            // Opened again, the project is on the sky at once.
+            const EditorSource reopened = ProjectOpener::Open(Folder(*editor), m_root.Path().string());
+            ASSERT_TRUE(reopened.Plate.has_value());
+            EXPECT_TRUE(reopened.Plate->HasWcs());
+            EXPECT_NEAR(reopened.Plate->RaDeg, 10.6847, 0.5);
+        }
+    }
+}
+
+TEST_F(EditorProjects, QuittingWaitsForAProjectSaveAndAsksAsTheWindowDoes) {
+    const auto editor = Picture();
+    EXPECT_EQ(editor->QuitDecision(), "close");
+    editor->Record("Tool 1", std::nullopt);
+    EXPECT_EQ(editor->QuitDecision(), "ask");
+    editor->RunAsync("Other", [](auto&&...) -> EditorViewModel::UiStep { return {}; });
+    EXPECT_EQ(editor->QuitDecision(), "close") << "other work is cancelled";
+    m_services.Settle();
+    ASSERT_TRUE(editor->SaveProjectAsync("Quit"));
+    EXPECT_EQ(editor->QuitDecision(), "wait") << "a project save is never cut short";
+    m_services.Settle();
+    EXPECT_TRUE(editor->HasProject());
+    EXPECT_EQ(editor->QuitDecision(), "close");
 }
 
 TEST_F(EditorProjects, TheOpenerRefusesDamagedProjects) {
