@@ -67,6 +67,9 @@ void EditorProjectActions::OnAnswer(bool save, const QString& name) {
 
 void EditorProjectActions::OnDismissed() {
     m_asking = false;
+    if (m_dialog != nullptr && m_dialog->Closing()) {
+        emit ClosingKept();
+    }
 }
 
 } // namespace halvorn::app

@@ -53,6 +53,8 @@ signals:
     void DialogRequested(halvorn::app::SaveProjectDialogModel* dialog);
     // The question is answered: the window closes itself now.
     void CloseAllowed();
+    // The closing question was put away unanswered: the editor stays open.
+    void ClosingKept();
 
 private:
     void Ask(bool closing);
