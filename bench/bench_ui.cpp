@@ -5,7 +5,8 @@
 // against the same view of 50; and panning a 6000×4000 picture at 1:1 against still frames of the same picture; and
 // opening the editor window on a 6000×4000 colour picture against the editor's model alone opening it; and Edit… on
 // a 6000×4000 colour stack shown in viewer mode to the editor's first drawn picture against reading the stack's
-// file. The figures and their goals are printed at the end.
+// file, with the UI thread's largest stall while the stack is read against its stall in the same window at rest.
+// The figures and their goals are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BusyLights.h"
@@ -35,6 +36,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <fmt/format.h>
@@ -537,8 +539,52 @@ void BM_EditorFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The largest lateness, in milliseconds, of a 10 ms timer on the UI thread over the ticks at which `watching` holds:
+// how long the window could not answer.
+class StallWatch {
+public:
+    explicit StallWatch(std::function<bool()> watching) : m_watching(std::move(watching)) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(TickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+
+    double LargestMs() const { return m_largest; }
+
+private:
+    static constexpr int TickMs = 10;
+
+    void Tick() {
+        const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+        if (m_watching()) {
+            m_largest = std::max(m_largest, now - m_last - TickMs);
+        }
+        m_last = now;
+    }
+
+    std::function<bool()> m_watching;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_largest = 0;
+};
+
+// The window's stall at rest over a second: the floor that the machine's load alone gives.
+double RestingStall() {
+    StallWatch watch([] { return true; });
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return watch.LargestMs();
+}
+
 // Edit… on a 6000x4000 colour stack file shown in viewer mode, against reading that file with the FITS reader,
-// alternating, median of 3.
+// alternating, median of 3; and the UI thread's largest stall while the stack is read for the editor, against the
+// same window at rest.
 void BM_EditFromViewer(benchmark::State& state) {
     Window window;
     const fs::path stack = window.Home / "m94_0001.fits";
@@ -556,23 +602,32 @@ void BM_EditFromViewer(benchmark::State& state) {
     }
     std::vector<double> read;
     std::vector<double> edited;
+    std::vector<double> stalls;
+    std::vector<double> resting;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         FitsImage image = FitsReader::Read(stack);
         read.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         image.Release();
+        resting.push_back(RestingStall());
+        const StallWatch reading([&] { return window.ViewModel().Edit()->IsReading(); });
         const double ms = TimeToFirstPreview(window, [&] { window.ViewModel().Edit()->AskToEdit(); });
         if (ms < 0) {
             state.SkipWithError("the editor window drew no picture");
             return;
         }
         edited.push_back(ms);
+        stalls.push_back(reading.LargestMs());
     }
     Figures["edit.read"] = Median(read);
     Figures["edit.window"] = Median(edited);
+    Figures["edit.stall"] = *std::ranges::max_element(stalls);
+    Figures["edit.resting"] = *std::ranges::max_element(resting);
     state.counters["ReadMs"] = Median(read);
     state.counters["EditMs"] = Median(edited);
+    state.counters["ReadStallMs"] = Figures["edit.stall"];
+    state.counters["RestingStallMs"] = Figures["edit.resting"];
 }
 BENCHMARK(BM_EditFromViewer)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -634,6 +689,10 @@ void PrintFigures(const bench::BenchTimes&) {
         fmt::print("Edit… on a 6000x4000 colour stack to the editor's first drawn picture: {:.0f} ms against reading "
                    "the stack's file, {:.0f} ms: {:.2f}x (goal: at most 2.5x, {})\n",
                    Figures["edit.window"], Figures["edit.read"], ratio, ratio <= 2.5 ? "met" : "NOT met");
+        const double stall = Figures["edit.stall"];
+        fmt::print("Largest UI-thread stall while the stack is read for the editor: {:.1f} ms against {:.1f} ms for "
+                   "the window at rest (goal: at most 50 ms, {})\n",
+                   stall, Figures["edit.resting"], stall <= 50 ? "met" : "NOT met");
     }
 }
 

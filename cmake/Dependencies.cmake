@@ -21,6 +21,8 @@ if(HALVORN_WITH_JXL)
     pkg_check_modules(JXL REQUIRED IMPORTED_TARGET libjxl libjxl_threads)
 endif()
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+# The desktop's keyring (Secret Service) keeps the key that seals the stored sign-in.
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # OpenCV's dnn module runs the frame-scoring models; Debian ships it without a CMake or pkg-config file.
 if(HALVORN_WITH_OPENCV_DNN)
     find_path(OPENCV_DNN_INCLUDE_DIR opencv2/dnn.hpp PATH_SUFFIXES opencv4 REQUIRED)

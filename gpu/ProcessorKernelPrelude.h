@@ -35,23 +35,26 @@ using ulong = std::uint64_t;
 // The helpers below are forced inline, as the kernels are: the kernel files form one large unit, and once the
 // kernels' own helpers are expanded the compiler's growth limits may leave a plain inline helper a call in the
 // innermost loops (std::clamp was, in the debayers', the cosmetic pass's and the detection's tile loops).
+// The index functions read the work item itself and not through CurrentWorkItem(): with both sanitizers at -O1,
+// GCC 12 tests stale flags in the null check it adds to a member access through the returned reference, and
+// reports a null WorkItem in the kernels' loops.
 [[gnu::always_inline]] inline std::size_t get_global_id(uint dimension) {
-    return CurrentWorkItem().GlobalId[dimension];
+    return detail::CurrentItem.GlobalId[dimension];
 }
 [[gnu::always_inline]] inline std::size_t get_local_id(uint dimension) {
-    return CurrentWorkItem().LocalId[dimension];
+    return detail::CurrentItem.LocalId[dimension];
 }
 [[gnu::always_inline]] inline std::size_t get_group_id(uint dimension) {
-    return CurrentWorkItem().GroupId[dimension];
+    return detail::CurrentItem.GroupId[dimension];
 }
 [[gnu::always_inline]] inline std::size_t get_global_size(uint dimension) {
-    return CurrentWorkItem().GlobalSize[dimension];
+    return detail::CurrentItem.GlobalSize[dimension];
 }
 [[gnu::always_inline]] inline std::size_t get_local_size(uint dimension) {
-    return CurrentWorkItem().LocalSize[dimension];
+    return detail::CurrentItem.LocalSize[dimension];
 }
 [[gnu::always_inline]] inline std::size_t get_num_groups(uint dimension) {
-    return CurrentWorkItem().GroupCount[dimension];
+    return detail::CurrentItem.GroupCount[dimension];
 }
 
 inline void barrier(int /*fences*/) { GroupBarrier(); }

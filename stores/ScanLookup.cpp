@@ -13,30 +13,33 @@ namespace {
 // How to store the frame's record under the file's state taken before its pixels are read.
 FrameScan::Lookup ToStore(ScanCache& cache, const FileIdentity& identity) {
     return {.Stored = std::nullopt,
-            .Store = [&cache, identity](const FrameResult& record) { cache.Put(record, false, identity); }};
+            .Store = [&cache, identity](const FrameResult& record) {
+                cache.Put(record, record.CnnModel.has_value(), identity);
+            }};
 }
 
 } // namespace
 
-FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& path, bool measured) {
+FrameScan::Lookup LookUpForScan(ScanCache& cache, const std::filesystem::path& path, bool measured,
+                                const std::optional<std::string>& scoredBy) {
     const auto identity = FileIdentity::Of(path);
     if (!identity) {
         return {};
     }
-    if (auto stored = cache.TryGet(path.string(), measured, false)) {
+    if (auto stored = cache.TryGet(path.string(), measured, scoredBy.has_value(), scoredBy)) {
         return {.Stored = std::move(stored), .Store = {}};
     }
     return ToStore(cache, *identity);
 }
 
 std::vector<FrameScan::Lookup> LookUpAllForScan(ScanCache& cache, const std::vector<std::filesystem::path>& paths,
-                                                bool measured) {
+                                                bool measured, const std::optional<std::string>& scoredBy) {
     std::vector<std::string> texts;
     texts.reserve(paths.size());
     for (const auto& path : paths) {
         texts.push_back(path.string());
     }
-    auto stored = cache.TryGetMany(texts, measured, false);
+    auto stored = cache.TryGetMany(texts, measured, scoredBy.has_value(), scoredBy);
     std::vector<FrameScan::Lookup> lookups;
     lookups.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -61,12 +64,12 @@ int ScanCacheRecords::ForgetMissingUnder(const std::vector<std::string>& folders
 }
 
 FrameScan::Lookup ScanCacheRecords::LookUp(const std::filesystem::path& file, bool measured) {
-    return LookUpForScan(m_cache, file, measured);
+    return LookUpForScan(m_cache, file, measured, m_scoredBy);
 }
 
 std::vector<FrameScan::Lookup> ScanCacheRecords::LookUpAll(const std::vector<std::filesystem::path>& files,
                                                            bool measured) {
-    return LookUpAllForScan(m_cache, files, measured);
+    return LookUpAllForScan(m_cache, files, measured, m_scoredBy);
 }
 
 } // namespace halvorn::app

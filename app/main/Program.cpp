@@ -4,7 +4,6 @@
 #include "main/Shell.h"
 #include "main/SingleInstance.h"
 #include "services/AuthCallbackRouter.h"
-#include "services/BuildInfo.h"
 #include "services/CrashReports.h"
 #include "services/FileOpenRouter.h"
 #include "services/GuardedApplication.h"
@@ -93,8 +92,8 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
              .ListProjects = ProjectListings::Lister(ProjectStore::DefaultRoot()),
              .ProjectsFolder = QString::fromStdString(ProjectStore::DefaultRoot().string()),
              .Gpu = &gpu,
-             .StarDbSources = StarDatabasePanel::ProgramSources(
-                 QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + BuildInfo::Version())},
+             .StarDbSources =
+                 StarDatabasePanel::ProgramSources(QCoreApplication::applicationDirPath().toStdString())},
             files);
     if (!app.Ready()) {
         return EXIT_FAILURE;
@@ -126,6 +125,7 @@ int RunWindow(int argc, char* argv[], AppSettings& settings, const StartOptions&
         probe = std::make_unique<UiProbe>(*options.UiProbe, shell.ViewModel());
         probe->WatchEditor(shell.Editor());
         probe->WatchWorkflow(shell.Workflow());
+        probe->WatchMosaic(shell.Mosaic());
         probe->Watch(*shell.MainWindow());
     }
     return QGuiApplication::exec();

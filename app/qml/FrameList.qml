@@ -119,6 +119,8 @@ ColumnLayout {
                 verticalAlignment: Text.AlignVCenter
                 // The plain "Frame" and "Reasons" headers are left-aligned, the metric ones right-aligned.
                 horizontalAlignment: headerCell.column === 0 || headerCell.column === 6 ? Text.AlignLeft : Text.AlignRight
+                // The AI column's header carries a name of its own; the cells keep theirs for the table's order.
+                objectName: headerCell.column === pane.columns.AiColumn ? "AiColumnHeader" : ""
                 text: headerCell.text
                 color: Theme.TextMutedBrush
                 font.pixelSize: 11

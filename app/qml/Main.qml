@@ -266,6 +266,7 @@ ApplicationWindow {
         anchors.fill: parent
         GuideCard { viewModel: window.viewModel }
         AboutCard { viewModel: window.viewModel }
+        AccountCard { viewModel: window.viewModel }
         CrashCard {
             viewModel: window.viewModel
             controller: window.controller

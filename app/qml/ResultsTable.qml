@@ -39,6 +39,8 @@ Item {
             // Frame, Verdict and Reasons are left-aligned, Shape centred, the metrics right-aligned.
             horizontalAlignment: headerCell.column <= 1 || headerCell.column === 3 ? Text.AlignLeft
                 : headerCell.column === 2 ? Text.AlignHCenter : Text.AlignRight
+            // The AI column's header carries a name of its own; the cells keep theirs for the table's order.
+            objectName: headerCell.column === results.columns.AiColumn ? "AiColumnHeader" : ""
             text: headerCell.text
             color: Theme.TextMutedBrush
             font.pixelSize: 11

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The status bar: the status line (in the error colour for an error), the frame, good and rejected counts, and the
-// stored scans with their flyout.
+// The status bar: the status line (in the error colour for an error), the frame, good and rejected counts, the
+// account card's button and the stored scans with their flyout.
 Rectangle {
     id: statusBar
     required property QtObject viewModel
@@ -70,9 +70,18 @@ Rectangle {
             }
             Muted { text: "rejected"; anchors.verticalCenter: parent.verticalCenter }
         }
-        StoredScansButton {
+        // The buttons: the account card's and the stored scans' (only while the store is open).
+        RowLayout {
             Layout.leftMargin: 14
-            store: statusBar.viewModel.Store
+            spacing: 0
+            AccountButton {
+                Layout.rightMargin: 8
+                publish: statusBar.viewModel.Publish
+            }
+            StoredScansButton {
+                Layout.rightMargin: 8
+                store: statusBar.viewModel.Store
+            }
         }
     }
 }

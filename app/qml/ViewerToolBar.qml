@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Veldrin
 
-// The viewer's tool bar in its top left corner: Edit…, Workflows…, Mosaic…, the Save menu, Open with, the toggles of the floating display
+// The viewer's tool bar in its top left corner: Edit…, Workflows…, Mosaic…, the Stacks pop-up, the Save menu, Open with, the toggles of the floating display
 // (histogram and stretch) and header panels, and the comparison of two stacks of the shown session.
 Hud {
     id: bar
@@ -65,6 +65,46 @@ Hud {
                 ToolTip.visible: hovered
                 ToolTip.text: "Mosaic Stitcher: align, background-equalize, and multi-band blend multiple stacked FITS/XISF panels into a wide-field mosaic"
                 onClicked: bar.controller.OpenMosaic()
+            }
+            VButton {
+                id: stacksButton
+                objectName: "StacksButton"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 22
+                topPadding: 1
+                bottomPadding: 1
+                leftPadding: 7
+                rightPadding: 7
+                font.pixelSize: 11
+                text: "Stacks"
+                ToolTip.visible: hovered && !stacksMenu.visible
+                ToolTip.text: "The stacks of this target, or all of them: click one to show it, right-click to remove it. To make one, right-click a session, filter or target in the list on the left."
+                contentItem: Row {
+                    spacing: 5
+                    Icon {
+                        width: 13
+                        height: 13
+                        strokeWidth: 2.3
+                        anchors.verticalCenter: parent.verticalCenter
+                        path: Icons.stack
+                        colour: stacksButton.foreground
+                    }
+                    Text { text: stacksButton.text; font: stacksButton.font; color: stacksButton.foreground; anchors.verticalCenter: parent.verticalCenter }
+                    Icon {
+                        width: 10
+                        height: 10
+                        strokeWidth: 2.6
+                        anchors.verticalCenter: parent.verticalCenter
+                        path: Icons.chevronDown
+                        colour: stacksButton.foreground
+                    }
+                }
+                onClicked: stacksMenu.visible ? stacksMenu.close() : stacksMenu.openUnder(stacksButton)
+
+                StacksMenu {
+                    id: stacksMenu
+                    viewModel: bar.viewModel
+                }
             }
             VButton {
                 id: saveMenuButton

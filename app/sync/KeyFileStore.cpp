@@ -1,10 +1,10 @@
 #include "sync/KeyFileStore.h"
 
 #include "stores/AtomicFile.h"
+#include "sync/KeyBytes.h"
 #include "sync/SyncFiles.h"
 
 #include <fmt/format.h>
-#include <openssl/rand.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,14 +20,6 @@ constexpr std::string_view FileName = "sync-key";
 
 [[noreturn]] void Fail(std::string_view what) {
     throw std::runtime_error(fmt::format("The sign-in key could not be kept: {}", what));
-}
-
-TokenProtector::Key NewKey() {
-    TokenProtector::Key key{};
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
-        Fail("the system's random source failed");
-    }
-    return key;
 }
 
 // Writes the key to a file that must not exist yet; false when another writer made it first.
@@ -59,12 +51,7 @@ std::filesystem::path KeyFileStore::FilePath() const {
 
 std::optional<TokenProtector::Key> KeyFileStore::Find() {
     const auto bytes = ReadSmallFile(FilePath());
-    TokenProtector::Key key{};
-    if (!bytes || bytes->size() != key.size()) {
-        return std::nullopt;
-    }
-    std::memcpy(key.data(), bytes->data(), key.size());
-    return key;
+    return bytes ? KeyFromBytes(*bytes) : std::nullopt;
 }
 
 TokenProtector::Key KeyFileStore::FindOrCreate() {
@@ -76,7 +63,7 @@ TokenProtector::Key KeyFileStore::FindOrCreate() {
     } catch (const std::filesystem::filesystem_error& error) {
         Fail(error.code().message());
     }
-    const TokenProtector::Key key = NewKey();
+    const TokenProtector::Key key = TokenProtector::NewKey();
     if (CreateExclusive(FilePath(), key)) {
         return key;
     }

@@ -342,8 +342,9 @@ template <typename Record> std::optional<Record> ReadBody(std::string_view body)
     if (value.is_null()) {
         return std::nullopt;
     }
+    // A body is one record or, for the lists that come whole (a geocoder's places), a JSON array of them.
     Record record{};
-    ReadRecord(value, "$", record);
+    ReadValue(value, "$", record);
     return record;
 }
 

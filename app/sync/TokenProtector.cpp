@@ -59,6 +59,14 @@ std::optional<std::string> TokenProtector::DecodeBase64(std::string_view text) {
     return bytes;
 }
 
+TokenProtector::Key TokenProtector::NewKey() {
+    Key key{};
+    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
+        throw std::runtime_error("The sign-in key could not be made: the system's random source failed");
+    }
+    return key;
+}
+
 std::string TokenProtector::Protect(std::string_view token, const Key& key) {
     std::string sealed(1 + NonceBytes + token.size() + TagBytes, '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());

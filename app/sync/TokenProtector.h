@@ -14,6 +14,9 @@ class TokenProtector {
 public:
     using Key = std::array<unsigned char, 32>;
 
+    // A new key from the system's cryptographic random source. Throws std::runtime_error when the source fails.
+    static Key NewKey();
+
     // Throws std::runtime_error when the system's random source or the cipher fails.
     static std::string Protect(std::string_view token, const Key& key);
 

@@ -234,6 +234,9 @@ template std::optional<CreateEquipmentResponse> SyncJsonContext::Read<CreateEqui
 template std::string SyncJsonContext::Write<CreateEquipmentResponse>(const CreateEquipmentResponse&);
 template std::optional<NominatimPlace> SyncJsonContext::Read<NominatimPlace>(std::string_view);
 template std::string SyncJsonContext::Write<NominatimPlace>(const NominatimPlace&);
+template std::optional<std::vector<NominatimPlace>> SyncJsonContext::Read<std::vector<NominatimPlace>>(
+    std::string_view);
+template std::string SyncJsonContext::Write<std::vector<NominatimPlace>>(const std::vector<NominatimPlace>&);
 
 const std::vector<SyncRecordEntry>& UploadRecordEntries() {
     static const std::vector<SyncRecordEntry> entries{
@@ -249,6 +252,8 @@ const std::vector<SyncRecordEntry>& UploadRecordEntries() {
         SyncRecordEntry::Of<CreateEquipmentRequest>("CreateEquipmentRequest"),
         SyncRecordEntry::Of<CreateEquipmentResponse>("CreateEquipmentResponse"),
         SyncRecordEntry::Of<NominatimPlace>("NominatimPlace"),
+        // A place search answers with a JSON array of places.
+        SyncRecordEntry::Of<std::vector<NominatimPlace>>("NominatimPlace[]"),
     };
     return entries;
 }

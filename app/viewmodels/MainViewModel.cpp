@@ -461,7 +461,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               },
                           .Masters = [this] { return m_masters->PlanForRun(); },
                           .MastersUsed = [this](const MasterPlan& plan) { m_masters->MarkUsed(plan); },
-                          .StartGate = std::move(startup.StackStartGate)},
+                          .StartGate = std::move(startup.StackStartGate),
+                          .ScanStore = [this] { return m_scanCache.get(); },
+                          .Rules = [this] { return CurrentSettings(); },
+                          .Culture = [this] { return m_culture; }},
         this);
     m_masters = std::make_unique<MastersPanel>(
         MastersPanel::Needs{.Runner = m_runner,
@@ -501,8 +504,41 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                             .Stored = *m_storedStacks,
                             .Night = night,
                             .Timers = services.Timers,
-                            .IsStacking = [this] { return m_stack->IsStacking(); }},
+                            .IsStacking = [this] { return m_stack->IsStacking(); },
+                            .CardSession = [this] { return m_stack->SessionToStack(); }},
         this);
+    connect(m_stack.get(), &StackPanel::CardOpened, m_compare.get(), &ComparePanel::OnCardOpened);
+    connect(m_stack.get(), &StackPanel::StackStored, m_compare.get(), &ComparePanel::UpdateCanCompare);
+    m_stacksList = std::make_unique<StacksListPanel>(
+        StacksListPanel::Needs{
+            .Runner = m_runner,
+            .Status = m_statusBar->Report(),
+            .Entries = *m_stackEntries,
+            .Shown = *m_shownStack,
+            .Stored = *m_storedStacks,
+            .Sessions = [this] { return m_railPanel->Sessions(); },
+            .SelectedSession = [this]() -> SessionGroup* {
+                const FrameRow* row = m_frames->SelectedRow();
+                return row != nullptr ? row->Session() : nullptr;
+            },
+            .IsStacking = [this] { return m_stack->IsStacking(); },
+            .KeptRecentStacks = [this] { return RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()); },
+            .SelectSession = [this](SessionGroup* session) {
+                if (session->Frames().empty()) {
+                    return false;
+                }
+                m_frames->SetSelectedRow(session->Frames().front());
+                return true;
+            },
+            .OpenComparison = [this] { m_compare->OpenStackComparison(); }},
+        this);
+    connect(m_stack.get(), &StackPanel::StackStored, m_stacksList.get(), &StacksListPanel::Refresh);
+    // The rail's stack cards follow the store (through the recent stacks, which every store change refreshes) and
+    // the rail's search.
+    m_railStacks = std::make_unique<RailStacks>(m_runner, *m_stackEntries, m_frames->Look().Filters(), this);
+    connect(m_stackEntries.get(), &StackEntries::RecentStacksChanged, m_railStacks.get(), &RailStacks::Refresh);
+    connect(m_railPanel.get(), &RailPanel::RailSearchChanged, m_railStacks.get(),
+            [this] { m_railStacks->SetSearch(m_railPanel->RailSearch()); });
     m_save = std::make_unique<SavePanel>(
         SavePanel::Needs{
             .Runner = m_runner,

@@ -48,6 +48,8 @@
 #include "viewmodels/sky/SkyPanel.h"
 #include "viewmodels/sky/StarDatabasePanel.h"
 #include "viewmodels/stack/ComparePanel.h"
+#include "viewmodels/stack/StacksListPanel.h"
+#include "viewmodels/rail/RailStacks.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackPanel.h"
@@ -117,6 +119,8 @@ class MainViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::StoredStacks* StoredStacks READ Stored CONSTANT)
     Q_PROPERTY(halvorn::app::StackStatsPanel* StackStats READ StackStats CONSTANT)
     Q_PROPERTY(halvorn::app::ComparePanel* Compare READ Compare CONSTANT)
+    Q_PROPERTY(halvorn::app::StacksListPanel* StacksList READ StacksList CONSTANT)
+    Q_PROPERTY(halvorn::app::RailStacks* RailStacks READ RailStacksList CONSTANT)
     // The viewer's Save menu: the picture as shown, its sky solution and the stack on screen saved or copied.
     Q_PROPERTY(halvorn::app::SavePanel* Save READ Save CONSTANT)
     // The frame-scoring network: the models, the one chosen, scans that score, the selected frame scored.
@@ -225,6 +229,8 @@ public:
     StoredStacks* Stored() const { return m_storedStacks.get(); }
     StackStatsPanel* StackStats() const { return m_stackStats.get(); }
     ComparePanel* Compare() const { return m_compare.get(); }
+    StacksListPanel* StacksList() const { return m_stacksList.get(); }
+    RailStacks* RailStacksList() const { return m_railStacks.get(); }
     SavePanel* Save() const { return m_save.get(); }
     AiScoringPanel* AiScoring() const { return m_aiScoring.get(); }
     // What the scan commands and the window's keys ask of the stacking side.
@@ -267,11 +273,19 @@ public:
     StarDatabasePanel* StarDatabase() const { return m_starDatabase.get(); }
     PublishViewModel* Publish() const { return m_publish.get(); }
     HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
-    // The menu of a rail line, built now (the previous one goes): its stack entries and, for a single target, when
-    // to shoot it again, planned at `now` (none: the present moment) and opened through `openPlan`; once the scan
-    // holds two targets, the mosaic stitcher through `openMosaic`. None without a node.
-    MenuModel* RailMenuFor(RailNode* node, std::function<void(std::shared_ptr<TargetPlan>)> openPlan,
-                           std::function<void()> openMosaic, std::optional<UtcTime> now = std::nullopt);
+    // The windows a rail menu opens: a target's plan, the mosaic stitcher, a target's workflows (the targets to
+    // process as one are set on the hand-offs just before).
+    struct RailMenuOpeners {
+        std::function<void(std::shared_ptr<TargetPlan>)> Plan;
+        std::function<void()> Mosaic;
+        std::function<void(const QString& target)> Workflows;
+    };
+    // The menu of a rail line, built now (the previous one goes): its stack entries, its target's workflows, for a
+    // single target when to shoot it again, planned at `now` (none: the present moment); once the scan holds two
+    // targets, the mosaic stitcher. When the line is one of several `picked`, the picked lines' menu instead. None
+    // without a node.
+    MenuModel* RailMenuFor(RailNode* node, const std::vector<RailNode*>& picked, RailMenuOpeners open,
+                           std::optional<UtcTime> now = std::nullopt);
     ColourPanel* Colour() const { return m_colour.get(); }
     EditPanel* Edit() const { return m_edit.get(); }
     StartPanel* Start() const { return m_start.get(); }
@@ -365,6 +379,8 @@ private:
     std::unique_ptr<StoredStacks> m_storedStacks;
     std::unique_ptr<StackStatsPanel> m_stackStats;
     std::unique_ptr<ComparePanel> m_compare;
+    std::unique_ptr<StacksListPanel> m_stacksList;
+    std::unique_ptr<RailStacks> m_railStacks;
     std::unique_ptr<SavePanel> m_save;
     std::unique_ptr<AiScoringPanel> m_aiScoring;
     std::unique_ptr<LibraryPanel> m_library;

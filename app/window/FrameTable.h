@@ -31,6 +31,8 @@ class FrameTable final : public QAbstractTableModel {
     Q_PROPERTY(QStringList Tips READ Tips CONSTANT)
     // Whether each column shows (the AI column never does; in viewer mode only the first).
     Q_PROPERTY(QVariantList Shown READ Shown NOTIFY widthsChanged)
+    // The AI column's place, so that the view can name its header.
+    Q_PROPERTY(int AiColumn READ AiColumn CONSTANT)
 
 public:
     static constexpr int ItemRole = Qt::UserRole + 1;
@@ -48,6 +50,7 @@ public:
     QStringList Headers() const;
     QStringList Tips() const;
     QVariantList Shown() const;
+    int AiColumn() const;
     // A column's width in a table of that width: 0 for a hidden column.
     Q_INVOKABLE double WidthOf(int column, double tableWidth) const;
     // The width of the columns before the one given, as shown (the frozen columns of the results table).
@@ -65,7 +68,6 @@ signals:
 private:
     void ConnectRows();
     bool IsShown(int column) const;
-    int AiColumn() const;
 
     MainViewModel& m_viewModel;
     const Kind m_kind;

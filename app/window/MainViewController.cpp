@@ -343,6 +343,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.AboutVisible = vm.Prompts()->AboutVisible();
     state.GuideVisible = vm.Prompts()->GuideVisible();
     state.CrashVisible = vm.Prompts()->CrashVisible();
+    state.AccountVisible = vm.Publish()->AccountCardOpen();
     state.WelcomeVisible = vm.Prompts()->WelcomeVisible();
     state.WelcomeFeatureShown = vm.Prompts()->HasWelcomeFeature();
     state.IsMoveVisible = vm.Move()->IsMoveVisible();
@@ -410,8 +411,8 @@ bool MainViewController::ArrowsFree(KeyRouter::Focus focus, const QQuickItem* it
 }
 
 bool MainViewController::AnyCardOpen(const KeyRouter::State& state) {
-    return state.AboutVisible || state.GuideVisible || state.CrashVisible || state.IsMoveVisible ||
-           state.IsScreeningVisible || state.IsProfileNameVisible || state.IsConfirmVisible ||
+    return state.AboutVisible || state.GuideVisible || state.CrashVisible || state.AccountVisible ||
+           state.IsMoveVisible || state.IsScreeningVisible || state.IsProfileNameVisible || state.IsConfirmVisible ||
            state.FolderPickerVisible;
 }
 
@@ -436,6 +437,8 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return vm.Prompts()->OpenGuideCommand()->Run();
     case Action::CloseCrash:
         return vm.Prompts()->CloseCrashCommand()->Run();
+    case Action::CloseAccount:
+        return vm.Publish()->CloseAccountCommand()->Run();
     case Action::CancelConfirm:
         vm.Prompts()->CancelConfirmCommand()->Run();
         return true; // the confirm card keeps every key from what lies behind it
@@ -685,8 +688,10 @@ void MainViewController::ClickRow(int row, int modifiers) {
 
 MenuModel* MainViewController::RequestRailMenu(QObject* node) {
     return m_viewModel.RailMenuFor(
-        qobject_cast<RailNode*>(node), [this](std::shared_ptr<TargetPlan> plan) { emit PlanRequested(std::move(plan)); },
-        [this] { emit MosaicRequested(); });
+        qobject_cast<RailNode*>(node), m_railSelected,
+        {.Plan = [this](std::shared_ptr<TargetPlan> plan) { emit PlanRequested(std::move(plan)); },
+         .Mosaic = [this] { emit MosaicRequested(); },
+         .Workflows = [this](const QString& target) { emit WorkflowsRequested(target, {}); }});
 }
 
 MenuModel* MainViewController::RequestRowMenu(int row) {

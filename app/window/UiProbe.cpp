@@ -8,6 +8,7 @@
 #include "viewmodels/editor/EditorSnapshot.h"
 #include "window/DialogProbe.h"
 #include "window/EditorOpener.h"
+#include "window/MosaicOpener.h"
 #include "window/WorkflowOpener.h"
 
 #include <QDateTime>
@@ -186,6 +187,32 @@ Json WorkflowJson(const WorkflowViewModel* model) {
                 {"ResultReady", model->ResultReady()}};
 }
 
+// The open mosaic stitcher's state as hvvm's mosaic state gives its scalars; null without the window.
+Json MosaicJson(const MosaicViewModel* model) {
+    if (model == nullptr) {
+        return nullptr;
+    }
+    return Json{{"Mode", Utf8(model->Mode())},
+                {"Status", Utf8(model->Status())},
+                {"StatusIsError", model->StatusIsError()},
+                {"Busy", model->Busy()},
+                {"Progress", model->Progress()},
+                {"ProgressKnown", model->ProgressKnown()},
+                {"PanelCount", model->PanelCount()},
+                {"LayoutSummary", Utf8(model->LayoutSummary())},
+                {"HasResult", model->HasResult()},
+                {"PreviewWidth", model->PreviewWidth()},
+                {"PreviewHeight", model->PreviewHeight()},
+                {"ViewingLayout", model->ViewingLayout()},
+                {"CanStitch", model->CanStitch()},
+                {"CanSave", model->CanSave()},
+                {"CanEdit", model->CanEdit()},
+                {"CanOpenWorkflow", model->CanOpenWorkflow()},
+                {"SelectedPanelIndex", model->SelectedPanelIndex()},
+                {"ShowPanelOutline", model->ShowPanelOutline()},
+                {"RecipeId", model->RecipeId() ? Json(*model->RecipeId()) : Json(nullptr)}};
+}
+
 } // namespace
 
 UiProbe::UiProbe(std::filesystem::path file, MainViewModel& viewModel, QObject* parent)
@@ -215,6 +242,8 @@ void UiProbe::WatchEditor(const EditorOpener& editor) {
 }
 
 void UiProbe::WatchWorkflow(const WorkflowOpener& workflow) { m_workflow = &workflow; }
+
+void UiProbe::WatchMosaic(const MosaicOpener& mosaic) { m_mosaic = &mosaic; }
 
 void UiProbe::OnEditorFrame() {
     const EditorWindowController* controller = m_editor != nullptr ? m_editor->Controller() : nullptr;
@@ -251,6 +280,9 @@ void UiProbe::OnTick() {
     if (m_workflow != nullptr && m_workflow->Window() != nullptr) {
         m_workflowStalls.push_back(late);
     }
+    if (m_mosaic != nullptr && m_mosaic->Window() != nullptr) {
+        m_mosaicStalls.push_back(late);
+    }
 }
 
 void UiProbe::Reset() {
@@ -262,6 +294,7 @@ void UiProbe::Reset() {
     m_stackStalls.clear();
     m_editorStalls.clear();
     m_workflowStalls.clear();
+    m_mosaicStalls.clear();
 }
 
 void UiProbe::Poll() {
@@ -366,6 +399,10 @@ std::string UiProbe::Answer(const Asked& asked) const {
             {"GoodCount", m_viewModel.Frames()->GoodCount()},
             {"BadCount", m_viewModel.Frames()->BadCount()},
             {"SelectedPath", selected != nullptr ? Utf8(selected->FullPath()) : std::string()}};
+    const PublishViewModel& account = *m_viewModel.Publish();
+    vm["AccountCardOpen"] = account.AccountCardOpen();
+    vm["AccountStatus"] = Utf8(account.AccountStatus());
+    vm["IsSignedIn"] = account.IsSignedIn();
     const StackPanel& stack = *m_viewModel.Stack();
     vm["IsStacking"] = stack.IsStacking();
     vm["StackVisible"] = stack.StackVisible();
@@ -432,7 +469,8 @@ std::string UiProbe::Answer(const Asked& asked) const {
                 {"stackMaxStallMs", Largest(m_stackStalls)},
                 {"editorFirstFrameMs", m_editorFirstFrameEpochMs ? Json(*m_editorFirstFrameEpochMs) : Json(nullptr)},
                 {"editorMaxStallMs", Largest(m_editorStalls)},
-                {"workflowMaxStallMs", Largest(m_workflowStalls)}};
+                {"workflowMaxStallMs", Largest(m_workflowStalls)},
+                {"mosaicMaxStallMs", Largest(m_mosaicStalls)}};
     const EditorWindowController* editor = m_editor != nullptr ? m_editor->Controller() : nullptr;
     return Json{{"windows", std::move(windows)},
                 {"items", std::move(items)},
@@ -440,6 +478,7 @@ std::string UiProbe::Answer(const Asked& asked) const {
                 {"vm", std::move(vm)},
                 {"editor", editor != nullptr ? Json::parse(EditorSnapshot(*editor->Model()).dump()) : Json(nullptr)},
                 {"workflow", WorkflowJson(m_workflow != nullptr ? m_workflow->Model() : nullptr)},
+                {"mosaic", MosaicJson(m_mosaic != nullptr && m_mosaic->Window() != nullptr ? m_mosaic->Model() : nullptr)},
                 {"timing", std::move(timing)}}
         .dump(1);
 }

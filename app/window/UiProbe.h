@@ -15,6 +15,7 @@ class QQuickWindow;
 namespace halvorn::app {
 
 class EditorOpener;
+class MosaicOpener;
 class WorkflowOpener;
 class MainViewModel;
 
@@ -41,6 +42,9 @@ public:
     // The workflow window's run joins the answer as "workflow" while one is open (null otherwise), with the 10 ms
     // timer's lateness while it is open.
     void WatchWorkflow(const WorkflowOpener& workflow);
+    // The mosaic stitcher's state (its scalars) joins the answer as "mosaic" while one is open (null otherwise),
+    // with the 10 ms timer's lateness while it is open.
+    void WatchMosaic(const MosaicOpener& mosaic);
     // Starts timing the main window's frames.
     void Watch(QQuickWindow& window);
 
@@ -69,6 +73,7 @@ private:
     MainViewModel& m_viewModel;
     const EditorOpener* m_editor = nullptr;
     const WorkflowOpener* m_workflow = nullptr;
+    const MosaicOpener* m_mosaic = nullptr;
     QTimer m_poll;
     QTimer m_tick;
     QElapsedTimer m_clock;
@@ -83,6 +88,7 @@ private:
     std::optional<double> m_editorFirstFrameEpochMs;
     std::vector<double> m_editorStalls;
     std::vector<double> m_workflowStalls;
+    std::vector<double> m_mosaicStalls;
 };
 
 } // namespace halvorn::app

@@ -3,6 +3,7 @@
 #include "stores/ScanCache.h"
 
 #include "common/NumberCulture.h"
+#include "grading/RuleSettings.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
 #include "workflow/FolderScan.h"
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
+#include <optional>
 #include <stop_token>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -100,6 +103,53 @@ TEST(ScanLookupTest, LookingUpAFolderAtOnceAnswersEachFrame) {
     EXPECT_FALSE(lookups[4].Stored.has_value());
     EXPECT_FALSE(lookups[4].Store);
     cache->Dispose();
+}
+
+// A scan that scores with a model takes from the store only frames scored by that model: one stored without a
+// score, or with another model's, is read and scored again; a scan without the network takes either. The scan's own
+// hook stores a scored frame with its score.
+TEST(ScanLookupTest, AScanThatScoresReadsAgainTheFramesStoredWithoutItsScore) {
+    struct Case {
+        const char* Name;
+        std::optional<std::string> StoredModel; // the model the stored frame was scored by; none: not scored
+        std::optional<std::string> Asked;       // the model of the scan that looks it up; none: no network
+        bool Found;
+    };
+    const std::vector<Case> cases{{"unscored, scan without the network", std::nullopt, std::nullopt, true},
+                                  {"unscored, scan with a model", std::nullopt, "stars-v1", false},
+                                  {"scored, scan with the same model", "stars-v1", "stars-v1", true},
+                                  {"scored, scan with another model", "stars-v1", "stars-v2", false},
+                                  {"scored, scan without the network", "stars-v1", std::nullopt, true}};
+    const TempDir root;
+    const fs::path frame = root / "Light_0001.fits";
+    WriteSmallLight(frame, 3);
+    FrameResult measured = FrameScan::MeasureFrame(frame, RuleSettings{}, NumberCulture::Invariant());
+    ASSERT_TRUE(measured.Measured);
+    int database = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.Name);
+        auto cache = ScanCache::Open(root / fmt::format("scans_{}.db", ++database));
+        FrameResult record = measured;
+        if (row.StoredModel) {
+            record.CnnModel = row.StoredModel;
+            record.CnnStretch = 2;
+            record.CnnBadFraction = 0.25;
+            record.CnnMeanBadProb = 0.3;
+            record.CnnPatches = 8;
+        }
+        const FrameScan::Lookup first = LookUpForScan(*cache, frame, true, row.StoredModel);
+        ASSERT_FALSE(first.Stored.has_value());
+        ASSERT_TRUE(first.Store);
+        first.Store(record);
+        cache->Flush();
+        const FrameScan::Lookup again = LookUpForScan(*cache, frame, true, row.Asked);
+        EXPECT_EQ(again.Stored.has_value(), row.Found);
+        EXPECT_EQ(static_cast<bool>(again.Store), !row.Found) << "a frame read again is stored again";
+        if (again.Stored && row.StoredModel) {
+            EXPECT_EQ(again.Stored->CnnModel, row.StoredModel);
+        }
+        cache->Dispose();
+    }
 }
 
 // A scan without metrics stores headers, which a scan with metrics does not take for measurements: it measures

@@ -10,8 +10,8 @@
 namespace halvorn::hvvm {
 namespace {
 
-constexpr const char* Usage = "usage: hvvm account [status | sign-in | complete LINK|@FILE | token - | sign-out | "
-                              "validate] [--wait S] [--stall-ms N]";
+constexpr const char* Usage = "usage: hvvm account [status | open | close | sign-in | complete LINK|@FILE | token - | "
+                              "sign-out | validate | manual] [--wait S] [--stall-ms N]";
 
 std::string Text(const QString& text) {
     return text.toStdString();
@@ -26,7 +26,8 @@ Json Texts(const QStringList& texts) {
 }
 
 Json AccountJson(const app::PublishViewModel& account) {
-    return {{"AccountStatus", Text(account.AccountStatus())},
+    return {{"AccountCardOpen", account.AccountCardOpen()},
+            {"AccountStatus", Text(account.AccountStatus())},
             {"IsSignedIn", account.IsSignedIn()},
             {"CanSignIn", account.CanSignIn()},
             {"CanSignOut", account.CanSignOut()},
@@ -76,6 +77,12 @@ Json RunAccount(Session& session, const Arguments& args) {
     session.WaitUntil(settled, wait);
     const std::string what = words.empty() ? "status" : words[0];
     if (what == "status" && words.size() <= 1) {
+    } else if (what == "open" && words.size() == 1) {
+        account.OpenAccountCommand()->Run();
+    } else if (what == "close" && words.size() == 1) {
+        account.CloseAccountCommand()->Run();
+    } else if (what == "manual" && words.size() == 1) {
+        account.ToggleManualSignInCommand()->Run();
     } else if (what == "sign-in" && words.size() == 1) {
         account.SignIn();
         // Settled: the browser came back (the attempt is cleared) or the manual sign-in is offered; then the lists.

@@ -133,6 +133,10 @@ Json RunStackSwap(Session& session, const Arguments& args);
 Json RunStackBlink(Session& session, const Arguments& args);
 Json RunStackSplit(Session& session, const Arguments& args);
 Json RunStackDiff(Session& session, const Arguments& args);
+Json RunStackCompare(Session& session, const Arguments& args);
+Json RunStacksList(Session& session, const Arguments& args);
+Json RunStackRemove(Session& session, const Arguments& args);
+Json RunRailStacks(Session& session, const Arguments& args);
 // The recent stacks' cards (after keeping `keep` of them) and how many are kept; `recent` prints them with the
 // recent folders.
 Json RecentStacksJson(Session& session, std::optional<int> keep);

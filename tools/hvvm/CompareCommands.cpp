@@ -112,4 +112,19 @@ Json RunStackDiff(Session& session, const Arguments& args) {
             {"Sigma", compare.StackDiffShown() ? Json(compare.DifferenceSigma()) : Json(nullptr)}};
 }
 
+Json RunStackCompare(Session& session, const Arguments& args) {
+    if (!args.empty()) {
+        throw std::invalid_argument("usage: hvvm stack-compare");
+    }
+    app::ComparePanel& compare = *session.ViewModel.Compare();
+    compare.CompareStacks();
+    if (!session.WaitUntil([&] { return !compare.IsComparingStacks(); }, std::chrono::minutes(10))) {
+        throw std::runtime_error("hvvm: the stacks were not measured");
+    }
+    session.Settle();
+    return {{"StackComparison", compare.StackComparison().toStdString()},
+            {"IsComparingStacks", compare.IsComparingStacks()},
+            {"CanCompareStacks", compare.CanCompareStacks()}};
+}
+
 } // namespace halvorn::hvvm

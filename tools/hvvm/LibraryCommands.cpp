@@ -56,6 +56,8 @@ namespace {
 Json ShownJson(Session& session) {
     app::MainViewModel& vm = session.ViewModel;
     const app::ShownStackPanel& shown = *vm.ShownStack();
+    const std::string key = shown.ShownStackKey().toStdString();
+    const auto anchor = vm.Stored()->AnchorKeyOf(key);
     return {{"Status", vm.StatusBar()->Status().toStdString()},
             {"IsError", vm.StatusBar()->IsError()},
             {"StackShown", shown.StackShown()},
@@ -63,7 +65,9 @@ Json ShownJson(Session& session) {
             {"ShownStackSet", shown.ShownStackSet()},
             {"ShownStackTitle", shown.ShownStackTitle().toStdString()},
             {"ShownStackDetail", shown.ShownStackDetail().toStdString()},
-            {"CanReturnToStack", shown.CanReturnToStack()}};
+            {"CanReturnToStack", shown.CanReturnToStack()},
+            {"AlignNote", vm.Stored()->AlignNoteOf(key).toStdString()},
+            {"Anchor", anchor ? Json(*anchor) : Json(nullptr)}};
 }
 
 void WaitForShow(Session& session) {

@@ -5,13 +5,17 @@
 #include "stores/MosaicRecipes.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtServices.h"
+#include "viewmodels/mosaic/MosaicLayoutPainter.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QMetaProperty>
 #include <QVariant>
 
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -36,7 +40,7 @@ constexpr std::string_view Usage =
     "reset NAME | plan | stitch [--cancel-at F] | select N | select --point X Y | preview --png OUT | editor-source "
     "[--fits OUT] | open-editor | save "
     "PATH [--type NAME] | workflow | "
-    "apply | close";
+    "apply | canvas [--size W H] [--png OUT] | close";
 
 // The option controls and the selected panel's trims "set" and "reset" may change, by their property names.
 constexpr std::string_view OptionNames[] = {"ProjectionIndex",
@@ -249,6 +253,49 @@ Json Stitch(Session& session, app::MosaicViewModel& model, const Arguments& args
     return StateJson(*session.Mosaic);
 }
 
+// The layout canvas as the window draws it at a size (800 × 600 unless given): where the mosaic canvas sits in
+// it and its summary line; --png keeps the drawing.
+Json Canvas(Session& session, app::MosaicViewModel& model, const Arguments& args) {
+    double width = 800;
+    double height = 600;
+    std::optional<std::string> png;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--size" && i + 2 < args.size()) {
+            width = std::stod(args[i + 1]);
+            height = std::stod(args[i + 2]);
+            i += 2;
+        } else if (args[i] == "--png" && i + 1 < args.size()) {
+            png = args[++i];
+        } else {
+            throw std::invalid_argument(std::string(Usage));
+        }
+    }
+    if (!(width > 0 && height > 0 && width <= 10000 && height <= 10000)) {
+        throw std::invalid_argument("hvvm mosaic canvas: the size must be between 1 and 10000 pixels each way");
+    }
+    WaitIdle(session, model);
+    const QVariantList layout = model.LayoutFootprints();
+    const QSizeF size(width, height);
+    if (png) {
+        QImage picture(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)),
+                       QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        app::MosaicLayoutPainter::Paint(painter, size, layout, model.OutlinedPanelIndex());
+        painter.end();
+        if (!picture.save(QString::fromStdString(*png), "PNG")) {
+            throw std::runtime_error("hvvm mosaic canvas: could not write " + *png);
+        }
+    }
+    const auto at = app::MosaicLayoutPainter::MetricsOf(size, layout);
+    return Json{{"OffsetX", at.OffsetX},
+                {"OffsetY", at.OffsetY},
+                {"Scale", at.Scale},
+                {"Summary", Str(app::MosaicLayoutPainter::Summary(layout))},
+                {"Panels", layout.size()},
+                {"SelectedPanelIndex", model.OutlinedPanelIndex()}};
+}
+
 } // namespace
 
 Json RunMosaic(Session& session, const Arguments& args) {
@@ -345,6 +392,8 @@ Json RunMosaic(Session& session, const Arguments& args) {
         return json;
     } else if (name == "apply" && args.size() == 1) {
         model.ApplyToWorkflow();
+    } else if (name == "canvas") {
+        return Canvas(session, model, args);
     } else {
         throw std::invalid_argument(std::string(Usage));
     }

@@ -136,20 +136,66 @@ Json RunPlan(Session& session, const Arguments& args) {
 }
 
 Json RunRailMenu(Session& session, const Arguments& args) {
-    const std::string usage = "usage: hvvm rail-menu KEY [--now ISO]";
-    const Options options = Parse(args, {"--now"}, {}, usage);
+    const std::string usage = "usage: hvvm rail-menu KEY [--now ISO] [--picked KEY...] [--choose TEXT]";
+    // The picked lines are a list: they end at the next option.
+    Arguments rest;
+    std::vector<QString> pickedKeys;
+    bool picking = false;
+    for (const std::string& arg : args) {
+        if (arg == "--picked") {
+            picking = true;
+        } else if (picking && !arg.starts_with("--")) {
+            pickedKeys.push_back(QString::fromStdString(arg));
+        } else {
+            picking = false;
+            rest.push_back(arg);
+        }
+    }
+    const Options options = Parse(rest, {"--now", "--choose"}, {}, usage);
     const std::optional<UtcTime> now = Now(options, usage);
     WaitIdle(session);
     auto& vm = session.ViewModel;
-    const QString key = QString::fromStdString(options.Target);
     const auto nodes = vm.Rail()->RailItems()->AllNodes();
-    const auto node = std::ranges::find_if(nodes, [&](const app::RailNode* found) { return found->Key() == key; });
-    if (node == nodes.end()) {
-        throw std::invalid_argument("hvvm rail-menu: no rail node has the key " + options.Target);
+    const auto nodeOf = [&](const QString& key) {
+        const auto node = std::ranges::find_if(nodes, [&](const app::RailNode* found) { return found->Key() == key; });
+        if (node == nodes.end()) {
+            throw std::invalid_argument("hvvm rail-menu: no rail node has the key " + key.toStdString());
+        }
+        return *node;
+    };
+    app::RailNode* node = nodeOf(QString::fromStdString(options.Target));
+    std::vector<app::RailNode*> picked;
+    for (const QString& key : pickedKeys) {
+        picked.push_back(nodeOf(key));
     }
-    // The plan's entry opens nothing here: hvvm shows no windows.
-    const app::MenuModel* menu = vm.RailMenuFor(*node, [](const std::shared_ptr<app::TargetPlan>&) {}, [] {}, now);
-    return {{"Key", options.Target}, {"Label", (*node)->Label().toStdString()}, {"Items", MenuItemsJson(*menu)}};
+    // The entries open no window here (hvvm shows none): they say which they would open.
+    Json opened = nullptr;
+    app::MenuModel* menu = vm.RailMenuFor(
+        node, picked,
+        {.Plan = [&](const std::shared_ptr<app::TargetPlan>& plan) {
+             opened = {{"Window", "plan"}, {"Target", plan ? plan->Target().toStdString() : ""}};
+         },
+         .Mosaic = [&] { opened = {{"Window", "mosaic"}}; },
+         .Workflows = [&](const QString& target) { opened = {{"Window", "workflows"}, {"Target", target.toStdString()}}; }},
+        now);
+    Json output{{"Key", options.Target}, {"Label", node->Label().toStdString()}, {"Items", MenuItemsJson(*menu)}};
+    if (const auto chosen = options.Values.find("--choose"); chosen != options.Values.end()) {
+        const auto& items = menu->Items();
+        const auto entry = std::ranges::find_if(items, [&](const app::MenuItem& item) {
+            return item.What == app::MenuItem::Kind::Entry && item.Text.toStdString() == chosen->second;
+        });
+        if (entry == items.end()) {
+            throw std::invalid_argument("hvvm rail-menu: the menu has no entry " + chosen->second);
+        }
+        if (!entry->Enabled) {
+            throw std::invalid_argument("hvvm rail-menu: the entry is disabled: " + chosen->second);
+        }
+        menu->Trigger(static_cast<int>(entry - items.begin()));
+        const auto& joined = vm.HandOffs()->JoinedTargets();
+        output["Opened"] = opened;
+        output["JoinedTargets"] = joined ? Json(*joined) : Json(nullptr);
+    }
+    return output;
 }
 
 Json RunSeasonChart(Session& session, const Arguments& args) {

@@ -2,7 +2,6 @@
 #include "EditorSession.h"
 
 #include "settings/AppSettings.h"
-#include "services/BuildInfo.h"
 #include "services/NightVision.h"
 #include "stores/ScanCache.h"
 #include "stores/projects/ProjectStore.h"
@@ -69,7 +68,8 @@ constexpr Command CommandTable[] = {
     {"notices", "notices", RunNotices},
     {"stardb", "stardb [status] | install FILE [--cancel-after-ms N] | download [--cancel-at F]", RunStarDb},
     {"account",
-     "account [status | sign-in | complete LINK|@FILE | token - | sign-out | validate] [--wait S] [--stall-ms N]",
+     "account [status | open | close | sign-in | complete LINK|@FILE | token - | sign-out | validate | manual] "
+     "[--wait S] [--stall-ms N]",
      RunAccount},
     {"summary", "summary [--policy 0|1]", RunSummary},
     {"report", "report [--session KEY] [--select N] [--step N] [--open] [--text]", RunReport},
@@ -82,7 +82,7 @@ constexpr Command CommandTable[] = {
     {"share-save", "share-save OUT", RunShareSave},
     {"share-copy-image", "share-copy-image", RunShareCopyImage},
     {"plan", "plan TARGET [--now ISO] [--twice] [--all]", RunPlan},
-    {"rail-menu", "rail-menu KEY [--now ISO]", RunRailMenu},
+    {"rail-menu", "rail-menu KEY [--now ISO] [--picked KEY...] [--choose TEXT]", RunRailMenu},
     {"season-chart", "season-chart TARGET --width W --height H [--now ISO] --png OUT", RunSeasonChart},
     {"move", "move --rejected|--weaker [--to DIR] [--layout subfolder|flat|tree]", RunMove},
     {"filter-types", "filter-types [--set TARGET FILTER broadband|haoiii|siioiii]", RunFilterTypes},
@@ -132,6 +132,10 @@ constexpr Command CommandTable[] = {
     {"stack-blink", "stack-blink [--ticks N | --stop]", RunStackBlink},
     {"stack-split", "stack-split", RunStackSplit},
     {"stack-diff", "stack-diff [--png OUT]", RunStackDiff},
+    {"stack-compare", "stack-compare", RunStackCompare},
+    {"stacks-list", "stacks-list", RunStacksList},
+    {"stack-remove", "stack-remove KEY", RunStackRemove},
+    {"rail-stacks", "rail-stacks [--search TEXT] [--tick KEY...] [--clear]", RunRailStacks},
     {"back-to-stack", "back-to-stack", RunBackToStack},
     {"stack-stats", "stack-stats", RunStackStats},
     {"stack-nights", "stack-nights [--pick KEY KIND PATH|none|auto] [--copy KEY] [--find KEY DIR]", RunStackNights},
@@ -172,7 +176,7 @@ constexpr Command CommandTable[] = {
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME [FILE]", RunOpenWith},
     {"workflow", "workflow open|state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...", RunWorkflow},
-    {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|close ...", RunMosaic},
+    {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|canvas|close ...", RunMosaic},
     {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|logo|frame|annotations|wait|open-project|save-project|closing|close ...", RunEditor},
     {"edit", "edit", RunEdit},
     {"save-project-dialog", "save-project-dialog --suggested S [--project NAME] [--closing] [--type TEXT] [--root DIR]",
@@ -288,8 +292,8 @@ int main(int argc, char* argv[]) {
         settings, app::ScanCache::TryOpen(), services.Services(), night,
         {.ListProjects = app::ProjectListings::Lister(app::ProjectStore::DefaultRoot()),
          .ProjectsFolder = QString::fromStdString(app::ProjectStore::DefaultRoot().string()),
-         .StarDbSources = app::StarDatabasePanel::ProgramSources(
-             QCoreApplication::applicationDirPath().toStdString(), "Veldrin/" + app::BuildInfo::Version())});
+         .StarDbSources =
+             app::StarDatabasePanel::ProgramSources(QCoreApplication::applicationDirPath().toStdString())});
     const app::ViewModelServices viewModelServices = services.Services();
     hvvm::Session session{viewModel, settings, night, viewModelServices};
     hvvm::WatchEditorRequests(session);

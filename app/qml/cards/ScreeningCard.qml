@@ -9,6 +9,9 @@ ModalCard {
     id: screening
     required property QtObject viewModel
     readonly property QtObject panel: viewModel.Screening
+    readonly property QtObject ai: viewModel.AiScoring
+    // The AI features are not offered: the model group is built and bound, and stays hidden.
+    property bool aiFeatures: viewModel.AiFeatures
 
     shown: panel.IsScreeningVisible
     cardName: "ScreeningCard"
@@ -273,6 +276,24 @@ ModalCard {
                                     height: 20
                                     verticalAlignment: Text.AlignVCenter
                                     text: "· 0 = off"
+                                }
+                            }
+                            ColumnLayout {
+                                objectName: "ScreeningAiModelGroup"
+                                Layout.fillWidth: true
+                                visible: screening.aiFeatures && screening.ai.UseCnn
+                                spacing: 4
+                                SectionLabel { text: "AI MODEL" }
+                                VComboBox {
+                                    objectName: "ScreeningAiModelBox"
+                                    Layout.fillWidth: true
+                                    font.pixelSize: 11
+                                    model: screening.ai.CnnModels
+                                    currentIndex: screening.ai.CnnModels.indexOf(screening.ai.SelectedCnnModel)
+                                    onActivated: index => screening.ai.SelectedCnnModel = screening.ai.CnnModels[index]
+                                    ToolTip.visible: hovered
+                                    ToolTip.delay: 600
+                                    ToolTip.text: "The AI model to score with (folders under models/)"
                                 }
                             }
                         }

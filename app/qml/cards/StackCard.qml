@@ -49,6 +49,33 @@ ModalCard {
                         + "frames you pick yourself, select them in the list with Ctrl or Shift held (or right-click "
                         + "a whole filter in the list on the left) and choose to stack them."
                 }
+                RowLayout {
+                    visible: stack.viewModel.Compare.CanCompareStacks
+                    spacing: 8
+                    VButton {
+                        objectName: "CompareStacksButton"
+                        text: "Compare stacks"
+                        enabled: !stack.viewModel.Compare.IsComparingStacks
+                        onClicked: stack.viewModel.Compare.CompareStacks()
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: "Measure this session's stacks (good, all, rejected frames) and show how the "
+                            + "other frames change depth and sharpness"
+                    }
+                }
+                TextEdit {
+                    objectName: "StackComparisonText"
+                    Layout.fillWidth: true
+                    visible: stack.viewModel.Compare.HasStackComparison
+                    text: stack.viewModel.Compare.StackComparison
+                    readOnly: true
+                    selectByMouse: true
+                    color: Theme.C_C9D3DD
+                    selectionColor: Theme.AccentBrush
+                    font.pixelSize: 12
+                    font.family: "monospace"
+                    wrapMode: TextEdit.NoWrap
+                }
             }
             StackMastersBlock {
                 masters: stack.viewModel.Masters

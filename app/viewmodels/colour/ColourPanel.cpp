@@ -65,6 +65,19 @@ std::vector<ColourPictureOption> ColourPanel::ColourOptions(const std::optional<
     return ColourOptions::For(sessions, m_needs.HandOffs.Filters());
 }
 
+std::vector<ColourPictureOption> ColourPanel::ColourOptionsOf(const std::vector<SessionGroup*>& sessions) const {
+    std::vector<SessionFacts> facts;
+    facts.reserve(sessions.size());
+    for (const SessionGroup* session : sessions) {
+        facts.push_back(HandOffsPanel::FactsOf(*session));
+    }
+    std::vector<const SessionFacts*> pointers;
+    for (const SessionFacts& session : facts) {
+        pointers.push_back(&session);
+    }
+    return ColourOptions::For(pointers, m_needs.HandOffs.Filters());
+}
+
 std::vector<ColourPictureOption> ColourPanel::ColourOptionsForSelected() const {
     const FrameRow* row = m_needs.SelectedRow();
     if (row == nullptr || row->Session() == nullptr) {

@@ -20,6 +20,7 @@ class MenuBuilder;
 
 class FrameRow;
 class HandOffsPanel;
+class SessionGroup;
 
 // Colour pictures from the mono stacks of one target: which ones the scanned sessions offer (RGB, LRGB, HOO, SHO),
 // for the selected frame's target or any other, how deep each red, green and blue stack may go to match the
@@ -48,6 +49,8 @@ public:
     // Every colour picture the scan offers, target by target; only the sessions of the target (trimmed, ignoring
     // case) when one is given. The options point into the rows: use them before the sessions are rebuilt.
     std::vector<ColourPictureOption> ColourOptions(const std::optional<QString>& target = std::nullopt) const;
+    // The options these sessions offer (the sessions of a rail line).
+    std::vector<ColourPictureOption> ColourOptionsOf(const std::vector<SessionGroup*>& sessions) const;
     // The options of the selected frame's target; empty without one.
     std::vector<ColourPictureOption> ColourOptionsForSelected() const;
     // A colour picture can be made now for the selected frame's target.

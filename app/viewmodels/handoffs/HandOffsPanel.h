@@ -141,6 +141,11 @@ public:
     static std::string StackLine(const StackEntry& entry);
     // The other scanned targets that can be processed with this one (similar names), ordered by name.
     std::vector<std::string> TargetsToJoin(const std::string& target) const;
+    // Whether these sessions hold colour-camera frames (broadband or dual-band) enough for a workflow.
+    bool HasCameraFrames(const std::vector<SessionGroup*>& sessions);
+    // Whether the targets are panels of one mosaic: every one has the same base name (ignoring case) and the scan
+    // holds at least two panels of it. False without a target.
+    bool FormsMosaic(const std::vector<std::string>& targets) const;
 
     // The panels the mosaic window can stitch from the scan: per target (by name), its colour-camera stack, its
     // colour pictures and its filters (split by exposure where several were taken); empty without a stack store.

@@ -1,6 +1,8 @@
 #include "viewmodels/handoffs/HandOffsPanel.h"
 
+#include "catalog/MosaicBaseName.h"
 #include "colour/ColourPalette.h"
+#include "viewmodels/rail/SessionGroup.h"
 
 namespace halvorn::app {
 
@@ -40,6 +42,30 @@ int HandOffsPanel::WorkflowSetOf(const SessionFacts& session) const {
 std::vector<std::string> HandOffsPanel::TargetsToJoin(const std::string& target) const {
     const std::vector<SessionFacts> facts = SessionFactsOf();
     return WorkflowSourcing::TargetsToJoin(target, PointersTo(facts));
+}
+
+bool HandOffsPanel::HasCameraFrames(const std::vector<SessionGroup*>& sessions) {
+    // The facts live while the filters read them.
+    std::vector<SessionFacts> facts;
+    facts.reserve(sessions.size());
+    for (const SessionGroup* session : sessions) {
+        facts.push_back(FactsOf(*session));
+    }
+    return Filters().HasCameraFrames(PointersTo(facts));
+}
+
+bool HandOffsPanel::FormsMosaic(const std::vector<std::string>& targets) const {
+    if (targets.empty()) {
+        return false;
+    }
+    const std::string base = BaseMosaicTargetName(targets.front());
+    const bool oneBase = std::ranges::all_of(
+        targets, [&](const std::string& target) { return SameName(BaseMosaicTargetName(target), base); });
+    if (!oneBase) {
+        return false;
+    }
+    const std::vector<SessionFacts> facts = SessionFactsOf();
+    return WorkflowSourcing::MosaicSiblingPanels(targets.front(), {}, PointersTo(facts)).size() >= 2;
 }
 
 bool HandOffsPanel::HasWorkflows(bool hasColourOptions) {

@@ -11,6 +11,7 @@
 #include "mosaic/MosaicStitch.h"
 #include "pictures/FitsWriter.h"
 #include "viewmodels/LocaleCulture.h"
+#include "viewmodels/mosaic/MosaicLayoutPainter.h"
 #include "viewmodels/mosaic/MosaicPanelNotes.h"
 #include "viewmodels/mosaic/MosaicPreview.h"
 
@@ -835,37 +836,7 @@ void MosaicViewModel::PanelClicked(int index) {
 void MosaicViewModel::SelectPanelAtImagePoint(double x, double y) {
     if (!m_layout)
         return;
-    int best = -1;
-    double bestDistance = 0;
-    for (std::size_t i = 0; i < m_panels.size(); ++i) {
-        const QVariantList corners = CornersFromTop(*m_panels[i].Panel, m_layout->Height);
-        if (corners.size() != 4)
-            continue;
-        std::vector<QPointF> points;
-        for (const QVariant& corner : corners)
-            points.push_back(corner.toPointF());
-        // Even-odd rule; the small term keeps a horizontal edge from dividing by zero.
-        bool inside = false;
-        for (std::size_t a = 0, b = points.size() - 1; a < points.size(); b = a++) {
-            const QPointF& pa = points[a];
-            const QPointF& pb = points[b];
-            if ((y < pa.y()) != (y < pb.y()) &&
-                x < (pb.x() - pa.x()) * (y - pa.y()) / (pb.y() - pa.y() + 1e-12) + pa.x()) {
-                inside = !inside;
-            }
-        }
-        if (!inside)
-            continue;
-        QPointF centre;
-        for (const QPointF& point : points)
-            centre += point / 4;
-        const double distance = (centre.x() - x) * (centre.x() - x) + (centre.y() - y) * (centre.y() - y);
-        if (best < 0 || distance < bestDistance) {
-            best = static_cast<int>(i);
-            bestDistance = distance;
-        }
-    }
-    PanelClicked(best);
+    PanelClicked(MosaicLayoutPainter::PanelAtCanvasPoint(LayoutFootprints(), QPointF(x, y)));
 }
 
 QString MosaicViewModel::SelectedPanelLabel() const {
@@ -997,13 +968,23 @@ QVariantList MosaicViewModel::LayoutFootprints() const {
     QVariantList footprints;
     if (!m_layout)
         return footprints;
+    constexpr double degrees = 180.0 / std::numbers::pi;
     for (std::size_t i = 0; i < m_panels.size(); ++i) {
-        QVariantMap footprint;
-        footprint[QStringLiteral("Corners")] = CornersFromTop(*m_panels[i].Panel, m_layout->Height);
-        footprint[QStringLiteral("Label")] = QStringLiteral("#%1").arg(i + 1);
-        footprint[QStringLiteral("CanvasWidth")] = m_layout->Width;
-        footprint[QStringLiteral("CanvasHeight")] = m_layout->Height;
-        footprints.push_back(footprint);
+        const MosaicPanel& panel = *m_panels[i].Panel;
+        const bool solved = panel.IsSolved();
+        footprints.push_back(QVariantMap{
+            {QStringLiteral("Corners"), CornersFromTop(panel, m_layout->Height)},
+            {QStringLiteral("Title"), QString::fromStdString(panel.Label)},
+            {QStringLiteral("HasWcs"), solved},
+            {QStringLiteral("RaDeg"), solved ? panel.Plate->RaDeg : 0.0},
+            {QStringLiteral("DecDeg"), solved ? panel.Plate->DecDeg : 0.0},
+            {QStringLiteral("CanvasWidth"), m_layout->Width},
+            {QStringLiteral("CanvasHeight"), m_layout->Height},
+            {QStringLiteral("PixelScaleArcsec"), m_layout->Scale * degrees * 3600},
+            {QStringLiteral("CenterRaDeg"), m_layout->CenterRa * degrees},
+            {QStringLiteral("CenterDecDeg"), m_layout->CenterDec * degrees},
+            {QStringLiteral("FovWidthDeg"), m_layout->FovWidthDeg()},
+            {QStringLiteral("FovHeightDeg"), m_layout->FovHeightDeg()}});
     }
     return footprints;
 }

@@ -3,6 +3,7 @@
 #include "services/BuildInfo.h"
 #include "services/CrashReports.h"
 #include "services/NightVision.h"
+#include "sync/ClientIdentity.h"
 #include "viewmodels/PropertyRule.h"
 
 #include <QDesktopServices>
@@ -43,7 +44,8 @@ QString PromptsPanel::GuideContact() const {
 }
 
 QString PromptsPanel::AboutVersion() const {
-    return "Version " + QString::fromStdString(BuildInfo::Version());
+    // The version the program names to the services, so a user quoting it names the same build.
+    return "Version " + QString::fromStdString(ClientIdentity::Version());
 }
 
 void PromptsPanel::SetFlag(bool& field, bool value, void (PromptsPanel::*changed)()) {

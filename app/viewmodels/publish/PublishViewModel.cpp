@@ -1,6 +1,8 @@
 #include "viewmodels/publish/PublishViewModel.h"
 
+#include "sync/ChooseKeyStore.h"
 #include "sync/ClientIdentity.h"
+#include "sync/SecretServiceKeyStore.h"
 
 #include <fmt/format.h>
 
@@ -43,7 +45,7 @@ struct PublishViewModel::Lists {
 PublishViewModel::PublishViewModel(ViewModelServices services, Setup setup, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)),
       m_settings(SyncSettings::Load({m_setup.RoamingFolder, m_setup.DefaultBaseUrl})), m_http(ServiceOptions()),
-      m_keys(std::make_unique<KeyFileStore>(m_setup.LocalFolder)),
+      m_keys(ChooseKeyStore(m_setup.LocalFolder, SecretServiceKeyStore::IfAnswering())),
       m_credentials(std::make_unique<CredentialStore>(m_setup.RoamingFolder, *m_keys)),
       m_log(std::make_unique<SyncLog>(m_setup.LocalFolder / "signin.log")),
       m_auth(std::make_unique<OrbiskAuth>(m_http, *m_credentials, *m_log, m_setup.OpenBrowser,
@@ -249,6 +251,21 @@ void PublishViewModel::ToggleManualSignIn() {
     SetManualVisible(!m_manualVisible);
 }
 
+void PublishViewModel::OpenAccount() {
+    if (!m_cardOpen) {
+        m_cardOpen = true;
+        emit AccountCardOpenChanged();
+    }
+}
+
+void PublishViewModel::CloseAccount() {
+    ClearApiTokenInput();
+    if (m_cardOpen) {
+        m_cardOpen = false;
+        emit AccountCardOpenChanged();
+    }
+}
+
 void PublishViewModel::ValidateAndLoad(bool atStart) {
     Run<bool>([this](std::stop_token) { return m_auth->Validate(); },
               [this, atStart](bool) {
@@ -315,6 +332,14 @@ Command* PublishViewModel::SignOutCommand() {
 
 Command* PublishViewModel::ToggleManualSignInCommand() {
     return m_commands.Get("ToggleManualSignIn", [this](const QVariant&) { ToggleManualSignIn(); });
+}
+
+Command* PublishViewModel::OpenAccountCommand() {
+    return m_commands.Get("OpenAccount", [this](const QVariant&) { OpenAccount(); });
+}
+
+Command* PublishViewModel::CloseAccountCommand() {
+    return m_commands.Get("CloseAccount", [this](const QVariant&) { CloseAccount(); });
 }
 
 } // namespace halvorn::app

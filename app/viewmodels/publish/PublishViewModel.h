@@ -2,7 +2,7 @@
 
 #include "common/HttpClient.h"
 #include "sync/CredentialStore.h"
-#include "sync/KeyFileStore.h"
+#include "sync/SyncKeyStore.h"
 #include "sync/OrbiskAuth.h"
 #include "sync/OrbiskClient.h"
 #include "sync/SyncLog.h"
@@ -27,6 +27,7 @@ namespace halvorn::app {
 // the background pool; results come back on the UI thread. A stored sign-in is checked in the background at start.
 class PublishViewModel final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool AccountCardOpen READ AccountCardOpen NOTIFY AccountCardOpenChanged)
     Q_PROPERTY(QString AccountStatus READ AccountStatus NOTIFY AccountStatusChanged)
     Q_PROPERTY(QString SignInUrl READ SignInUrl NOTIFY SignInUrlChanged)
     Q_PROPERTY(QString CallbackUrl READ CallbackUrl WRITE SetCallbackUrl NOTIFY CallbackUrlChanged)
@@ -46,6 +47,8 @@ class PublishViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::Command* UseTokenCommand READ UseTokenCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SignOutCommand READ SignOutCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* ToggleManualSignInCommand READ ToggleManualSignInCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* OpenAccountCommand READ OpenAccountCommand CONSTANT)
+    Q_PROPERTY(halvorn::app::Command* CloseAccountCommand READ CloseAccountCommand CONSTANT)
 
 public:
     struct Setup {
@@ -59,6 +62,8 @@ public:
     PublishViewModel(ViewModelServices services, Setup setup, QObject* parent = nullptr);
     ~PublishViewModel() override;
 
+    // The account card is shown; a sign-in goes on while it is closed and its outcome waits for the next opening.
+    bool AccountCardOpen() const { return m_cardOpen; }
     const QString& AccountStatus() const { return m_accountStatus; }
     const QString& SignInUrl() const { return m_signInUrl; }
     const QString& CallbackUrl() const { return m_callbackUrl; }
@@ -87,12 +92,17 @@ public:
     Command* UseTokenCommand();
     Command* SignOutCommand();
     Command* ToggleManualSignInCommand();
+    Command* OpenAccountCommand();
+    Command* CloseAccountCommand();
 
     Q_INVOKABLE void SignIn();
     Q_INVOKABLE void CompleteSignIn();
     Q_INVOKABLE void UseToken();
     Q_INVOKABLE void SignOut();
     Q_INVOKABLE void ToggleManualSignIn();
+    Q_INVOKABLE void OpenAccount();
+    // Closing the card forgets a pasted token that was not used.
+    Q_INVOKABLE void CloseAccount();
     // The pasted token never outlives the card it was typed into.
     Q_INVOKABLE void ClearApiTokenInput() { SetApiTokenInput({}); }
 
@@ -107,6 +117,7 @@ public:
     static constexpr std::string_view StartupSignOutStatus = "Signed out: the service rejected the stored sign-in.";
 
 signals:
+    void AccountCardOpenChanged();
     void AccountStatusChanged();
     void SignInUrlChanged();
     void CallbackUrlChanged();
@@ -134,13 +145,14 @@ private:
     Setup m_setup;
     SyncSettings m_settings;
     HttpClient m_http;
-    std::unique_ptr<KeyFileStore> m_keys;
+    std::unique_ptr<SyncKeyStore> m_keys;
     std::unique_ptr<CredentialStore> m_credentials;
     std::unique_ptr<SyncLog> m_log;
     std::unique_ptr<OrbiskAuth> m_auth;
     std::unique_ptr<OrbiskClient> m_client;
     CommandCache m_commands{*this};
 
+    bool m_cardOpen = false;
     QString m_accountStatus;
     QString m_signInUrl;
     QString m_callbackUrl;

@@ -220,9 +220,10 @@ void ScanRunner::StartMeasuring(const std::shared_ptr<ScanRun>& run, std::vector
                 scorer = std::make_unique<CnnScorer>(*scoringModel);
                 options.Scorer = scorer.get();
             }
+            // With the network on, a frame stored without this model's score is read and scored again.
             std::optional<ScanCacheRecords> records;
             if (cache != nullptr) {
-                records.emplace(*cache);
+                records.emplace(*cache, scorer ? std::optional(scorer->ModelName()) : std::nullopt);
             }
             return FolderScan::Scan(
                 options, records ? &*records : nullptr, run->BypassStore, *culture,

@@ -43,8 +43,7 @@ std::string FileVersion(const fs::path& path) {
 
 } // namespace
 
-StarDatabasePanel::Sources StarDatabasePanel::ProgramSources(const fs::path& programFolder,
-                                                             const std::string& userAgent) {
+StarDatabasePanel::Sources StarDatabasePanel::ProgramSources(const fs::path& programFolder) {
     Sources sources;
     sources.BesideProgram = {programFolder / DatabaseFileName,
                              programFolder.parent_path() / "share" / "halvorn" / DatabaseFileName};
@@ -52,7 +51,6 @@ StarDatabasePanel::Sources StarDatabasePanel::ProgramSources(const fs::path& pro
     if (const auto file = Environment("HALVORN_STARDB_FILE")) {
         sources.InstallAtStart = fs::path(*file);
     }
-    sources.UserAgent = userAgent;
     return sources;
 }
 

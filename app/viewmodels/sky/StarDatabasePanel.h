@@ -1,6 +1,7 @@
 #pragma once
 
 #include "install/SolverDatabaseStore.h"
+#include "sync/ClientIdentity.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/StatusReport.h"
 
@@ -44,8 +45,8 @@ public:
         std::optional<std::string> DownloadAddress{};
         // A file installed in the background when no database opened at start.
         std::optional<std::filesystem::path> InstallAtStart{};
-        // The client's "User-Agent".
-        std::string UserAgent = "Veldrin";
+        // The client's "User-Agent": the program names itself as it does to the observation-log service.
+        std::string UserAgent = ClientIdentity::UserAgent();
     };
 
     static constexpr const char* DownloadPrompt =
@@ -56,7 +57,7 @@ public:
 
     // The sources as the program finds them: beside the program file and in the install's share folder, and the
     // environment's "HALVORN_STARDB_URL" and "HALVORN_STARDB_FILE".
-    static Sources ProgramSources(const std::filesystem::path& programFolder, const std::string& userAgent);
+    static Sources ProgramSources(const std::filesystem::path& programFolder);
 
     // The store folder is where installs go ("stardb" in the local data folder); the solving service is the
     // program's one, shared with everything that solves.

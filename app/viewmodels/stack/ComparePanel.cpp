@@ -2,6 +2,7 @@
 
 #include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
+#include "stacking/StackAlign.h"
 #include "stacking/StackDiff.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/ScreenPictures.h"
@@ -26,15 +27,17 @@
 namespace halvorn::app {
 namespace {
 
-// The colour planes of a stack when it has three, else its data plane.
-std::vector<std::span<const float>> PlanesOf(const FitsImage& stack) {
+// A stack's planes in its anchor's grid: drawn through the alignment into `held` when it asks for it.
+std::vector<std::span<const float>> PlanesOf(const FitsImage& stack, const StackAlignment& alignment,
+                                             std::vector<FloatBuffer>& held) {
+    std::span<const FloatBuffer> source = StoredStackPreview::PlanesOf(stack);
+    if (alignment.Aligned) {
+        held = StackAlign::Resample(source, stack.Width, stack.Height, alignment.Transform);
+        source = held;
+    }
     std::vector<std::span<const float>> planes;
-    if (stack.Planes.size() == 3) {
-        for (const FloatBuffer& plane : stack.Planes) {
-            planes.emplace_back(plane.data(), plane.size());
-        }
-    } else {
-        planes.emplace_back(stack.Data.data(), stack.Data.size());
+    for (const FloatBuffer& plane : source) {
+        planes.emplace_back(plane.data(), plane.size());
     }
     return planes;
 }
@@ -260,18 +263,25 @@ void ComparePanel::ToggleStackDiff() {
     const int generation = m_generation;
     const int a = m_needs.Stored.StackBlinkA();
     const int b = m_needs.Stored.StackBlinkB();
+    // Both in the grid of the session's first stack, so a shift between them is not taken for signal.
+    const auto anchor = m_needs.Entries.AnchorOf(*pair->Session, StackFrameSets::Count);
     m_needs.Status(QStringLiteral("Comparing the stacks…"), false);
     ++m_busy;
     emit BusyChanged();
     m_needs.Runner.Start<Read>(
-        [first = pair->First.Path, second = pair->Second.Path, night = &m_needs.Night](std::stop_token) {
+        [first = pair->First, second = pair->Second, anchor, aligner = m_needs.Stored.Aligner(),
+         night = &m_needs.Night](std::stop_token) {
             return Guarded([&] {
-                const FitsImage one = FitsReader::Read(first);
-                const FitsImage two = FitsReader::Read(second);
+                const FitsImage one = FitsReader::Read(first.Path);
+                const FitsImage two = FitsReader::Read(second.Path);
                 if (one.Width != two.Width || one.Height != two.Height) {
                     throw InvalidDataException("the stacks differ in size");
                 }
-                Read read{.Difference = StackDiff::Difference(PlanesOf(one), PlanesOf(two), one.Width, one.Height,
+                std::vector<FloatBuffer> heldOne;
+                std::vector<FloatBuffer> heldTwo;
+                const auto planesOne = PlanesOf(one, aligner->AlignOf(first, anchor, &one), heldOne);
+                const auto planesTwo = PlanesOf(two, aligner->AlignOf(second, anchor, &two), heldTwo);
+                Read read{.Difference = StackDiff::Difference(planesOne, planesTwo, one.Width, one.Height,
                                                               DifferenceSide)};
                 if (read.Difference && read.Difference->Preview) {
                     read.Picture = ScreenBitmap(*read.Difference->Preview, *night);

@@ -38,6 +38,10 @@ class ComparePanel final : public QObject {
     Q_PROPERTY(QImage DifferencePicture READ DifferencePicture NOTIFY DifferenceChanged)
     Q_PROPERTY(QString DifferenceNote READ DifferenceNote NOTIFY DifferenceChanged)
     Q_PROPERTY(bool IsComparing READ IsComparing NOTIFY BusyChanged)
+    Q_PROPERTY(QString StackComparison READ StackComparison NOTIFY ComparisonChanged)
+    Q_PROPERTY(bool HasStackComparison READ HasStackComparison NOTIFY ComparisonChanged)
+    Q_PROPERTY(bool IsComparingStacks READ IsComparingStacks NOTIFY ComparisonChanged)
+    Q_PROPERTY(bool CanCompareStacks READ CanCompareStacks NOTIFY ComparisonChanged)
 
 public:
     struct Needs {
@@ -49,6 +53,8 @@ public:
         const NightVision& Night;
         TimerFactory& Timers;
         std::function<bool()> IsStacking;
+        // The session the stack card is about (none: no card, no comparison table).
+        std::function<SessionGroup*()> CardSession;
     };
 
     static constexpr int BlinkMilliseconds = 700;
@@ -78,6 +84,18 @@ public:
     double DifferenceSigma() const { return m_diffSigma; }
     bool IsComparing() const { return m_busy > 0; }
 
+    // The comparison table: every stored stack of the card's session measured and set against the first.
+    Q_INVOKABLE void CompareStacks();
+    const QString& StackComparison() const { return m_comparison; }
+    bool HasStackComparison() const { return !m_comparison.isEmpty(); }
+    bool IsComparingStacks() const { return m_comparingStacks; }
+    bool CanCompareStacks() const { return m_canCompare; }
+    // The card opened on a session, or its stacks changed: the table is cleared or kept, the button follows.
+    void OnCardOpened();
+    void UpdateCanCompare();
+    // Puts a stack of the card's session on screen so its stacks can be compared; fewer than two are refused.
+    Q_INVOKABLE void OpenStackComparison();
+
     // The explanation under a difference of set b from set a, b's flux `gain` times a's and its noise `sigma`.
     static QString NoteOf(int a, int b, double gain, double sigma);
 
@@ -86,6 +104,7 @@ signals:
     void SplitChanged();
     void DifferenceChanged();
     void BusyChanged();
+    void ComparisonChanged();
 
 private:
     struct Pair {
@@ -115,6 +134,9 @@ private:
     QString m_diffKey; // the stack on screen when the difference was made
     bool m_diffShown = false;
     int m_busy = 0;
+    QString m_comparison;
+    bool m_comparingStacks = false;
+    bool m_canCompare = false;
     int m_generation = 0;
     std::shared_ptr<bool> m_alive;
 };

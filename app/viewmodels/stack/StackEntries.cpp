@@ -15,6 +15,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <system_error>
 
 namespace halvorn::app {
@@ -141,6 +143,23 @@ std::optional<StackEntry> StackEntries::EntryOf(const SessionGroup* session) {
         }
     }
     return Newest(found);
+}
+
+std::optional<StackEntry> StackEntries::AnchorOf(const SessionGroup& session, int count) {
+    StackStore* store = Stacks();
+    if (store == nullptr) {
+        return std::nullopt;
+    }
+    for (int set = 0; set < std::min(count, static_cast<int>(StackFrameSets::Count)); ++set) {
+        try {
+            if (auto entry = store->Find(StackKey(session, set))) {
+                return entry;
+            }
+        } catch (const ScanDatabaseError&) {
+            // As in EntryOf.
+        }
+    }
+    return std::nullopt;
 }
 
 int StackEntries::StackCountOf(const SessionGroup* session) {

@@ -60,6 +60,8 @@ public:
     static std::string StackKey(const SessionGroup& session, int set);
     // The newest stored stack of the session over its five frame sets; the lower set on a tie.
     std::optional<StackEntry> EntryOf(const SessionGroup* session);
+    // The first stored stack among the session's frame sets 0 to count - 1: the grid its higher sets are drawn in.
+    std::optional<StackEntry> AnchorOf(const SessionGroup& session, int count);
     // How many of the session's five frame sets have a stored stack.
     int StackCountOf(const SessionGroup* session);
     // The "Stacks" folder beside the session's first frame.

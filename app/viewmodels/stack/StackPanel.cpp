@@ -1,9 +1,6 @@
 #include "viewmodels/stack/StackPanel.h"
 
 #include "common/ReaderErrors.h"
-#include "measure/FrameAnalyzer.h"
-#include "pictures/FitsImage.h"
-#include "pictures/FitsReader.h"
 #include "services/CrashReports.h"
 #include "services/TemporaryFolder.h"
 #include "stackrecords/StackProgress.h"
@@ -17,6 +14,7 @@
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackFramesMeasuring.h"
 #include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/stack/StackMenus.h"
 #include "viewmodels/stack/StackRun.h"
@@ -393,12 +391,16 @@ void StackPanel::RunStack() {
         .RejectOutliers = StackRejectOutliers(), .UseGpu = StackUseGpu(), .FullResolution = StackFullResolution()};
     const int previewSide = m_needs.PreviewSide();
     GpuHandOff* gpu = m_needs.Gpu;
+    StackFramesMeasuring::Tools measuring{.Cache = m_needs.ScanStore ? m_needs.ScanStore() : nullptr,
+                                          .Rules = m_needs.Rules ? m_needs.Rules() : RuleSettings{},
+                                          .Culture = m_needs.Culture ? m_needs.Culture() : NumberCulture{}};
     finish->Masters = m_needs.Masters ? m_needs.Masters() : MasterPlan{};
     m_needs.Runner.StartLong<std::shared_ptr<Finish>>(
-        [finish, lights = std::move(lights), switches, masters = finish->Masters, previewSide, gpu,
-         channel = m_channel, night = &m_needs.Night, gate = m_needs.StartGate](std::stop_token stop) mutable {
-            RunOnThread(*finish, std::move(lights), switches, std::move(masters), previewSide, gpu, *channel, gate,
-                        stop);
+        [finish, lights = std::move(lights), measuring = std::move(measuring), switches, masters = finish->Masters,
+         previewSide, gpu, channel = m_channel, night = &m_needs.Night,
+         gate = m_needs.StartGate](std::stop_token stop) mutable {
+            RunOnThread(*finish, std::move(lights), measuring, switches, std::move(masters), previewSide, gpu,
+                        *channel, gate, stop);
             if (finish->Stack) {
                 // The picture is made here: a large stack's conversion would hold up the window.
                 finish->Picture = ScreenBitmap(finish->Stack->Preview, *night);
@@ -425,31 +427,19 @@ void StackPanel::RunStack() {
         m_cancel->get_token());
 }
 
-void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
-                             MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
+void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, const StackFramesMeasuring::Tools& measuring,
+                             StackRun::Switches switches, MasterPlan masters, int previewSide, GpuHandOff* gpu,
+                             Channel& channel,
                              const std::function<void(std::stop_token)>& startGate, std::stop_token stop) {
     try {
         if (startGate) {
             startGate(stop);
         }
         // Frames that were never measured are measured first, so that the sharpest can be the reference.
-        std::vector<std::size_t> unmeasured;
-        for (std::size_t i = 0; i < lights.size(); ++i) {
-            if (!lights[i].Measured) {
-                unmeasured.push_back(i);
-            }
-        }
-        int failed = 0;
-        for (std::size_t done = 0; done < unmeasured.size() && !stop.stop_requested(); ++done) {
-            channel.Push({.Measuring = true, .Done = static_cast<int>(done), .Total = static_cast<int>(unmeasured.size())});
-            FrameResult& light = lights[unmeasured[done]];
-            try {
-                const FitsImage image = FitsReader::Read(light.Path);
-                light = FrameAnalyzer::Analyze(image, light.Path);
-            } catch (const std::runtime_error&) {
-                ++failed; // the frame keeps its header facts; the stack is not made
-            }
-        }
+        const int failed = StackFramesMeasuring::MeasureUnmeasured(
+            lights, measuring,
+            [&channel](int done, int total) { channel.Push({.Measuring = true, .Done = done, .Total = total}); },
+            stop);
         if (stop.stop_requested()) {
             throw StackCancelled();
         }

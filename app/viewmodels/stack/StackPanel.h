@@ -4,6 +4,7 @@
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StatusReport.h"
 #include "viewmodels/masters/MasterPlan.h"
+#include "viewmodels/stack/StackFramesMeasuring.h"
 #include "viewmodels/stack/StackRun.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@ namespace halvorn::app {
 class FrameRow;
 class NightVision;
 class SessionGroup;
+class ScanCache;
 class ShownStackPanel;
 class StackEntries;
 
@@ -93,6 +95,11 @@ public:
         // Passed by each run's thread before it reads a frame: the run goes on once it returns, and a cancel ends
         // the wait (the gate is handed the run's token). None: the run starts at once.
         std::function<void(std::stop_token)> StartGate{};
+        // What frames never measured are measured with before a stack: the scan store (none when it could not be
+        // opened), the frame verdict's thresholds and the culture of its texts.
+        std::function<ScanCache*()> ScanStore{};
+        std::function<RuleSettings()> Rules{};
+        std::function<NumberCulture()> Culture{};
     };
 
     // What the last finished stack was, as the window stored it.
@@ -198,7 +205,8 @@ private:
     void SetVisible(bool on);
     void SetStacking(bool on);
     // The run's thread: the unmeasured lights measured, the reference chosen, the stack made; why not, when not.
-    static void RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
+    static void RunOnThread(Finish& finish, std::vector<FrameResult> lights,
+                            const StackFramesMeasuring::Tools& measuring, StackRun::Switches switches,
                             MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
                             const std::function<void(std::stop_token)>& startGate, std::stop_token stop);
     // Every run ends here, whatever its outcome; the good-and-all action's next set starts from here.

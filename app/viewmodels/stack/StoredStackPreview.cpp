@@ -1,6 +1,7 @@
 #include "viewmodels/stack/StoredStackPreview.h"
 
 #include "display/StackPreview.h"
+#include "stacking/StackAlign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +31,22 @@ double StoredStackPreview::MedianOf(std::span<const float> plane) {
     return *middle;
 }
 
-PreviewImage StoredStackPreview::Render(const FitsImage& stack, int side) {
-    std::vector<std::span<const float>> planes;
+std::span<const FloatBuffer> StoredStackPreview::PlanesOf(const FitsImage& stack) {
     if (stack.Planes.size() == 3) {
-        for (const FloatBuffer& plane : stack.Planes) {
-            planes.emplace_back(plane.data(), plane.size());
-        }
-    } else {
-        planes.emplace_back(stack.Data.data(), stack.Data.size());
+        return stack.Planes;
+    }
+    return {&stack.Data, 1};
+}
+
+PreviewImage StoredStackPreview::Render(const FitsImage& stack, int side, const std::optional<SimilarityTransform>& align) {
+    const std::span<const FloatBuffer> source = PlanesOf(stack);
+    std::vector<FloatBuffer> resampled;
+    if (align) {
+        resampled = StackAlign::Resample(source, stack.Width, stack.Height, *align);
+    }
+    std::vector<std::span<const float>> planes;
+    for (const FloatBuffer& plane : align ? std::span<const FloatBuffer>(resampled) : source) {
+        planes.emplace_back(plane.data(), plane.size());
     }
     std::vector<double> gains;
     std::vector<double> skies;
@@ -45,7 +54,8 @@ PreviewImage StoredStackPreview::Render(const FitsImage& stack, int side) {
     for (std::size_t i = 0; i < planes.size(); ++i) {
         const auto gain = planes.size() == 3 ? stack.GetDouble({gainCards[i]}) : std::nullopt;
         gains.push_back(gain && std::isfinite(*gain) && *gain > 0 ? *gain : 1.0);
-        skies.push_back(MedianOf(planes[i]));
+        // The sky of the planes as read: resampling leaves NaN at the edges and softens nothing else.
+        skies.push_back(MedianOf({source[i].data(), source[i].size()}));
     }
     return StackPreview::Render(planes, stack.Width, stack.Height, gains, skies, std::max(side, 1), PreviewLevel);
 }

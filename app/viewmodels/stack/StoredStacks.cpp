@@ -27,6 +27,18 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The sky solution in a stack file's header; none when it cannot be read or holds none.
+std::optional<PlateSolution> SolutionOf(const std::string& path) {
+    try {
+        const FitsImage header = FitsReader::ReadHeaderOnly(path);
+        return PlateSolution::FromFitsHeader(header.Header, header.Width, header.Height);
+    } catch (const InvalidDataException&) {
+    } catch (const NotSupportedException&) {
+    } catch (const std::filesystem::filesystem_error&) {
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 struct StoredStacks::Shown {
@@ -36,12 +48,30 @@ struct StoredStacks::Shown {
 };
 
 StoredStacks::StoredStacks(Needs needs, QObject* parent)
-    : QObject(parent), m_needs(std::move(needs)), m_alive(std::make_shared<bool>(true)) {}
+    : QObject(parent), m_needs(std::move(needs)), m_aligner(std::make_shared<StackAligner>()),
+      m_alive(std::make_shared<bool>(true)) {}
 
 StoredStacks::~StoredStacks() = default;
 
 void StoredStacks::ForgetStackPictures(const std::string& key) {
-    std::erase_if(m_pictures, [&](const auto& held) { return held.first == key; });
+    // The session's other sets may be drawn in this stack's grid: they are read and lined up anew too.
+    const std::string suffix = StackFrameSets::KeySuffix(StackFrameSets::SetOfKey(key));
+    const std::string session = key.substr(0, key.size() - suffix.size());
+    for (int set = 0; set < StackFrameSets::Count; ++set) {
+        const std::string sibling = session + StackFrameSets::KeySuffix(set);
+        std::erase_if(m_pictures, [&](const auto& held) { return held.first == sibling; });
+        m_alignments.erase(sibling);
+    }
+}
+
+QString StoredStacks::AlignNoteOf(const std::string& key) const {
+    const auto found = m_alignments.find(key);
+    return found != m_alignments.end() ? found->second.first : QString();
+}
+
+std::optional<std::string> StoredStacks::AnchorKeyOf(const std::string& key) const {
+    const auto found = m_alignments.find(key);
+    return found != m_alignments.end() ? found->second.second : std::nullopt;
 }
 
 void StoredStacks::Display(const StackEntry& entry, const Shown& shown, SessionGroup* nights) {
@@ -74,18 +104,37 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights) {
     emit ReadingChanged();
     struct Read {
         std::shared_ptr<const Shown> Stack{};
+        QString AlignNote{};
         std::string Error{};
         bool Invalid = false; // the file is damaged, not unreachable
     };
+    // Drawn in the grid of the session's stack of a lower frame set, so flipping through the sets does not jump.
+    SessionGroup* session = nights != nullptr ? nights : m_needs.SelectedSession();
+    const int set = StackFrameSets::SetOfKey(entry.Key);
+    std::optional<StackEntry> anchor = session != nullptr ? m_needs.Entries.AnchorOf(*session, set) : std::nullopt;
     m_needs.Runner.Start<Read>(
-        [entry, night = &m_needs.Night](std::stop_token) {
+        [entry, anchor, aligner = m_aligner, night = &m_needs.Night](std::stop_token) {
             try {
                 const FitsImage stack = FitsReader::Read(entry.Path);
+                StackAlignment alignment;
+                try {
+                    alignment = aligner->AlignOf(entry, anchor, &stack);
+                } catch (const InvalidDataException&) {
+                    // An anchor that cannot be read is no fault of this stack: it is shown as made, and only
+                    // a fault of its own file may cost it its row below.
+                } catch (const NotSupportedException&) {
+                } catch (const std::filesystem::filesystem_error&) {
+                }
                 auto shown = std::make_shared<Shown>();
-                shown->Picture = ScreenBitmap(StoredStackPreview::Render(stack, ShownSide), *night);
-                shown->Solution = PlateSolution::FromFitsHeader(stack.Header, stack.Width, stack.Height);
+                const auto transform = alignment.Aligned ? std::optional(alignment.Transform) : std::nullopt;
+                shown->Picture = ScreenBitmap(StoredStackPreview::Render(stack, ShownSide, transform), *night);
+                if (transform) {
+                    shown->Solution = SolutionOf(anchor->Path);
+                } else {
+                    shown->Solution = PlateSolution::FromFitsHeader(stack.Header, stack.Width, stack.Height);
+                }
                 shown->Set = StackEntries::ParseStackEntry(entry).Set;
-                return Read{.Stack = std::move(shown)};
+                return Read{.Stack = std::move(shown), .AlignNote = alignment.Note};
             } catch (const InvalidDataException& error) {
                 return Read{.Error = error.what(), .Invalid = true};
             } catch (const NotSupportedException& error) {
@@ -94,7 +143,7 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights) {
                 return Read{.Error = error.what()};
             }
         },
-        [this, entry, nights, generation, alive = std::weak_ptr<bool>(m_alive)](Outcome<Read> outcome) {
+        [this, entry, nights, anchor, generation, alive = std::weak_ptr<bool>(m_alive)](Outcome<Read> outcome) {
             if (alive.expired()) {
                 return;
             }
@@ -123,6 +172,8 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights) {
                 }
                 return;
             }
+            m_alignments[entry.Key] = {outcome.Value().AlignNote,
+                                       anchor && anchor->Key != entry.Key ? std::optional(anchor->Key) : std::nullopt};
             m_pictures.emplace_back(entry.Key, outcome.Value().Stack);
             while (m_pictures.size() > KeptPictures) {
                 m_pictures.pop_front();

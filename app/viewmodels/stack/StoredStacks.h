@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stores/StackStore.h"
+#include "viewmodels/stack/StackAligner.h"
 #include "viewmodels/StatusReport.h"
 
 #include <QImage>
@@ -84,10 +85,17 @@ public:
     Q_INVOKABLE void SetBlinkPair(int a, int b);
     Q_INVOKABLE void SwapBlinkPair() { SetBlinkPair(m_blinkB, m_blinkA); }
 
-    // A stack of the session was made again: its pictures are read anew.
+    // A stack of the session was made again: the pictures of the session's stacks are read and lined up anew.
     void ForgetStackPictures(const std::string& key);
 
     bool IsReading() const { return m_reading > 0; }
+
+    // How the stack of a key was lined up with its anchor when it was last read (empty: not at all, or unknown).
+    QString AlignNoteOf(const std::string& key) const;
+    // The key of the stack it was drawn onto, or none.
+    std::optional<std::string> AnchorKeyOf(const std::string& key) const;
+    // Lines stacks up with their anchor; shared with whatever compares the session's stacks.
+    std::shared_ptr<StackAligner> Aligner() const { return m_aligner; }
 
 signals:
     void ReadingChanged();
@@ -102,6 +110,8 @@ private:
     Needs m_needs;
     std::deque<std::pair<std::string, std::shared_ptr<const Shown>>> m_pictures; // newest last
     std::map<std::string, int> m_lastShownSets; // session's stack key -> frame set
+    std::map<std::string, std::pair<QString, std::optional<std::string>>> m_alignments; // key -> note, anchor key
+    std::shared_ptr<StackAligner> m_aligner; // shared with the pool's reads
     std::vector<Tab> m_tabs;
     bool m_canBlink = false;
     int m_blinkA = 0;

@@ -153,6 +153,11 @@ void WorkPicture::ReplacePlanesAndSpill(PlaneList planes, const std::filesystem:
     DrawThumbnail(std::move(planes), referenceCurve, false);
 }
 
+void WorkPicture::UseThumbnail(PreviewImage thumbnail) {
+    m_thumbnail = std::move(thumbnail);
+    m_thumbnailCurve.reset();
+}
+
 void WorkPicture::DeleteCache() {
     if (m_cachePath) {
         std::error_code ignored;

@@ -54,6 +54,10 @@ public:
     void ReplacePlanesAndSpill(PlaneList planes, const std::filesystem::path& folder,
                                const std::optional<Stretch::Curve>& referenceCurve);
 
+    // A thumbnail the step drew itself with a look of its own (the stars as the user tuned them); Spill keeps it
+    // instead of drawing the workflow's fixed look.
+    void UseThumbnail(PreviewImage thumbnail);
+
     // Deletes the cache file (failures ignored) and forgets it and the mosaic; a spilled picture then has no planes
     // any more.
     void DeleteCache();

@@ -8,6 +8,7 @@
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "edit/EditLayer.h"
+#include "edit/EditPipeline.h"
 #include "process/GradientAssessment.h"
 #include "process/Gradients.h"
 #include "workflow/recipes/ColourInputOptions.h"
@@ -28,6 +29,8 @@ using namespace StepPictures;
 
 // A rotation smaller than this, degrees, is no rotation.
 constexpr double SmallestAngleDeg = 0.001;
+// Step thumbnails are drawn from a preview about this many pixels across, as the runner draws the others.
+constexpr int StarThumbnailPreviewSize = 480;
 
 WorkNode ProcessNode(std::string id, std::string title, std::string description) {
     WorkNode node;
@@ -386,7 +389,12 @@ WorkNode StretchStars(const RecipeServices& services, std::string id, Edge stars
         numbers["star_coresoftness"] = stretch.CoreSoftness;
         numbers["star_strength"] = stretch.Strength;
         numbers["star_halomagenta"] = stretch.HaloMagenta;
-        return One(Derived(*in, " · tuned", PlanesOf(*in), true, numbers));
+        WorkPicture::PlaneList planes = PlanesOf(*in);
+        // The layer may correct its planes in place, so it gets a copy; the step hands on the planes unchanged.
+        auto layer = std::make_shared<EditLayer>(planes, in->Width(), in->Height(), StarThumbnailPreviewSize, true);
+        std::shared_ptr<WorkPicture> tuned = Derived(*in, " · tuned", std::move(planes), true, numbers);
+        tuned->UseThumbnail(EditPipeline::Thumbnail(std::move(layer), stretch.ToLayerLook()));
+        return One(std::move(tuned));
     };
     return node;
 }

@@ -128,6 +128,7 @@ TEST_F(cards, EachCardFlagOfTheKeyMapShowsItsCard) {
         {"AboutVisible", [](cards&, MainViewModel& vm) { vm.Prompts()->OpenAbout(); }, "AboutCard"},
         {"GuideVisible", [](cards&, MainViewModel& vm) { vm.Prompts()->OpenGuide(); }, "GuideCard"},
         {"CrashVisible", [](cards& test, MainViewModel&) { test.ShowCrashReport("report"); }, "CrashCard"},
+        {"AccountVisible", [](cards&, MainViewModel& vm) { vm.Publish()->OpenAccount(); }, "AccountCard"},
         {"IsScreeningVisible", [](cards&, MainViewModel& vm) { vm.Screening()->OpenScreening(); }, "ScreeningCard"},
         {"IsProfileNameVisible", [](cards&, MainViewModel& vm) { vm.Screening()->SaveProfile(); },
          "ProfileNameCard"},
@@ -192,6 +193,8 @@ TEST_F(cards, PressesBesideACardCloseOnlyThoseThatCloseSo) {
          [](cards& t) { return t.Vm().FolderPicker()->IsVisible(); }, false},
         {"CrashCard", [](cards& t) { t.ShowCrashReport("report"); },
          [](cards& t) { return t.Prompts().CrashVisible(); }, false},
+        {"AccountCard", [](cards& t) { t.Vm().Publish()->OpenAccount(); },
+         [](cards& t) { return t.Vm().Publish()->AccountCardOpen(); }, false},
     };
     for (const auto& card : cases) {
         SCOPED_TRACE(card.Face);
@@ -209,7 +212,7 @@ TEST_F(cards, PressesBesideACardCloseOnlyThoseThatCloseSo) {
 }
 
 // The notices strip and the status bar lie above the working cards and the welcome card, below the guide, the
-// about card and the crash card.
+// about card, the account card and the crash card.
 TEST_F(cards, TheStatusBarTakesPressesOverTheWorkingCardsOnly) {
     const std::vector<std::tuple<const char*, std::function<void(cards&)>, bool>> cases{
         {"ScreeningCard", [](cards& t) { t.Screening().OpenScreening(); }, true},
@@ -217,6 +220,7 @@ TEST_F(cards, TheStatusBarTakesPressesOverTheWorkingCardsOnly) {
         {"GuideCard", [](cards& t) { t.Prompts().OpenGuide(); }, false},
         {"AboutCard", [](cards& t) { t.Prompts().OpenAbout(); }, false},
         {"CrashCard", [](cards& t) { t.ShowCrashReport("report"); }, false},
+        {"AccountCard", [](cards& t) { t.Vm().Publish()->OpenAccount(); }, false},
     };
     for (const auto& [face, open, reached] : cases) {
         SCOPED_TRACE(face);

@@ -105,6 +105,37 @@ TEST_F(UiProbeTest, AnswersWithTheMembersAndCountersAskedForAndTheControlsValues
     EXPECT_THROW(probe.Answer(UiProbe::Asked::From("get Nothing")), std::invalid_argument);
 }
 
+TEST_F(UiProbeTest, AnswersWithTheMosaicStitchersStateWhileItIsOpen) {
+    const halvorn::testing::TempDir folder;
+    const auto answer = folder / "probe.json";
+    UiProbe probe(answer, ViewModel());
+    probe.WatchMosaic(Mosaic());
+    const auto ask = [&] {
+        std::filesystem::remove(answer);
+        std::ofstream(folder / "probe.json.request") << "\n";
+        EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(answer); }));
+        std::ifstream in(answer);
+        return Json::parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    };
+    const Json closed = ask();
+    EXPECT_TRUE(closed["mosaic"].is_null());
+    EXPECT_EQ(closed["timing"]["mosaicMaxStallMs"], 0.0);
+
+    Controller().OpenMosaic();
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().Window() != nullptr; }));
+    const Json open = ask();
+    ASSERT_TRUE(open["mosaic"].is_object()) << open["mosaic"];
+    EXPECT_EQ(open["mosaic"]["Mode"], "normal");
+    EXPECT_EQ(open["mosaic"]["PanelCount"], 0);
+    EXPECT_EQ(open["mosaic"]["CanStitch"], false);
+    EXPECT_EQ(open["mosaic"]["Status"], Mosaic().Model()->Status().toStdString());
+    EXPECT_TRUE(open["timing"]["mosaicMaxStallMs"].is_number());
+
+    Mosaic().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().Window() == nullptr; }));
+    EXPECT_TRUE(ask()["mosaic"].is_null());
+}
+
 TEST_F(UiProbeTest, ListsTheDialogsAndAnswersTheOpenOneAsTheUserWould) {
     const halvorn::testing::TempDir folder;
     const auto answer = folder / "probe.json";

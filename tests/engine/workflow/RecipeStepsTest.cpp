@@ -4,7 +4,10 @@
 
 #include "RecipeFixture.h"
 #include "common/OperationErrors.h"
+#include "edit/EditLayer.h"
+#include "edit/EditPipeline.h"
 #include "support/ColourField.h"
+#include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -363,6 +366,55 @@ TEST_F(RecipeSteps, StarStretchWithoutStarsGivesNothingAndOtherwiseCarriesItsSet
                                                  {"star_halomagenta", 0}};
     EXPECT_EQ(out.Numbers(), expected);
     EXPECT_FALSE(ran.Note.empty());
+}
+
+// Stars of a few sizes and colours on an empty background, so that a change of the stars' look shows.
+std::shared_ptr<WorkPicture> StarField(int width, int height) {
+    WorkPicture::PlaneList planes(3, std::vector<float>(static_cast<std::size_t>(width) * height, 0.0f));
+    const float colour[3][3] = {{0.9f, 0.5f, 0.2f}, {0.3f, 0.6f, 0.9f}, {0.7f, 0.7f, 0.7f}};
+    for (int star = 0; star < 12; ++star) {
+        const int cx = 6 + (star * 17) % (width - 12);
+        const int cy = 6 + (star * 29) % (height - 12);
+        const double sigma = 0.8 + 0.3 * (star % 4);
+        const float peak = 0.05f + 0.08f * static_cast<float>(star % 5);
+        for (int y = cy - 5; y <= cy + 5; ++y) {
+            for (int x = cx - 5; x <= cx + 5; ++x) {
+                const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                const float value = peak * static_cast<float>(std::exp(-r2 / (2 * sigma * sigma)));
+                for (int plane = 0; plane < 3; ++plane) {
+                    planes[plane][static_cast<std::size_t>(y) * width + x] += value * colour[star % 3][plane];
+                }
+            }
+        }
+    }
+    return WorkPicture::Of("RGB · stars", std::move(planes), width, height, true);
+}
+
+TEST_F(RecipeSteps, StarStretchThumbnailShowsTheStarsAsTunedAndSurvivesTheSpill) {
+    WorkNode node = WorkflowRecipes::StretchStars(services, "stretch_stars", WorkflowRecipes::EdgeOf("s:stars"),
+                                                  WorkflowRecipes::EdgeOf("denoise"), "The picture's own stars");
+    const auto stars = StarField(96, 64);
+    const auto lookOf = [&](const StarStretchOptions& options) {
+        auto layer = std::make_shared<EditLayer>(stars->GetPlanes(), 96, 64, 480, true);
+        return EditPipeline::Thumbnail(std::move(layer), options.ToLayerLook());
+    };
+    StarStretchOptions bright = WorkflowRecipes::StarStretchDefaults();
+    bright.Brightness = 0.6;
+    bright.Saturation = 2.0;
+    for (const StarStretchOptions& options : {WorkflowRecipes::StarStretchDefaults(), bright}) {
+        node.Options = StepOptions::Of(options);
+        const Ran ran = RunStep(node, {{"in", stars}, {"sky", Flat("sky", 96, 64, 3, 1)}});
+        const std::shared_ptr<WorkPicture>& out = ran.Outputs.at("main");
+        ASSERT_TRUE(out->Thumbnail().has_value());
+        EXPECT_EQ(*out->Thumbnail(), lookOf(options)) << options.Brightness;
+        EXPECT_EQ(out->GetPlanes(), stars->GetPlanes());
+        const PreviewImage drawn = *out->Thumbnail();
+        const testing::TempDir folder;
+        out->Spill(folder.Path(), std::nullopt);
+        EXPECT_EQ(out->Thumbnail(), drawn) << "the runner's spill must keep the tuned look";
+        EXPECT_FALSE(out->ThumbnailCurve().has_value());
+    }
+    EXPECT_NE(lookOf(bright), lookOf(WorkflowRecipes::StarStretchDefaults()));
 }
 
 TEST_F(RecipeSteps, CalibrationWithTooFewStarsPassesThePictureOn) {

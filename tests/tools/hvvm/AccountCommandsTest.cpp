@@ -58,6 +58,19 @@ TEST_F(HvvmAccount, StatusShowsASignedOutAccountOnTheChosenServer) {
     EXPECT_EQ(RunProcess(HVVM_PATH, {"account", "dance"}).ExitCode, 1);
 }
 
+// The card opens and closes as the status bar's button and its Close do; "manual" toggles the manual panel.
+TEST_F(HvvmAccount, TheCardOpensClosesAndShowsTheManualPanel) {
+    const auto steps = JsonLines(RunProcess(HVVM_PATH, {"account", "open", ";", "account", "manual", ";", "account",
+                                                        "manual", ";", "account", "close"})
+                                     .Output);
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_TRUE(steps[0]["AccountCardOpen"]);
+    EXPECT_TRUE(steps[1]["IsManualSignInVisible"]);
+    EXPECT_FALSE(steps[2]["IsManualSignInVisible"]);
+    EXPECT_FALSE(steps[3]["AccountCardOpen"]);
+    EXPECT_EQ(RunProcess(HVVM_PATH, {"account", "open", "now"}).ExitCode, 1);
+}
+
 TEST_F(HvvmAccount, ATokenFromStdinSignsInAndAStoredSignInIsCheckedAtTheNextStart) {
     const auto result = RunProcess("/bin/sh", {"-c", "printf 'pasted-token\\n' | \"$0\" account token -", HVVM_PATH});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;

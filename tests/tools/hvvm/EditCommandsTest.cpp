@@ -1,4 +1,6 @@
 #include "HvvmOutput.h"
+#include "RealNight.h"
+#include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "support/Process.h"
 #include "support/UserFolders.h"
@@ -7,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -86,6 +91,58 @@ TEST_F(EditCommands, AnUnreadableTiffOpensNothing) {
     EXPECT_EQ(lines[0]["EditorOpen"], false);
     EXPECT_TRUE(lines[0]["Status"].get<std::string>().starts_with("Could not read broken.tif: ")) << lines[0]["Status"];
     EXPECT_EQ(lines[0]["IsError"], true);
+}
+
+TEST_F(EditCommands, TheStackOfTheRealNightReachesTheEditorBalancedAsHvtoolBalancesIt) {
+    const fs::path night = m_folders.Root() / "M 94";
+    fs::create_directories(night);
+    const ScopedVariable zone("TZ", "UTC");
+    if (!CopyM94Frames(night, 6)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const fs::path layers = m_folders.Root() / "layers.fits";
+    const auto lines = Run({"scan", night.string(), ";", "stack-open", ";", "stack-run", "--cpu", "--keep", ";",
+                            "edit", ";", "editor", "save-layers", layers.string()});
+    ASSERT_EQ(lines.size(), 5u);
+    const std::string stack = lines[2]["LastStack"]["Path"];
+    ASSERT_TRUE(fs::exists(stack)) << lines[2];
+    const Json& handOff = lines[3];
+    EXPECT_EQ(handOff["CanEdit"], true);
+    EXPECT_EQ(handOff["IsError"], false) << handOff["Status"];
+    EXPECT_TRUE(handOff["Status"].get<std::string>().starts_with("Editing ")) << handOff["Status"];
+    const Json& editor = handOff["Editor"];
+    ASSERT_FALSE(editor.is_null());
+    EXPECT_EQ(editor["IsColour"], true);
+    EXPECT_EQ(editor["HasStackFiles"], true);
+    EXPECT_EQ(editor["StackFiles"], Json::array({stack}));
+
+    // The picture layer the editor saved, times its scale, is the stack as hvtool balances it, each plane shifted
+    // by the one offset with which the editor levels the sky's colour when it first fits the picture: a gain left
+    // out or applied twice would change the difference across the picture, not shift it.
+    const fs::path balanced = m_folders.Root() / "balanced.fits";
+    const ProcessResult balance = RunProcess(HVTOOL_PATH, {"balance", stack, balanced.string()});
+    ASSERT_EQ(balance.ExitCode, 0) << balance.Errors;
+    const Json balancing = Json::parse(balance.Output);
+    EXPECT_EQ(balancing["Planes"], 3);
+    EXPECT_NE(balancing["Gains"][0], 1.0) << "the night's stack carries the stacker's colour gains";
+    const FitsImage expected = FitsReader::Read(balanced);
+    const FitsImage saved = FitsReader::Read(layers);
+    ASSERT_EQ(saved.Planes.size(), 3u);
+    ASSERT_EQ(saved.Width, expected.Width);
+    ASSERT_EQ(saved.Height, expected.Height);
+    EXPECT_EQ(editor["ImageWidth"], expected.Width);
+    const double scale = std::stod(saved.Header.at("XKSCALE"));
+    for (std::size_t p = 0; p < 3; ++p) {
+        const double offset = saved.Planes[p][0] * scale - expected.Planes[p][0];
+        double largest = 0;
+        double peak = 0;
+        for (std::size_t i = 0; i < saved.Planes[p].size(); ++i) {
+            largest = std::max(largest, std::abs(saved.Planes[p][i] * scale - expected.Planes[p][i] - offset));
+            peak = std::max(peak, static_cast<double>(std::abs(expected.Planes[p][i])));
+        }
+        EXPECT_LE(largest, 1e-5 * peak) << "plane " << p;
+        EXPECT_LE(std::abs(offset), 1e-3 * peak) << "plane " << p;
+    }
 }
 
 } // namespace

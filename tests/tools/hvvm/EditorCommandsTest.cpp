@@ -2,6 +2,7 @@
 #include "HvvmOutput.h"
 #include "edit/ToneCurve.h"
 #include "pictures/FitsReader.h"
+#include "pictures/FitsWriter.h"
 #include "support/FitsFixture.h"
 #include "support/PnmFile.h"
 #include "support/FakeProgram.h"
@@ -19,7 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace halvorn::testing {
 namespace {
@@ -167,6 +172,153 @@ TEST_F(EditorCommands, TheStarsAreTakenOutMergedAndDroppedByTheProgramNamedInThe
     EXPECT_EQ(dropped["HasStars"], false);
     EXPECT_EQ(dropped["Status"], "The stars layer is gone.");
     EXPECT_EQ(dropped["History"][0]["Text"], "Dropped the stars layer");
+}
+
+// An RC-Astro that offers only BlurXTerminator, whose sharpening multiplies every sample by 1.2: a float FITS file
+// in, the same header and the samples times 1.2 out.
+std::string TimesOnePointTwoRcAstro() {
+    return std::string(R"(if [ "$1" = "--json" ]; then
+  echo '{"products":[{"key":"bxt","displayName":"BlurXTerminator"}]}'; exit 0
+fi
+exec )") + HALVORN_PYTHON + R"( - "$2" "$4" <<'PY'
+import array, sys
+data = open(sys.argv[1], "rb").read()
+cards, end = {}, 0
+while True:
+    card = data[end:end + 80].decode("ascii")
+    end += 80
+    if card[:8] == "END     ":
+        break
+    if card[8:10] == "= ":
+        cards[card[:8].strip()] = card[10:].split("/")[0].strip()
+start = (end + 2879) // 2880 * 2880
+count = 1
+for axis in range(1, int(cards["NAXIS"]) + 1):
+    count *= int(cards["NAXIS%d" % axis])
+values = array.array("f")
+values.frombytes(data[start:start + 4 * count])
+values.byteswap()
+values = array.array("f", (v * 1.2 for v in values))
+values.byteswap()
+body = values.tobytes()
+open(sys.argv[2], "wb").write(data[:start] + body + b"\0" * (-len(body) % 2880))
+PY
+)";
+}
+
+// A saved layer file's samples times its XKSCALE: the linear values the editor held.
+std::vector<FloatBuffer> LinearLayer(const fs::path& path) {
+    const FitsImage image = FitsReader::Read(path);
+    const double scale = std::stod(image.Header.at("XKSCALE"));
+    std::vector<FloatBuffer> planes = image.Planes.empty() ? std::vector<FloatBuffer>{image.Data} : image.Planes;
+    for (FloatBuffer& plane : planes) {
+        for (float& sample : plane) {
+            sample = static_cast<float>(sample * scale);
+        }
+    }
+    return planes;
+}
+
+// The largest difference between two pictures' samples, and their largest sample.
+std::pair<double, double> LargestDifference(const std::vector<FloatBuffer>& a, const std::vector<FloatBuffer>& b,
+                                            double factor = 1) {
+    EXPECT_EQ(a.size(), b.size());
+    double largest = 0;
+    double peak = 0;
+    for (std::size_t p = 0; p < std::min(a.size(), b.size()); ++p) {
+        EXPECT_EQ(a[p].size(), b[p].size());
+        for (std::size_t i = 0; i < std::min(a[p].size(), b[p].size()); ++i) {
+            largest = std::max(largest, std::abs(static_cast<double>(a[p][i]) - factor * b[p][i]));
+            peak = std::max(peak, std::abs(static_cast<double>(a[p][i])));
+        }
+    }
+    return {largest, peak};
+}
+
+TEST_F(EditorCommands, TwoMonoLayersSharpenedByATimesOnePointTwoProgramBothComeBackTimesOnePointTwo) {
+    WritePicture(m_folders.Root() / "monostars.fits", 1, 80, 60, 0.02);
+    const fs::path fake = WriteFakeProgram(m_folders.Root() / "rc" / "rc-astro", TimesOnePointTwoRcAstro());
+    {
+        fs::create_directories(m_folders.SettingsFile().parent_path());
+        std::ofstream settings(m_folders.SettingsFile());
+        settings << Json{{"RcAstroPath", fake.string()}}.dump();
+    }
+    const auto lines =
+        Run({"editor", "open", File("mono.fits"), "--stars", File("monostars.fits"), ";", "editor", "save-layers",
+             File("before_starless.fits"), ";", "editor", "sharpen", ";", "editor", "save-layers",
+             File("after_starless.fits")});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["BlurIsExternal"], true);
+    EXPECT_EQ(lines[0]["StarToolAvailable"], false);
+    EXPECT_EQ(lines[2]["StatusIsError"], false) << lines[2]["Status"];
+    EXPECT_EQ(lines[2]["HasStars"], true);
+    for (const char* layer : {"_starless.fits", "_stars.fits"}) {
+        const auto before = LinearLayer(m_folders.Root() / ("before" + std::string(layer)));
+        const auto after = LinearLayer(m_folders.Root() / ("after" + std::string(layer)));
+        ASSERT_EQ(before.size(), 1u) << layer;
+        const auto [largest, peak] = LargestDifference(after, before, 1.2);
+        EXPECT_GT(peak, 0) << layer;
+        EXPECT_LE(largest, 1e-5 * peak) << layer;
+    }
+}
+
+// The built-in methods on the layer the editor held, against hvtool's commands on that layer written to a file.
+TEST_F(EditorCommands, TheBuiltInSharpeningAndNoiseReductionEqualHvtoolsDeconvolveAndDenoise) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Settings; // editor set NAME VALUE, in pairs
+        const char* Command;
+    };
+    const std::vector<Case> cases{
+        {"deconvolve", {"BlurAutoPsf", "false", "BlurPsf", "2.5", "BlurNonstellar", "0.8"}, "sharpen"},
+        {"denoise", {"Denoise.Strength", "0.7", "Denoise.Iterations", "2"}, "denoise"}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.Name);
+        std::vector<std::string> commands{"editor", "open", File("stack.fits"), ";", "editor", "save-layers",
+                                          File("held.fits")};
+        for (std::size_t i = 0; i + 1 < row.Settings.size(); i += 2) {
+            commands.insert(commands.end(), {";", "editor", "set", row.Settings[i], row.Settings[i + 1]});
+        }
+        commands.insert(commands.end(), {";", "editor", row.Command, ";", "editor", "save-layers", File("done.fits")});
+        const auto lines = Run(commands);
+        ASSERT_EQ(lines.size(), 4 + row.Settings.size() / 2);
+        const Json& ran = lines[lines.size() - 2];
+        ASSERT_EQ(ran["StatusIsError"], false) << ran["Status"];
+
+        const fs::path input = m_folders.Root() / "input.fits";
+        {
+            const std::vector<FloatBuffer> held = LinearLayer(File("held.fits"));
+            const std::vector<std::span<const float>> spans(held.begin(), held.end());
+            FitsWriter::WritePlanes(input, spans, 80, 60);
+        }
+        const fs::path output = m_folders.Root() / "hvtool.fits";
+        std::vector<std::string> arguments{row.Name, input.string(), output.string()};
+        if (std::string(row.Name) == "deconvolve") {
+            arguments.insert(arguments.end(), {"--fwhm", "2.5", "--strength", "0.8"});
+        } else {
+            const Json& denoise = ran["Denoise"];
+            Json options;
+            for (const char* name : {"Strength", "Iterations", "SeparateColor", "SeparateFrequency", "HfIntensity",
+                                     "HfColor", "LfIntensity", "LfColor", "Scale"}) {
+                if (denoise.contains(name)) {
+                    // The settings hold every number as a slider value; the pass count is a whole number.
+                    options[name] = std::string(name) == "Iterations" ? Json(denoise[name].get<int>()) : denoise[name];
+                }
+            }
+            arguments.insert(arguments.end(), {"--options", options.dump()});
+        }
+        const ProcessResult tool = RunProcess(HVTOOL_PATH, arguments);
+        ASSERT_EQ(tool.ExitCode, 0) << tool.Errors;
+        if (std::string(row.Name) == "denoise") {
+            EXPECT_EQ(Json::parse(tool.Output)["Arguments"], ran["ToolArguments"]["Denoise"]);
+        }
+        const FitsImage expected = FitsReader::Read(output);
+        const auto [largest, peak] = LargestDifference(LinearLayer(File("done.fits")), expected.Planes);
+        EXPECT_GT(peak, 0);
+        EXPECT_LE(largest, 1e-5 * peak);
+        const auto [changed, ignored] = LargestDifference(LinearLayer(File("done.fits")), LinearLayer(File("held.fits")));
+        EXPECT_GT(changed, 0) << "the method changed nothing";
+    }
 }
 
 TEST_F(EditorCommands, LookStepsUndoRedoAndGoTo) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,6 +73,31 @@ TEST_F(MosaicCommands, TheStitchedMosaicOpensInTheEditorAsAMosaic) {
     EXPECT_EQ(lines[2]["EditorOpen"], true) << lines[2]["Status"];
     EXPECT_EQ(lines[3]["Title"], lines[2]["EditorTitle"]);
     EXPECT_EQ(lines[3]["Kind"], "mosaic") << lines[3].dump().substr(0, 300);
+}
+
+TEST_F(MosaicCommands, TheLayoutCanvasSitsInItsMarginAndSaysItsSummary) {
+    const std::string png = (m_dir / "canvas.png").string();
+    const auto lines = Hvvm({"mosaic", "open", ";", "mosaic", "canvas", ";", "mosaic", "add", m_a, m_b, ";", "mosaic",
+                             "plan", ";", "mosaic", "canvas", "--size", "884", "484", "--png", png, ";", "mosaic",
+                             "state"});
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1]["Scale"], 0.0) << "no layout yet";
+    EXPECT_EQ(lines[1]["Summary"], "");
+    const Json& canvas = lines[4];
+    const Json& layout = lines[5]["Layout"];
+    ASSERT_TRUE(layout.is_object()) << lines[5];
+    const double width = layout["Width"].get<double>();
+    const double height = layout["Height"].get<double>();
+    const double scale = std::min((884 - 84) / width, (484 - 84) / height);
+    EXPECT_DOUBLE_EQ(canvas["Scale"].get<double>(), scale);
+    EXPECT_DOUBLE_EQ(canvas["OffsetX"].get<double>(), (884 - width * scale) / 2);
+    EXPECT_DOUBLE_EQ(canvas["OffsetY"].get<double>(), (484 - height * scale) / 2);
+    EXPECT_EQ(canvas["Panels"], 2);
+    EXPECT_TRUE(canvas["Summary"].get<std::string>().starts_with(
+        "Sky Footprint: " + std::to_string(layout["Width"].get<int>()) + " × " +
+        std::to_string(layout["Height"].get<int>()) + " px  ("))
+        << canvas["Summary"];
+    EXPECT_TRUE(fs::is_regular_file(png));
 }
 
 TEST_F(MosaicCommands, BadInputIsAClearErrorOrAFailedJob) {

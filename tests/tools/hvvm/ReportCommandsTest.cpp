@@ -1,4 +1,5 @@
 #include "HvvmOutput.h"
+#include "RealNight.h"
 #include "support/Process.h"
 #include "support/SmallLight.h"
 #include "support/UserFolders.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -105,17 +105,7 @@ protected:
         fs::create_directories(m_night);
     }
 
-    // Every frame of the night, copied under a frame extension; false when the data is absent.
-    bool CopyRealNight() {
-        const std::string data = SharedDataFolder("osc-m94");
-        if (data.empty()) {
-            return false;
-        }
-        for (const auto& entry : fs::directory_iterator(data)) {
-            fs::copy_file(entry.path(), m_night / entry.path().stem());
-        }
-        return true;
-    }
+    bool CopyRealNight() { return CopyM94Frames(m_night); }
 
     UserFolders m_folders;
     fs::path m_night;

@@ -1,4 +1,5 @@
 #include "HvvmOutput.h"
+#include "RealNight.h"
 #include "support/FakeProgram.h"
 #include "support/Process.h"
 #include "support/SmallLight.h"
@@ -8,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,30 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FileBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 class HvvmSave : public ::testing::Test {
 protected:
     HvvmSave() : m_night(m_folders.Root() / "M 94"), m_zone("TZ", "UTC") { fs::create_directories(m_night); }
 
-    bool CopyRealNight(int count) {
-        const std::string data = SharedDataFolder("osc-m94");
-        if (data.empty()) {
-            return false;
-        }
-        std::vector<fs::path> frames;
-        for (const auto& entry : fs::directory_iterator(data)) {
-            frames.push_back(entry.path());
-        }
-        std::ranges::sort(frames);
-        for (int i = 0; i < count && i < static_cast<int>(frames.size()); ++i) {
-            fs::copy_file(frames[static_cast<std::size_t>(i)], m_night / frames[static_cast<std::size_t>(i)].stem());
-        }
-        return true;
-    }
+    bool CopyRealNight(int count) { return CopyM94Frames(m_night, static_cast<std::size_t>(count)); }
 
     UserFolders m_folders;
     fs::path m_night;

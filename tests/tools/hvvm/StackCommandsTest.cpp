@@ -1,16 +1,16 @@
 #include "HvvmOutput.h"
+#include "RealNight.h"
 #include "support/Process.h"
 #include "support/SmallLight.h"
+#include "support/SyntheticFits.h"
 #include "support/UserFolders.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,9 +19,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FileBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+// A master of the M 94 camera's size (1080 x 1920 mosaic samples): a dark of a level with a faint pattern, or a
+// flat that falls off towards the corners, so that applying either changes every pixel.
+void WriteM94Master(const fs::path& path, bool flat) {
+    constexpr int width = 1080;
+    constexpr int height = 1920;
+    FitsImage image;
+    image.Width = width;
+    image.Height = height;
+    image.Data = FloatBuffer(static_cast<std::size_t>(width) * height, 0.0f);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = (x - width / 2.0) / width;
+            const double dy = (y - height / 2.0) / height;
+            image.Data[static_cast<std::size_t>(y) * width + x] =
+                flat ? static_cast<float>(30000.0 * (1.0 - 0.5 * (dx * dx + dy * dy)))
+                     : static_cast<float>(300 + (x * 7 + y * 13) % 23);
+        }
+    }
+    image.Header["IMAGETYP"] = flat ? "Flat" : "Dark";
+    image.Header["EXPTIME"] = flat ? "1" : "10";
+    testing::WriteSyntheticFits(path, image, testing::FitsSamples::UnsignedShort);
 }
 
 bool AnyPartFile(const fs::path& folder) {
@@ -38,22 +56,7 @@ class HvvmStack : public ::testing::Test {
 protected:
     HvvmStack() : m_night(m_folders.Root() / "M 42"), m_zone("TZ", "UTC") { fs::create_directories(m_night); }
 
-    // The first frames of the real M 94 night, copied under a frame extension; false when the data is absent.
-    bool CopyRealNight(int count) {
-        const std::string data = SharedDataFolder("osc-m94");
-        if (data.empty()) {
-            return false;
-        }
-        std::vector<fs::path> frames;
-        for (const auto& entry : fs::directory_iterator(data)) {
-            frames.push_back(entry.path());
-        }
-        std::ranges::sort(frames);
-        for (int i = 0; i < count && i < static_cast<int>(frames.size()); ++i) {
-            fs::copy_file(frames[static_cast<std::size_t>(i)], m_night / frames[static_cast<std::size_t>(i)].stem());
-        }
-        return true;
-    }
+    bool CopyRealNight(int count) { return CopyM94Frames(m_night, static_cast<std::size_t>(count)); }
 
     UserFolders m_folders;
     fs::path m_night;
@@ -146,6 +149,50 @@ TEST_F(HvvmStack, TheWindowsStackIsHvtoolsStack) {
     EXPECT_EQ(JsonLines(again.Output)[1]["Rows"].size(), 6U);
 }
 
+// With a dark and a flat chosen on the card, the window's stack is still the stack hvtool makes of the same frames,
+// reference and masters.
+TEST_F(HvvmStack, TheWindowsCalibratedStackIsHvtoolsStackWithTheSameMasters) {
+    if (!CopyRealNight(4)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const fs::path dark = m_folders.Root() / "dark_10s.fits";
+    const fs::path flat = m_folders.Root() / "flat_ircut.fits";
+    WriteM94Master(dark, false);
+    WriteM94Master(flat, true);
+    const auto result =
+        RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", ";", "stack-masters", "--add", "dark",
+                               dark.string(), "--pick", "dark", dark.string(), "--add", "flat", flat.string(), "--pick",
+                               "flat", flat.string(), ";", "stack-run", "--cpu", "--keep"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[2]["SelectedDark"], dark.string()) << lines[2].dump();
+    EXPECT_EQ(lines[2]["SelectedFlat"], flat.string()) << lines[2].dump();
+    const auto& run = lines[3];
+    ASSERT_FALSE(run["LastStack"].is_null()) << run.dump();
+    EXPECT_NE(run["Masters"].get<std::string>().find("dark, flat applied"), std::string::npos) << run["Masters"];
+
+    // hvtool's stack of the same frames and reference, with the given extra arguments.
+    const auto hvtoolStack = [&](const fs::path& out, std::vector<std::string> extra) {
+        std::vector<std::string> arguments{"stack"};
+        for (const auto& frame : run["LastStack"]["Frames"]) {
+            arguments.push_back(frame.get<std::string>());
+        }
+        arguments.insert(arguments.end(), {"--out", out.string(), "--reference",
+                                           std::to_string(run["LastStack"]["ReferenceIndex"].get<int>()), "--cpu"});
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto stacked = RunProcess(HVTOOL_PATH, arguments);
+        EXPECT_EQ(stacked.ExitCode, 0) << stacked.Errors;
+        return FileBytes(out);
+    };
+    const std::string stack = FileBytes(run["LastStack"]["Path"].get<std::string>());
+    EXPECT_TRUE(stack == hvtoolStack(m_folders.Root() / "hvtool.fits",
+                                     {"--dark", dark.string(), "--flat", flat.string()}))
+        << "the two stacks differ";
+    // The masters changed the stack: without them hvtool makes another one.
+    EXPECT_FALSE(stack == hvtoolStack(m_folders.Root() / "plain.fits", {}));
+}
+
 TEST_F(HvvmStack, GoodAndAllStacksBothSetsOnce) {
     if (!CopyRealNight(6)) {
         GTEST_SKIP() << "the M 94 frames are not here";
@@ -162,6 +209,43 @@ TEST_F(HvvmStack, GoodAndAllStacksBothSetsOnce) {
     // Both stacks exist: the second press stacks nothing again.
     EXPECT_EQ(lines[2]["Entries"], first["Entries"]);
     EXPECT_EQ(lines[3]["StackCountOf"], 2);
+}
+
+// The inspector's statistics of the all-frames stack are hvtool's comparison of it with the good stack: the same
+// rows, nouns and frame counts, and its verdict as the note.
+TEST_F(HvvmStack, TheStackStatisticsAreHvtoolsComparison) {
+    if (!CopyRealNight(6)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-good-and-all", ";", "stack-show",
+                                               "--set", "1", ";", "stack-stats", ";", "stack-entries"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 5U);
+    const auto& stats = lines[3];
+    const auto& good = lines[4]["Sets"]["0"]["Entry"];
+    const auto& all = lines[4]["Sets"]["1"]["Entry"];
+    ASSERT_FALSE(good.is_null() || all.is_null()) << lines[4].dump();
+    EXPECT_EQ(stats["StackStatsTitle"], "ALL FRAMES");
+
+    const auto compared = RunProcess(
+        HVTOOL_PATH, {"compare", good["Path"].get<std::string>(), all["Path"].get<std::string>(), "--label-a",
+                      "good frames", "--label-b", "all frames", "--frames-a", std::to_string(good["Frames"].get<int>()),
+                      "--frames-b", std::to_string(all["Frames"].get<int>())});
+    ASSERT_EQ(compared.ExitCode, 0) << compared.Errors;
+    const auto comparison = nlohmann::json::parse(compared.Output);
+    const auto& rows = stats["StackStats"];
+    const auto& metrics = comparison["Metrics"];
+    ASSERT_EQ(rows.size(), metrics.size()) << stats.dump();
+    ASSERT_FALSE(rows.empty());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(metrics[i]["Name"].get<std::string>());
+        EXPECT_EQ(rows[i]["Name"], metrics[i]["Name"]);
+        EXPECT_EQ(rows[i]["Value"], metrics[i]["Value"]);
+        EXPECT_EQ(rows[i]["Change"], metrics[i]["Change"].is_null() ? nlohmann::json("") : metrics[i]["Change"]);
+        EXPECT_EQ(rows[i]["Better"], metrics[i]["Better"]);
+    }
+    EXPECT_EQ(stats["StackStatsNote"], comparison["Verdict"]);
 }
 
 TEST_F(HvvmStack, ACancelledStackLeavesNoFileAndShowsTheCardAgain) {

@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "services/CrashReports.h"
 #include "services/NightVision.h"
+#include "sync/ClientIdentity.h"
 #include "support/UserFolders.h"
 
 #include <QSignalSpy>
@@ -136,7 +137,8 @@ TEST_F(PromptsPanelTest, AStoredWelcomeChoiceIsTakenAtStart) {
     auto vm = Make();
     EXPECT_FALSE(vm->WelcomeVisible());
     EXPECT_FALSE(vm->ShowWelcomeOnStartup());
-    EXPECT_TRUE(vm->AboutVersion().startsWith("Version "));
+    // The version About shows is the one the services are told, without build metadata.
+    EXPECT_EQ(vm->AboutVersion().toStdString(), "Version " + ClientIdentity::Version());
 }
 
 } // namespace

@@ -1,20 +1,19 @@
 #include "viewmodels/publish/PublishViewModel.h"
 
+#include "../../sync/FakeBrowser.h"
 #include "../../sync/FakeOrbisk.h"
 #include "../ManualServices.h"
-#include "sync/WebText.h"
+#include "sync/KeyFileStore.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include <QSignalSpy>
+
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace halvorn::app {
 namespace {
@@ -152,23 +151,7 @@ TEST_F(PublishViewModelTest, TheBrowserComingBackSignsInAndRaisesTheWindow) {
     const auto model = Make();
     model->SignIn();
     const std::string url = model->SignInUrl().toStdString();
-    const std::string state = *QueryValue(QueryOf(url), "state");
-    const std::string callback = *QueryValue(QueryOf(url), "callback");
-    const int port = std::stoi(callback.substr(callback.rfind(':') + 1));
-    std::thread browser([&] {
-        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        ASSERT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        const std::string request = "GET /callback?token=ott&state=" + state + " HTTP/1.1\r\n\r\n";
-        send(socket, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[1024];
-        while (recv(socket, buffer, sizeof buffer, 0) > 0) {
-        }
-        close(socket);
-    });
+    std::thread browser([&] { EXPECT_TRUE(testing::ComeBackFromSignInPage(url, "ott")); });
     m_services.Settle();
     browser.join();
     EXPECT_TRUE(model->IsSignedIn());
@@ -178,6 +161,23 @@ TEST_F(PublishViewModelTest, TheBrowserComingBackSignsInAndRaisesTheWindow) {
     EXPECT_EQ(model->Locations(), QStringList{"Backyard"});
     m_services.Advance(std::chrono::seconds(30));
     EXPECT_FALSE(model->IsManualSignInVisible());
+}
+
+TEST_F(PublishViewModelTest, TheCardOpensOnceAndClosingItForgetsAnUnusedToken) {
+    const auto model = Make();
+    QSignalSpy opened(model.get(), &PublishViewModel::AccountCardOpenChanged);
+    EXPECT_FALSE(model->AccountCardOpen());
+    model->OpenAccountCommand()->Run();
+    model->OpenAccountCommand()->Run();
+    EXPECT_TRUE(model->AccountCardOpen());
+    EXPECT_EQ(opened.count(), 1);
+    model->SetApiTokenInput("typed-but-unused");
+    model->CloseAccountCommand()->Run();
+    EXPECT_FALSE(model->AccountCardOpen());
+    EXPECT_EQ(opened.count(), 2);
+    EXPECT_TRUE(model->ApiTokenInput().isEmpty());
+    EXPECT_EQ(model->AccountStatus(), "Not signed in.");
+    EXPECT_EQ(LogText().find("typed-but-unused"), std::string::npos);
 }
 
 TEST_F(PublishViewModelTest, RefusedLinksAndTokensLeaveTheirInputsAsThePartSays) {

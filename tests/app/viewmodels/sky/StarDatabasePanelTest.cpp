@@ -1,5 +1,6 @@
 #include "viewmodels/sky/StarDatabasePanel.h"
 
+#include "../../sync/FakeOrbisk.h"
 #include "../ManualServices.h"
 #include "install/SolverDatabaseStore.h"
 #include "solve/StarDatabaseBuilder.h"
@@ -7,6 +8,7 @@
 #include "support/LoopbackServer.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "sync/ClientIdentity.h"
 #include "workflow/PlateSolving.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +243,28 @@ struct ServedDatabase {
         return {.Status = 404, .Body = "not here"};
     }
 };
+
+// The listing and the database are asked for under the name the program gives the observation-log service, so the
+// maker's servers see one client.
+TEST_F(StarDatabasePanelTest, TheDownloadNamesTheProgramAsItsServiceClient) {
+    const ServedDatabase served(m_folder.Path());
+    testing::FakeOrbisk server;
+    server.Script("/listing.json", {{200, served.Listing}});
+    server.Script("/db.vddb.zst", {{200, served.Compressed, "application/octet-stream"}});
+    StarDatabasePanel::Sources sources = StarDatabasePanel::ProgramSources(m_folder / "program");
+    sources.DownloadAddress = server.BaseUrl() + "/listing.json";
+    sources.InstallAtStart.reset();
+    StarDatabasePanel& panel = Make(std::move(sources));
+    panel.LoadAtStart();
+    panel.Download();
+    Settle();
+    EXPECT_FALSE(panel.StarDbMissing());
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.Header("User-Agent"), ClientIdentity::UserAgent()) << request.Path;
+    }
+}
 
 TEST_F(StarDatabasePanelTest, DownloadsTheListedDatabaseWithItsProgress) {
     const ServedDatabase served(m_folder.Path());

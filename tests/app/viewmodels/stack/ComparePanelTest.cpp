@@ -1,5 +1,9 @@
 #include "viewmodels/stack/ComparePanel.h"
 
+#include "measure/FrameAnalyzer.h"
+#include "pictures/FitsReader.h"
+#include "stacking/StackMeasure.h"
+
 #include "../ManualServices.h"
 #include "pictures/FitsWriter.h"
 #include "services/NightVision.h"
@@ -114,7 +118,8 @@ protected:
                             .Stored = m_stored,
                             .Night = m_night,
                             .Timers = m_services,
-                            .IsStacking = [this] { return m_stacking; }}};
+                            .IsStacking = [this] { return m_stacking; },
+                            .CardSession = [this] { return &m_session; }}};
 };
 
 TEST_F(ComparePanelTest, APairOfOneSetOrAMissingStackIsRefusedByEveryTool) {
@@ -271,6 +276,88 @@ TEST_F(ComparePanelTest, IdenticalStacksGiveNoDifferenceAndADamagedOneSaysWhy) {
     EXPECT_TRUE(m_status.startsWith("Could not compare the stacks: ")) << m_status.toStdString();
     EXPECT_FALSE(m_compare.StackDiffShown());
     EXPECT_TRUE(fs::exists(m_dir / "set1.fits")) << "the file stays";
+}
+
+TEST_F(ComparePanelTest, TheTableMeasuresEveryStackOfTheSessionAgainstTheFirst) {
+    Store(0, 1000, 1);
+    m_compare.UpdateCanCompare();
+    EXPECT_FALSE(m_compare.CanCompareStacks());
+    m_compare.CompareStacks();
+    EXPECT_EQ(m_compare.StackComparison(), "Make a second stack from another set of frames to compare.");
+
+    Store(1, 1032, 2);
+    Store(2, 900, 3);
+    m_compare.UpdateCanCompare();
+    EXPECT_TRUE(m_compare.CanCompareStacks());
+    m_compare.CompareStacks();
+    EXPECT_TRUE(m_compare.IsComparingStacks());
+    EXPECT_EQ(m_compare.StackComparison(), "Measuring the stacks…");
+    m_compare.CompareStacks(); // refused while measuring
+    m_services.Settle();
+    EXPECT_FALSE(m_compare.IsComparingStacks());
+    // The engine's own comparison of the same files, nouns and frame counts, the first against each other one.
+    const auto measure = [&](int set, const char* noun) {
+        const std::string path = (m_dir / ("set" + std::to_string(set) + ".fits")).string();
+        return StackMeasure::Measure(FrameAnalyzer::Analyze(FitsReader::Read(path), path), noun, 5 + set);
+    };
+    const auto good = measure(0, "good frames");
+    const std::string expected = StackMeasure::Compare(good, measure(1, "all frames")) + "\n\n" +
+                                 StackMeasure::Compare(good, measure(2, "rejected frames"));
+    EXPECT_EQ(m_compare.StackComparison().toStdString(), expected);
+
+    std::ofstream(m_dir / "set2.fits", std::ios::trunc) << "broken";
+    m_compare.CompareStacks();
+    m_services.Settle();
+    EXPECT_TRUE(m_compare.StackComparison().startsWith("Could not measure the stacks: "))
+        << m_compare.StackComparison().toStdString();
+    EXPECT_FALSE(m_compare.IsComparingStacks());
+
+    m_compare.OnCardOpened();
+    EXPECT_FALSE(m_compare.HasStackComparison()) << "a card opened anew starts without a table";
+}
+
+TEST_F(ComparePanelTest, OpeningTheComparisonWantsTwoStacksAndPutsOneOnScreen) {
+    Store(0, 1000, 1);
+    m_compare.OpenStackComparison();
+    EXPECT_EQ(m_status, "Make a second stack to compare. Right-click the session and pick all frames or the rejected "
+                        "ones.");
+    EXPECT_FALSE(m_shown.StackShown());
+
+    Store(1, 1032, 2);
+    m_stacking = true;
+    m_status.clear();
+    m_compare.OpenStackComparison();
+    m_services.Settle();
+    EXPECT_FALSE(m_shown.StackShown()) << "nothing while a stack is being made";
+    m_stacking = false;
+    m_compare.OpenStackComparison();
+    m_services.Settle();
+    EXPECT_TRUE(m_shown.StackShown()) << m_status.toStdString();
+    EXPECT_TRUE(m_stored.CanBlinkStacks());
+}
+
+TEST_F(ComparePanelTest, AHigherSetIsLinedUpWithTheSessionsFirstStack) {
+    Store(0, 1000, 1);
+    Store(2, 1000, 3);
+    const std::string good = StackEntries::StackKey(m_session, 0);
+    const std::string rejected = StackEntries::StackKey(m_session, 2);
+    Show(2);
+    ASSERT_TRUE(m_shown.StackShown()) << m_status.toStdString();
+    // Starless noise has nothing to match: shown as made, and said so.
+    EXPECT_TRUE(m_stored.AlignNoteOf(rejected).startsWith("Could not be lined up with the good frames stack"))
+        << m_stored.AlignNoteOf(rejected).toStdString();
+    EXPECT_EQ(m_stored.AnchorKeyOf(rejected), good);
+    Show(0);
+    EXPECT_TRUE(m_stored.AlignNoteOf(good).isEmpty()) << "the good stack is its own anchor";
+    EXPECT_EQ(m_stored.AnchorKeyOf(good), std::nullopt);
+
+    // An anchor that cannot be read leaves the stack shown as made, its row in place.
+    m_stored.ForgetStackPictures(rejected);
+    std::ofstream(m_dir / "set0.fits", std::ios::trunc) << "broken";
+    Show(2);
+    EXPECT_TRUE(m_shown.StackShown());
+    EXPECT_EQ(m_shown.ShownStackSet(), 2) << m_status.toStdString();
+    EXPECT_TRUE(m_entries.Stacks()->Find(rejected).has_value());
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "../ManualServices.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
+#include "stores/ScanCache.h"
 #include "support/Process.h"
+#include "support/SmallLight.h"
 #include "support/TempDir.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
@@ -87,6 +89,7 @@ protected:
     std::int64_t m_free = -1;
     QString m_status;
     std::function<void(std::stop_token)> m_gate; // what the card's start gate does; none: it lets every run go
+    ScanCache* m_cache = nullptr;                // the scan store frames are measured with; none: no store
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
                              .SelectedSession = [this] { return m_selected ? m_selected->Session() : nullptr; },
@@ -117,7 +120,8 @@ protected:
                                 if (m_gate) {
                                     m_gate(stop);
                                 }
-                            }}};
+                            },
+                        .ScanStore = [this] { return m_cache; }}};
 };
 
 struct RefusalCase {
@@ -265,6 +269,39 @@ TEST_F(StackPanelTest, AnUnwritableFolderMakesATemporaryStack) {
     EXPECT_THAT(m_panel.StackProblem().toStdString(), HasSubstr(") - the stack is temporary."));
     m_panel.CancelStack();
     m_services.Settle();
+}
+
+// Frames never measured are measured before the stack and their measurements stored for the next scan; a frame
+// that cannot be read stops the stack, is counted, and leaves nothing stored.
+TEST_F(StackPanelTest, UnmeasuredFramesAreMeasuredAndStoredBeforeTheStack) {
+    const auto cache = ScanCache::Open(m_dir / "measured.db");
+    m_cache = cache.get();
+    for (const char* name : {"light_1.fits", "light_2.fits", "light_3.fits"}) {
+        testing::WriteSmallLight(m_dir / "night" / name, 7);
+        Row(name, false);
+    }
+    std::ofstream(m_dir / "night" / "light_4.fits") << "SIMPLE  = broken";
+    Row("light_4.fits", false);
+    MakeSession();
+    m_panel.OpenStackForSession(&m_session, std::nullopt);
+    ASSERT_EQ(m_panel.StackFrames().size(), 4u);
+    m_panel.RunStack();
+    m_services.Settle();
+    EXPECT_FALSE(m_panel.IsStacking());
+    EXPECT_FALSE(m_panel.HasStack());
+    EXPECT_EQ(m_panel.StackProblem(), "1 of the frames could not be measured.");
+    ASSERT_FALSE(m_panel.RunCounters().Phases.isEmpty());
+    EXPECT_EQ(m_panel.RunCounters().Phases.front(), "Measuring the frames - 1 of 4");
+    EXPECT_EQ(m_panel.RunCounters().Phases.back(), "Measuring the frames - 4 of 4");
+    cache->Flush();
+    for (const char* name : {"light_1.fits", "light_2.fits", "light_3.fits"}) {
+        const auto stored = cache->TryGet((m_dir / "night" / name).string(), true, false);
+        ASSERT_TRUE(stored.has_value()) << name << " is stored for the next scan";
+        EXPECT_TRUE(stored->Measured) << name;
+    }
+    EXPECT_FALSE(cache->TryGet((m_dir / "night" / "light_4.fits").string(), true, false).has_value());
+    m_cache = nullptr;
+    cache->Dispose();
 }
 
 // Three real frames, never measured: they are measured on the run's thread, stacked, stored and shown.

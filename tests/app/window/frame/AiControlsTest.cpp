@@ -1,7 +1,9 @@
 #include "../WindowFixture.h"
 
 #include "viewmodels/FrameRow.h"
+#include "window/FrameTable.h"
 #include "viewmodels/scoring/AiScoringPanel.h"
+#include "viewmodels/screening/ScreeningPanel.h"
 
 #include <QQmlProperty>
 
@@ -56,6 +58,34 @@ TEST_F(AiControlsTest, TheControlsAreHiddenAndBoundToTheScoringModel) {
     EXPECT_EQ(Item("AiScoreButton")->property("enabled").toBool(), ai.CanScoreSelectedWithAi());
     EXPECT_EQ(Shown("AiModelBox"), ai.HasSeveralCnnModels());
     ai.SetUseCnn(false);
+}
+
+// The screening card's AI model group: built with the card, hidden while the AI features are not offered; offered,
+// it follows the network switch and lists the models.
+TEST_F(AiControlsTest, TheScreeningCardsModelGroupIsHiddenAndFollowsTheNetworkSwitchOnceOffered) {
+    ViewModel().Screening()->OpenScreening();
+    ASSERT_TRUE(WaitFor([&] { return Items("ScreeningAiModelGroup").size() == 1; }));
+    AiScoringPanel& ai = *ViewModel().AiScoring();
+    ai.SetUseCnn(true);
+    EXPECT_FALSE(Shown("ScreeningAiModelGroup")) << "the AI features are not offered";
+    Offer("ScreeningAiModelGroup");
+    EXPECT_TRUE(Shown("ScreeningAiModelGroup"));
+    EXPECT_EQ(Item("ScreeningAiModelBox")->property("model").toStringList(), ai.CnnModels());
+    ai.SetUseCnn(false);
+    EXPECT_FALSE(Shown("ScreeningAiModelGroup")) << "the network is off";
+    ViewModel().Screening()->CloseScreening();
+}
+
+// The AI column the views name the header of ("AiColumnHeader") is the AI column of both tables, and it stays
+// hidden, so that no header of it is made in the window.
+TEST_F(AiControlsTest, TheAiColumnTheHeaderNameFollowsIsTheHiddenAiColumn) {
+    for (const FrameTable::Kind kind : {FrameTable::Kind::List, FrameTable::Kind::Results}) {
+        const FrameTable table(ViewModel(), kind);
+        ASSERT_LT(table.AiColumn(), table.Headers().size());
+        EXPECT_TRUE(table.Headers().at(table.AiColumn()).startsWith("AI")) << table.Headers().join(", ").toStdString();
+        EXPECT_FALSE(table.Shown().at(table.AiColumn()).toBool());
+    }
+    EXPECT_TRUE(Items("AiColumnHeader").isEmpty());
 }
 
 } // namespace

@@ -97,5 +97,40 @@ TEST_F(StackCompareBarTest, TheTogglesFollowTheComparisonAndExcludeEachOther) {
     EXPECT_FALSE(Item("StackSplitView")->isVisible());
 }
 
+TEST_F(StackCompareBarTest, TheStacksButtonListsTheSessionsStacksAndShowsOne) {
+    Click(Item("StacksButton"));
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().StacksList()->IsListing() && Item("StacksMenu")->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QString target = ViewModel().Frames()->SelectedRow()->Session()->Target().trimmed().toUpper();
+    // Frames without a target list every stack; the target's own otherwise.
+    EXPECT_EQ(QQmlProperty::read(Item("StacksMenuHeading"), "text").toString(),
+              target.isEmpty() ? QStringLiteral("ALL STACKS · 2") : "STACKS · " + target + " · 2");
+    const QList<QQuickItem*> segments = Items("StacksMenuSegment");
+    ASSERT_EQ(segments.size(), 2);
+    EXPECT_EQ(QQmlProperty::read(segments[0], "text").toString(), "Good");
+    EXPECT_TRUE(QQmlProperty::read(segments[0], "checked").toBool()) << "the good stack is on screen";
+    EXPECT_FALSE(QQmlProperty::read(segments[1], "checked").toBool());
+    EXPECT_TRUE(Item("StacksMenuCompare")->isVisible());
+
+    Click(segments[1]);
+    ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->ShownStackSet() == 1; }));
+    EXPECT_FALSE(ViewModel().StacksList()->IsOpen()) << "a segment closes the pop-up";
+}
+
+TEST_F(StackCompareBarTest, TheStackCardMeasuresTheSessionsStacksIntoATable) {
+    ViewModel().Stack()->OpenStack(0);
+    ASSERT_TRUE(WaitFor([this] { return ViewModel().Stack()->StackVisible(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Item("CompareStacksButton")->isVisible()) << "two stacks of the session are stored";
+    EXPECT_FALSE(Item("StackComparisonText")->isVisible());
+    Click(Item("CompareStacksButton"));
+    ComparePanel& compare = *ViewModel().Compare();
+    ASSERT_TRUE(WaitFor([&] { return !compare.IsComparingStacks() && compare.HasStackComparison(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Item("StackComparisonText")->isVisible());
+    EXPECT_EQ(QQmlProperty::read(Item("StackComparisonText"), "text").toString(), compare.StackComparison());
+    EXPECT_FALSE(compare.StackComparison().startsWith("Could not")) << compare.StackComparison().toStdString();
+}
+
 } // namespace
 } // namespace halvorn::app

@@ -1,0 +1,162 @@
+#include "WindowFixture.h"
+
+#include "measure/FrameResult.h"
+#include "stores/StackStore.h"
+#include "support/SmallLight.h"
+#include "viewmodels/handoffs/HandOffsPanel.h"
+#include "viewmodels/menu/MenuModel.h"
+#include "viewmodels/menu/RailMenu.h"
+#include "viewmodels/rail/RailModel.h"
+#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/rail/SessionGroup.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace halvorn::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A night of M 31 through R, G and B and one of NGC 7000 through L, each in a folder of its own. The rail's right
+// click on M 31's line offers its workflows, which open the workflow window once its stacks are stored.
+class RailWorkflowsTest : public WindowFixture {
+protected:
+    RailWorkflowsTest() : m_root(m_folders.Root() / "nights") {
+        Write("m31", "M31", {"R", "G", "B"});
+        Write("ngc7000", "NGC 7000", {"L"});
+        OpenWindow();
+        ScanByEnter(QString::fromStdString(m_root.string()));
+        WaitForScanEnd();
+    }
+    void Write(const std::string& folder, const std::string& target, const std::vector<std::string>& filters) {
+        fs::create_directories(m_root / folder);
+        std::uint64_t seed = 1;
+        for (const std::string& filter : filters) {
+            for (int i = 1; i <= 2; ++i) {
+                FitsHeader cards = MakeCaseInsensitiveHeader();
+                cards["OBJECT"] = target;
+                cards["FILTER"] = filter;
+                cards["EXPTIME"] = "60";
+                cards["DATE-OBS"] = "2025-03-27T02:0" + std::to_string(i) + ":00";
+                halvorn::testing::WriteSmallLight(m_root / folder / ("light_" + filter + "_" + std::to_string(i) + ".fits"),
+                                                  seed++, {}, cards);
+            }
+        }
+    }
+
+    // The visible rail line of all the target's sessions (not one of its single sessions' lines).
+    QQuickItem* LineOf(const QString& target) {
+        QQuickItem* widest = nullptr;
+        std::size_t most = 0;
+        for (QQuickItem* item : Items(QStringLiteral("RailNodeItem"))) {
+            const auto* node = qobject_cast<RailNode*>(item->property("node").value<QObject*>());
+            if (node != nullptr && item->isVisible() && RailMenu::TargetsOf(*node) == std::vector<QString>{target} &&
+                node->Sessions().size() > most) {
+                widest = item;
+                most = node->Sessions().size();
+            }
+        }
+        return widest;
+    }
+    QQuickItem* RightClickEntry(QQuickItem* line, const QString& text) {
+        EXPECT_NE(line, nullptr);
+        if (line == nullptr) {
+            return nullptr;
+        }
+        const QPointF centre = line->mapToScene(QPointF(line->width() / 2, line->height() / 2));
+        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        EXPECT_TRUE(WaitFor([&] { return Item(QStringLiteral("MenuPopup"))->property("opened").toBool(); }));
+        // The entries of the menu just built, once its delegates are made (those of an earlier menu may linger).
+        QQuickItem* found = nullptr;
+        WaitFor(
+            [&] {
+                for (QQuickItem* entry : Items(QStringLiteral("MenuEntry"))) {
+                    if (entry->property("text").toString() == text && entry->isVisible()) {
+                        found = entry;
+                    }
+                }
+                return found != nullptr;
+            },
+            std::chrono::seconds(2));
+        return found;
+    }
+    void CloseMenu() {
+        QMetaObject::invokeMethod(Item(QStringLiteral("MenuPopup")), "close");
+        EXPECT_TRUE(WaitFor([&] { return !Item(QStringLiteral("MenuPopup"))->property("opened").toBool(); }));
+    }
+    // Stores a workflow stack (one of the session's own frames stands in for it) for each of M 31's sessions.
+    void StoreStacks() const {
+        HandOffsPanel& handOffs = *ViewModel().HandOffs();
+        StackStore* store = handOffs.Stacks();
+        ASSERT_NE(store, nullptr);
+        for (const SessionGroup* session : ViewModel().Rail()->Sessions()) {
+            if (session->Target() != QStringLiteral("M31")) {
+                continue;
+            }
+            const SessionFacts facts = HandOffsPanel::FactsOf(*session);
+            ASSERT_FALSE(facts.Frames.empty());
+            store->Put({.Key = handOffs.WorkflowStackKey({&facts}),
+                        .Path = facts.Frames.front()->Path,
+                        .Frames = 2,
+                        .Caption = "test stack",
+                        .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())});
+        }
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(RailWorkflowsTest, TheLinesWorkflowsEntryOpensTheWorkflowWindowForItsTarget) {
+    ASSERT_EQ(ViewModel().Frames()->FrameCount(), 8);
+    EXPECT_EQ(RightClickEntry(LineOf(QStringLiteral("NGC 7000")), QString::fromUtf8(RailMenu::WorkflowsText)),
+              nullptr)
+        << "a mono target with one filter offers no workflow";
+    CloseMenu();
+
+    // Without its stacks the window does not open, and the status line says what to do.
+    QQuickItem* entry = RightClickEntry(LineOf(QStringLiteral("M31")), QString::fromUtf8(RailMenu::WorkflowsText));
+    ASSERT_NE(entry, nullptr);
+    Click(entry);
+    EXPECT_EQ(Workflow().Window(), nullptr);
+    EXPECT_EQ(ViewModel().StatusBar()->Status(),
+              QStringLiteral("Stack the target's frames first: the workflows start from its stacks."));
+
+    StoreStacks();
+    entry = RightClickEntry(LineOf(QStringLiteral("M31")), QString::fromUtf8(RailMenu::WorkflowsText));
+    ASSERT_NE(entry, nullptr);
+    Click(entry);
+    ASSERT_TRUE(WaitFor([&] { return Workflow().Window() != nullptr; })) << ViewModel().StatusBar()->Status().toStdString();
+    QQuickWindow* window = Workflow().Window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->title(), QStringLiteral("Veldrin · Workflows"));
+    EXPECT_EQ(window->transientParent(), &Window());
+    EXPECT_FALSE(ViewModel().HandOffs()->JoinedTargets().has_value());
+    window->close();
+    EXPECT_TRUE(WaitFor([&] { return Workflow().Window() == nullptr; }));
+}
+
+TEST_F(RailWorkflowsTest, PickedLinesOfTwoTargetsOfferTheirWorkflowsAsOne) {
+    QQuickItem* m31 = LineOf(QStringLiteral("M31"));
+    QQuickItem* ngc = LineOf(QStringLiteral("NGC 7000"));
+    ASSERT_NE(m31, nullptr);
+    ASSERT_NE(ngc, nullptr);
+    Click(m31);
+    const QPointF centre = ngc->mapToScene(QPointF(ngc->width() / 2, ngc->height() / 2));
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::ControlModifier, centre.toPoint());
+    ASSERT_EQ(Controller().RailSelection().size(), 2U);
+
+    const MenuModel* picked = Controller().RequestRailMenu(ngc->property("node").value<QObject*>());
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->Items().front().Text, QStringLiteral("2 lines picked"));
+    QQuickItem* entry = RightClickEntry(ngc, QStringLiteral("Workflows with 2 targets together…"));
+    ASSERT_NE(entry, nullptr);
+    Click(entry);
+    EXPECT_EQ(ViewModel().HandOffs()->JoinedTargets(), (std::vector<std::string>{"M31", "NGC 7000"}));
+}
+
+} // namespace
+} // namespace halvorn::app::testing
