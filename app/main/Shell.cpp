@@ -11,6 +11,7 @@
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/projects/ProjectListings.h"
+#include "viewmodels/workflow/PreparedSetup.h"
 #include "viewmodels/workflow/StoredStacksSetup.h"
 #include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
@@ -21,6 +22,7 @@
 #include "window/MainViewController.h"
 #include "window/MosaicOpener.h"
 #include "window/PlanOpener.h"
+#include "window/MastersDialogOpener.h"
 #include "window/WorkflowOpener.h"
 #include "window/Theme.h"
 #include "workflow/PictureSolving.h"
@@ -173,6 +175,8 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         *m_engine, m_services->Services(), editorServices,
         [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
+    m_mastersDialog =
+        std::make_unique<MastersDialogOpener>(*m_engine, [&viewModel] { return viewModel.Layout()->UiScale(); });
     connect(m_controller.get(), &MainViewController::WorkflowsRequested, m_workflow.get(),
             [this](const QString& target, const QStringList& targets) { OpenWorkflows(target, targets); });
     // The stitcher's panels, by target, as one mosaic workflow: the first names the target, all are its panels.
@@ -201,9 +205,31 @@ void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
     for (const QString& other : targets) {
         panels.push_back(other.toStdString());
     }
+    std::vector<std::unique_ptr<WorkflowMastersRow>> rows = handOffs.WorkflowStacksToMake(named, false, panels);
+    if (rows.empty()) {
+        OpenPreparedWorkflows(named, panels, std::nullopt);
+        return;
+    }
+    m_mastersDialog->Ask(handOffs, std::move(rows),
+                         [this, named, panels](std::optional<WorkflowMastersDialog::Answer> answer) {
+                             // Cancelled, or another way opened the workflow window meanwhile.
+                             if (answer && m_workflow->Window() == nullptr) {
+                                 OpenPreparedWorkflows(named, panels, std::move(answer));
+                             }
+                         });
+}
+
+void Shell::OpenPreparedWorkflows(const std::optional<std::string>& named, const std::vector<std::string>& panels,
+                                  std::optional<std::map<char, ChosenMasters>> masters) {
+    HandOffsPanel& handOffs = *m_viewModel->HandOffs();
+    const std::vector<SessionFacts> facts = handOffs.SessionFactsOf();
+    const auto sources = handOffs.WorkflowSourcesOf(facts, named, panels);
     WorkflowSetup setup;
     try {
-        setup = StoredStacksSetup(handOffs, named, panels);
+        // A mosaic's panels are not yet stacked on demand: its workflows start from the panels' stored stacks.
+        setup = sources && sources->Panels.size() >= 2
+                    ? StoredStacksSetup(handOffs, named, panels)
+                    : PreparedSetup(handOffs, m_services->Services().Dispatcher, named, false, masters, panels);
     } catch (const std::invalid_argument& error) {
         // No target or none of its stacks: the text says what to do.
         m_viewModel->StatusBar()->SetStatus(QString::fromUtf8(error.what()), true);
@@ -221,6 +247,7 @@ Shell::~Shell() {
     // The windows go first, then the view code and the view model (whose destructor stops its runs).
     m_plans.reset();
     m_projects.reset();
+    m_mastersDialog.reset();
     m_workflow.reset();
     m_combine.reset();
     m_mosaic.reset();
@@ -255,6 +282,7 @@ bool Shell::LoadMainWindow() {
     m_combine->SetOwner(window);
     m_projects->SetOwner(window);
     m_workflow->SetOwner(window);
+    m_mastersDialog->SetOwner(window);
     return true;
 }
 

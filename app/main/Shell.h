@@ -2,8 +2,15 @@
 
 #include "viewmodels/MainViewModel.h"
 
+#include "viewmodels/handoffs/ChosenMasters.h"
+
 #include <QObject>
+
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -17,6 +24,7 @@ class MosaicOpener;
 class PlanOpener;
 class ProjectsOpener;
 class WorkflowOpener;
+class MastersDialogOpener;
 class MainViewController;
 class NightVision;
 class QtServices;
@@ -48,12 +56,17 @@ public:
     CombineOpener& Combine() const { return *m_combine; }
     ProjectsOpener& Projects() const { return *m_projects; }
     WorkflowOpener& Workflow() const { return *m_workflow; }
+    MastersDialogOpener& MastersDialog() const { return *m_mastersDialog; }
 
 private:
     void StitchAgain(const QStringList& panels);
     // Opens the workflow window over the target's stored workflow stacks (none: the selected frame's target), the
     // other targets processed with it; the status says why when it cannot.
+    // Asks first for the masters of the stacks the workflows still have to make, when there are any.
     void OpenWorkflows(const QString& target, const QStringList& targets);
+    // Opens the workflow window over inputs that stack on demand with the masters chosen per letter.
+    void OpenPreparedWorkflows(const std::optional<std::string>& target, const std::vector<std::string>& panels,
+                               std::optional<std::map<char, ChosenMasters>> masters);
 
     AppSettings& m_settings;
     std::unique_ptr<QtServices> m_services;
@@ -73,6 +86,8 @@ private:
     std::unique_ptr<ProjectsOpener> m_projects;
     // The one workflow window, made in the same engine.
     std::unique_ptr<WorkflowOpener> m_workflow;
+    // The masters dialog asked before the workflow window opens.
+    std::unique_ptr<MastersDialogOpener> m_mastersDialog;
 };
 
 } // namespace halvorn::app

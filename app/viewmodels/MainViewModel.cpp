@@ -782,7 +782,11 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                                 RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks())); }},
             .BuildColour = [this](ColourRun::Request request) { return m_colour->BuildColourPicture(std::move(request)); },
             .LightRows = [this] { return m_frames->LightRows(); },
-            .Colours = &m_frames->Look().Filters()},
+            .Colours = &m_frames->Look().Filters(),
+            .Library = [this] { return m_stackEntries->Library(); },
+            .NightStore = [this] { return m_stackEntries->NightMasters(); },
+            .Masters = m_masters.get(),
+            .Settings = &m_settings},
         this);
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{.HandOffs = *m_handOffs,

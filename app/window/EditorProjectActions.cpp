@@ -103,6 +103,9 @@ void EditorProjectActions::OnAnswer(bool save, const QString& name) {
 
 void EditorProjectActions::OnDismissed() {
     m_asking = false;
+    if (m_dialog != nullptr && m_dialog->Closing()) {
+        emit ClosingKept();
+    }
     KeepAfterQuit();
 }
 

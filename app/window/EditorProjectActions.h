@@ -59,6 +59,8 @@ signals:
     void CloseAllowed();
     void QuitMayGoOn();
     void QuitKept();
+    // The closing question was put away unanswered: the editor stays open.
+    void ClosingKept();
 
 private:
     void Ask(bool closing);

@@ -2,10 +2,13 @@
 
 #include "services/MemoryTrim.h"
 #include "window/EditorOpener.h"
+#include "window/EditorProjectActions.h"
+#include "window/EditorWindowController.h"
 #include "window/ToolWindowPlacement.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QEvent>
 #include <QQuickWindow>
 
 #include <chrono>
@@ -32,7 +35,31 @@ WorkflowOpener::WorkflowOpener(QQmlEngine& engine, ViewModelServices services, E
         m_scale);
     connect(m_editor.get(), &EditorOpener::EditorClosed, this, [this] {
         if (m_handOff != nullptr) m_handOff->EditorClosed();
+        if (std::exchange(m_closeAfterEditor, false) && m_window != nullptr) {
+            m_window->close();
+        }
     });
+    connect(m_editor.get(), &EditorOpener::EditorShown, this, [this] {
+        if (EditorWindowController* controller = m_editor->Controller()) {
+            // The question put away keeps the editor, and so the workflow window, open.
+            connect(controller->Projects(), &EditorProjectActions::ClosingKept, this,
+                    [this] { m_closeAfterEditor = false; });
+        }
+    });
+}
+
+bool WorkflowOpener::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched == m_window && m_editor->Window() != nullptr) {
+        EditorWindowController* controller = m_editor->Controller();
+        if (controller != nullptr && controller->Projects()->HoldClosing()) {
+            // The editor asks first; its answer closes it, and this window follows.
+            m_closeAfterEditor = true;
+            m_editor->BringToFront();
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 WorkflowOpener::~WorkflowOpener() {
@@ -76,6 +103,7 @@ bool WorkflowOpener::Open(WorkflowSetup setup) {
         delete shown;
     });
     m_window = window;
+    window->installEventFilter(this);
     m_model = shown;
     m_handOff = handing;
     m_editor->SetOwner(window);

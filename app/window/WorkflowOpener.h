@@ -51,6 +51,10 @@ signals:
     void WorkflowShown();
     void WorkflowClosed();
 
+protected:
+    // A close of the workflow window waits while its editor asks about unsaved changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnClosed();
     WorkflowEditorHandOff::EditorPort EditorPortFor(QPointer<WorkflowViewModel> model);
@@ -65,6 +69,8 @@ private:
     QPointer<WorkflowViewModel> m_model;
     QPointer<WorkflowEditorHandOff> m_handOff;
     std::unique_ptr<EditorOpener> m_editor;
+    // The window's close waits for the editor's closing question; it closes once the editor has.
+    bool m_closeAfterEditor = false;
 };
 
 } // namespace halvorn::app

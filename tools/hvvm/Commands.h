@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,10 @@
 class QImage;
 
 namespace halvorn::app {
+enum class MasterKind;
 class FrameRow;
+class NightMastersRow;
+struct MasterOption;
 struct InsetLayout;
 class MenuModel;
 } // namespace halvorn::app
@@ -104,6 +108,18 @@ Json RunStackEntries(Session& session, const Arguments& args);
 // The stack card's masters (MastersCommands.cpp): the lists, the choices, the hint; the nights' rows.
 Json RunStackMasters(Session& session, const Arguments& args);
 Json RunStackNights(Session& session, const Arguments& args);
+// The master kinds as the commands name them (dark, flat, dark-flat, bias); a night's entry of a kind picked by its
+// path, "none" or "auto"; the nights of a stack as the commands print them.
+app::MasterKind MasterKindOf(const std::string& word);
+// The entry of a list by its path, "none" or "auto"; -1 without one.
+int MasterOptionIndex(const std::vector<app::MasterOption>& options, const std::string& what);
+void PickNightMaster(app::NightMastersRow& row, const std::string& kindWord, const std::string& what);
+Json NightRowsJson(const std::vector<std::unique_ptr<app::NightMastersRow>>& nights);
+// The workflows' stacks still to make with their masters, and the masters dialog over them (MastersDialogCommands).
+Json RunWorkflowStacks(Session& session, const Arguments& args);
+Json RunMastersDialog(Session& session, const Arguments& args);
+// The main window's preparation of a target's workflows with the masters chosen per letter (JSON).
+Json RunWorkflowPrepare(Session& session, const Arguments& args);
 Json MastersJson(Session& session);
 // My Stacks (LibraryCommands.cpp): the cards after the filter and search, and the note; "library mosaics" for
 // the Mosaics view's cards.

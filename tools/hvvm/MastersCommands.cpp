@@ -14,8 +14,9 @@ std::string Text(const QString& text) {
     return text.toStdString();
 }
 
-// The kinds as the commands name them.
-app::MasterKind KindOf(const std::string& word) {
+} // namespace
+
+app::MasterKind MasterKindOf(const std::string& word) {
     if (word == "dark") {
         return app::MasterKind::Dark;
     }
@@ -30,6 +31,8 @@ app::MasterKind KindOf(const std::string& word) {
     }
     throw std::invalid_argument("hvvm: a master kind is dark, flat, dark-flat or bias, not '" + word + "'");
 }
+
+namespace {
 
 void WaitForMasters(Session& session) {
     app::MastersPanel& masters = *session.ViewModel.Masters();
@@ -98,11 +101,11 @@ Json RunStackMasters(Session& session, const Arguments& args) {
         } else if (args[i] == "--find" && i + 1 < args.size()) {
             masters.FindMasters(QString::fromStdString(args[++i]));
         } else if (args[i] == "--add" && i + 2 < args.size()) {
-            const app::MasterKind kind = KindOf(args[i + 1]);
+            const app::MasterKind kind = MasterKindOf(args[i + 1]);
             masters.AddMaster(static_cast<int>(kind), QString::fromStdString(args[i + 2]));
             i += 2;
         } else if (args[i] == "--pick" && i + 2 < args.size()) {
-            const app::MasterKind kind = KindOf(args[i + 1]);
+            const app::MasterKind kind = MasterKindOf(args[i + 1]);
             const std::string& path = args[i + 2];
             if (!masters.PickPath(kind, path == "none" ? std::nullopt : std::optional(path))) {
                 throw std::invalid_argument("hvvm: the " + args[i + 1] + " list has no " + path);
@@ -116,43 +119,30 @@ Json RunStackMasters(Session& session, const Arguments& args) {
     return MastersJson(session);
 }
 
-Json RunStackNights(Session& session, const Arguments& args) {
-    const std::string usage = "usage: hvvm stack-nights [--pick KEY KIND PATH|none|auto] [--copy KEY] [--find KEY DIR]";
-    app::MastersPanel& masters = *session.ViewModel.Masters();
-    WaitForMasters(session);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--pick" && i + 3 < args.size()) {
-            app::NightMastersRow& row = RowOf(masters, args[i + 1]);
-            const app::MasterKind kind = KindOf(args[i + 2]);
-            const std::string& what = args[i + 3];
-            const auto& options = row.Options(kind);
-            int index = -1;
-            for (std::size_t k = 0; k < options.size(); ++k) {
-                const bool match = what == "auto"   ? options[k].Automatic
-                                   : what == "none" ? (!options[k].Automatic && !options[k].Path)
-                                                    : options[k].Path == what;
-                if (match) {
-                    index = static_cast<int>(k);
-                    break;
-                }
-            }
-            if (index < 0) {
-                throw std::invalid_argument("hvvm: the night's " + args[i + 2] + " list has no " + what);
-            }
-            row.Pick(static_cast<int>(kind), index);
-            i += 3;
-        } else if (args[i] == "--copy" && i + 1 < args.size()) {
-            RowOf(masters, args[++i]).CopyPrevious();
-        } else if (args[i] == "--find" && i + 2 < args.size()) {
-            RowOf(masters, args[i + 1]).FindIn(QString::fromStdString(args[i + 2]));
-            i += 2;
-        } else {
-            throw std::invalid_argument(usage);
+int MasterOptionIndex(const std::vector<app::MasterOption>& options, const std::string& what) {
+    for (std::size_t k = 0; k < options.size(); ++k) {
+        const bool match = what == "auto"   ? options[k].Automatic
+                           : what == "none" ? (!options[k].Automatic && !options[k].Path)
+                                            : options[k].Path == what;
+        if (match) {
+            return static_cast<int>(k);
         }
-        WaitForMasters(session);
     }
+    return -1;
+}
+
+void PickNightMaster(app::NightMastersRow& row, const std::string& kindWord, const std::string& what) {
+    const app::MasterKind kind = MasterKindOf(kindWord);
+    const int index = MasterOptionIndex(row.Options(kind), what);
+    if (index < 0) {
+        throw std::invalid_argument("hvvm: the night's " + kindWord + " list has no " + what);
+    }
+    row.Pick(static_cast<int>(kind), index);
+}
+
+Json NightRowsJson(const std::vector<std::unique_ptr<app::NightMastersRow>>& nights) {
     Json rows = Json::array();
-    for (const auto& row : masters.StackNights()) {
+    for (const auto& row : nights) {
         rows.push_back({{"NightKey", row->KeyText()},
                         {"Label", Text(row->Label())},
                         {"Detail", Text(row->Detail())},
@@ -165,7 +155,28 @@ Json RunStackNights(Session& session, const Arguments& args) {
                         {"Note", Text(row->Note())},
                         {"IsDone", row->IsDone()}});
     }
-    return {{"StackNights", rows},
+    return rows;
+}
+
+Json RunStackNights(Session& session, const Arguments& args) {
+    const std::string usage = "usage: hvvm stack-nights [--pick KEY KIND PATH|none|auto] [--copy KEY] [--find KEY DIR]";
+    app::MastersPanel& masters = *session.ViewModel.Masters();
+    WaitForMasters(session);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--pick" && i + 3 < args.size()) {
+            PickNightMaster(RowOf(masters, args[i + 1]), args[i + 2], args[i + 3]);
+            i += 3;
+        } else if (args[i] == "--copy" && i + 1 < args.size()) {
+            RowOf(masters, args[++i]).CopyPrevious();
+        } else if (args[i] == "--find" && i + 2 < args.size()) {
+            RowOf(masters, args[i + 1]).FindIn(QString::fromStdString(args[i + 2]));
+            i += 2;
+        } else {
+            throw std::invalid_argument(usage);
+        }
+        WaitForMasters(session);
+    }
+    return {{"StackNights", NightRowsJson(masters.StackNights())},
             {"StackIsMultiNight", masters.StackIsMultiNight()},
             {"MasterHint", Text(masters.MasterHint())}};
 }

@@ -102,6 +102,16 @@ constexpr Command CommandTable[] = {
     {"colour-save", "colour-save PATH", RunColourSave},
     {"workflow-sources", "workflow-sources [--target T] [--panels T...] [--join T...]", RunWorkflowSources},
     {"targets-to-join", "targets-to-join TARGET", RunTargetsToJoin},
+    {"workflow-stacks",
+     "workflow-stacks [--target T] [--restack] [--panels T...] [--add-files F...] [--find DIR] [--near] [--remember]",
+     RunWorkflowStacks},
+    {"masters-dialog",
+     "masters-dialog [--target T] [--restack] [--panels T...] [--frame-set ROLE N] [--type ROLE N] [--pick ROLE KIND "
+     "PATH|none|auto] [--add-files F...] [--find DIR] [--per-night ROLE [--night-pick KEY KIND PATH|none|auto] "
+     "[--night-copy KEY] [--night-find KEY DIR]] [--start|--cancel]",
+     RunMastersDialog},
+    {"workflow-prepare", "workflow-prepare [--target T] [--restack] [--panels T...] [--masters JSON]",
+     RunWorkflowPrepare},
     {"summary-pick", "summary-pick GROUP all|kept|weaker|unusable", RunSummaryPick},
     {"summary-focus", "summary-focus clear|back", RunSummaryFocus},
     {"select", "select PATH...", RunSelect},

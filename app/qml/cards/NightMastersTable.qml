@@ -81,6 +81,7 @@ ColumnLayout {
             }
             FolderDialog {
                 id: folderDialog
+                objectName: "NightFindDialog"
                 title: "Choose a folder of masters for " + night.modelData.Label
                 options: FolderDialog.DontUseNativeDialog
                 currentFolder: night.modelData.SuggestedFolder === "" ? "" : "file://" + night.modelData.SuggestedFolder

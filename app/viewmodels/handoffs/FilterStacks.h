@@ -1,8 +1,11 @@
 #pragma once
 
 #include "stores/StackStore.h"
+#include "viewmodels/handoffs/ChosenMasters.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/stack/StackSwitches.h"
+
+#include "workflow/ColourStackPlan.h"
 
 #include <QString>
 
@@ -52,6 +55,8 @@ public:
         std::shared_ptr<std::set<char>> StackAgain{};
         std::function<void(const QString&)> Report{};
         std::stop_token Token{};
+        // The masters the user fixed for this stack; the kinds left out are the plan's own.
+        std::optional<ChosenMasters> Masters{};
     };
 
     struct Ensured {
@@ -75,6 +80,8 @@ public:
 
     // "Stack of 20 good frames · for a workflow", with the set words and nights as a colour picture's stacks.
     static QString Caption(int frames, bool capped, int set, int nightCount);
+    // The plan with the user's fixed masters in place of its own ("None": no master of that kind).
+    static ColourStackPlan WithMasters(ColourStackPlan plan, const std::optional<ChosenMasters>& masters);
     // The bar of a report: done of total, halved when outliers are rejected (two passes).
     static double ProgressOf(int done, int total, bool rejectOutliers);
 

@@ -29,7 +29,13 @@ namespace halvorn::app {
 
 class FilterColours;
 class FrameRow;
+class MasterLibrary;
+class MastersPanel;
+class NightMastersRow;
+class NightMastersStore;
 class SessionGroup;
+class SettingsSaver;
+class WorkflowMastersRow;
 
 // What the scan offers the workflow, mosaic and planner windows before any of them opens: each session's filter role
 // or colour-camera filter type (the type the user stored for a base target and filter winning over the name), its
@@ -65,6 +71,13 @@ public:
         const FilterColours* Colours = nullptr;
         // The present moment in universal time; none: the computer's clock.
         std::function<UtcTime()> Now{};
+        // The master library and the nights' remembered masters; none without a scan database.
+        std::function<MasterLibrary*()> Library{};
+        std::function<NightMastersStore*()> NightStore{};
+        // The stack card's masters: the search near the lights and the nights' rows with their actions.
+        MastersPanel* Masters = nullptr;
+        // Where the frame sets chosen for the workflows' stacks are written; none: they are not remembered.
+        SettingsSaver* Settings = nullptr;
     };
 
     // One session's filter facts, as the hand-offs and hvvm show them.
@@ -143,9 +156,37 @@ public:
     // kept, so asking again within the hour for the same frames is free.
     std::shared_ptr<TargetPlan> PlanFor(const QString& target, std::optional<UtcTime> now = std::nullopt);
 
+    // The scanned sessions, in list order.
+    const std::vector<SessionGroup*>& ScannedSessions() const { return m_needs.Sessions(); }
+    // Makes a colour picture without showing it; false when it did not start (busy, or no maker).
+    bool BuildColourPicture(ColourRun::Request request) const {
+        return m_needs.BuildColour && m_needs.BuildColour(std::move(request));
+    }
+
     // The stacks of one filter that workflow steps and mosaic panels ask for while they run.
     FilterStacks& FilterStackMaker() { return *m_filterStacks; }
     const FilterStacks& FilterStackMaker() const { return *m_filterStacks; }
+
+    // One row per stack the target's workflows still have to make (every stack with `stackAgain`), each with its
+    // frames, filter type and master lists filled; empty without sources or a stack store.
+    std::vector<std::unique_ptr<WorkflowMastersRow>> WorkflowStacksToMake(const std::optional<std::string>& target,
+                                                                          bool stackAgain,
+                                                                          const std::vector<std::string>& panelTargets);
+    // Refills a row's four lists (automatic, "None", the library's masters that fit) and keeps each explicit choice
+    // whose file is still offered, else goes back to automatic.
+    void FillWorkflowMasters(WorkflowMastersRow& row);
+    // The nights of a row's frames, filled and wired (a pick is stored at once); empty without a library.
+    std::shared_ptr<std::vector<std::unique_ptr<NightMastersRow>>> WorkflowNightRows(const WorkflowMastersRow& row);
+    // Looks for masters near the rows' lights on the pool and refills the rows when it found some; `done` gets
+    // "Found 3 masters near the lights." or an empty text. Rows gone meanwhile are left out.
+    void FindWorkflowMastersNear(const std::vector<WorkflowMastersRow*>& rows, std::function<void(QString)> done);
+    // Remembers the masters of a folder (with its subfolders) or of the files in the library on the pool, refills
+    // the rows and, for files, chooses each added master in the rows that offer it; `done` gets the message.
+    void AddWorkflowMasters(const std::vector<WorkflowMastersRow*>& rows, const std::optional<std::string>& folder,
+                            const std::vector<std::string>& files, std::function<void(QString)> done);
+    // Remembers each row's frame set under its key, and a colour camera's filter type where it changed or was never
+    // stored, for its targets and filters (the joined targets' too).
+    void RememberFilterTypes(const std::vector<WorkflowMastersRow*>& rows);
 
     // Targets processed as one ("frames of both targets together"); none for a single target.
     const std::optional<std::vector<std::string>>& JoinedTargets() const { return m_joinedTargets; }

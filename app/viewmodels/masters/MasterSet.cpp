@@ -18,6 +18,20 @@ bool SameExposure(const std::optional<double>& a, const std::optional<double>& b
 
 } // namespace
 
+const std::optional<std::string>& MasterSet::Of(MasterKind kind) const {
+    switch (kind) {
+    case MasterKind::Dark:
+        return Dark;
+    case MasterKind::Flat:
+        return Flat;
+    case MasterKind::DarkFlat:
+        return DarkFlat;
+    case MasterKind::Bias:
+        break;
+    }
+    return Bias;
+}
+
 bool MasterSet::operator==(const MasterSet& other) const {
     return Dark == other.Dark && Bias == other.Bias && Flat == other.Flat && DarkFlat == other.DarkFlat &&
            SameExposure(Exposure, other.Exposure);

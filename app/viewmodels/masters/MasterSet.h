@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stores/MasterKind.h"
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,8 @@ struct MasterSet {
     std::optional<std::string> DarkFlat{};
 
     bool HasAny() const { return Dark || Bias || Flat || DarkFlat; }
+    // The master of one kind.
+    const std::optional<std::string>& Of(MasterKind kind) const;
 
     // Paths compare exactly; two exposures that are not numbers count as equal.
     bool operator==(const MasterSet& other) const;

@@ -53,7 +53,8 @@ QString Plural(int count, const char* noun) {
 } // namespace
 
 MastersPanel::MastersPanel(Needs needs, QObject* parent)
-    : QObject(parent), m_needs(std::move(needs)), m_near(std::make_shared<MastersNearFrames>()),
+    : QObject(parent), m_needs(std::move(needs)), m_nightRows(std::make_shared<NightRowList>()),
+      m_near(std::make_shared<MastersNearFrames>()),
       m_alive(std::make_shared<bool>(true)) {
     for (auto& list : m_choices) {
         list = {MasterChoice::None()};
@@ -89,7 +90,7 @@ const MasterChoice& MastersPanel::Selected(MasterKind kind) const {
 
 QList<QObject*> MastersPanel::StackNightObjects() const {
     QList<QObject*> rows;
-    for (const auto& row : m_nightRows) {
+    for (const auto& row : *m_nightRows) {
         rows.append(row.get());
     }
     return rows;
@@ -269,10 +270,10 @@ void MastersPanel::AutoAssignMasters() {
     }
 }
 
-void MastersPanel::FindMastersForStack() {
+void MastersPanel::FindNear(const std::vector<FrameRow*>& frames, std::function<void(int)> done) {
     MasterLibrary* library = m_needs.Library();
-    const auto& frames = m_needs.StackFrames();
     if (library == nullptr || frames.empty()) {
+        done(0);
         return;
     }
     std::vector<std::string> folders;
@@ -282,19 +283,26 @@ void MastersPanel::FindMastersForStack() {
             folders.push_back(folder);
         }
     }
-    ++m_findingNear;
-    emit BusyChanged();
     m_needs.Runner.Start<int>(
         [near = m_near, copy = *library, folders = std::move(folders),
          remembered = m_needs.Settings.Settings().CalibrationFolders](std::stop_token) {
             return near->FindNear(copy, MastersNearFrames::PlacesNear(folders, remembered));
         },
-        [this, alive = std::weak_ptr<bool>(m_alive)](Outcome<int> outcome) {
-            if (alive.expired()) {
-                return;
+        [alive = std::weak_ptr<bool>(m_alive), done = std::move(done)](Outcome<int> outcome) {
+            if (!alive.expired()) {
+                done(outcome.HasValue() ? outcome.Value() : 0);
             }
+        });
+}
+
+void MastersPanel::FindMastersForStack() {
+    if (m_needs.Library() == nullptr || m_needs.StackFrames().empty()) {
+        return;
+    }
+    ++m_findingNear;
+    emit BusyChanged();
+    FindNear(m_needs.StackFrames(), [this](int found) {
             --m_findingNear;
-            const int found = outcome.HasValue() ? outcome.Value() : 0;
             m_foundNear = found;
             if (found > 0 && m_needs.StackVisible() && !m_needs.IsStacking()) {
                 Refill(false);
@@ -486,26 +494,45 @@ void MastersPanel::MarkUsed(const MasterPlan& plan) {
 }
 
 void MastersPanel::RefreshStackNights() {
-    m_nightRows.clear();
+    m_nightRows = std::make_shared<NightRowList>();
     MasterLibrary* library = m_needs.Library();
     m_multiNight =
         IsAllNights(m_needs.Session()) && NightMasters::NightsOf(m_needs.StackFrames()).size() >= 2;
     if (m_multiNight && library != nullptr) {
-        m_nightRows = NightMasters(*library, m_needs.Nights()).NightMasterRows(m_needs.StackFrames());
-        for (const auto& row : m_nightRows) {
-            row->OnPicked = [this](NightMastersRow& picked, MasterKind kind) { OnNightPicked(picked, kind); };
-            row->OnCopy = [this](NightMastersRow& target) { OnNightCopy(target); };
-            row->OnFolder = [this](NightMastersRow& target, const QString& folder) { OnNightFolder(target, folder); };
-        }
+        *m_nightRows = NightMasters(*library, m_needs.Nights()).NightMasterRows(m_needs.StackFrames());
+        WireNights(m_nightRows);
         UpdateNightsHint();
     }
     emit NightsChanged();
 }
 
-void MastersPanel::RefillNights() {
+std::shared_ptr<MastersPanel::NightRowList> MastersPanel::NightRowsFor(const std::vector<FrameRow*>& frames) {
+    auto rows = std::make_shared<NightRowList>();
+    if (MasterLibrary* library = m_needs.Library()) {
+        *rows = NightMasters(*library, m_needs.Nights()).NightMasterRows(frames);
+        WireNights(rows);
+    }
+    return rows;
+}
+
+void MastersPanel::WireNights(const std::shared_ptr<NightRowList>& rows) {
+    // The rows' actions reach their list only while it lives: a list dropped with its dialog takes no late answer.
+    const std::weak_ptr<NightRowList> list = rows;
+    for (const auto& row : *rows) {
+        row->OnPicked = [this](NightMastersRow& picked, MasterKind kind) { OnNightPicked(picked, kind); };
+        row->OnCopy = [this, list](NightMastersRow& target) {
+            if (const auto held = list.lock()) OnNightCopy(*held, target);
+        };
+        row->OnFolder = [this, list](NightMastersRow& target, const QString& folder) {
+            OnNightFolder(list, target, folder);
+        };
+    }
+}
+
+void MastersPanel::RefillNights(NightRowList& rows) {
     if (MasterLibrary* library = m_needs.Library()) {
         const NightMasters nights(*library, m_needs.Nights());
-        for (const auto& row : m_nightRows) {
+        for (const auto& row : rows) {
             nights.FillNightRow(*row);
         }
     }
@@ -526,11 +553,11 @@ void MastersPanel::OnNightPicked(NightMastersRow& row, MasterKind kind) {
     UpdateNightsHint();
 }
 
-void MastersPanel::OnNightCopy(NightMastersRow& row) {
+void MastersPanel::OnNightCopy(NightRowList& rows, NightMastersRow& row) {
     MasterLibrary* library = m_needs.Library();
     NightMastersStore* store = m_needs.Nights();
-    const auto it = std::ranges::find_if(m_nightRows, [&](const auto& held) { return held.get() == &row; });
-    if (library == nullptr || store == nullptr || it == m_nightRows.begin() || it == m_nightRows.end()) {
+    const auto it = std::ranges::find_if(rows, [&](const auto& held) { return held.get() == &row; });
+    if (library == nullptr || store == nullptr || it == rows.begin() || it == rows.end()) {
         return;
     }
     const NightMastersRow& previous = **(it - 1);
@@ -539,11 +566,12 @@ void MastersPanel::OnNightCopy(NightMastersRow& row) {
         NightMasters(*library, store).CopyNightFrom(previous, row);
         store->SetNote(row.KeyText(), note.toStdString());
     });
-    RefillNights();
+    RefillNights(rows);
     row.SetNote(note, true);
 }
 
-void MastersPanel::OnNightFolder(NightMastersRow& row, const QString& folder) {
+void MastersPanel::OnNightFolder(const std::weak_ptr<NightRowList>& rows, NightMastersRow& row,
+                                 const QString& folder) {
     MasterLibrary* library = m_needs.Library();
     if (library == nullptr) {
         return;
@@ -557,13 +585,14 @@ void MastersPanel::OnNightFolder(NightMastersRow& row, const QString& folder) {
         [copy = *library, path = folder.toStdString()](std::stop_token stop) {
             return MastersNearFrames::RememberIn(copy, path, stop).Count;
         },
-        [this, alive = std::weak_ptr<bool>(m_alive), target, folder](Outcome<int> outcome) {
+        [this, alive = std::weak_ptr<bool>(m_alive), rows, target, folder](Outcome<int> outcome) {
             if (alive.expired()) {
                 return;
             }
             --m_adding;
             emit BusyChanged();
-            if (target.isNull()) {
+            const std::shared_ptr<NightRowList> list = rows.lock();
+            if (target.isNull() || list == nullptr) {
                 return;
             }
             NightMastersRow& row = *target;
@@ -583,7 +612,7 @@ void MastersPanel::OnNightFolder(NightMastersRow& row, const QString& folder) {
                                 .AssignNightFrom(row.KeyText(), row.Profile(), folder.toStdString());
                 });
             }
-            RefillNights();
+            RefillNights(*list);
             QString name = folder;
             while (name.size() > 1 && name.endsWith('/')) {
                 name.chop(1);
@@ -625,9 +654,9 @@ void MastersPanel::RememberCalibrationFolder(const std::string& folder) {
 }
 
 void MastersPanel::UpdateNightsHint() {
-    const auto warned = std::ranges::count_if(m_nightRows, [](const auto& row) { return !row->Warning().isEmpty(); });
+    const auto warned = std::ranges::count_if(*m_nightRows, [](const auto& row) { return !row->Warning().isEmpty(); });
     SetHint(warned < 1 ? QString()
-                       : QString::number(warned) + " of " + QString::number(m_nightRows.size()) +
+                       : QString::number(warned) + " of " + QString::number(m_nightRows->size()) +
                              " nights need a look (\u26A0): point at a night for why.");
 }
 

@@ -23,6 +23,7 @@ class AsyncRunner;
 class FrameRow;
 class MasterLibrary;
 class MastersNearFrames;
+class NightMastersRow;
 class NightMastersStore;
 class SessionGroup;
 class SettingsSaver;
@@ -102,7 +103,8 @@ public:
     // A search near the frames, a master being added or a folder search runs.
     bool IsBusy() const { return m_findingFolder || m_findingNear > 0 || m_adding > 0; }
     bool StackIsMultiNight() const { return m_multiNight; }
-    const std::vector<std::unique_ptr<class NightMastersRow>>& StackNights() const { return m_nightRows; }
+    using NightRowList = std::vector<std::unique_ptr<NightMastersRow>>;
+    const NightRowList& StackNights() const { return *m_nightRows; }
     QList<QObject*> StackNightObjects() const;
     // Masters new to the library that the search near the frames found when the card last opened.
     int FoundNear() const { return m_foundNear; }
@@ -118,6 +120,15 @@ public:
 
     // Whether a session joins several nights.
     static bool IsAllNights(const SessionGroup* session);
+
+    // The nights of other frames than the card's (a workflow's stack), filled and wired as the card's: a pick is
+    // stored for its night at once, "↑ Same" and "Find…" act within the list. Empty without a library.
+    std::shared_ptr<NightRowList> NightRowsFor(const std::vector<FrameRow*>& frames);
+    // Searches the places near the frames not searched before in this run; `done` gets the number of masters new
+    // to the library (0 without a library or frames, or when the search failed). On the pool.
+    void FindNear(const std::vector<FrameRow*>& frames, std::function<void(int)> done);
+    // Adds the folder to the calibration folders the search near the frames looks in.
+    void RememberCalibrationFolder(const std::string& folder);
 
 signals:
     void ChoicesChanged();
@@ -141,13 +152,13 @@ private:
     void FindMastersForStack();
     void RefreshStackNights();
     void RefillNights();
+    void WireNights(const std::shared_ptr<NightRowList>& rows);
+    void RefillNights(NightRowList& rows);
     void OnNightPicked(NightMastersRow& row, MasterKind kind);
-    void OnNightCopy(NightMastersRow& row);
-    void OnNightFolder(NightMastersRow& row, const QString& folder);
+    void OnNightCopy(NightRowList& rows, NightMastersRow& row);
+    void OnNightFolder(const std::weak_ptr<NightRowList>& rows, NightMastersRow& row, const QString& folder);
     // Runs a write of the nights' store; a refused write is the card's problem, never an escaped error.
     void Written(const std::function<void()>& write);
-    // Adds the folder to the calibration folders the search near the frames looks in.
-    void RememberCalibrationFolder(const std::string& folder);
     void UpdateNightsHint();
 
     Needs m_needs;
@@ -163,7 +174,7 @@ private:
     int m_adding = 0;
     int m_foundNear = 0;
     bool m_multiNight = false;
-    std::vector<std::unique_ptr<NightMastersRow>> m_nightRows;
+    std::shared_ptr<NightRowList> m_nightRows; // never none
     std::shared_ptr<MastersNearFrames> m_near;
     std::shared_ptr<bool> m_alive;
 };

@@ -169,22 +169,9 @@ void NightMasters::FillNightRow(NightMastersRow& row) const {
     const LightProfile& profile = row.Profile();
     const MasterSet set = NightSet(night, profile, profile.Exposure);
     const std::optional<double> flatExposure = ExposureOfFlat(profile, set.Flat);
-    const auto setPath = [&](MasterKind kind) -> const std::optional<std::string>& {
-        switch (kind) {
-        case MasterKind::Dark:
-            return set.Dark;
-        case MasterKind::Flat:
-            return set.Flat;
-        case MasterKind::DarkFlat:
-            return set.DarkFlat;
-        case MasterKind::Bias:
-            break;
-        }
-        return set.Bias;
-    };
     for (MasterKind kind : FillOrder) {
         const std::optional<std::string> stored = Stored(night, kind);
-        const std::optional<std::string> automatic = stored ? AutomaticOf(kind, profile, flatExposure) : setPath(kind);
+        const std::optional<std::string> automatic = stored ? AutomaticOf(kind, profile, flatExposure) : set.Of(kind);
         std::vector<MasterMatch> matches = Candidates(kind, profile, flatExposure);
         std::vector<MasterOption> options;
         if (automatic) {

@@ -33,8 +33,12 @@ const MasterOption& NightMastersRow::Chosen(MasterKind kind) const {
 }
 
 QVariantList NightMastersRow::ListOf(MasterKind kind) const {
+    return MasterOptionList(m_options[Idx(kind)]);
+}
+
+QVariantList MasterOptionList(const std::vector<MasterOption>& options) {
     QVariantList list;
-    for (const MasterOption& option : m_options[Idx(kind)]) {
+    for (const MasterOption& option : options) {
         list.append(QVariantMap{{QStringLiteral("Display"), option.Display},
                                 {QStringLiteral("Short"), option.Short},
                                 {QStringLiteral("Automatic"), option.Automatic},

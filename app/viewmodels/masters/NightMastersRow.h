@@ -28,6 +28,9 @@ struct MasterOption {
     bool operator==(const MasterOption&) const = default;
 };
 
+// The entries of a kind's list as the QML boxes read them: Display, Short, Automatic and Path (null for none).
+QVariantList MasterOptionList(const std::vector<MasterOption>& options);
+
 // One night of a stack over several nights, as the stack card's table shows it: its label, its masters of each
 // kind (automatic, none or a master), its warning and note, and its actions (pick, copy the night before, find in
 // a folder). The actions are the owner's; a row filled by the program raises no pick. UI thread.

@@ -13,11 +13,11 @@
 namespace halvorn::app {
 namespace {
 
-// Everything the workflows' steps keep references to, in the order they are made.
+// Everything the workflows' steps keep references to, in the order they are made; the inputs' own state last, so
+// that it goes before the services it reads.
 struct StackServices {
-    explicit StackServices(const FileWorkflowInputs::Files& files, const GaiaConeQuery::Options& options)
+    explicit StackServices(const GaiaConeQuery::Options& options)
         : Tools(ProgramSearchRoots::FromEnvironment()), Steps(Tools), Catalogue(options),
-          Inputs(files, NumberCulture::Invariant(), nullptr, &Catalogue, &Tools),
           Recipes{.Steps = Steps,
                   .Tools = Tools,
                   .Culture = NumberCulture::Invariant(),
@@ -29,10 +29,10 @@ struct StackServices {
     OutsideTools Tools;
     RoutedStepTools Steps;
     GaiaConeQuery Catalogue;
-    FileWorkflowInputs Inputs;
     // The steps keep a reference to this record itself.
     RecipeServices Recipes;
     ReviewServices Reviews{.Tools = Tools, .Culture = NumberCulture::Invariant(), .Solver = nullptr, .Catalogue = Catalogue};
+    std::shared_ptr<const void> InputState;
 };
 
 // A folder name of the target: path separators and dots alone would climb out of the temporary folder.
@@ -49,27 +49,23 @@ std::string FolderNameOf(const std::string& target) {
 
 } // namespace
 
-WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInputs::Files& files,
-                              const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
-                              std::stop_token stop) {
-    auto services = std::make_shared<StackServices>(files, catalogue);
+WorkflowSetup InputsSetup(const std::string& target, const std::string& filters, const InputsMaker& makeInputs,
+                          const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
+                          std::stop_token stop, const std::string& noWorkflow) {
+    auto services = std::make_shared<StackServices>(catalogue);
     ToolRouting::Refresh(services->Tools, stop);
+    const WorkflowInputs inputs = makeInputs(services->Tools, services->Catalogue, services->InputState);
     WorkflowSetup setup;
     setup.Target = target;
     setup.TemporaryRoot = temporaryRoot;
     setup.TemporaryDirectory = temporaryRoot / FolderNameOf(target);
-    for (Workflow& workflow :
-         WorkflowRecipes::Suggest(files.Filters(), services->Inputs.Inputs(), setup.TemporaryDirectory, services->Recipes)) {
+    for (Workflow& workflow : WorkflowRecipes::Suggest(filters, inputs, setup.TemporaryDirectory, services->Recipes)) {
         std::filesystem::create_directories(workflow.Folder);
         Workflow::SweepFolder(workflow.Folder);
         setup.Workflows.push_back(std::make_shared<Workflow>(std::move(workflow)));
     }
     if (setup.Workflows.empty()) {
-        throw std::invalid_argument("These stacks give no workflow.");
-    }
-    for (const auto& [role, path] : files.Stacks) setup.StackFiles.push_back(path);
-    for (const auto* path : {&files.Camera, &files.DualBand, &files.DualBandSii}) {
-        if (*path) setup.StackFiles.push_back(**path);
+        throw std::invalid_argument(noWorkflow);
     }
     setup.Tools = &services->Tools;
     setup.Culture = &NumberCulture::Invariant();
@@ -78,6 +74,30 @@ WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInput
         return OpenReview(kind, tool, inputs, *reviews, token);
     };
     setup.Keep = services;
+    return setup;
+}
+
+std::vector<std::filesystem::path> StackFilesOf(const FileWorkflowInputs::Files& files) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& [role, path] : files.Stacks) paths.push_back(path);
+    for (const auto* path : {&files.Camera, &files.DualBand, &files.DualBandSii}) {
+        if (*path) paths.push_back(**path);
+    }
+    return paths;
+}
+
+WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInputs::Files& files,
+                              const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
+                              std::stop_token stop) {
+    WorkflowSetup setup = InputsSetup(
+        target, files.Filters(),
+        [&files](const OutsideTools& tools, const GaiaConeQuery& gaia, std::shared_ptr<const void>& state) {
+            auto held = std::make_shared<FileWorkflowInputs>(files, NumberCulture::Invariant(), nullptr, &gaia, &tools);
+            state = held;
+            return held->Inputs();
+        },
+        temporaryRoot, catalogue, stop, "These stacks give no workflow.");
+    setup.StackFiles = StackFilesOf(files);
     return setup;
 }
 

@@ -5,8 +5,11 @@
 #include "workflow/FileWorkflowInputs.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace halvorn::app {
 
@@ -14,6 +17,20 @@ namespace halvorn::app {
 // recommended one first), their cache files in a scratch folder of the target inside the stack store's temporary
 // folder, and the outside tools found on this machine. The services the steps work with are made here and kept
 // with the setup. Fails with std::invalid_argument when the stacks give no workflow.
+// Makes the workflows' inputs once the services they may read are made; what the providers need to outlive the
+// workflows goes into `state`.
+using InputsMaker = std::function<WorkflowInputs(const OutsideTools& tools, const GaiaConeQuery& catalogue,
+                                                 std::shared_ptr<const void>& state)>;
+// A target's workflow setup over the inputs made: the workflows the recipes propose for the filters (role letters
+// in "LRGBHOS") and the inputs, as StackFilesSetup; fails with std::invalid_argument and `noWorkflow` when they give
+// none.
+WorkflowSetup InputsSetup(const std::string& target, const std::string& filters, const InputsMaker& makeInputs,
+                          const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
+                          std::stop_token stop, const std::string& noWorkflow);
+
+// The files of the filters' stacks, then the colour camera's broadband and dual-band ones.
+std::vector<std::filesystem::path> StackFilesOf(const FileWorkflowInputs::Files& files);
+
 WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInputs::Files& files,
                               const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
                               std::stop_token stop);

@@ -119,16 +119,18 @@ TEST_F(RailWorkflowsTest, TheLinesWorkflowsEntryOpensTheWorkflowWindowForItsTarg
         << "a mono target with one filter offers no workflow";
     CloseMenu();
 
-    // Without its stacks the window does not open, and the status line says what to do.
-    QQuickItem* entry = RightClickEntry(LineOf(QStringLiteral("M31")), QString::fromUtf8(RailMenu::WorkflowsText));
-    ASSERT_NE(entry, nullptr);
-    Click(entry);
-    EXPECT_EQ(Workflow().Window(), nullptr);
-    EXPECT_EQ(ViewModel().StatusBar()->Status(),
-              QStringLiteral("Stack the target's frames first: the workflows start from its stacks."));
+    // Without its stacks the workflows still open, stacking when a step asks; the frames were scanned without
+    // metrics, so no stack has good frames to list in the masters dialog.
+    QQuickItem* unstacked = RightClickEntry(LineOf(QStringLiteral("M31")), QString::fromUtf8(RailMenu::WorkflowsText));
+    ASSERT_NE(unstacked, nullptr);
+    Click(unstacked);
+    ASSERT_TRUE(WaitFor([&] { return Workflow().Window() != nullptr; })) << ViewModel().StatusBar()->Status().toStdString();
+    EXPECT_FALSE(MastersDialog().IsOpen());
+    Workflow().Window()->close();
+    EXPECT_TRUE(WaitFor([&] { return Workflow().Window() == nullptr; }));
 
     StoreStacks();
-    entry = RightClickEntry(LineOf(QStringLiteral("M31")), QString::fromUtf8(RailMenu::WorkflowsText));
+    QQuickItem* entry = RightClickEntry(LineOf(QStringLiteral("M31")), QString::fromUtf8(RailMenu::WorkflowsText));
     ASSERT_NE(entry, nullptr);
     Click(entry);
     ASSERT_TRUE(WaitFor([&] { return Workflow().Window() != nullptr; })) << ViewModel().StatusBar()->Status().toStdString();

@@ -9,6 +9,7 @@
 #include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"
+#include "window/MastersDialogOpener.h"
 #include "window/MosaicOpener.h"
 #include "window/PlanOpener.h"
 #include "window/ProjectsOpener.h"
@@ -58,6 +59,7 @@ protected:
     CombineOpener& Combine() const { return m_shell->Combine(); }
     WorkflowOpener& Workflow() const { return m_shell->Workflow(); }
     ProjectsOpener& Projects() const { return m_shell->Projects(); }
+    MastersDialogOpener& MastersDialog() const { return m_shell->MastersDialog(); }
 
     // Every item with this object name, popups included, in the order of the item tree.
     QList<QQuickItem*> Items(const QString& name) const;

@@ -17,6 +17,7 @@
 #include "window/EditorWindowController.h"
 #include "window/WorkflowOpener.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -71,6 +72,20 @@ protected:
         QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
     static QString TextOf(const QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
+    // The program's opener of the workflow window, open over a workflow whose result is a flat sky.
+    std::unique_ptr<WorkflowOpener> OpenerOverAResult() {
+        auto opener = std::make_unique<WorkflowOpener>(
+            *qmlEngine(Window().contentItem()), m_parts.Services(),
+            EditorServices{m_parts.Services(), ViewModel().Saver(), ViewModel().Night()}, [](const QString&, bool) {},
+            [] { return 1.0; });
+        opener->SetOwner(&Window());
+        WorkflowSetup setup = m_parts.Setup();
+        setup.Workflows[0]->Node("result").Run = [](NodeRun&, const StepOptions&) {
+            return PictureMap{{"sky", WorkPicture::Of("sky", {std::vector<float>(64 * 48, 0.25f)}, 64, 48, false)}};
+        };
+        EXPECT_TRUE(opener->Open(std::move(setup)));
+        return opener;
+    }
     static bool Shown(const QQuickItem* item) { return item != nullptr && item->isVisible(); }
 
     CountingWorkflow m_parts;
@@ -186,15 +201,9 @@ TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
 }
 
 TEST_F(WorkflowWindowTest, OpenInTheEditorRunsTheWorkflowAndOpensOneEditorThatClosesWithTheWindow) {
-    WorkflowOpener opener(*qmlEngine(Window().contentItem()), m_parts.Services(),
-                          EditorServices{m_parts.Services(), ViewModel().Saver(), ViewModel().Night()},
-                          [](const QString&, bool) {}, [] { return 1.0; });
-    opener.SetOwner(&Window());
-    WorkflowSetup setup = m_parts.Setup();
-    setup.Workflows[0]->Node("result").Run = [](NodeRun&, const StepOptions&) {
-        return PictureMap{{"sky", WorkPicture::Of("sky", {std::vector<float>(64 * 48, 0.25f)}, 64, 48, false)}};
-    };
-    ASSERT_TRUE(opener.Open(std::move(setup)));
+    const auto held = OpenerOverAResult();
+    WorkflowOpener& opener = *held;
+    ASSERT_NE(opener.Window(), nullptr);
     QQuickWindow* window = opener.Window();
     WorkflowViewModel* model = opener.Model();
     QQuickItem* button = FindIn(window->contentItem(), QStringLiteral("OpenEditorButton"));
@@ -229,6 +238,54 @@ TEST_F(WorkflowWindowTest, OpenInTheEditorRunsTheWorkflowAndOpensOneEditorThatCl
     EXPECT_TRUE(WaitFor([&] { return editorWindow.isNull() && controller.isNull(); }));
 }
 
+// The save-project question the editor asks on closing with unsaved changes, when it shows.
+QQuickWindow* ClosingQuestion() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QLatin1String("SaveProjectDialog") && window->isVisible()) {
+            return qobject_cast<QQuickWindow*>(window);
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(WorkflowWindowTest, TheWindowDoesNotCloseUnderAnEditorThatAsksAboutUnsavedChanges) {
+    const halvorn::testing::TempDir home;
+    const halvorn::testing::ScopedVariable homeVariable("HOME", home.Path().string());
+    const auto held = OpenerOverAResult();
+    WorkflowOpener& opener = *held;
+    ASSERT_NE(opener.Window(), nullptr);
+    const QPointer<QQuickWindow> window = opener.Window();
+    WorkflowViewModel* model = opener.Model();
+    model->Run("scale", false);
+    ASSERT_TRUE(WaitFor([&] { return !model->Busy(); }));
+    QQuickItem* button = FindIn(window->contentItem(), QStringLiteral("OpenEditorButton"));
+    ASSERT_NE(button, nullptr);
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(window.data(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    ASSERT_TRUE(WaitFor([&] { return opener.Editor().Window() != nullptr && !model->OpeningEditor(); }))
+        << model->Status().toStdString();
+    const QPointer<QQuickWindow> editor = opener.Editor().Window();
+    opener.Editor().Controller()->Model()->Record(QStringLiteral("Tool 1"), std::nullopt);
+
+    window->close();
+    ASSERT_TRUE(WaitFor([] { return ClosingQuestion() != nullptr; }));
+    EXPECT_TRUE(window->isVisible()) << "the workflow window waits for the editor's answer";
+    EXPECT_EQ(opener.Editor().Window(), editor);
+    // Cancel keeps both open, and a later close of the editor alone leaves the workflow window be.
+    QQuickWindow* question = ClosingQuestion();
+    ASSERT_TRUE(QMetaObject::invokeMethod(FindIn(question->contentItem(), "SaveProjectCancelButton"), "clicked"));
+    ASSERT_TRUE(WaitFor([] { return ClosingQuestion() == nullptr; }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(opener.Editor().Window(), nullptr);
+
+    window->close();
+    ASSERT_TRUE(WaitFor([] { return ClosingQuestion() != nullptr; }));
+    question = ClosingQuestion();
+    ASSERT_TRUE(QMetaObject::invokeMethod(FindIn(question->contentItem(), "SaveProjectDiscardButton"), "clicked"));
+    EXPECT_TRUE(WaitFor([&] { return opener.Window() == nullptr; })) << "the answer closes the editor, then the window";
+    EXPECT_TRUE(WaitFor([&] { return editor.isNull() && window.isNull(); }));
+}
+
 // The counting workflow with a sharpening, a gradient, a noise reduction and a crop step taking its stack.
 WorkflowSetup WithEditorSteps(CountingWorkflow& parts) {
     WorkflowSetup setup = parts.Setup();
@@ -257,7 +314,7 @@ WorkflowSetup WithEditorSteps(CountingWorkflow& parts) {
 TEST_F(WorkflowWindowTest, AMainWindowRequestWithoutATargetOpensNothingAndSaysWhy) {
     Controller().OpenWorkflows();
     EXPECT_EQ(Workflow().Window(), nullptr);
-    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Select a target's frames to open its workflows."));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Select a frame of the target first."));
     EXPECT_TRUE(ViewModel().StatusBar()->IsError());
     ASSERT_NE(Item(QStringLiteral("WorkflowButton")), nullptr);
     EXPECT_FALSE(Item(QStringLiteral("WorkflowButton"))->isVisible()) << "no target offers workflows";

@@ -1,0 +1,39 @@
+#include "viewmodels/workflow/PreparedSetup.h"
+
+#include "common/NumberCulture.h"
+#include "viewmodels/handoffs/HandOffsPanel.h"
+#include "viewmodels/handoffs/OnDemandInputs.h"
+#include "viewmodels/workflow/StackFilesSetup.h"
+
+#include <stdexcept>
+
+namespace halvorn::app {
+
+WorkflowSetup PreparedSetup(HandOffsPanel& handOffs, UiDispatcher& ui, const std::optional<std::string>& target,
+                            bool stackAgain, const std::optional<std::map<char, ChosenMasters>>& masters,
+                            const std::vector<std::string>& panelTargets) {
+    const std::vector<SessionFacts> facts = handOffs.SessionFactsOf();
+    const auto sources = handOffs.WorkflowSourcesOf(facts, target, panelTargets);
+    StackStore* store = handOffs.Stacks();
+    if (!sources || store == nullptr) {
+        throw std::invalid_argument("Select a frame of the target first.");
+    }
+    const OnDemandInputs inputs(handOffs, ui, NumberCulture::Invariant(),
+                                {.Target = sources->Target,
+                                 .PanelTargets = panelTargets,
+                                 .Masters = masters,
+                                 .StackAgain = stackAgain});
+    WorkflowSetup setup = InputsSetup(
+        sources->Target, sources->Roles,
+        [&](const OutsideTools&, const GaiaConeQuery&, std::shared_ptr<const void>&) {
+            return inputs.Inputs(!sources->Broadband.empty(), !sources->HaOiii.empty(), !sources->SiiOiii.empty());
+        },
+        store->TemporaryDirectory(), {}, {},
+        sources->Target +
+            " has no filters for a workflow (it needs R, G and B, Ha and OIII, or a color camera's frames).");
+    const FileWorkflowInputs::Files files = handOffs.ExistingWorkflowFiles(facts, target, panelTargets);
+    setup.StackFiles = StackFilesOf(files);
+    return setup;
+}
+
+} // namespace halvorn::app

@@ -1,0 +1,153 @@
+#include "WindowFixture.h"
+
+#include "viewmodels/handoffs/WorkflowMastersDialog.h"
+#include "viewmodels/masters/NightMastersDialog.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace halvorn::app::testing {
+namespace {
+
+std::unique_ptr<WorkflowMastersRow> Row(char role, QString name, int good, int all, bool camera = false,
+                                        bool nights = false) {
+    auto row = std::make_unique<WorkflowMastersRow>(WorkflowMastersRow::Facts{
+        .Role = role, .Name = std::move(name), .Detail = "9 frames", .GoodCount = good, .AllCount = all,
+        .HasTypeChoice = camera, .HasNights = nights});
+    for (MasterKind kind : AllMasterKinds) {
+        row->SetOptions(kind,
+                        {{.Display = "Automatic: none found", .Automatic = true},
+                         MasterOption::None(),
+                         {.Path = "/m/" + std::string(MasterKindWords(kind)) + ".fits", .Display = "a master"}},
+                        0);
+    }
+    return row;
+}
+
+// "Masters for the stacks" and "Masters per night" over rows made in the test, shown as the main window shows them.
+class MastersWindowTest : public WindowFixture {
+protected:
+    MastersDialogOpener& Opener() const { return MastersDialog(); }
+    QQuickWindow& Shown() const { return *Opener().Window(); }
+    QQuickItem* Named(const QString& name) const { return FindIn(Shown().contentItem(), name); }
+    void Ask(std::vector<std::unique_ptr<WorkflowMastersRow>> rows) {
+        ASSERT_TRUE(Opener().Ask(*ViewModel().HandOffs(), std::move(rows),
+                                 [this](std::optional<WorkflowMastersDialog::Answer> answer) {
+                                     m_answers.push_back(std::move(answer));
+                                 }))
+            << TakeWarnings().join('\n').toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Shown()));
+    }
+    void PressIn(QQuickWindow& window, QQuickItem* item) const {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    std::vector<std::optional<WorkflowMastersDialog::Answer>> m_answers;
+};
+
+TEST_F(MastersWindowTest, TheDialogShowsACardPerStackAndStartAnswersTheChoices) {
+    std::vector<std::unique_ptr<WorkflowMastersRow>> rows;
+    rows.push_back(Row('H', "Ha", 4, 9));
+    rows.push_back(Row('C', "No filter name (color camera)", 9, 9, true));
+    Ask(std::move(rows));
+    EXPECT_EQ(Shown().title(), QStringLiteral("Masters for the stacks"));
+    EXPECT_EQ(Shown().transientParent(), &Window());
+    EXPECT_EQ(Shown().modality(), Qt::ApplicationModal);
+    EXPECT_EQ(Shown().size(), QSize(820, 600));
+    EXPECT_TRUE(Named("MastersIntro")->property("text").toString().startsWith(
+        "The workflows start by stacking these filters."));
+    const QList<QQuickItem*> cards = [&] {
+        QList<QQuickItem*> found;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QStringLiteral("MastersRowCard")) found << item;
+            for (QQuickItem* child : item->childItems()) collect(child);
+        };
+        collect(Shown().contentItem());
+        return found;
+    }();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->property("text").toString(), QStringLiteral("Ha"));
+    EXPECT_TRUE(FindIn(cards[0], "MastersFramesBox")->isVisible());
+    EXPECT_TRUE(FindIn(cards[0], "MastersFrameWarning")->isVisible());
+    EXPECT_FALSE(FindIn(cards[0], "MastersFilterBox")->isVisible());
+    EXPECT_FALSE(FindIn(cards[0], "MastersPerNightButton")->isVisible());
+    EXPECT_TRUE(FindIn(cards[1], "MastersFilterBox")->isVisible());
+    EXPECT_FALSE(FindIn(cards[1], "MastersFramesBox")->isVisible());
+    for (const char* box : {"MastersDarkBox", "MastersFlatBox", "MastersDarkFlatBox", "MastersBiasBox"}) {
+        EXPECT_EQ(FindIn(cards[0], box)->property("currentIndex").toInt(), 0) << box;
+    }
+    WorkflowMastersDialog& model = *Opener().Model();
+    model.RowList()[0]->SetFlatIndex(2);
+    model.RowList()[1]->SetTypeIndex(1);
+    EXPECT_EQ(FindIn(cards[0], "MastersFlatBox")->property("currentIndex").toInt(), 2);
+    EXPECT_EQ(FindIn(cards[1], "MastersFilterBox")->property("currentIndex").toInt(), 1);
+    for (const char* button : {"MastersAddFilesButton", "MastersFindButton", "MastersCancelButton", "MastersNote"}) {
+        EXPECT_TRUE(Named(button)->isVisible()) << button;
+    }
+    PressIn(Shown(), Named("MastersStartButton"));
+    ASSERT_TRUE(WaitFor([&] { return !m_answers.empty(); }));
+    EXPECT_FALSE(Opener().IsOpen());
+    ASSERT_TRUE(m_answers.front());
+    EXPECT_EQ(m_answers.front()->size(), 1U);
+    EXPECT_EQ(m_answers.front()->at('H').Flat, ChosenMaster{.Path = "/m/flat.fits"});
+}
+
+TEST_F(MastersWindowTest, EscAndTheCloseBoxAnswerNothing) {
+    for (const bool byEsc : {true, false}) {
+        m_answers.clear();
+        std::vector<std::unique_ptr<WorkflowMastersRow>> rows;
+        rows.push_back(Row('H', "Ha", 9, 9));
+        Ask(std::move(rows));
+        EXPECT_EQ(Named("MastersIntro")->property("text").toString().left(45),
+                  QStringLiteral("The workflows start by stacking this filter. "));
+        EXPECT_FALSE(Opener().Ask(*ViewModel().HandOffs(), {}, {})) << "one dialog at a time";
+        if (byEsc) {
+            QTest::keyClick(&Shown(), Qt::Key_Escape);
+        } else {
+            Shown().close();
+        }
+        ASSERT_TRUE(WaitFor([&] { return !m_answers.empty(); }));
+        EXPECT_EQ(m_answers.size(), 1U);
+        EXPECT_EQ(m_answers.front(), std::nullopt);
+        EXPECT_FALSE(Opener().IsOpen());
+    }
+}
+
+TEST_F(MastersWindowTest, MastersPerNightShowsItsTextsAndDoneKeepsTheChoices) {
+    auto nights = std::make_shared<NightMastersDialog::Rows>();
+    nights->push_back(std::make_unique<NightMastersRow>(nullptr, LightProfile{}, "3 Mar 2025", 10, false));
+    nights->push_back(std::make_unique<NightMastersRow>(nullptr, LightProfile{}, "4 Mar 2025", 12, true));
+    NightMastersDialog model("Ha", nights, {"flat"});
+    QQmlComponent component(qmlEngine(Window().contentItem()), QUrl(QStringLiteral("qrc:/Veldrin/qml/workflow/NightMastersWindow.qml")));
+    std::unique_ptr<QObject> created(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
+    auto* window = qobject_cast<QQuickWindow*>(created.get());
+    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->title(), QStringLiteral("Masters per night"));
+    EXPECT_EQ(window->size(), QSize(980, 520));
+    QQuickItem* root = window->contentItem();
+    EXPECT_EQ(FindIn(root, "NightMastersHeading")->property("text").toString(), QStringLiteral("Ha: masters per night"));
+    EXPECT_TRUE(FindIn(root, "NightMastersIntro")->property("text").toString().startsWith("The 2 nights are stacked"));
+    EXPECT_TRUE(FindIn(root, "NightMastersFixedNote")->isVisible());
+    EXPECT_TRUE(FindIn(root, "NightMastersFixedNote")->property("text").toString().startsWith("The filter's flat is set"));
+    ASSERT_NE(FindIn(root, "NightMastersTable"), nullptr);
+    QSignalSpy done(window, SIGNAL(done()));
+    PressIn(*window, FindIn(root, "NightMastersDoneButton"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(done.count(), 2);
+}
+
+} // namespace
+} // namespace halvorn::app::testing
