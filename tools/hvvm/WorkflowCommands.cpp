@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "EditorSession.h"
+#include "MastersDialogDriver.h"
 #include "WorkflowEditorCommands.h"
 #include "WorkflowPanelCommands.h"
 
@@ -8,6 +9,10 @@
 #include "shared/WorkflowInputFiles.h"
 #include "stores/SyncPaths.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/handoffs/HandOffsPanel.h"
+#include "viewmodels/handoffs/WorkflowMastersDialog.h"
+#include "viewmodels/statusbar/StatusBarPanel.h"
+#include "viewmodels/workflow/PreparedSetup.h"
 #include "viewmodels/workflow/StackFilesSetup.h"
 #include "viewmodels/workflow/StoredStacksSetup.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
@@ -16,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -40,8 +46,9 @@ using Clock = std::chrono::steady_clock;
 // A run waits this long for the workflow to end or pause before the command gives up.
 constexpr std::chrono::minutes RunLimit{30};
 
-constexpr std::string_view Usage =
-    "usage: hvvm workflow open [--inputs INPUTS.json] [--target T] [--scratch DIR] [--gaia-hosts URL,...] | state | "
+const std::string Usage =
+    "usage: hvvm workflow open [--inputs INPUTS.json] [--target T] [--scratch DIR] [--gaia-hosts URL,...] " +
+    std::string(MastersEditsUsage) + " [--masters-cancel] | state | "
     "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
     "[--cancel-after-ms N | --cancel-in ID] | editor-source [--fits OUT] [--stars-fits OUT] | "
     "open-editor [--answers A,...] | continue | skip | stop | cancel | carousel [--width W] | panel | "
@@ -276,13 +283,45 @@ private:
     std::optional<Clock::time_point> m_idleAt;
 };
 
+// What "Masters for the stacks" answered before the workflows open: Start's choices (none after Cancel) and the
+// dialog as it was left.
+struct MastersAnswer {
+    std::optional<std::map<char, app::ChosenMasters>> Chosen;
+    Json Report;
+};
+
+MastersAnswer AskMasters(Session& session, const std::optional<std::string>& target,
+                         const std::vector<Arguments>& edits, bool cancel) {
+    WaitForMastersIdle(session, [] { return true; });
+    std::vector<std::unique_ptr<app::WorkflowMastersRow>> rows =
+        session.ViewModel.HandOffs()->WorkflowStacksToMake(target, false, {});
+    if (rows.empty()) {
+        throw std::invalid_argument("hvvm workflow open: the target has no stacks left to make, so its opening asks "
+                                    "for no masters.");
+    }
+    MastersDialogDriver driver(session, std::move(rows));
+    for (const Arguments& edit : edits) driver.Apply(edit);
+    if (cancel) {
+        driver.Cancel();
+    } else {
+        driver.Start();
+    }
+    return {driver.Dialog().Result(), driver.Report()};
+}
+
 Json Open(Session& session, const Arguments& args) {
     std::optional<std::string> inputs;
     std::optional<std::string> target;
     std::filesystem::path scratch = app::SyncPaths::LocalDirectory() / "stacks";
     GaiaConeQuery::Options catalogue;
+    std::vector<Arguments> mastersEdits;
+    bool mastersCancel = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--inputs" && i + 1 < args.size()) {
+        if (std::optional<Arguments> edit = ReadMastersEdit(args, i)) {
+            mastersEdits.push_back(std::move(*edit));
+        } else if (args[i] == "--masters-cancel") {
+            mastersCancel = true;
+        } else if (args[i] == "--inputs" && i + 1 < args.size()) {
             inputs = args[++i];
         } else if (args[i] == "--target" && i + 1 < args.size()) {
             target = args[++i];
@@ -297,22 +336,42 @@ Json Open(Session& session, const Arguments& args) {
     if (session.Workflow && session.Workflow->Model && !session.Workflow->Model->Disposed()) {
         return Json{{"Opened", false},
                     {"Question", nullptr},
-                    {"MainStatus", "The workflow window is open: close it to open another target's."}};
+                    {"MainStatus", "The workflow window is open: close it to open another target's."},
+                    {"Masters", nullptr}};
+    }
+    const bool mastersAsked = !mastersEdits.empty() || mastersCancel;
+    if (mastersAsked && inputs) {
+        throw std::invalid_argument("hvvm workflow open: the masters are chosen for a target's stacks still to make, "
+                                    "not for --inputs.");
     }
     app::WorkflowSetup setup;
-    if (inputs) {
+    Json masters = nullptr;
+    if (mastersAsked) {
+        // As the main window opens it: "Masters for the stacks" first, the workflows only after Start.
+        const MastersAnswer answer = AskMasters(session, target, mastersEdits, mastersCancel);
+        masters = answer.Report;
+        if (!answer.Chosen) {
+            // Cancelled: the window opens nothing and leaves the status line as it was.
+            return Json{{"Opened", false},
+                        {"Question", nullptr},
+                        {"MainStatus", Str(session.ViewModel.StatusBar()->Status())},
+                        {"Masters", masters}};
+        }
+        setup = app::PreparedSetup(*session.ViewModel.HandOffs(), session.Services.Dispatcher, target, false,
+                                   answer.Chosen, {});
+    } else if (inputs) {
         const FileWorkflowInputs::Files files = tools::ReadWorkflowInputFiles(*inputs, "hvvm workflow open");
         std::filesystem::create_directories(scratch);
         setup = app::StackFilesSetup(target.value_or("Target"), files, scratch, catalogue, {});
     } else {
-        // As the main window opens it: the scanned target's stored workflow stacks.
+        // As the main window opens it without the dialog: the scanned target's stored workflow stacks.
         setup = app::StoredStacksSetup(*session.ViewModel.HandOffs(), target, {});
     }
     session.Workflow = std::make_shared<WorkflowSession>(session);
     session.Workflow->Model = std::make_unique<app::WorkflowViewModel>(std::move(setup), session.Services);
     session.Workflow->HandOff =
         std::make_unique<app::WorkflowEditorHandOff>(*session.Workflow->Model, session.Workflow->Editor.Port());
-    Json json{{"Opened", true}, {"Question", nullptr}, {"MainStatus", ""}};
+    Json json{{"Opened", true}, {"Question", nullptr}, {"MainStatus", ""}, {"Masters", masters}};
     json.update(StateJson(*session.Workflow->Model));
     return json;
 }

@@ -180,7 +180,10 @@ constexpr Command CommandTable[] = {
     {"dismiss-notice", "dismiss-notice copies|mixed-setup|check-gap", RunDismissNotice},
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME [FILE]", RunOpenWith},
-    {"workflow", "workflow open|state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...", RunWorkflow},
+    {"workflow",
+     "workflow open [--inputs INPUTS.json] [--target T] [masters-dialog's edits] [--masters-cancel] | "
+     "state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...",
+     RunWorkflow},
     {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|canvas|close ...", RunMosaic},
     {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|logo|frame|annotations|wait|open-project|save-project|closing|close ...", RunEditor},
     {"edit", "edit", RunEdit},

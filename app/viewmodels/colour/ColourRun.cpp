@@ -249,13 +249,16 @@ void ColourRun::Plan() {
                 continue;
             }
         }
-        m_result.Plans.push_back(PlanRoleStack({.Role = role,
-                                                .Session = session,
-                                                .Name = facts.Filter.empty() ? facts.Label() : facts.Filter,
-                                                .NightCount = facts.NightCount,
-                                                .Set = set,
-                                                .Cap = cap},
-                                               m_needs.Entries, m_needs.Culture, m_needs.Switches.AvailableMemory()));
+        const auto masters = m_request.Masters.find(role);
+        m_result.Plans.push_back(WithMasters(
+            PlanRoleStack({.Role = role,
+                           .Session = session,
+                           .Name = facts.Filter.empty() ? facts.Label() : facts.Filter,
+                           .NightCount = facts.NightCount,
+                           .Set = set,
+                           .Cap = cap},
+                          m_needs.Entries, m_needs.Culture, m_needs.Switches.AvailableMemory()),
+            masters != m_request.Masters.end() ? std::optional(masters->second) : std::nullopt));
     }
 }
 

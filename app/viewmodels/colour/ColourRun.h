@@ -2,6 +2,7 @@
 
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/handoffs/ChosenMasters.h"
 #include "viewmodels/stack/StackSwitches.h"
 #include "workflow/ColourPicture.h"
 #include "workflow/ColourPictureBuild.h"
@@ -63,6 +64,8 @@ public:
         std::set<char> Rebuild{};
         std::map<char, int> Caps{};
         std::map<char, int> FrameSets{};
+        // The masters the user fixed for a role's stack; a role without takes the library's best match.
+        std::map<char, ChosenMasters> Masters{};
         std::function<void(const QString&)> Progress{};
         std::stop_token Token{};
         // Told, once the panel took the run's end, the stored picture's file (none when none was stored).

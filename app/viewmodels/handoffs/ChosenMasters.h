@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflow/ColourStackPlan.h"
+
 #include <optional>
 #include <string>
 
@@ -22,5 +24,8 @@ struct ChosenMasters {
 
     bool operator==(const ChosenMasters&) const = default;
 };
+
+// The plan with the user's fixed masters in place of its own ("None": no master of that kind).
+ColourStackPlan WithMasters(ColourStackPlan plan, const std::optional<ChosenMasters>& masters);
 
 } // namespace halvorn::app

@@ -34,18 +34,6 @@ QString FilterStacks::Caption(int frames, bool capped, int set, int nightCount) 
     return caption;
 }
 
-ColourStackPlan FilterStacks::WithMasters(ColourStackPlan plan, const std::optional<ChosenMasters>& masters) {
-    if (masters) {
-        const std::pair<const std::optional<ChosenMaster>*, std::optional<std::string>*> kinds[] = {
-            {&masters->Dark, &plan.Dark}, {&masters->Flat, &plan.Flat}, {&masters->Bias, &plan.Bias},
-            {&masters->DarkFlat, &plan.DarkFlat}};
-        for (const auto& [chosen, planned] : kinds) {
-            if (*chosen) *planned = (*chosen)->Path;
-        }
-    }
-    return plan;
-}
-
 double FilterStacks::ProgressOf(int done, int total, bool rejectOutliers) {
     const double fraction = static_cast<double>(done) / std::max(total, 1);
     return std::clamp(rejectOutliers ? fraction / 2 : fraction, 0.0, 1.0);

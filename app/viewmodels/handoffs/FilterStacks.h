@@ -80,8 +80,6 @@ public:
 
     // "Stack of 20 good frames · for a workflow", with the set words and nights as a colour picture's stacks.
     static QString Caption(int frames, bool capped, int set, int nightCount);
-    // The plan with the user's fixed masters in place of its own ("None": no master of that kind).
-    static ColourStackPlan WithMasters(ColourStackPlan plan, const std::optional<ChosenMasters>& masters);
     // The bar of a report: done of total, halved when outliers are rejected (two passes).
     static double ProgressOf(int done, int total, bool rejectOutliers);
 

@@ -169,9 +169,18 @@ struct OnDemandInputs::State {
             }
             chosen->MatchRgbSnr = options.MatchRgbSnr;
             std::map<char, int> frameSets;
+            // The masters chosen for a filter's letter go to the role its frames take in the picture.
+            std::map<char, ChosenMasters> masters;
+            const SessionFilters filters = handOffs->Filters();
             for (const char role : Palettes::Roles(chosen->Palette)) {
                 if (const auto session = chosen->Sessions->find(role); session != chosen->Sessions->end()) {
                     frameSets[role] = handOffs->WorkflowSetOf(session->second);
+                    const std::optional<char> letter = filters.RoleOf(session->second);
+                    if (Asked.Masters && letter) {
+                        if (const auto fixed = Asked.Masters->find(*letter); fixed != Asked.Masters->end()) {
+                            masters[role] = fixed->second;
+                        }
+                    }
                 }
             }
             if (status) status("Making the " + name + " picture\u2026");
@@ -180,6 +189,7 @@ struct OnDemandInputs::State {
                  .Show = false,
                  .Rebuild = *StackAgain,
                  .FrameSets = frameSets,
+                 .Masters = masters,
                  .Progress =
                      [status, last, lastLock](const QString& text) {
                          {

@@ -93,3 +93,64 @@ TEST_F(HvvmMastersDialog, PreparingGivesTheTargetsWorkflowsOrSaysWhyNot) {
 
 } // namespace
 } // namespace halvorn::testing
+
+namespace halvorn::testing {
+namespace {
+
+// "workflow open" asks the dialog first when the target has stacks to make, as the main window does.
+TEST_F(HvvmMastersDialog, OpeningTheWorkflowsTakesTheDialogsEditsOrOpensNothingWhenCancelled) {
+    const fs::path dark = m_folders.Root() / "masters" / "master_dark.fits";
+    fs::create_directories(dark.parent_path());
+    WriteSmallLight(dark, 99, {}, {{"IMAGETYP", "Master Dark"}, {"EXPTIME", "300"}});
+    const auto run = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "workflow", "open", "--target", "Pelican",
+                                            "--masters-cancel", "--pick", "H", "dark", "none", ";", "workflow",
+                                            "state"});
+    EXPECT_EQ(run.ExitCode, 1) << "no workflow window after Cancel";
+    EXPECT_NE(run.Errors.find("no workflow window is open"), std::string::npos) << run.Errors;
+    const auto cancelled = JsonLines(run.Output);
+    ASSERT_EQ(cancelled.size(), 2U) << run.Output;
+    EXPECT_EQ(cancelled[1]["Opened"], false);
+    EXPECT_EQ(cancelled[1]["Question"], nullptr);
+    EXPECT_EQ(cancelled[1]["Masters"]["Result"], nullptr);
+    EXPECT_EQ(cancelled[1]["Masters"]["Rows"][0]["Dark"]["Display"], "None") << "the edit reached the dialog";
+
+    const auto opened = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "workflow", "open", "--target",
+                                               "Pelican", "--add-files", dark.string(), "--pick", "H", "dark",
+                                               dark.string(), "--pick", "O", "dark", "none", ";", "workflow",
+                                               "state"});
+    ASSERT_EQ(opened.ExitCode, 0) << opened.Errors;
+    const auto lines = JsonLines(opened.Output);
+    ASSERT_EQ(lines.size(), 3U) << opened.Output;
+    EXPECT_EQ(lines[1]["Opened"], true);
+    EXPECT_EQ(lines[1]["Masters"]["Result"], (Json{{"H", {{"Dark", dark.string()}}}, {"O", {{"Dark", ""}}}}));
+    EXPECT_EQ(lines[1]["Masters"]["Note"], "Added 1 master: 1 dark, 0 flat, 0 dark flat, 0 bias.");
+    EXPECT_EQ(lines[2]["Title"], lines[1]["Title"]);
+    EXPECT_FALSE(lines[2]["Items"].empty()) << "the target's workflows are open";
+}
+
+TEST_F(HvvmMastersDialog, OpeningTheWorkflowsRefusesEditsItCannotApply) {
+    struct Refused {
+        std::vector<std::string> Edits;
+        std::string Error;
+    };
+    for (const auto& [edits, error] : std::vector<Refused>{
+             {{"--pick", "H", "dark", "/no/such.fits"}, "the dark list has no /no/such.fits"},
+             {{"--pick", "S", "dark", "none"}, "the dialog has no row of S"},
+             {{"--frame-set", "H", "many"}, "not a number: many"},
+             {{"--night-copy", "2024-03-09"}, "needs --per-night ROLE first"},
+             {{"--pick", "H", "dark"}, "usage: hvvm workflow open"},
+             {{"--masters-cancel", "--inputs", "/nowhere/inputs.json"}, "not for --inputs"}}) {
+        std::vector<std::string> args{"scan", m_night.string(), ";", "workflow", "open", "--target", "Pelican"};
+        args.insert(args.end(), edits.begin(), edits.end());
+        const auto run = RunProcess(HVVM_PATH, args);
+        EXPECT_EQ(run.ExitCode, 1) << edits.front();
+        EXPECT_NE(run.Errors.find(error), std::string::npos) << run.Errors;
+        EXPECT_EQ(JsonLines(run.Output).size(), 1U) << "nothing opened: " << run.Output;
+    }
+    const auto stacked = RunProcess(HVVM_PATH, {"workflow", "open", "--target", "Pelican", "--masters-cancel"});
+    EXPECT_EQ(stacked.ExitCode, 1);
+    EXPECT_NE(stacked.Errors.find("asks for no masters"), std::string::npos) << stacked.Errors;
+}
+
+} // namespace
+} // namespace halvorn::testing

@@ -3,11 +3,13 @@
 #include "../ScannedFixture.h"
 #include "pictures/FitsReader.h"
 #include "stores/StackStore.h"
+#include "support/SyntheticFits.h"
 #include "support/SyntheticSession.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
+#include "colour/ColourPalette.h"
 #include "workflow/ColourPictureFile.h"
 
 #include <gmock/gmock.h>
@@ -103,6 +105,30 @@ TEST_F(ColourRunTest, ASecondPictureReusesTheStoredStacks) {
     EXPECT_EQ(last.Reused.size(), 2u);
     EXPECT_EQ(last.StacksMade, 0);
     EXPECT_EQ(Status(), "HOO (Ha + OIII) color picture of NGC 7000: save it from the Save menu.");
+}
+
+// Masters the user fixed for a role replace the library's for that role's stack only, and the picture is still made.
+TEST_F(ColourRunTest, MastersFixedForARoleGoIntoThatRolesStack) {
+    const fs::path flat = m_folders.Root() / "flat.fits";
+    FitsImage image;
+    image.Width = 200;
+    image.Height = 200;
+    image.Data = FloatBuffer(200 * 200, 20000.0f);
+    image.Header["IMAGETYP"] = "Flat";
+    testing::WriteSyntheticFits(flat, image, testing::FitsSamples::UnsignedShort);
+    const ColourPictureOption hoo = Hoo();
+    const char first = Palettes::Roles(hoo.Palette).front();
+    ASSERT_TRUE(Colour().BuildColourPicture(
+        {.Option = hoo, .Masters = {{first, ChosenMasters{.Dark = ChosenMaster{}, .Flat = ChosenMaster{flat.string()}}}}}));
+    m_services.Settle();
+    ASSERT_NE(Colour().ShownColour(), nullptr) << Status();
+    const auto& plans = Colour().LastRun()->Plans;
+    ASSERT_EQ(plans.size(), 2u);
+    for (const ColourStackPlan& plan : plans) {
+        SCOPED_TRACE(plan.Filter);
+        EXPECT_EQ(plan.Flat, plan.Role == first ? std::optional(flat.string()) : std::nullopt);
+        EXPECT_EQ(plan.Dark, std::nullopt);
+    }
 }
 
 // The stacks a colour picture made serve the target's workflows; a stack whose file is gone is not offered.

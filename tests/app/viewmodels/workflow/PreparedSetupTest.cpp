@@ -75,10 +75,10 @@ TEST_F(PreparedSetupTest, TheWorkflowsOfAnHooTargetStackOnDemandAndPassTheStacke
     EXPECT_EQ(RunInput([&] { made.Stack('H', {}, stop.get_token()); }), "Cancelled.");
 }
 
-TEST(FilterStacksMasters, TheUsersFixedMastersReplaceThePlansOwnKindByKind) {
+TEST(ChosenMasters, TheUsersFixedMastersReplaceThePlansOwnKindByKind) {
     const ColourStackPlan plan{.Dark = "/m/dark.fits", .Bias = "/m/bias.fits", .Flat = "/m/flat.fits"};
-    EXPECT_EQ(FilterStacks::WithMasters(plan, std::nullopt), plan);
-    const ColourStackPlan fixed = FilterStacks::WithMasters(
+    EXPECT_EQ(WithMasters(plan, std::nullopt), plan);
+    const ColourStackPlan fixed = WithMasters(
         plan, ChosenMasters{.Dark = ChosenMaster{}, .Flat = ChosenMaster{.Path = "/m/other_flat.fits"},
                             .DarkFlat = ChosenMaster{.Path = "/m/dark_flat.fits"}});
     EXPECT_EQ(fixed.Dark, std::nullopt) << "None: no dark";
