@@ -74,27 +74,20 @@ char WorkflowMastersRow::EffectiveRole() const {
 }
 
 std::optional<MasterOption> WorkflowMastersRow::Choice(MasterKind kind) const {
-    const auto& options = m_options[Idx(kind)];
-    if (options.empty()) {
-        return std::nullopt;
-    }
-    return options[static_cast<std::size_t>(m_selected[Idx(kind)])];
+    const MasterOption* chosen = m_lists.Chosen(kind);
+    return chosen != nullptr ? std::optional(*chosen) : std::nullopt;
 }
 
 void WorkflowMastersRow::SetOptions(MasterKind kind, std::vector<MasterOption> options, int selected) {
-    m_options[Idx(kind)] = std::move(options);
-    const int last = static_cast<int>(m_options[Idx(kind)].size()) - 1;
-    m_selected[Idx(kind)] = last < 0 ? 0 : std::clamp(selected, 0, last);
+    m_lists.Set(kind, std::move(options), selected);
     emit ListsChanged();
     emit ChoiceChanged();
 }
 
 void WorkflowMastersRow::Pick(MasterKind kind, int index) {
-    const auto& options = m_options[Idx(kind)];
-    if (index < 0 || index >= static_cast<int>(options.size()) || index == m_selected[Idx(kind)]) {
+    if (index == m_lists.Index(kind) || !m_lists.Choose(kind, index)) {
         return;
     }
-    m_selected[Idx(kind)] = index;
     emit ChoiceChanged();
 }
 
@@ -105,13 +98,11 @@ void WorkflowMastersRow::PickAt(int kind, int index) {
 }
 
 bool WorkflowMastersRow::PickPath(MasterKind kind, const std::optional<std::string>& path) {
-    const auto& options = m_options[Idx(kind)];
-    const auto found =
-        std::ranges::find_if(options, [&](const MasterOption& option) { return !option.Automatic && option.Path == path; });
-    if (found == options.end()) {
+    const std::optional<int> index = m_lists.IndexOfPath(kind, path);
+    if (!index) {
         return false;
     }
-    Pick(kind, static_cast<int>(found - options.begin()));
+    Pick(kind, *index);
     return true;
 }
 
@@ -131,10 +122,6 @@ std::optional<ChosenMasters> WorkflowMastersRow::Chosen() const {
         return std::nullopt;
     }
     return chosen;
-}
-
-QVariantList WorkflowMastersRow::ListOf(MasterKind kind) const {
-    return MasterOptionList(m_options[Idx(kind)]);
 }
 
 } // namespace halvorn::app

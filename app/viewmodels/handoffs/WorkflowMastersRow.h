@@ -2,6 +2,7 @@
 
 #include "stores/MasterKind.h"
 #include "viewmodels/handoffs/ChosenMasters.h"
+#include "viewmodels/masters/MasterKindLists.h"
 #include "viewmodels/masters/NightMastersRow.h"
 
 #include <QObject>
@@ -104,10 +105,10 @@ public:
     // The letter the row's stack is made and handed back under: a colour camera's by its chosen filter type.
     char EffectiveRole() const;
 
-    const std::vector<MasterOption>& Options(MasterKind kind) const { return m_options[Idx(kind)]; }
+    const std::vector<MasterOption>& Options(MasterKind kind) const { return m_lists.Options(kind); }
     // The chosen entry of a kind; none while the list is empty.
     std::optional<MasterOption> Choice(MasterKind kind) const;
-    int IndexOf(MasterKind kind) const { return m_selected[Idx(kind)]; }
+    int IndexOf(MasterKind kind) const { return m_lists.Index(kind); }
     // Replaces a kind's list and its choice (clamped into the list).
     void SetOptions(MasterKind kind, std::vector<MasterOption> options, int selected);
     // The user's pick in a kind's list; an index outside the list, or the entry already chosen, changes nothing.
@@ -118,10 +119,10 @@ public:
     // The explicit choices: automatic kinds left out, "None" as a master without a path; none when all are automatic.
     std::optional<ChosenMasters> Chosen() const;
 
-    QVariantList Darks() const { return ListOf(MasterKind::Dark); }
-    QVariantList Flats() const { return ListOf(MasterKind::Flat); }
-    QVariantList DarkFlats() const { return ListOf(MasterKind::DarkFlat); }
-    QVariantList Biases() const { return ListOf(MasterKind::Bias); }
+    QVariantList Darks() const { return m_lists.List(MasterKind::Dark); }
+    QVariantList Flats() const { return m_lists.List(MasterKind::Flat); }
+    QVariantList DarkFlats() const { return m_lists.List(MasterKind::DarkFlat); }
+    QVariantList Biases() const { return m_lists.List(MasterKind::Bias); }
     int DarkIndex() const { return IndexOf(MasterKind::Dark); }
     int FlatIndex() const { return IndexOf(MasterKind::Flat); }
     int DarkFlatIndex() const { return IndexOf(MasterKind::DarkFlat); }
@@ -142,14 +143,10 @@ signals:
     void ChoiceChanged();
 
 private:
-    static constexpr std::size_t Idx(MasterKind kind) { return static_cast<std::size_t>(kind); }
-    QVariantList ListOf(MasterKind kind) const;
-
     Facts m_facts;
     int m_frameSet = 0;
     int m_type = 0;
-    std::array<std::vector<MasterOption>, 4> m_options;
-    std::array<int, 4> m_selected{0, 0, 0, 0};
+    MasterKindLists m_lists;
 };
 
 } // namespace halvorn::app

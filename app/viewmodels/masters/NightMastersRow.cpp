@@ -6,16 +6,12 @@
 
 namespace halvorn::app {
 
-MasterOption MasterOption::None() {
-    return {.Display = QStringLiteral("None"), .Short = QStringLiteral("None")};
-}
-
 NightMastersRow::NightMastersRow(SessionGroup* session, LightProfile profile, QString label, int frames,
                                  bool canCopy, QObject* parent)
     : QObject(parent), m_session(session), m_profile(std::move(profile)), m_label(std::move(label)),
       m_detail(QString::number(frames) + (frames == 1 ? " frame" : " frames")), m_canCopy(canCopy) {
-    for (auto& options : m_options) {
-        options = {MasterOption::None()};
+    for (const MasterKind kind : AllMasterKinds) {
+        m_lists.Set(kind, {MasterOption::None()}, 0);
     }
 }
 
@@ -28,29 +24,13 @@ QString NightMastersRow::NightKey() const {
 }
 
 const MasterOption& NightMastersRow::Chosen(MasterKind kind) const {
-    const auto& options = m_options[Idx(kind)];
-    return options[static_cast<std::size_t>(std::clamp(m_selected[Idx(kind)], 0, static_cast<int>(options.size()) - 1))];
-}
-
-QVariantList NightMastersRow::ListOf(MasterKind kind) const {
-    return MasterOptionList(m_options[Idx(kind)]);
-}
-
-QVariantList MasterOptionList(const std::vector<MasterOption>& options) {
-    QVariantList list;
-    for (const MasterOption& option : options) {
-        list.append(QVariantMap{{QStringLiteral("Display"), option.Display},
-                                {QStringLiteral("Short"), option.Short},
-                                {QStringLiteral("Automatic"), option.Automatic},
-                                {QStringLiteral("Path"),
-                                 option.Path ? QVariant(QString::fromStdString(*option.Path)) : QVariant()}});
-    }
-    return list;
+    static const MasterOption none = MasterOption::None();
+    const MasterOption* chosen = m_lists.Chosen(kind);
+    return chosen != nullptr ? *chosen : none;
 }
 
 void NightMastersRow::SetOptions(MasterKind kind, std::vector<MasterOption> options, int selected) {
-    m_options[Idx(kind)] = std::move(options);
-    m_selected[Idx(kind)] = std::clamp(selected, 0, static_cast<int>(m_options[Idx(kind)].size()) - 1);
+    m_lists.Set(kind, std::move(options), selected);
 }
 
 void NightMastersRow::SetWarning(QString warning, QString shortWarning) {
@@ -78,10 +58,9 @@ void NightMastersRow::Pick(int kind, int index) {
         return;
     }
     const auto masterKind = static_cast<MasterKind>(kind);
-    if (index < 0 || index >= static_cast<int>(m_options[Idx(masterKind)].size())) {
+    if (!m_lists.Choose(masterKind, index)) {
         return;
     }
-    m_selected[Idx(masterKind)] = index;
     if (OnPicked) {
         OnPicked(*this, masterKind);
     }

@@ -2,6 +2,7 @@
 
 #include "stores/LightProfile.h"
 #include "stores/MasterKind.h"
+#include "viewmodels/masters/MasterKindLists.h"
 
 #include <QObject>
 #include <QString>
@@ -16,20 +17,6 @@
 namespace halvorn::app {
 
 class SessionGroup;
-
-// One entry of a night's list of masters of one kind: the automatic choice, "None", or a master.
-struct MasterOption {
-    std::optional<std::string> Path{}; // none for the automatic choice and for "None"
-    QString Display{};
-    bool Automatic = false;
-    QString Short{};
-
-    static MasterOption None();
-    bool operator==(const MasterOption&) const = default;
-};
-
-// The entries of a kind's list as the QML boxes read them: Display, Short, Automatic and Path (null for none).
-QVariantList MasterOptionList(const std::vector<MasterOption>& options);
 
 // One night of a stack over several nights, as the stack card's table shows it: its label, its masters of each
 // kind (automatic, none or a master), its warning and note, and its actions (pick, copy the night before, find in
@@ -65,14 +52,14 @@ public:
     QString NightKey() const;
     const QString& Label() const { return m_label; }
     const QString& Detail() const { return m_detail; }
-    QVariantList Darks() const { return ListOf(MasterKind::Dark); }
-    QVariantList Flats() const { return ListOf(MasterKind::Flat); }
-    QVariantList DarkFlats() const { return ListOf(MasterKind::DarkFlat); }
-    QVariantList Biases() const { return ListOf(MasterKind::Bias); }
-    int DarkIndex() const { return IndexOf(MasterKind::Dark); }
-    int FlatIndex() const { return IndexOf(MasterKind::Flat); }
-    int DarkFlatIndex() const { return IndexOf(MasterKind::DarkFlat); }
-    int BiasIndex() const { return IndexOf(MasterKind::Bias); }
+    QVariantList Darks() const { return m_lists.List(MasterKind::Dark); }
+    QVariantList Flats() const { return m_lists.List(MasterKind::Flat); }
+    QVariantList DarkFlats() const { return m_lists.List(MasterKind::DarkFlat); }
+    QVariantList Biases() const { return m_lists.List(MasterKind::Bias); }
+    int DarkIndex() const { return m_lists.Index(MasterKind::Dark); }
+    int FlatIndex() const { return m_lists.Index(MasterKind::Flat); }
+    int DarkFlatIndex() const { return m_lists.Index(MasterKind::DarkFlat); }
+    int BiasIndex() const { return m_lists.Index(MasterKind::Bias); }
     const QString& Warning() const { return m_warning; }
     const QString& WarningShort() const { return m_warningShort; }
     const QString& Note() const { return m_note; }
@@ -81,8 +68,8 @@ public:
     bool CanCopy() const { return m_canCopy; }
     const QString& SuggestedFolder() const { return m_suggested; }
 
-    const std::vector<MasterOption>& Options(MasterKind kind) const { return m_options[Idx(kind)]; }
-    int IndexOf(MasterKind kind) const { return m_selected[Idx(kind)]; }
+    const std::vector<MasterOption>& Options(MasterKind kind) const { return m_lists.Options(kind); }
+    int IndexOf(MasterKind kind) const { return m_lists.Index(kind); }
     // The selected option of a kind.
     const MasterOption& Chosen(MasterKind kind) const;
 
@@ -109,16 +96,12 @@ signals:
     void Changed();
 
 private:
-    static constexpr std::size_t Idx(MasterKind kind) { return static_cast<std::size_t>(kind); }
-    QVariantList ListOf(MasterKind kind) const;
-
     SessionGroup* m_session;
     LightProfile m_profile;
     QString m_label;
     QString m_detail;
     bool m_canCopy;
-    std::array<std::vector<MasterOption>, 4> m_options;
-    std::array<int, 4> m_selected{0, 0, 0, 0};
+    MasterKindLists m_lists;
     QString m_warning;
     QString m_warningShort;
     QString m_note;
