@@ -1,5 +1,6 @@
 #include "viewmodels/workflow/PreparedSetup.h"
 
+#include "catalog/MosaicBaseName.h"
 #include "common/NumberCulture.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/handoffs/OnDemandInputs.h"
@@ -23,10 +24,15 @@ WorkflowSetup PreparedSetup(HandOffsPanel& handOffs, UiDispatcher& ui, const std
                                  .PanelTargets = panelTargets,
                                  .Masters = masters,
                                  .StackAgain = stackAgain});
+    const std::size_t panels = sources->Panels.size();
+    const std::string title = panels < 2 ? sources->Target
+                                         : BaseMosaicTargetName(sources->Target) + " (" + std::to_string(panels) +
+                                               " panels)";
     WorkflowSetup setup = InputsSetup(
-        sources->Target, sources->Roles,
+        title, sources->Roles,
         [&](const OutsideTools&, const GaiaConeQuery&, std::shared_ptr<const void>&) {
-            return inputs.Inputs(!sources->Broadband.empty(), !sources->HaOiii.empty(), !sources->SiiOiii.empty());
+            return inputs.Inputs(!sources->Broadband.empty(), !sources->HaOiii.empty(), !sources->SiiOiii.empty(),
+                                 panels);
         },
         store->TemporaryDirectory(), {}, {},
         sources->Target +

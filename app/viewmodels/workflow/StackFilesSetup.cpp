@@ -83,6 +83,7 @@ std::vector<std::filesystem::path> StackFilesOf(const FileWorkflowInputs::Files&
     for (const auto* path : {&files.Camera, &files.DualBand, &files.DualBandSii}) {
         if (*path) paths.push_back(**path);
     }
+    for (const auto& [role, panels] : files.Panels) paths.insert(paths.end(), panels.begin(), panels.end());
     return paths;
 }
 
