@@ -49,17 +49,18 @@ protected:
     fs::path m_nights;
 };
 
-TEST_F(HvvmMosaicWorkflow, EveryPanelIsStackedOnceAndStitched) {
+TEST_F(HvvmMosaicWorkflow, EveryPanelIsStackedOnceStitchedAndTheStoredStacksAreOfferedNextTime) {
     const auto run = RunProcess(
         HVVM_PATH, {"scan", m_nights.string(), ";", "workflow-prepare", "--target", "M 94 Panel 1", ";",
                     "workflow-input", "mosaic", "H", "--target", "M 94 Panel 1", "--restack", "--repeat", ";",
-                    "workflow-input", "mosaic", "S", "--target",
+                    "workflow", "open", "--target", "M 94 Panel 1", ";", "workflow", "open", "--target",
+                    "M 94 Panel 1", "--answer", "use", ";", "workflow-input", "mosaic", "S", "--target",
                     "M 94 Panel 1"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Errors.find("Fewer than 2 mosaic panels have enough frames for filter 'S'."), std::string::npos)
         << run.Errors;
     const auto lines = JsonLines(run.Output);
-    ASSERT_EQ(lines.size(), 3U) << run.Output;
+    ASSERT_EQ(lines.size(), 5U) << run.Output;
 
     EXPECT_EQ(lines[1]["Setup"]["Target"], "M 94 (2 panels)") << lines[1];
 
@@ -82,6 +83,22 @@ TEST_F(HvvmMosaicWorkflow, EveryPanelIsStackedOnceAndStitched) {
         EXPECT_FALSE(text.get<std::string>().starts_with("Stacking")) << text;
     }
     EXPECT_EQ(mosaic["Repeated"]["Width"], mosaic["Width"]) << "on the first stitch's canvas";
+
+    const Json& asked = lines[3];
+    EXPECT_EQ(asked["Opened"], false);
+    ASSERT_TRUE(asked["Question"].is_object()) << asked;
+    EXPECT_EQ(asked["Question"]["Title"], "Use the stacks you have?");
+    EXPECT_EQ(asked["Question"]["Use"], "Use these stacks");
+    EXPECT_EQ(asked["Question"]["Again"], "Stack again");
+    EXPECT_NE(asked["Question"]["Message"].get<std::string>().find("\n  M 94 Panel 2 \u00b7 Ha: "),
+              std::string::npos)
+        << asked["Question"]["Message"];
+
+    const Json& opened = lines[4];
+    EXPECT_EQ(opened["Opened"], true) << opened;
+    EXPECT_EQ(opened["StackAgain"], false);
+    EXPECT_NE(opened["Title"].get<std::string>().find("M 94 (2 panels)"), std::string::npos) << opened["Title"];
+    EXPECT_FALSE(opened["Items"].empty());
 }
 
 } // namespace
