@@ -1,7 +1,7 @@
 #include "workflow/PanelMosaic.h"
 
-#include "common/StopBoundContext.h"
 #include "common/OperationErrors.h"
+#include "common/StopBoundContext.h"
 #include "mosaic/MosaicPanel.h"
 #include "mosaic/MosaicStitch.h"
 #include "mosaic/PanelLoading.h"
@@ -58,8 +58,8 @@ MosaicResult Stitch(const Request& request, const Services& services, const Prog
             progress(PreparedShare + (1 - PreparedShare) * fraction);
         }
     };
-    MosaicResult result = MosaicStitcher::Stitch(panels, request.Options, stitching, status, stop, cached.get(),
-                                                 services.Tools);
+    MosaicResult result =
+        MosaicStitcher::Stitch(panels, request.Options, stitching, status, stop, cached.get(), services.Tools);
     if (!cached) {
         services.Layouts.Add(key, result.Layout);
     }

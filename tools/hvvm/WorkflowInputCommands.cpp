@@ -1,10 +1,10 @@
 #include "Commands.h"
 #include "MastersDialogDriver.h"
 
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/colour/ColourRun.h"
 #include "common/NumberCulture.h"
 #include "mosaic/MosaicResult.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/colour/ColourRun.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/handoffs/OnDemandInputs.h"
 #include "viewmodels/rail/SessionGroup.h"
@@ -32,8 +32,15 @@ Json StitchedJson(Session& session, const WorkflowInputs& inputs, char letter, c
     std::jthread worker([&](std::stop_token stop) {
         try {
             picture = inputs.MosaicFilter(
-                letter, options, [&](double fraction) { const std::lock_guard guard(lock); fractions.push_back(fraction); },
-                [&](std::string_view text) { const std::lock_guard guard(lock); texts.push_back(std::string(text)); },
+                letter, options,
+                [&](double fraction) {
+                    const std::lock_guard guard(lock);
+                    fractions.push_back(fraction);
+                },
+                [&](std::string_view text) {
+                    const std::lock_guard guard(lock);
+                    texts.push_back(std::string(text));
+                },
                 stop);
         } catch (...) {
             failure = std::current_exception();
@@ -41,9 +48,19 @@ Json StitchedJson(Session& session, const WorkflowInputs& inputs, char letter, c
         const std::lock_guard guard(lock);
         ended = true;
     });
-    if (!session.WaitUntil([&] { const std::lock_guard guard(lock); return ended; }, std::chrono::minutes(30))) {
+    if (!session.WaitUntil(
+            [&] {
+                const std::lock_guard guard(lock);
+                return ended;
+            },
+            std::chrono::minutes(30))) {
         worker.request_stop();
-        session.WaitUntil([&] { const std::lock_guard guard(lock); return ended; }, std::chrono::minutes(1));
+        session.WaitUntil(
+            [&] {
+                const std::lock_guard guard(lock);
+                return ended;
+            },
+            std::chrono::minutes(1));
         throw std::runtime_error("hvvm: the mosaic did not end");
     }
     worker.join();
@@ -87,9 +104,10 @@ Json RunMosaicInput(Session& session, char letter, const Arguments& args) {
     if (!sources) {
         throw std::runtime_error("Select a frame of the target first.");
     }
-    const app::OnDemandInputs made(handOffs, session.Services.Dispatcher, NumberCulture::Invariant(),
-                                   {.Target = sources->Target, .PanelTargets = asked.Panels, .StackAgain = asked.StackAgain});
-    const WorkflowInputs inputs = made.Inputs(false, false, false, sources->Panels.size());
+    const app::OnDemandInputs made(
+        handOffs, session.Services.Dispatcher, NumberCulture::Invariant(),
+        {.Target = sources->Target, .PanelTargets = asked.Panels, .StackAgain = asked.StackAgain});
+    const WorkflowInputs inputs = made.Inputs(false, false, false, sources->Panels.size(), nullptr);
     if (!inputs.MosaicFilter) {
         throw std::runtime_error("The target is no mosaic.");
     }

@@ -242,8 +242,9 @@ struct OnDemandInputs::State {
         return plan;
     }
 
-    WorkflowInputs::Picture Mosaic(char letter, const MosaicOptions& options, const ProgressReceiver& progress,
-                                   const StatusReceiver& status, const std::stop_token& stop) {
+    WorkflowInputs::Picture Mosaic(char letter, const MosaicOptions& options, const OutsideTools* tools,
+                                   const ProgressReceiver& progress, const StatusReceiver& status,
+                                   const std::stop_token& stop) {
         const MosaicPlan plan = OnUi<MosaicPlan>(
             [this, letter, equalise = options.EqualizePanelFrameCounts](HandOffsPanel& handOffs) {
                 return Outcome<MosaicPlan>::Of(PlanMosaic(handOffs, letter, equalise));
@@ -277,7 +278,8 @@ struct OnDemandInputs::State {
                     report, token)
                     .Path);
         };
-        MosaicResult result = PanelMosaic::Stitch(request, {.Culture = Culture, .Layouts = Layouts}, progress, status, stop);
+        MosaicResult result = PanelMosaic::Stitch(
+            request, {.Culture = Culture, .Layouts = Layouts, .Tools = tools}, progress, status, stop);
         auto picture = WorkPicture::Of(BaseMosaicTargetName(plan.Target) + " \u00b7 " + std::string(1, letter) + " mosaic",
                                        result.Planes, result.Width, result.Height, false);
         picture->KeepMosaic(std::make_shared<const MosaicResult>(std::move(result)));
@@ -415,7 +417,8 @@ OnDemandInputs::OnDemandInputs(HandOffsPanel& handOffs, UiDispatcher& ui, const 
     }
 }
 
-WorkflowInputs OnDemandInputs::Inputs(bool camera, bool dualBand, bool dualBandSii, std::size_t panelCount) const {
+WorkflowInputs OnDemandInputs::Inputs(bool camera, bool dualBand, bool dualBandSii, std::size_t panelCount,
+                                      const OutsideTools* tools) const {
     WorkflowInputs inputs;
     const std::shared_ptr<State> state = m_state;
     inputs.ColourPicture = [state](const ColourInputOptions& options, const StatusReceiver& status,
@@ -447,9 +450,9 @@ WorkflowInputs OnDemandInputs::Inputs(bool camera, bool dualBand, bool dualBandS
     }
     inputs.PanelCount = static_cast<std::int32_t>(panelCount);
     if (panelCount >= 2) {
-        inputs.MosaicFilter = [state](char role, const MosaicOptions& options, const ProgressReceiver& progress,
-                                      const StatusReceiver& status, std::stop_token stop) {
-            return state->Mosaic(role, options, progress, status, stop);
+        inputs.MosaicFilter = [state, tools](char role, const MosaicOptions& options, const ProgressReceiver& progress,
+                                             const StatusReceiver& status, std::stop_token stop) {
+            return state->Mosaic(role, options, tools, progress, status, stop);
         };
     }
     return inputs;

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace halvorn {
+class OutsideTools;
 struct NumberCulture;
 }
 
@@ -41,8 +42,10 @@ public:
     OnDemandInputs(HandOffsPanel& handOffs, UiDispatcher& ui, const NumberCulture& culture, Setup setup);
 
     // The providers; CameraStack, DualBand and DualBandSii only when the target has such frames, MosaicFilter only
-    // for two panels or more.
-    WorkflowInputs Inputs(bool camera, bool dualBand, bool dualBandSii, std::size_t panelCount) const;
+    // for two panels or more. The outside tools (may be none: the panels are flattened by the program's own
+    // method) must outlive the providers.
+    WorkflowInputs Inputs(bool camera, bool dualBand, bool dualBandSii, std::size_t panelCount,
+                          const OutsideTools* tools) const;
 
 private:
     struct State;

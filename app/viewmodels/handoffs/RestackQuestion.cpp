@@ -18,7 +18,8 @@ std::optional<RestackQuestion> RestackQuestion::For(const std::vector<std::strin
     }
     return RestackQuestion{
         .Title = one ? QStringLiteral("Use the stack you have?") : QStringLiteral("Use the stacks you have?"),
-        .Message = (one ? QStringLiteral("This target has a stack already:") : QStringLiteral("This target has stacks already:")) +
+        .Message = (one ? QStringLiteral("This target has a stack already:")
+                        : QStringLiteral("This target has stacks already:")) +
                    QLatin1Char('\n') + listed + QStringLiteral("\n\nStart the workflows from ") +
                    (one ? QStringLiteral("it") : QStringLiteral("them")) +
                    QStringLiteral(", or stack the frames again (for new frames, or other stacking settings). New "

@@ -30,9 +30,9 @@ WorkflowSetup PreparedSetup(HandOffsPanel& handOffs, UiDispatcher& ui, const std
                                                " panels)";
     WorkflowSetup setup = InputsSetup(
         title, sources->Roles,
-        [&](const OutsideTools&, const GaiaConeQuery&, std::shared_ptr<const void>&) {
+        [&](const OutsideTools& tools, const GaiaConeQuery&, std::shared_ptr<const void>&) {
             return inputs.Inputs(!sources->Broadband.empty(), !sources->HaOiii.empty(), !sources->SiiOiii.empty(),
-                                 panels);
+                                 panels, &tools);
         },
         store->TemporaryDirectory(), {}, {},
         sources->Target +

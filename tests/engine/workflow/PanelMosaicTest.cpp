@@ -2,9 +2,9 @@
 
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
-#include "workflow/MosaicLayoutCache.h"
 #include "support/MosaicSky.h"
 #include "support/TempDir.h"
+#include "workflow/MosaicLayoutCache.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,11 +16,11 @@ namespace halvorn {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ThrowsMessage;
-using ::testing::StrEq;
 using testing::MosaicSky;
 using testing::PanelWidth;
 using testing::SkyWidth;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 struct CapCase {
     std::string Name;
@@ -34,12 +34,12 @@ TEST_P(EqualisedCapTest, TakesTheSmallestCountWhenTheyDiffer) {
     EXPECT_EQ(PanelMosaic::EqualisedCap(GetParam().Counts), GetParam().Cap);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, EqualisedCapTest,
-    ::testing::Values(CapCase{"ThreePanels", {40, 25, 60}, 25}, CapCase{"EqualCounts", {30, 30}, 0},
-                      CapCase{"OnePanel", {40}, 0}, CapCase{"NoPanels", {}, 0},
-                      CapCase{"OneFrameCountsAsNone", {40, 1, 60}, 40}, CapCase{"OnlyOneAboveOne", {0, 25, 1}, 0}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Counts, EqualisedCapTest,
+                         ::testing::Values(CapCase{"ThreePanels", {40, 25, 60}, 25},
+                                           CapCase{"EqualCounts", {30, 30}, 0}, CapCase{"OnePanel", {40}, 0},
+                                           CapCase{"NoPanels", {}, 0}, CapCase{"OneFrameCountsAsNone", {40, 1, 60}, 40},
+                                           CapCase{"OnlyOneAboveOne", {0, 25, 1}, 0}),
+                         [](const auto& info) { return info.param.Name; });
 
 struct KeyCase {
     std::string Name;
@@ -58,13 +58,15 @@ TEST_P(LayoutKeyTest, NamesProjectionScaleAndSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, LayoutKeyTest,
-    ::testing::Values(KeyCase{"Defaults", {}, ".", "GnomonicTan|1.00|12000"},
-                      KeyCase{"Stereographic",
-                              {.Projection = MosaicProjection::Stereographic, .ScaleFactor = 0.5, .MaxOutputDimension = 2048},
-                              ".", "Stereographic|0.50|2048"},
-                      KeyCase{"RoundedScale", {.ScaleFactor = 0.756}, ".", "GnomonicTan|0.76|12000"},
-                      KeyCase{"CommaCulture", {.ScaleFactor = 1.25}, ",", "GnomonicTan|1,25|12000"},
-                      KeyCase{"FeatherIsNotPartOfIt", {.FeatherFraction = 0.4}, ".", "GnomonicTan|1.00|12000"}),
+    ::testing::Values(
+        KeyCase{"Defaults", {}, ".", "GnomonicTan|1.00|12000"},
+        KeyCase{"Stereographic",
+                {.Projection = MosaicProjection::Stereographic, .ScaleFactor = 0.5, .MaxOutputDimension = 2048},
+                ".",
+                "Stereographic|0.50|2048"},
+        KeyCase{"RoundedScale", {.ScaleFactor = 0.756}, ".", "GnomonicTan|0.76|12000"},
+        KeyCase{"CommaCulture", {.ScaleFactor = 1.25}, ",", "GnomonicTan|1,25|12000"},
+        KeyCase{"FeatherIsNotPartOfIt", {.FeatherFraction = 0.4}, ".", "GnomonicTan|1.00|12000"}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(MosaicLayoutCache, TheFirstCanvasOfAKeyStays) {
@@ -81,9 +83,7 @@ TEST(MosaicLayoutCache, TheFirstCanvasOfAKeyStays) {
 
 class PanelMosaicTest : public ::testing::Test {
 protected:
-    static MosaicOptions Plain() {
-        return {.FlattenPanelsFirst = false, .EdgeCropFraction = 0};
-    }
+    static MosaicOptions Plain() { return {.FlattenPanelsFirst = false, .EdgeCropFraction = 0}; }
 
     // Panels cut from the one sky at these columns; each asked stack is counted.
     PanelMosaic::Request RequestOf(char letter, const std::vector<int>& columns, std::vector<bool> hasFrames = {}) {
@@ -104,9 +104,10 @@ protected:
     }
 
     MosaicResult Run(const PanelMosaic::Request& request, std::stop_token stop = {}) {
-        return PanelMosaic::Stitch(request, {.Culture = NumberCulture::Invariant(), .Layouts = layouts},
-                                   [this](double f) { fractions.push_back(f); },
-                                   [this](std::string_view text) { texts.emplace_back(text); }, stop);
+        return PanelMosaic::Stitch(
+            request, {.Culture = NumberCulture::Invariant(), .Layouts = layouts},
+            [this](double f) { fractions.push_back(f); }, [this](std::string_view text) { texts.emplace_back(text); },
+            stop);
     }
 
     const MosaicSky sky;
@@ -142,8 +143,8 @@ TEST_F(PanelMosaicTest, APanelWithoutFramesIsSkippedAndTooFewPanelsFail) {
     EXPECT_DOUBLE_EQ(fractions[1], 0.35); // the third panel's share: (2 + 1) × 0.35 / 3
 
     const PanelMosaic::Request lonely = RequestOf('O', {0, 200}, {true, false});
-    EXPECT_THAT([&] { Run(lonely); },
-                ThrowsMessage<InvalidOperation>(StrEq("Fewer than 2 mosaic panels have enough frames for filter 'O'.")));
+    EXPECT_THAT([&] { Run(lonely); }, ThrowsMessage<InvalidOperation>(
+                                          StrEq("Fewer than 2 mosaic panels have enough frames for filter 'O'.")));
 }
 
 TEST_F(PanelMosaicTest, TheSecondFilterIsStitchedOnTheFirstFiltersCanvas) {
@@ -155,9 +156,8 @@ TEST_F(PanelMosaicTest, TheSecondFilterIsStitchedOnTheFirstFiltersCanvas) {
     EXPECT_DOUBLE_EQ(second.Layout->CenterRa, first.Layout->CenterRa);
 
     MosaicLayoutCache fresh;
-    const MosaicResult own = PanelMosaic::Stitch(RequestOf('O', {0, 250}), {.Culture = NumberCulture::Invariant(),
-                                                                           .Layouts = fresh},
-                                                 {}, {}, {});
+    const MosaicResult own = PanelMosaic::Stitch(RequestOf('O', {0, 250}),
+                                                 {.Culture = NumberCulture::Invariant(), .Layouts = fresh}, {}, {}, {});
     EXPECT_LT(own.Width, first.Width);
 }
 

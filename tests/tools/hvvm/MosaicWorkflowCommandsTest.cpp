@@ -26,20 +26,21 @@ protected:
         for (int panel = 1; panel <= 2; ++panel) {
             for (const std::string filter : {"Ha", "OIII"}) {
                 for (int i = 0; i < 3; ++i, ++index) {
-                    WriteNightExposure(m_nights / ("p" + std::to_string(panel) + "_" + filter + "_" + std::to_string(i) + ".fits"),
-                                       {.Index = index,
-                                        .Cards = {{"FILTER", filter},
-                                                  {"OBJECT", "M 94 Panel " + std::to_string(panel)},
-                                                  {"CTYPE1", "RA---TAN"},
-                                                  {"CTYPE2", "DEC--TAN"},
-                                                  {"CRVAL1", "192.72"},
-                                                  {"CRVAL2", "41.12"},
-                                                  {"CRPIX1", "192.5"},
-                                                  {"CRPIX2", "192.5"},
-                                                  {"CD1_1", "-0.00021667"},
-                                                  {"CD1_2", "0"},
-                                                  {"CD2_1", "0"},
-                                                  {"CD2_2", "0.00021667"}}});
+                    WriteNightExposure(
+                        m_nights / ("p" + std::to_string(panel) + "_" + filter + "_" + std::to_string(i) + ".fits"),
+                        {.Index = index,
+                         .Cards = {{"FILTER", filter},
+                                   {"OBJECT", "M 94 Panel " + std::to_string(panel)},
+                                   {"CTYPE1", "RA---TAN"},
+                                   {"CTYPE2", "DEC--TAN"},
+                                   {"CRVAL1", "192.72"},
+                                   {"CRVAL2", "41.12"},
+                                   {"CRPIX1", "192.5"},
+                                   {"CRPIX2", "192.5"},
+                                   {"CD1_1", "-0.00021667"},
+                                   {"CD1_2", "0"},
+                                   {"CD2_1", "0"},
+                                   {"CD2_2", "0.00021667"}}});
                 }
             }
         }
@@ -50,12 +51,38 @@ protected:
 };
 
 TEST_F(HvvmMosaicWorkflow, EveryPanelIsStackedOnceStitchedAndTheStoredStacksAreOfferedNextTime) {
-    const auto run = RunProcess(
-        HVVM_PATH, {"scan", m_nights.string(), ";", "workflow-prepare", "--target", "M 94 Panel 1", ";",
-                    "workflow-input", "mosaic", "H", "--target", "M 94 Panel 1", "--restack", "--repeat", ";",
-                    "workflow", "open", "--target", "M 94 Panel 1", ";", "workflow", "open", "--target",
-                    "M 94 Panel 1", "--answer", "use", ";", "workflow-input", "mosaic", "S", "--target",
-                    "M 94 Panel 1"});
+    const auto run = RunProcess(HVVM_PATH, {"scan",
+                                            m_nights.string(),
+                                            ";",
+                                            "workflow-prepare",
+                                            "--target",
+                                            "M 94 Panel 1",
+                                            ";",
+                                            "workflow-input",
+                                            "mosaic",
+                                            "H",
+                                            "--target",
+                                            "M 94 Panel 1",
+                                            "--restack",
+                                            "--repeat",
+                                            ";",
+                                            "workflow",
+                                            "open",
+                                            "--target",
+                                            "M 94 Panel 1",
+                                            ";",
+                                            "workflow",
+                                            "open",
+                                            "--target",
+                                            "M 94 Panel 1",
+                                            "--answer",
+                                            "use",
+                                            ";",
+                                            "workflow-input",
+                                            "mosaic",
+                                            "S",
+                                            "--target",
+                                            "M 94 Panel 1"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Errors.find("Fewer than 2 mosaic panels have enough frames for filter 'S'."), std::string::npos)
         << run.Errors;
@@ -90,8 +117,7 @@ TEST_F(HvvmMosaicWorkflow, EveryPanelIsStackedOnceStitchedAndTheStoredStacksAreO
     EXPECT_EQ(asked["Question"]["Title"], "Use the stacks you have?");
     EXPECT_EQ(asked["Question"]["Use"], "Use these stacks");
     EXPECT_EQ(asked["Question"]["Again"], "Stack again");
-    EXPECT_NE(asked["Question"]["Message"].get<std::string>().find("\n  M 94 Panel 2 \u00b7 Ha: "),
-              std::string::npos)
+    EXPECT_NE(asked["Question"]["Message"].get<std::string>().find("\n  M 94 Panel 2 \u00b7 Ha: "), std::string::npos)
         << asked["Question"]["Message"];
 
     const Json& opened = lines[4];

@@ -42,16 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "from it, or stack the frames again (for new frames, or other stacking settings). New stacks "
                      "replace these.",
                      "Use this stack"},
-        QuestionCase{"Two",
-                     {"M 94 Panel 1 \u00b7 Ha: 4 good frames, made Sep 1, 22:10  \u26a0 too few to take satellite trails out",
-                      "M 94 Panel 2 \u00b7 Ha: 12 frames, rejected ones too, made Sep 2, 01:00"},
-                     "Use the stacks you have?",
-                     QString::fromUtf8("This target has stacks already:\n  M 94 Panel 1 \u00b7 Ha: 4 good frames, made "
-                                       "Sep 1, 22:10  \u26a0 too few to take satellite trails out\n  M 94 Panel 2 "
-                                       "\u00b7 Ha: 12 frames, rejected ones too, made Sep 2, 01:00\n\nStart the "
-                                       "workflows from them, or stack the frames again (for new frames, or other "
-                                       "stacking settings). New stacks replace these."),
-                     "Use these stacks"}),
+        QuestionCase{
+            "Two",
+            {"M 94 Panel 1 \u00b7 Ha: 4 good frames, made Sep 1, 22:10  \u26a0 too few to take satellite trails out",
+             "M 94 Panel 2 \u00b7 Ha: 12 frames, rejected ones too, made Sep 2, 01:00"},
+            "Use the stacks you have?",
+            QString::fromUtf8("This target has stacks already:\n  M 94 Panel 1 \u00b7 Ha: 4 good frames, made "
+                              "Sep 1, 22:10  \u26a0 too few to take satellite trails out\n  M 94 Panel 2 "
+                              "\u00b7 Ha: 12 frames, rejected ones too, made Sep 2, 01:00\n\nStart the "
+                              "workflows from them, or stack the frames again (for new frames, or other "
+                              "stacking settings). New stacks replace these."),
+            "Use these stacks"}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(RestackQuestion, NoStoredStackAsksNothing) {

@@ -133,7 +133,7 @@ TEST_F(PreparedSetupTest, TheWorkflowsOfAnHooTargetStackOnDemandAndPassTheStacke
     EXPECT_TRUE(setup.StackFiles.empty()) << "nothing is stacked yet";
 
     const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M31"});
-    const WorkflowInputs made = inputs.Inputs(false, false, false, 0);
+    const WorkflowInputs made = inputs.Inputs(false, false, false, 0, nullptr);
     EXPECT_FALSE(made.MosaicFilter);
     EXPECT_FALSE(made.CameraStack);
     EXPECT_FALSE(made.DualBand);
@@ -158,7 +158,7 @@ TEST_F(PreparedSetupTest, AMosaicsPanelsAreStackedOnDemandAndStitchedUnderItsBas
         StorePanelStack(panel, StackFrameSets::Good, 2);
     }
     const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M 94 Panel 1"});
-    const WorkflowInputs made = inputs.Inputs(false, false, false, 3);
+    const WorkflowInputs made = inputs.Inputs(false, false, false, 3, nullptr);
     EXPECT_EQ(made.PanelCount, 3);
     ASSERT_TRUE(made.MosaicFilter);
     const Stitched stitched = StitchHa(made, false);
@@ -178,8 +178,8 @@ TEST_F(PreparedSetupTest, EqualisedPanelsAreHadUnderTheirCappedKeys) {
     StorePanelStack(2, StackFrameSets::Good, 3);
     StorePanelStack(3, StackFrameSets::Matched, 3);
     const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M 94 Panel 2"});
-    EXPECT_EQ(StitchHa(inputs.Inputs(false, false, false, 3), true).Outcome, "made");
-    const std::string plain = StitchHa(inputs.Inputs(false, false, false, 3), false).Outcome;
+    EXPECT_EQ(StitchHa(inputs.Inputs(false, false, false, 3, nullptr), true).Outcome, "made");
+    const std::string plain = StitchHa(inputs.Inputs(false, false, false, 3, nullptr), false).Outcome;
     EXPECT_NE(plain, "made") << "without equalising, the first panel's plain stack is missing";
 }
 
@@ -188,7 +188,7 @@ TEST_F(PreparedSetupTest, APanelWithoutTwoFramesOfTheFilterIsLeftOut) {
     StorePanelStack(1, StackFrameSets::Good, 2);
     StorePanelStack(3, StackFrameSets::Good, 2);
     const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M 94 Panel 1"});
-    const Stitched stitched = StitchHa(inputs.Inputs(false, false, false, 3), false);
+    const Stitched stitched = StitchHa(inputs.Inputs(false, false, false, 3, nullptr), false);
     ASSERT_EQ(stitched.Outcome, "made");
     EXPECT_EQ(stitched.Picture->Mosaic()->WarpedPanels.size(), 2u);
     for (const std::string& text : stitched.Texts) {
@@ -205,10 +205,10 @@ TEST_F(PreparedSetupTest, StackingAgainDoesNotTakeAPanelsStoredStack) {
     }
     const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(),
                                 {.Target = "M 94 Panel 1", .StackAgain = true});
-    const Stitched stitched = StitchHa(inputs.Inputs(false, false, false, 3), false);
+    const Stitched stitched = StitchHa(inputs.Inputs(false, false, false, 3, nullptr), false);
     EXPECT_NE(stitched.Outcome, "made");
     EXPECT_EQ(StitchHa(OnDemandInputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M 94 Panel 1"})
-                           .Inputs(false, false, false, 3),
+                           .Inputs(false, false, false, 3, nullptr),
                        false)
                   .Outcome,
               "made")
