@@ -139,7 +139,7 @@ Json RunWorkflowPrepare(Session& session, const Arguments& args) {
             workflows.push_back({{"Kind", workflow->Id}, {"Title", workflow->Title}, {"Recommended", workflow->Recommended}});
         }
         Json files = Json::array();
-        for (const auto& file : setup.StackFiles) files.push_back(file.string());
+        for (const auto& file : setup.StackFiles()) files.push_back(file.string());
         // Only prepared, never opened: its scratch folder goes again.
         app::DeleteScratchFolder(setup.TemporaryDirectory, setup.TemporaryRoot);
         return {{"Setup",

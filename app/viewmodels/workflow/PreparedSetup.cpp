@@ -6,6 +6,8 @@
 #include "viewmodels/handoffs/OnDemandInputs.h"
 #include "viewmodels/workflow/StackFilesSetup.h"
 
+#include <QPointer>
+
 #include <stdexcept>
 
 namespace halvorn::app {
@@ -37,8 +39,13 @@ WorkflowSetup PreparedSetup(HandOffsPanel& handOffs, UiDispatcher& ui, const std
         store->TemporaryDirectory(), {}, {},
         sources->Target +
             " has no filters for a workflow (it needs R, G and B, Ha and OIII, or a color camera's frames).");
-    const FileWorkflowInputs::Files files = handOffs.ExistingWorkflowFiles(facts, target, panelTargets);
-    setup.StackFiles = StackFilesOf(files);
+    // The target as found now: the selected frame may change while the window is open.
+    setup.StackFiles = [handOffs = QPointer<HandOffsPanel>(&handOffs), found = sources->Target, panelTargets] {
+        if (!handOffs) {
+            return std::vector<std::filesystem::path>{};
+        }
+        return StackFilesOf(handOffs->ExistingWorkflowFiles(handOffs->SessionFactsOf(), found, panelTargets));
+    };
     return setup;
 }
 

@@ -130,7 +130,7 @@ TEST_F(PreparedSetupTest, TheWorkflowsOfAnHooTargetStackOnDemandAndPassTheStacke
     const WorkflowSetup setup = PreparedSetup(HandOffs(), m_services, "M31", false, std::nullopt, {});
     EXPECT_EQ(setup.Target, "M31");
     ASSERT_FALSE(setup.Workflows.empty());
-    EXPECT_TRUE(setup.StackFiles.empty()) << "nothing is stacked yet";
+    EXPECT_TRUE(setup.StackFiles().empty()) << "nothing is stacked yet";
 
     const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M31"});
     const WorkflowInputs made = inputs.Inputs(false, false, false, 0, nullptr);
@@ -154,9 +154,11 @@ TEST_F(PreparedSetupTest, AMosaicsPanelsAreStackedOnDemandAndStitchedUnderItsBas
     ASSERT_FALSE(setup.Workflows.empty());
     EXPECT_EQ(setup.Workflows.front()->Title, "Mosaic HOO (3 panels)") << "a mosaic workflow is recommended";
 
+    EXPECT_TRUE(setup.StackFiles().empty());
     for (int panel = 1; panel <= 3; ++panel) {
         StorePanelStack(panel, StackFrameSets::Good, 2);
     }
+    EXPECT_EQ(setup.StackFiles().size(), 3u) << "the stacks made since the window opened are in use";
     const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M 94 Panel 1"});
     const WorkflowInputs made = inputs.Inputs(false, false, false, 3, nullptr);
     EXPECT_EQ(made.PanelCount, 3);
