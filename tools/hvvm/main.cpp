@@ -93,7 +93,10 @@ constexpr Command CommandTable[] = {
     {"colour-make", "colour-make --target T --palette rgb|lrgb|hoo|sho [--all-frames] [--match-snr] [--cancel-at F]",
      RunColourMake},
     {"colour-ready", "colour-ready [--all]", RunColourReady},
-    {"workflow-input", "workflow-input filter L [--target T] [--restack]", RunWorkflowInput},
+    {"workflow-input",
+     "workflow-input filter L [--target T] [--restack] | mosaic L [--target T] [--restack] [--panels T...] "
+     "[--equalise] [--repeat]",
+     RunWorkflowInput},
     {"mosaic-sources", "mosaic-sources", RunMosaicSources},
     {"combine",
      "combine [PATH...] [--role N INDEX] [--palette I] [--remove N] [--run [--fits OUT] [--cancel-after-ms N]]",
@@ -181,7 +184,8 @@ constexpr Command CommandTable[] = {
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME [FILE]", RunOpenWith},
     {"workflow",
-     "workflow open [--inputs INPUTS.json] [--target T] [masters-dialog's edits] [--masters-cancel] | "
+     "workflow open [--inputs INPUTS.json] [--target T] [--restack] [--panels T...] [--answer use|again|cancel] "
+     "[masters-dialog's edits] [--masters-cancel] | "
      "state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...",
      RunWorkflow},
     {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|canvas|close ...", RunMosaic},
