@@ -37,7 +37,7 @@ template <typename T> T Await(std::future<T>& answer, const std::stop_token& sto
 
 } // namespace
 
-struct OnDemandInputs::State {
+struct OnDemandInputs::State : std::enable_shared_from_this<OnDemandInputs::State> {
     QPointer<HandOffsPanel> HandOffs;
     UiDispatcher& Ui;
     const NumberCulture& Culture;
@@ -90,7 +90,7 @@ struct OnDemandInputs::State {
     T OnUi(std::function<Outcome<T>(HandOffsPanel&)> work, const std::stop_token& stop) {
         auto answer = std::make_shared<std::promise<Outcome<T>>>();
         std::future<Outcome<T>> future = answer->get_future();
-        Ui.Post([this, work = std::move(work), answer] {
+        Ui.Post([this, self = shared_from_this(), work = std::move(work), answer] {
             HandOffsPanel* handOffs = HandOffs.data();
             answer->set_value(handOffs == nullptr ? Outcome<T>::Failed("The main window is closed.") : work(*handOffs));
         });
@@ -112,7 +112,7 @@ struct OnDemandInputs::State {
                      const std::stop_token& stop) {
         auto answer = std::make_shared<std::promise<Outcome<Made>>>();
         std::future<Outcome<Made>> future = answer->get_future();
-        Ui.Post([this, letter, ask = std::move(ask), status, stop, answer] {
+        Ui.Post([this, self = shared_from_this(), letter, ask = std::move(ask), status, stop, answer] {
             HandOffsPanel* handOffs = HandOffs.data();
             if (handOffs == nullptr) {
                 answer->set_value(Outcome<Made>::Failed("The main window is closed."));
@@ -307,7 +307,7 @@ struct OnDemandInputs::State {
         std::future<Outcome<std::string>> future = answer->get_future();
         auto last = std::make_shared<std::string>();
         auto lastLock = std::make_shared<std::mutex>();
-        Ui.Post([this, options, status, stop, answer, last, lastLock, name] {
+        Ui.Post([this, self = shared_from_this(), options, status, stop, answer, last, lastLock, name] {
             HandOffsPanel* handOffs = HandOffs.data();
             if (handOffs == nullptr) {
                 answer->set_value(Outcome<std::string>::Failed("The main window is closed."));
