@@ -537,6 +537,11 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                           .ScanStore = [this] { return m_scanCache.get(); },
                           .Rules = [this] { return CurrentSettings(); },
                           .Culture = [this] { return m_culture; },
+                          .ReplaceMeasured =
+                              [this](std::vector<FrameResult> measured, const std::string& focus,
+                                     const std::vector<std::string>& chosen) {
+                                  m_frames->ReplaceMeasuredRows(std::move(measured), focus, chosen);
+                              },
                           .OtherStackRuns =
                               [this] {
                                   return (m_colour && m_colour->ColourRunning()) ||
@@ -544,6 +549,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               },
                           .ShownColour = [this] { return m_colour ? m_colour->ShownColour() : nullptr; }},
         this);
+    // The card looks its rows up again whenever the list regroups, replaces rows or empties.
+    connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, m_stack.get(), &StackPanel::FollowRows);
+    connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_stack.get(), &StackPanel::FollowRows);
     m_masters = std::make_unique<MastersPanel>(
         MastersPanel::Needs{.Runner = m_runner,
                             .Settings = m_settings,
