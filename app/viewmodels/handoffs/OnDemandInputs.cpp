@@ -37,7 +37,7 @@ template <typename T> T Await(std::future<T>& answer, const std::stop_token& sto
 
 } // namespace
 
-struct OnDemandInputs::State : std::enable_shared_from_this<OnDemandInputs::State> {
+struct OnDemandInputs::State {
     QPointer<HandOffsPanel> HandOffs;
     UiDispatcher& Ui;
     const NumberCulture& Culture;
@@ -48,6 +48,9 @@ struct OnDemandInputs::State : std::enable_shared_from_this<OnDemandInputs::Stat
     std::shared_ptr<std::set<std::string>> PanelKeysAgain = std::make_shared<std::set<std::string>>();
     // The canvases of this window's mosaics.
     MosaicLayoutCache Layouts{};
+    // Held by every post to the UI thread: a stop ends the runner's wait at once, and the window may then drop the
+    // inputs while a post is still queued.
+    std::weak_ptr<State> Self{};
 
     struct Made {
         std::string Path{};
@@ -90,7 +93,7 @@ struct OnDemandInputs::State : std::enable_shared_from_this<OnDemandInputs::Stat
     T OnUi(std::function<Outcome<T>(HandOffsPanel&)> work, const std::stop_token& stop) {
         auto answer = std::make_shared<std::promise<Outcome<T>>>();
         std::future<Outcome<T>> future = answer->get_future();
-        Ui.Post([this, self = shared_from_this(), work = std::move(work), answer] {
+        Ui.Post([this, self = Self.lock(), work = std::move(work), answer] {
             HandOffsPanel* handOffs = HandOffs.data();
             answer->set_value(handOffs == nullptr ? Outcome<T>::Failed("The main window is closed.") : work(*handOffs));
         });
@@ -112,7 +115,7 @@ struct OnDemandInputs::State : std::enable_shared_from_this<OnDemandInputs::Stat
                      const std::stop_token& stop) {
         auto answer = std::make_shared<std::promise<Outcome<Made>>>();
         std::future<Outcome<Made>> future = answer->get_future();
-        Ui.Post([this, self = shared_from_this(), letter, ask = std::move(ask), status, stop, answer] {
+        Ui.Post([this, self = Self.lock(), letter, ask = std::move(ask), status, stop, answer] {
             HandOffsPanel* handOffs = HandOffs.data();
             if (handOffs == nullptr) {
                 answer->set_value(Outcome<Made>::Failed("The main window is closed."));
@@ -307,7 +310,7 @@ struct OnDemandInputs::State : std::enable_shared_from_this<OnDemandInputs::Stat
         std::future<Outcome<std::string>> future = answer->get_future();
         auto last = std::make_shared<std::string>();
         auto lastLock = std::make_shared<std::mutex>();
-        Ui.Post([this, self = shared_from_this(), options, status, stop, answer, last, lastLock, name] {
+        Ui.Post([this, self = Self.lock(), options, status, stop, answer, last, lastLock, name] {
             HandOffsPanel* handOffs = HandOffs.data();
             if (handOffs == nullptr) {
                 answer->set_value(Outcome<std::string>::Failed("The main window is closed."));
@@ -392,6 +395,7 @@ OnDemandInputs::OnDemandInputs(HandOffsPanel& handOffs, UiDispatcher& ui, const 
                         .Culture = culture,
                         .Asked = std::move(setup),
                         .StackAgain = std::make_shared<std::set<char>>()}) {
+    m_state->Self = m_state;
     if (!m_state->Asked.StackAgain) {
         return;
     }
