@@ -389,7 +389,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                         .StackRunning = [this] { return m_stack && m_stack->MakingStacks(); },
                         .ScanRunning = [this] { return m_scan->IsRunning() || m_scan->IsRejudging(); },
                         .ShownFramePicture = [this] { return m_preview->HeroDisplay(); },
-                        .Culture = m_culture},
+                        .Culture = m_culture,
+                        .Night = m_night},
         this);
     // The overlay follows the picture on screen and the plates the rows get.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_sky.get(), &SkyPanel::UpdateSkyOverlay);

@@ -67,9 +67,10 @@ constexpr Command CommandTable[] = {
     {"reject-for", "reject-for KIND... (clouds, bright-sky, roundness, soft)", RunRejectFor},
     {"notices", "notices", RunNotices},
     {"stardb", "stardb [status] | install FILE [--cancel-after-ms N] | download [--cancel-at F]", RunStarDb},
-    {"sky", "sky [--show on|off] [--visible-only on|off]", RunSky},
+    {"sky", "sky [--show on|off] [--visible-only on|off] [--horizon on|off] [--horizon-height X]", RunSky},
     {"sky-solve-shown", "sky-solve-shown", RunSkySolveShown},
-    {"sky-style", "sky-style [--font NAME] [--scale X] [--background X] [--reset]", RunSkyStyle},
+    {"sky-style", "sky-style [--font NAME] [--scale X] [--background X] [--colour KEY HEX|NAME|default] [--reset]",
+     RunSkyStyle},
     {"account",
      "account [status | open | close | sign-in | complete LINK|@FILE | token - | sign-out | validate | manual] "
      "[--wait S] [--stall-ms N]",
