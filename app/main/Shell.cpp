@@ -188,6 +188,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         }
         OpenWorkflows(targets.isEmpty() ? QString() : targets.front(), targets);
     });
+    m_mosaic->SetSourceChoices([this] { return m_viewModel->HandOffs()->MosaicSourceChoices(); });
 }
 
 void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {

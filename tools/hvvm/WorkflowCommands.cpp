@@ -13,6 +13,7 @@
 #include "viewmodels/handoffs/RestackQuestion.h"
 #include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/handoffs/WorkflowMastersDialog.h"
+#include "viewmodels/mosaic/MosaicViewModel.h"
 #include "viewmodels/statusbar/StatusBarPanel.h"
 #include "viewmodels/workflow/PreparedSetup.h"
 #include "viewmodels/workflow/StackFilesSetup.h"
@@ -55,7 +56,7 @@ const std::string Usage =
     std::string(MastersEditsUsage) + " [--masters-cancel] | state | "
     "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
     "[--cancel-after-ms N | --cancel-in ID] | editor-source [--fits OUT] [--stars-fits OUT] | "
-    "open-editor [--answers A,...] | continue | skip | stop | cancel | carousel [--width W] | panel | "
+    "open-editor [--answers A,...] | fine-tune | continue | skip | stop | cancel | carousel [--width W] | panel | "
     "set NAME VALUE | reset NAME | fast | full | crop [--select X Y W H] [--rotate DEG] [--aspect N] "
     "[--turn left|right|180|zero] [--auto-trim] [--full-frame] [--adjust] | review [--png OUT] [--before-png OUT] "
     "[--crop-png OUT] | review-view X Y W H ZOOM | update-preview | graph [--fit W H] | save FILE | load FILE";
@@ -548,6 +549,28 @@ Json AnswerCommand(Session& session, app::WorkflowViewModel& model, const std::s
     return watch.Report();
 }
 
+// As the step panel's fine-tune button: the selected stitch step's mosaic in a fine-tune mosaic model, which
+// "mosaic ..." then works on; "workflow continue" hands it back first, as the window's Continue does.
+Json FineTuneCommand(Session& session, app::WorkflowViewModel& model) {
+    std::optional<app::MosaicSetup> setup = model.CreateMosaicFineTuneSetup(model.Paused());
+    if (!setup) {
+        throw std::invalid_argument("hvvm workflow fine-tune: the selected step has no stitched mosaic to fine-tune.");
+    }
+    Json state = OpenMosaicFineTune(session, std::move(*setup));
+    model.SetPendingFineTune([&session](std::function<void()> then) {
+        app::MosaicViewModel* mosaic = MosaicModelOf(session);
+        if (mosaic == nullptr) {
+            then();
+            return;
+        }
+        mosaic->ApplyToWorkflow();
+        session.WaitUntil([mosaic] { return !mosaic->Busy(); }, std::chrono::minutes(30));
+        if (mosaic->AppliedToWorkflow())
+            then();
+    });
+    return state;
+}
+
 } // namespace
 
 Json RunWorkflow(Session& session, const Arguments& args) {
@@ -586,6 +609,7 @@ Json RunWorkflow(Session& session, const Arguments& args) {
         model.LoadSettings(QString::fromStdString(args[1]));
         return StateJson(model);
     }
+    if (name == "fine-tune" && args.size() == 1) return FineTuneCommand(session, model);
     if (std::optional<Json> panel = RunPanelCommand(session, model, args)) return *panel;
     if (name == "continue" || name == "skip" || name == "stop" || name == "cancel") {
         return AnswerCommand(session, model, name);

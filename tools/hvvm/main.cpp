@@ -187,9 +187,9 @@ constexpr Command CommandTable[] = {
     {"workflow",
      "workflow open [--inputs INPUTS.json] [--target T] [--restack] [--panels T...] [--answer use|again|cancel] "
      "[masters-dialog's edits] [--masters-cancel] | "
-     "state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...",
+     "state|select|step|toggle|run|fine-tune|continue|skip|stop|cancel|carousel|close ...",
      RunWorkflow},
-    {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|canvas|close ...", RunMosaic},
+    {"mosaic", "mosaic open|state|add|targets|remove|clear|set|reset|plan|stitch|select|view|preview|editor-source|save|workflow|apply|canvas|close ...", RunMosaic},
     {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|logo|frame|annotations|wait|open-project|save-project|closing|close ...", RunEditor},
     {"edit", "edit", RunEdit},
     {"save-project-dialog", "save-project-dialog --suggested S [--project NAME] [--closing] [--type TEXT] [--root DIR]",
