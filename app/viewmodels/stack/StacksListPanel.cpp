@@ -460,6 +460,26 @@ void StacksListPanel::ShowItem(const QString& key) {
     m_needs.Stored.ShowEntry(item.Entry);
 }
 
+void StacksListPanel::ShowStored(const StackEntry& entry) {
+    if (m_needs.IsStacking && m_needs.IsStacking()) {
+        return;
+    }
+    const std::vector<SessionGroup*> sessions = m_needs.Sessions ? m_needs.Sessions() : std::vector<SessionGroup*>{};
+    for (SessionGroup* session : sessions) {
+        for (int set = 0; set < StackFrameSets::Count; ++set) {
+            if (StackEntries::StackKey(*session, set) != entry.Key) {
+                continue;
+            }
+            if (m_needs.SelectSession && !m_needs.SelectSession(session)) {
+                return;
+            }
+            m_needs.Stored.ShowEntry(entry);
+            return;
+        }
+    }
+    m_needs.Stored.ShowEntry(entry);
+}
+
 bool StacksListPanel::IsLive(const SessionGroup* session) const {
     if (session == nullptr) {
         return false;

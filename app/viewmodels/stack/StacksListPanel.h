@@ -105,6 +105,9 @@ public:
     Q_INVOKABLE void ToggleMode();
     // Shows the stack of a segment and closes the pop-up.
     Q_INVOKABLE void ShowItem(const QString& key);
+    // Shows a stored stack from elsewhere (the rail's list): with its session's row selected first when the stack
+    // is one of a scanned session's, else on its own. Nothing while a stack is being made.
+    void ShowStored(const StackEntry& entry);
     // A saved stack asks before its file goes; any other is removed at once.
     Q_INVOKABLE void AskRemove(const QString& key);
     Q_INVOKABLE void ConfirmDelete();
