@@ -162,7 +162,8 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
             .Status = [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
             .Scale = [&viewModel] { return viewModel.Layout()->UiScale(); },
             .TemporaryDirectory = [&viewModel] { return viewModel.Edit()->TemporaryDirectory().toStdString(); },
-            .Combined = {}});
+            // Whatever became of the combination, the stacks ticked for it are done with.
+            .Combined = [&viewModel] { viewModel.RailStacksList()->ClearTickedStacks(); }});
     connect(m_controller.get(), &MainViewController::CombineRequested, m_combine.get(),
             [this](const QStringList& paths) {
                 std::vector<std::string> files;

@@ -622,10 +622,11 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_stack.get(), &StackPanel::StackStored, m_stacksList.get(), &StacksListPanel::Refresh);
     // The rail's stack cards follow the store (through the recent stacks, which every store change refreshes) and
     // the rail's search.
-    m_railStacks = std::make_unique<RailStacks>(m_runner, *m_stackEntries, m_frames->Look().Filters(), this);
+    m_railStacks = std::make_unique<RailStacks>(m_runner, *m_stackEntries, m_frames->Look().Filters(),
+                                                [this](const StackEntry& entry) { m_stacksList->ShowStored(entry); },
+                                                this);
     connect(m_stackEntries.get(), &StackEntries::RecentStacksChanged, m_railStacks.get(), &RailStacks::Refresh);
-    connect(m_railPanel.get(), &RailPanel::RailSearchChanged, m_railStacks.get(),
-            [this] { m_railStacks->SetSearch(m_railPanel->RailSearch()); });
+    m_railPanel->ListStacksWith(*m_railStacks);
     m_save = std::make_unique<SavePanel>(
         SavePanel::Needs{
             .Runner = m_runner,

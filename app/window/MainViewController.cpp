@@ -8,6 +8,7 @@
 #include "viewmodels/rail/RailModel.h"
 #include "viewmodels/rail/RailNode.h"
 #include "viewmodels/rail/RailPanel.h"
+#include "viewmodels/rail/RailStacks.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
@@ -550,6 +551,10 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
     }
     m_viewModel.Scan()->SetFolderPath(folder.toLocalFile());
     m_viewModel.Scan()->ScanChosenFolders();
+}
+
+void MainViewController::CreateColourFromTicked() {
+    emit CombineRequested(m_viewModel.RailStacksList()->TickedStackPaths());
 }
 
 QStringList MainViewController::OpenDropped(const QList<QUrl>& items) {

@@ -144,7 +144,10 @@ constexpr Command CommandTable[] = {
     {"stack-compare", "stack-compare", RunStackCompare},
     {"stacks-list", "stacks-list", RunStacksList},
     {"stack-remove", "stack-remove KEY", RunStackRemove},
-    {"rail-stacks", "rail-stacks [--search TEXT] [--tick KEY...] [--clear]", RunRailStacks},
+    {"rail-stacks",
+     "rail-stacks [--layout folders|targets|projects|stacks] [--search TEXT] [--tick KEY...] [--untick KEY...] "
+     "[--clear] [--show KEY] [--combine]",
+     RunRailStacks},
     {"back-to-stack", "back-to-stack", RunBackToStack},
     {"stack-stats", "stack-stats", RunStackStats},
     {"stack-nights", "stack-nights [--pick KEY KIND PATH|none|auto] [--copy KEY] [--find KEY DIR]", RunStackNights},
