@@ -3,6 +3,7 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/buildup/BuildUpPanel.h"
 #include "viewmodels/edit/ShownStackFile.h"
 #include "viewmodels/masters/MasterPlan.h"
 #include "viewmodels/stack/StackFramesMeasuring.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -65,6 +67,8 @@ class StackPanel final : public QObject {
     Q_PROPERTY(QString StackPhase READ StackPhase NOTIFY ProgressChanged)
     Q_PROPERTY(bool HasStack READ HasStack NOTIFY HasStackChanged)
     Q_PROPERTY(QVariantMap LastStack READ LastStackMap NOTIFY HasStackChanged)
+    Q_PROPERTY(bool StackBuildUp READ StackBuildUp WRITE SetStackBuildUp NOTIFY CardChanged)
+    Q_PROPERTY(halvorn::app::BuildUpPanel* BuildUp READ BuildUp CONSTANT)
 
 public:
     struct Needs {
@@ -175,6 +179,10 @@ public:
     void SetStackFullResolution(bool on);
     bool StackUseGpu() const { return m_needs.UseGpu(); }
     void SetStackUseGpu(bool on);
+    // "Show the build-up": the run reports every step to the build-up panel.
+    bool StackBuildUp() const { return m_settings.Settings().ShowBuildUp; }
+    void SetStackBuildUp(bool on);
+    BuildUpPanel* BuildUp() const { return m_buildUp.get(); }
     bool HasGpuAccelerator() const { return m_needs.HasGpu(); }
     QString StackGpuLabel() const { return m_needs.GpuLabel(); }
     // A problem of the card in a whole sentence; empty clears it.
@@ -219,6 +227,7 @@ private:
     static void RunOnThread(Finish& finish, std::vector<FrameResult> lights,
                             const StackFramesMeasuring::Tools& measuring, StackRun::Switches switches,
                             MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
+                            const std::shared_ptr<BuildUpFocus>& focus, std::atomic<std::uint64_t>& stepsPushed,
                             const std::function<void(std::stop_token)>& startGate, std::stop_token stop);
     // Every run ends here, whatever its outcome; the good-and-all action's next set starts from here.
     void EndRun();
@@ -242,6 +251,8 @@ private:
     std::unique_ptr<std::stop_source> m_cancel;
     std::shared_ptr<Channel> m_channel;
     std::vector<int> m_queuedSets; // the good-and-all action's sets still to stack
+    std::unique_ptr<BuildUpPanel> m_buildUp;
+    bool m_runShowsBuildUp = false;
 };
 
 } // namespace halvorn::app
