@@ -50,12 +50,16 @@ struct Window : bench::BenchWindow {
             return std::nullopt;
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        Steps = card.BuildUp()->BuildUpCount();
-        card.BuildUp()->CloseBuildUp();
+        if (buildUp) {
+            Steps = card.BuildUp()->BuildUpCount();
+            card.BuildUp()->CloseBuildUp();
+        }
+        Frames = card.LastStack()->UsedFrames;
         return seconds;
     }
 
     int Steps = 0;
+    int Frames = 0;
 };
 
 using bench::Best;
@@ -63,6 +67,7 @@ using bench::Best;
 std::vector<double> OnSeconds;
 std::vector<double> OffSeconds;
 int ShownSteps = 0;
+int UsedFrames = 0;
 
 void BM_BuildUpOnAgainstOff(benchmark::State& state) {
     Window window(TheNight());
@@ -77,6 +82,7 @@ void BM_BuildUpOnAgainstOff(benchmark::State& state) {
             OnSeconds.push_back(*on);
             OffSeconds.push_back(*off);
             ShownSteps = window.Steps;
+            UsedFrames = window.Frames;
         }
     }
 }
@@ -86,9 +92,9 @@ void PrintRatio(const bench::BenchTimes&) {
     const double on = Best(OnSeconds);
     const double off = Best(OffSeconds);
     if (on > 0 && off > 0) {
-        fmt::print("Stacking {} frames from the window with the build-up shown ({} steps) takes {:.2f}x the time "
+        fmt::print("Stacking {} {} frames from the window with the build-up shown ({} steps) takes {:.2f}x the time "
                    "without it ({:.0f} ms vs {:.0f} ms, best of {}; goal: at most 1.25x: {})\n",
-                   TheNight().Real ? "the real M 94" : "generated", ShownSteps, on / off, 1000 * on, 1000 * off,
+                   UsedFrames, TheNight().Real ? "real M 94" : "generated", ShownSteps, on / off, 1000 * on, 1000 * off,
                    Attempts, on / off <= 1.25 ? "met" : "NOT met");
     }
 }

@@ -106,6 +106,13 @@ StackPanel::StackPanel(SettingsSaver& settings, Needs needs, QObject* parent)
                             .Night = m_needs.Night,
                             .IsStacking = [this] { return m_isStacking; },
                             .StackPicture = [this] { return m_needs.Shown.Picture(); }});
+    // Another stack on screen, or the frame again, ends the replay: the panel belongs to the stack it built.
+    connect(&m_needs.Shown, &ShownStackPanel::ShownChanged, this, [this] {
+        if (!m_isStacking && m_buildUp->BuildUpVisible() &&
+            (!m_needs.Shown.StackShown() || m_needs.Shown.ShownStackKey().toStdString() != m_buildUpKey)) {
+            m_buildUp->CloseBuildUp();
+        }
+    });
 }
 
 StackPanel::~StackPanel() {
@@ -386,6 +393,7 @@ void StackPanel::RunStack() {
 
     // The earlier build-up goes; with the switch on, the panel follows this run from its first frame.
     m_runShowsBuildUp = StackBuildUp();
+    m_buildUpKey = finish->Key;
     std::shared_ptr<BuildUpFocus> focus;
     if (m_runShowsBuildUp) {
         focus = m_buildUp->Begin();

@@ -253,6 +253,7 @@ private:
     std::vector<int> m_queuedSets; // the good-and-all action's sets still to stack
     std::unique_ptr<BuildUpPanel> m_buildUp;
     bool m_runShowsBuildUp = false;
+    std::string m_buildUpKey; // of the stack the build-up shows
 };
 
 } // namespace halvorn::app
