@@ -2,11 +2,10 @@
 // generated 2000 x 1500 frames cut from one sky) through the stack card of the main view model with its real
 // services, against the night-stacking workflow called in this process with the same frames and reference. The two
 // alternate, best of 3 each; the ratio is printed at the end (goal: at most 1.10x).
-#include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
 #include "support/BenchWindow.h"
 #include "support/QtBench.h"
-#include "support/ShiftedNight.h"
+#include "support/StackNightFolder.h"
 
 #include "viewmodels/FrameRow.h"
 #include "workflow/StackNight.h"
@@ -25,26 +24,8 @@ namespace fs = std::filesystem;
 using namespace halvorn;
 
 constexpr int Attempts = 3;
-struct Night {
-    bench::BenchFolder Root{"vm-stack"};
-    fs::path Frames = Root / "lights";
-    bool Real = false;
-
-    Night() {
-        fs::create_directories(Frames);
-        const fs::path data = fs::path(HALVORN_SHARED_DATA) / "osc-m94";
-        std::error_code error;
-        if (fs::is_directory(data, error)) {
-            for (const auto& entry : fs::directory_iterator(data)) {
-                fs::copy_file(entry.path(), Frames / entry.path().stem()); // a tile-compressed frame named ".fit"
-            }
-            Real = true;
-        } else {
-            bench::WriteShiftedNight(Frames, {});
-        }
-        setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
-    }
+struct Night : bench::StackNightFolder {
+    Night() : StackNightFolder("vm-stack") {}
 };
 
 Night& TheNight() {

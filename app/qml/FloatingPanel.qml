@@ -17,6 +17,10 @@ Rectangle {
     property string title
     property string note: ""
     property QtObject closeCommand: null
+    // Whether the strip ends in the pattern's close button; a panel without it puts its own buttons in stripContent.
+    property bool closable: true
+    property string dragTip: "Drag to move the panel"
+    property alias stripContent: extras.data
     // The object names of the note beside the title and of the close button, for the probe.
     property string noteName: ""
     property string closeName: ""
@@ -79,7 +83,7 @@ Rectangle {
                 onCanceled: mover.dragLost()
                 ToolTip.visible: containsMouse && !pressed
                 ToolTip.delay: 600
-                ToolTip.text: "Drag to move the panel"
+                ToolTip.text: panel.dragTip
             }
             RowLayout {
                 id: strip
@@ -98,8 +102,17 @@ Rectangle {
                     text: panel.note
                     elide: Text.ElideRight
                 }
+                Item {
+                    visible: !panel.closable && panel.note === ""
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    id: extras
+                    spacing: 4
+                }
                 VButton {
                     objectName: panel.closeName
+                    visible: panel.closable
                     kind: "tool"
                     focusPolicy: Qt.NoFocus
                     text: "✕"

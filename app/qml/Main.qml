@@ -228,6 +228,13 @@ ApplicationWindow {
             defaultX: window.placeOf(workspace.viewport, 14, topInViewer).x
             defaultY: window.placeOf(workspace.viewport, 14, topInViewer).y
         }
+        // Left of the frame viewer, level with its top, until the user moves it.
+        BuildUpPanel {
+            viewModel: window.viewModel
+            workspaceBottom: window.placeOf(workspace, 0, workspace.height).y
+            defaultX: window.placeOf(workspace.viewport, -width - 8, 0).x
+            defaultY: window.placeOf(workspace.viewport, 0, 0).y
+        }
         ScreeningCard { viewModel: window.viewModel }
         ProfileNameCard { viewModel: window.viewModel }
         MoveCard { viewModel: window.viewModel }

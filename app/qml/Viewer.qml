@@ -57,7 +57,8 @@ Rectangle {
             objectName: "HeroImage"
             fit: false
             smooth: true
-            image: viewport.viewModel.Compare.StackDiffShown ? viewport.viewModel.Compare.DifferencePicture
+            image: viewport.viewModel.Stack.BuildUp.PictureShown ? viewport.viewModel.Stack.BuildUp.Picture
+                : viewport.viewModel.Compare.StackDiffShown ? viewport.viewModel.Compare.DifferencePicture
                 : viewport.viewModel.ShownStack.StackShown ? viewport.viewModel.ShownStack.Picture
                 : viewport.viewModel.Preview.HeroDisplay
             width: imageSize.width
@@ -82,14 +83,26 @@ Rectangle {
             cursorShape: pressed ? Qt.SizeAllCursor : Qt.ArrowCursor
             // The pointer is followed while the sky is drawn: its hover card and sky position.
             hoverEnabled: viewport.viewModel.Sky.ShowSky
-            onPressed: mouse => view.beginPan(mouse.x, mouse.y)
+            // A click that does not pan places the build-up's detail where it lands on the picture.
+            property point pressedAt
+            onPressed: mouse => {
+                pressedAt = Qt.point(mouse.x, mouse.y)
+                view.beginPan(mouse.x, mouse.y)
+            }
             onPositionChanged: mouse => {
                 if (pressed)
                     view.panTo(mouse.x, mouse.y)
                 skyLayer.setHover(mouse.x, mouse.y)
             }
             onExited: skyLayer.clearHover()
-            onReleased: mouse => view.endPan(mouse.x, mouse.y)
+            onReleased: mouse => {
+                view.endPan(mouse.x, mouse.y)
+                const buildUp = viewport.viewModel.Stack.BuildUp
+                const span = Qt.size(hero.width * view.zoom, hero.height * view.zoom)
+                if (buildUp.BuildUpVisible && span.width > 0 && span.height > 0
+                        && Math.abs(mouse.x - pressedAt.x) < 4 && Math.abs(mouse.y - pressedAt.y) < 4)
+                    buildUp.SetBuildUpFocus((mouse.x - view.offsetX) / span.width, (mouse.y - view.offsetY) / span.height)
+            }
             onCanceled: view.endPan(0, 0)
             // A double click fits the picture, unless it lands on a box laid over the picture (its buttons and
             // labels alike): those lie above the picture pane.
@@ -134,6 +147,21 @@ Rectangle {
             id: cropLayer
             objectName: "CropLayer"
             anchors.fill: parent
+            // The build-up's detail on the growing picture, in gold.
+            Rectangle {
+                readonly property var marker: viewport.viewModel.Stack.BuildUp.CropMarker
+                readonly property real spanX: hero.width * view.zoom
+                readonly property real spanY: hero.height * view.zoom
+                objectName: "CropMarker"
+                visible: viewport.viewModel.Stack.BuildUp.BuildUpVisible && marker.U0 !== undefined
+                x: view.offsetX + Math.min(marker.U0 ?? 0, marker.U1 ?? 0) * spanX
+                y: view.offsetY + Math.min(marker.V0 ?? 0, marker.V1 ?? 0) * spanY
+                width: Math.abs((marker.U1 ?? 0) - (marker.U0 ?? 0)) * spanX
+                height: Math.abs((marker.V1 ?? 0) - (marker.V0 ?? 0)) * spanY
+                color: "transparent"
+                border.color: Theme.WarnBrush
+                border.width: 1.5
+            }
         }
         ViewLayer {
             id: splitLayer

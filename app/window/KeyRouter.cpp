@@ -137,6 +137,10 @@ KeyRouter::Decision KeyRouter::decide(int key, Qt::KeyboardModifiers modifiers, 
     if (escape && state.ColourRunning && !crashOrAccount) {
         return Take(Action::CancelStack);
     }
+    // The card hides behind the build-up panel while its run goes on: Esc still cancels that run.
+    if (escape && state.BuildUpStacking && !crashOrAccount) {
+        return Take(Action::CancelStack);
+    }
     if (state.StackVisible && !crashOrAccount) {
         if (escape) {
             return Take(state.IsStacking ? Action::CancelStack : Action::CloseStack);

@@ -28,6 +28,7 @@ public:
         bool InFolderPickerList = false; // the focus is the folder picker's list or lies inside it
         bool StackVisible = false;
         bool IsStacking = false;
+        bool BuildUpStacking = false; // the card's own run, its card hidden behind the build-up panel
         bool ColourRunning = false;
         bool AboutVisible = false;
         bool GuideVisible = false;

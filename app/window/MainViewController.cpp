@@ -345,6 +345,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.Source = FocusOf(focus);
     state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
     state.IsStacking = vm.Stack()->MakingStacks();
+    state.BuildUpStacking = vm.Stack()->IsStacking() && vm.Stack()->BuildUp()->BuildUpVisible();
     state.ColourRunning = vm.Colour()->ColourRunning();
     state.StackVisible = vm.Stack()->StackVisible();
     state.AboutVisible = vm.Prompts()->AboutVisible();

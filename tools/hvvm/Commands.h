@@ -108,6 +108,11 @@ Json RunMove(Session& session, const Arguments& args);
 Json RunStackOpen(Session& session, const Arguments& args);
 Json RunStackSet(Session& session, const Arguments& args);
 Json RunStackRun(Session& session, const Arguments& args);
+// The build-up panel once it has drawn: its steps, kept previews and marker (stack-run's "BuildUp").
+Json BuildUpJson(Session& session);
+// buildup-focus U V, buildup-show N|last [--png OUT] [--crop-png OUT] [--rejected on|off] [--stretch 0|1|2].
+Json RunBuildUpFocus(Session& session, const Arguments& args);
+Json RunBuildUpShow(Session& session, const Arguments& args);
 Json RunStackGoodAndAll(Session& session, const Arguments& args);
 Json RunStackEntries(Session& session, const Arguments& args);
 // The stack card's masters (MastersCommands.cpp): the lists, the choices, the hint; the nights' rows.

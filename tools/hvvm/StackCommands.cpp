@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "EditorCommandParts.h"
 
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
@@ -7,6 +8,7 @@
 #include "viewmodels/stack/StackFrameSets.h"
 
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -179,10 +181,12 @@ Json RunStackSet(Session& session, const Arguments& args) {
 
 Json RunStackRun(Session& session, const Arguments& args) {
     const std::string usage =
-        "usage: hvvm stack-run [--keep|--temporary] [--no-reject] [--cpu] [--full-resolution] [--cancel-at F]";
+        "usage: hvvm stack-run [--keep|--temporary] [--no-reject] [--cpu] [--full-resolution] [--cancel-at F] "
+        "[--buildup] [--focus-at F U V]";
     auto& vm = session.ViewModel;
     app::StackPanel& card = *vm.Stack();
     std::optional<double> cancelAt;
+    std::optional<std::array<double, 3>> focusAt;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--keep" || args[i] == "--temporary") {
             card.SetStackKeep(args[i] == "--keep");
@@ -192,6 +196,11 @@ Json RunStackRun(Session& session, const Arguments& args) {
             card.SetStackUseGpu(false);
         } else if (args[i] == "--full-resolution") {
             card.SetStackFullResolution(true);
+        } else if (args[i] == "--buildup") {
+            card.SetStackBuildUp(true);
+        } else if (args[i] == "--focus-at" && i + 3 < args.size()) {
+            focusAt = {Number(args[i + 1]), Number(args[i + 2]), Number(args[i + 3])};
+            i += 3;
         } else if (args[i] == "--cancel-at" && i + 1 < args.size()) {
             try {
                 cancelAt = std::stod(args[++i]);
@@ -204,6 +213,12 @@ Json RunStackRun(Session& session, const Arguments& args) {
     }
     WaitUntilIdle(session);
     card.RunStack();
+    if (focusAt) {
+        // The detail moves once the run has come that far, as a click on the growing picture moves it.
+        session.WaitUntil([&] { return !card.IsStacking() || card.StackProgressValue() >= (*focusAt)[0]; },
+                          std::chrono::minutes(30));
+        card.BuildUp()->SetBuildUpFocus((*focusAt)[1], (*focusAt)[2]);
+    }
     const std::optional<double> cancelToIdleMs = session.WaitForRun(
         [&] { return card.IsStacking(); }, [&] { return card.StackProgressValue(); }, [&] { card.CancelStack(); },
         cancelAt, "the stack");
@@ -233,6 +248,7 @@ Json RunStackRun(Session& session, const Arguments& args) {
             {"LastStack", LastStackJson(card)},
             {"Masters", card.LastStack() ? Json(Text(card.LastStack()->MastersText)) : Json(nullptr)},
             {"FrameMasters", card.LastStack() ? FrameMastersJson(*card.LastStack()) : Json(nullptr)},
+            {"BuildUp", BuildUpJson(session)},
             {"Counters",
              {{"ProgressReports", card.RunCounters().ProgressReports},
               {"Phases", phases},

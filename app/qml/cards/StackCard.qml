@@ -119,6 +119,16 @@ ModalCard {
                     ToolTip.text: "Full sensor size instead of 2 × 2 super-pixels: about 4× the time and memory."
                 }
                 VCheckBox {
+                    objectName: "StackBuildUpCheck"
+                    Layout.minimumHeight: 28
+                    enabled: !stack.panel.IsStacking
+                    text: "Show the build-up"
+                    checked: stack.panel.StackBuildUp
+                    onToggled: stack.panel.StackBuildUp = checked
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Watch the stack grow, and replay it afterwards."
+                }
+                VCheckBox {
                     objectName: "StackGpuCheck"
                     Layout.minimumHeight: 28
                     visible: stack.panel.HasGpuAccelerator

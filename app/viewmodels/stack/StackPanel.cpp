@@ -30,6 +30,7 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <new>
@@ -62,12 +63,16 @@ void PrepareFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-// One report of a run on its way to the UI thread: the stack's own progress, or a frame measured before it.
+// One report of a run on its way to the UI thread: the stack's own progress, a frame measured before it, or a
+// build-up step or rejection map.
 struct RunReport {
     bool Measuring = false;
     int Done = 0;
     int Total = 0;
     StackProgress Progress{};
+    std::optional<BuildUpStep> Step{};
+    std::uint64_t StepNumber = 0; // counted from 1 over the run
+    std::optional<BuildUpRejection> Rejection{};
 };
 
 // The run's reports, in order, on their way to the UI thread.
@@ -97,6 +102,18 @@ struct StackPanel::Finish {
 StackPanel::StackPanel(SettingsSaver& settings, Needs needs, QObject* parent)
     : QObject(parent), m_settings(settings), m_needs(std::move(needs)) {
     m_keep = m_settings.Settings().KeepStacks;
+    m_buildUp = std::make_unique<BuildUpPanel>(
+        BuildUpPanel::Needs{.Runner = m_needs.Runner,
+                            .Night = m_needs.Night,
+                            .IsStacking = [this] { return m_isStacking; },
+                            .StackPicture = [this] { return m_needs.Shown.Picture(); }});
+    // Another stack on screen, or the frame again, ends the replay: the panel belongs to the stack it built.
+    connect(&m_needs.Shown, &ShownStackPanel::ShownChanged, this, [this] {
+        if (!m_isStacking && m_buildUp->BuildUpVisible() &&
+            (!m_needs.Shown.StackShown() || m_needs.Shown.ShownStackKey().toStdString() != m_buildUpKey)) {
+            m_buildUp->CloseBuildUp();
+        }
+    });
 }
 
 StackPanel::~StackPanel() {
@@ -302,6 +319,13 @@ void StackPanel::SetStackFullResolution(bool on) {
     }
 }
 
+void StackPanel::SetStackBuildUp(bool on) {
+    if (!m_isStacking && Assign(m_settings.Settings().ShowBuildUp, on)) {
+        m_settings.Request();
+        emit CardChanged();
+    }
+}
+
 void StackPanel::SetStackUseGpu(bool on) {
     if (!m_isStacking && StackUseGpu() != on) {
         m_needs.SetUseGpu(on);
@@ -371,7 +395,23 @@ void StackPanel::OpenChannel() {
     if (m_channel) {
         m_channel->Close();
     }
-    m_channel = std::make_shared<Channel>(m_needs.Runner, [this, reject = StackRejectOutliers()](const RunReport& report) {
+    // Only the newest step's whole picture is worth drawing: one that a newer step overtook on its way drops it
+    // (its numbers and crop stay), so that a slow window never holds a queue of previews.
+    m_stepsPushed = std::make_shared<std::atomic<std::uint64_t>>(0);
+    m_channel = std::make_shared<Channel>(m_needs.Runner, [this, stepsPushed = m_stepsPushed,
+                                                           reject = StackRejectOutliers()](const RunReport& report) {
+        if (report.Step) {
+            BuildUpStep step = *report.Step;
+            if (!step.Final && report.StepNumber < stepsPushed->load()) {
+                step.Preview.reset();
+            }
+            m_buildUp->OnBuildUpStep(std::move(step));
+            return;
+        }
+        if (report.Rejection) {
+            m_buildUp->OnRejectionStep(*report.Rejection);
+            return;
+        }
         ++m_counters.ProgressReports;
         if (report.Measuring) {
             m_progress = std::clamp(static_cast<double>(report.Done) / std::max(report.Total, 1), 0.0, 1.0);
@@ -379,6 +419,9 @@ void StackPanel::OpenChannel() {
         } else {
             m_progress = StackRunTexts::ProgressOf(report.Progress, reject);
             m_phase = StackRunTexts::PhaseText(report.Progress);
+            if (m_runShowsBuildUp) {
+                m_buildUp->OnProgress(report.Progress);
+            }
         }
         if (m_counters.Phases.isEmpty() || m_counters.Phases.back() != m_phase) {
             m_counters.Phases.append(m_phase);
@@ -513,6 +556,16 @@ bool StackPanel::StartStack() {
         finish->Path = store->TemporaryPathFor(finish->Key);
     }
 
+    // The earlier build-up goes; with the switch on, the panel follows this run from its first frame.
+    m_runShowsBuildUp = StackBuildUp();
+    m_buildUpKey = finish->Key;
+    std::shared_ptr<BuildUpFocus> focus;
+    if (m_runShowsBuildUp) {
+        focus = m_buildUp->Begin();
+        m_visible = false;
+    } else {
+        m_buildUp->Abandon();
+    }
     SetStacking(true);
     m_progress = 0;
     m_phase = QStringLiteral("Reading the masters…");
@@ -526,9 +579,10 @@ bool StackPanel::StartStack() {
     finish->Masters = m_needs.Masters ? m_needs.Masters() : MasterPlan{};
     m_needs.Runner.StartLong<std::shared_ptr<Finish>>(
         [finish, lights = std::move(lights), switches, masters = finish->Masters, previewSide, gpu,
-         channel = m_channel, night = &m_needs.Night, gate = m_needs.StartGate](std::stop_token stop) mutable {
-            RunOnThread(*finish, std::move(lights), switches, std::move(masters), previewSide, gpu, *channel, gate,
-                        stop);
+         channel = m_channel, night = &m_needs.Night, gate = m_needs.StartGate, focus,
+         stepsPushed = m_stepsPushed](std::stop_token stop) mutable {
+            RunOnThread(*finish, std::move(lights), switches, std::move(masters), previewSide, gpu, *channel, focus,
+                        *stepsPushed, gate, stop);
             if (finish->Stack) {
                 // The picture is made here: a large stack's conversion would hold up the window.
                 finish->Picture = ScreenBitmap(finish->Stack->Preview, *night);
@@ -547,6 +601,7 @@ bool StackPanel::StartStack() {
                     CrashReports::Write(outcome.Value()->Error, CrashReports::BackgroundTaskFailed);
                 }
                 m_queuedSets.clear();
+                m_buildUp->Abandon();
                 m_problem = problem;
                 m_visible = true;
             }
@@ -558,6 +613,7 @@ bool StackPanel::StartStack() {
 
 void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
                              MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
+                             const std::shared_ptr<BuildUpFocus>& focus, std::atomic<std::uint64_t>& stepsPushed,
                              const std::function<void(std::stop_token)>& startGate, std::stop_token stop) {
     try {
         if (startGate) {
@@ -570,7 +626,17 @@ void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, St
         finish.ReferencePlate = lights[static_cast<std::size_t>(finish.Reference)].Plate;
         const StackRun run(std::move(lights), finish.Reference, switches, std::move(masters), finish.Path,
                            previewSide, gpu);
-        finish.Stack = run.Run(stop, [&channel](const StackProgress& report) { channel.Push({.Progress = report}); });
+        StackRun::BuildUp buildUp;
+        if (focus) {
+            buildUp = {.Focus = focus,
+                       .Steps =
+                           [&channel, &stepsPushed](const BuildUpStep& step) {
+                               channel.Push({.Step = step, .StepNumber = ++stepsPushed});
+                           },
+                       .Rejections = [&channel](const BuildUpRejection& map) { channel.Push({.Rejection = map}); }};
+        }
+        finish.Stack = run.Run(
+            stop, [&channel](const StackProgress& report) { channel.Push({.Progress = report}); }, buildUp);
     } catch (const StackCancelled&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -637,6 +703,17 @@ void StackPanel::ShowFinished(const Finish& finish) {
     m_needs.Shown.DisplayStack(finish.Picture, finish.ReferencePlate, caption, finish.Set,
                                finish.Nights, FromStd(finish.Key), stack.UsedFrames);
     m_visible = false;
+    if (m_runShowsBuildUp) {
+        // A stack over several nights calibrates each night with its own masters: its detail is not made again.
+        m_buildUp->Finish({.Frames = masters.PerNight() ? std::vector<RegionFrame>{} : stack.RegionFrames,
+                           .Skies = stack.PlaneSky,
+                           .Layout = stack.Layout,
+                           .Bilinear = stack.Bilinear,
+                           .StackFile = finish.Path.string(),
+                           .Masters = masters.Shared,
+                           .StackWidth = stack.Width,
+                           .StackHeight = stack.Height});
+    }
     emit HasStackChanged();
     if (recorded) {
         m_needs.Status(StackRunTexts::FinishedStatus(

@@ -3,6 +3,7 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/buildup/BuildUpPanel.h"
 #include "viewmodels/edit/ShownStackFile.h"
 #include "viewmodels/masters/MasterPlan.h"
 #include "viewmodels/stack/StackFramesMeasuring.h"
@@ -14,7 +15,6 @@
 #include <QVariantMap>
 
 #include <atomic>
-
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -68,6 +68,8 @@ class StackPanel final : public QObject {
     Q_PROPERTY(QString StackPhase READ StackPhase NOTIFY ProgressChanged)
     Q_PROPERTY(bool HasStack READ HasStack NOTIFY HasStackChanged)
     Q_PROPERTY(QVariantMap LastStack READ LastStackMap NOTIFY HasStackChanged)
+    Q_PROPERTY(bool StackBuildUp READ StackBuildUp WRITE SetStackBuildUp NOTIFY CardChanged)
+    Q_PROPERTY(halvorn::app::BuildUpPanel* BuildUp READ BuildUp CONSTANT)
 
 public:
     struct Needs {
@@ -188,6 +190,10 @@ public:
     void SetStackFullResolution(bool on);
     bool StackUseGpu() const { return m_needs.UseGpu(); }
     void SetStackUseGpu(bool on);
+    // "Show the build-up": the run reports every step to the build-up panel.
+    bool StackBuildUp() const { return m_settings.Settings().ShowBuildUp; }
+    void SetStackBuildUp(bool on);
+    BuildUpPanel* BuildUp() const { return m_buildUp.get(); }
     bool HasGpuAccelerator() const { return m_needs.HasGpu(); }
     QString StackGpuLabel() const { return m_needs.GpuLabel(); }
     // A problem of the card in a whole sentence; empty clears it.
@@ -242,6 +248,7 @@ private:
     // The run's thread: the reference chosen, the stack made; why not, when not.
     static void RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
                             MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
+                            const std::shared_ptr<BuildUpFocus>& focus, std::atomic<std::uint64_t>& stepsPushed,
                             const std::function<void(std::stop_token)>& startGate, std::stop_token stop);
     // A memory release once neither a stack nor its measuring runs any more.
     void ReleaseMemorySoon() const;
@@ -269,9 +276,14 @@ private:
     Counters m_counters;
     std::unique_ptr<std::stop_source> m_cancel;
     std::shared_ptr<Channel> m_channel;
+    // The build-up steps the run handed its channel, counted on the run's thread.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_stepsPushed;
     std::vector<int> m_queuedSets; // the good-and-all action's sets still to stack
     // Whether a stack or its measuring runs, as the memory release reads it from its own thread.
     std::shared_ptr<std::atomic<bool>> m_busy = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<BuildUpPanel> m_buildUp;
+    bool m_runShowsBuildUp = false;
+    std::string m_buildUpKey; // of the stack the build-up shows
 };
 
 } // namespace halvorn::app

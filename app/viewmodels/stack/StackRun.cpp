@@ -5,12 +5,41 @@
 #include "stackrecords/StackProgress.h"
 #include "workflow/StackNight.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
 
 constexpr int PreviewLevel = 0; // the stack shown as the build-up view first shows it
+constexpr int BuildUpPreviewSide = 2400; // of the build-up's whole picture
+
+// The frames used with a registration, in the order the stack added them.
+std::vector<RegionFrame> RegionFramesOf(const StackNight::Outcome& outcome) {
+    std::vector<std::pair<int, RegionFrame>> ordered;
+    const std::vector<StackFrameInfo>& frames = outcome.Result.Frames;
+    for (std::size_t i = 0; i < frames.size() && i < outcome.Steps.size(); ++i) {
+        const StackFrameInfo& frame = frames[i];
+        if (outcome.Steps[i] < 0 || !frame.Used || !frame.Registration) {
+            continue;
+        }
+        std::vector<double> sky = frame.PlaneSky.empty() ? std::vector<double>{frame.Sky} : frame.PlaneSky;
+        ordered.emplace_back(outcome.Steps[i],
+                             RegionFrame{.Path = frame.Path,
+                                         .Transform = frame.Registration->Transform,
+                                         .Sky = std::make_shared<const std::vector<double>>(std::move(sky)),
+                                         .Scale = frame.Scale,
+                                         .Weight = frame.Weight,
+                                         .Noise = frame.Noise});
+    }
+    std::ranges::sort(ordered, {}, &std::pair<int, RegionFrame>::first);
+    std::vector<RegionFrame> region;
+    for (auto& [step, frame] : ordered) {
+        region.push_back(std::move(frame));
+    }
+    return region;
+}
 
 } // namespace
 
@@ -21,6 +50,11 @@ StackRun::StackRun(std::vector<FrameResult> lights, int reference, Switches swit
 
 StackRun::Finished StackRun::Run(std::stop_token stop,
                                  const std::function<void(const StackProgress&)>& progress) const {
+    return Run(std::move(stop), progress, BuildUp{});
+}
+
+StackRun::Finished StackRun::Run(std::stop_token stop, const std::function<void(const StackProgress&)>& progress,
+                                 const BuildUp& buildUp) const {
     const auto started = std::chrono::steady_clock::now();
     StackNight::Request request{.Lights = m_lights, .Out = m_out, .Gpu = m_gpu};
     request.Options.ReferenceIndex = m_reference;
@@ -29,6 +63,8 @@ StackRun::Finished StackRun::Run(std::stop_token stop,
     request.Options.RejectOutliers = m_switches.RejectOutliers;
     request.Options.UseGpu = m_switches.UseGpu;
     request.Options.BilinearDebayer = m_switches.FullResolution;
+    request.Options.CropCentre = buildUp.Focus;
+    request.Options.PreviewSize = BuildUpPreviewSide;
     const auto pathOf = [](const std::optional<std::string>& path) {
         return path ? std::optional<std::filesystem::path>(*path) : std::nullopt;
     };
@@ -43,10 +79,18 @@ StackRun::Finished StackRun::Run(std::stop_token stop,
         request.Flat = pathOf(m_masters.Shared.Flat);
         request.DarkFlat = pathOf(m_masters.Shared.DarkFlat);
     }
-    const StackNight::Outcome outcome = StackNight::Run(request, progress, stop, nullptr, nullptr);
+    const StackNight::Outcome outcome = StackNight::Run(request, progress, stop, buildUp.Steps, buildUp.Rejections);
     const StackResult& result = outcome.Result;
 
-    Finished finished{.Frames = outcome.Frames, .Cards = outcome.Cards, .UsedFrames = result.UsedFrames()};
+    Finished finished{.Frames = outcome.Frames,
+                      .Cards = outcome.Cards,
+                      .UsedFrames = result.UsedFrames(),
+                      .RegionFrames = RegionFramesOf(outcome),
+                      .PlaneSky = result.PlaneSky,
+                      .Layout = result.Layout,
+                      .Bilinear = result.BilinearColour,
+                      .Width = result.Width,
+                      .Height = result.Height};
     std::vector<std::span<const float>> planes;
     for (const FloatBuffer& plane : *result.Planes) {
         planes.emplace_back(plane.data(), plane.size());

@@ -2,11 +2,16 @@
 
 #include "measure/FrameResult.h"
 #include "pictures/FitsWriter.h"
+#include "stacking/FrameStacker.h"
+#include "stacking/buildup/BuildUpFocus.h"
+#include "stacking/buildup/RegionFrame.h"
 #include "viewmodels/masters/MasterPlan.h"
 #include "workflow/FramePreview.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -37,12 +42,30 @@ public:
         FitsWriter::Cards Cards{};
         int UsedFrames = 0;
         double Seconds = 0;
+        // What the build-up's detail is made again from: the frames used in the order they were added, the
+        // stack's sky per plane, layout, colour kind and size.
+        std::vector<RegionFrame> RegionFrames{};
+        std::vector<double> PlaneSky{};
+        std::optional<BayerLayout> Layout{};
+        bool Bilinear = false;
+        int Width = 0;
+        int Height = 0;
+    };
+
+    // The live build-up of a run: the point its detail is centred on (moved by the user while it runs) and where
+    // its steps and rejection maps go, from the run's thread.
+    struct BuildUp {
+        std::shared_ptr<BuildUpFocus> Focus{};
+        FrameStacker::BuildUpCallback Steps{};
+        FrameStacker::RejectionCallback Rejections{};
     };
 
     StackRun(std::vector<FrameResult> lights, int reference, Switches switches, MasterPlan masters,
              std::filesystem::path out, int previewSide, GpuHandOff* gpu);
 
     // Stacks and writes the file through "<out>.part"; a stop ends it with StackCancelled and nothing written.
+    Finished Run(std::stop_token stop, const std::function<void(const StackProgress&)>& progress,
+                 const BuildUp& buildUp) const;
     Finished Run(std::stop_token stop, const std::function<void(const StackProgress&)>& progress) const;
 
 private:

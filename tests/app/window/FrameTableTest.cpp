@@ -223,6 +223,11 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     OpenMenuOn(places[0]);
     Click(Entry(QStringLiteral("Stack the 2 selected frames…")));
     ASSERT_TRUE(WaitFor([&] { return stack.StackVisible(); }));
+    // Without the build-up the card stays on screen while its run goes on.
+    if (stack.StackBuildUp()) {
+        Click(Item(QStringLiteral("StackBuildUpCheck")));
+    }
+    ASSERT_FALSE(stack.StackBuildUp());
     Click(Item(QStringLiteral("StackRunButton")));
     ASSERT_TRUE(stack.IsStacking());
     EXPECT_TRUE(Item(QStringLiteral("StackCancelButton"))->isVisible());
@@ -234,6 +239,21 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     EXPECT_EQ(Text(Item(QStringLiteral("StackProblemText"))), "Cancelled.");
     Key(Qt::Key_Escape);
     EXPECT_FALSE(stack.StackVisible());
+
+    // With the build-up on, the card gives way to the build-up as the run starts, and Esc still cancels it.
+    OpenMenuOn(places[0]);
+    Click(Entry(QStringLiteral("Stack the 2 selected frames…")));
+    ASSERT_TRUE(WaitFor([&] { return stack.StackVisible(); }));
+    Click(Item(QStringLiteral("StackBuildUpCheck")));
+    ASSERT_TRUE(stack.StackBuildUp());
+    Click(Item(QStringLiteral("StackRunButton")));
+    ASSERT_TRUE(stack.IsStacking());
+    EXPECT_FALSE(stack.StackVisible());
+    EXPECT_TRUE(stack.BuildUp()->BuildUpVisible());
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !stack.IsStacking(); }));
+    EXPECT_EQ(stack.StackProblem(), "Cancelled.");
+    EXPECT_FALSE(stack.BuildUp()->BuildUpVisible()) << "a cancelled run leaves no build-up";
 }
 
 // Frames a header scan listed are measured before their stack: they take new rows, and the frames selected

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,73 @@ TEST_F(HvvmStack, TheStackStatisticsAreHvtoolsComparison) {
         EXPECT_EQ(rows[i]["Better"], metrics[i]["Better"]);
     }
     EXPECT_EQ(stats["StackStatsNote"], comparison["Verdict"]);
+}
+
+// With the build-up shown, every step the window kept has the numbers hvtool writes for the same frames and
+// reference; a focus moved while stacking places the later crops there, and afterwards every crop is made there.
+TEST_F(HvvmStack, TheWindowsBuildUpStepsAreHvtoolsSteps) {
+    if (!CopyRealNight(5)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const fs::path crop = m_folders.Root() / "crop.png";
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", ";", "stack-run", "--cpu",
+                                               "--temporary", "--buildup", "--focus-at", "0.3", "0.25", "0.25", ";",
+                                               "buildup-show", "1", "--crop-png", crop.string(), ";", "buildup-focus",
+                                               "0.5", "0.5"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 5U);
+    const auto& run = lines[2];
+    ASSERT_FALSE(run["LastStack"].is_null()) << run.dump();
+    const auto& buildUp = run["BuildUp"];
+    const int used = run["LastStack"]["UsedFrames"];
+    ASSERT_EQ(buildUp["Count"], used + 1) << "a step a frame and the finished stack";
+    const auto& steps = buildUp["Steps"];
+    EXPECT_TRUE(steps.back()["Final"]);
+    EXPECT_TRUE(steps.back()["HasPreview"]);
+    // The focus moved: once the run ended, every crop was made again at the moved place.
+    for (const auto& step : steps) {
+        EXPECT_EQ(step["CropX"], steps.front()["CropX"]);
+        EXPECT_EQ(step["CropY"], steps.front()["CropY"]);
+    }
+    EXPECT_FALSE(buildUp["CropMarker"].is_null());
+    EXPECT_LT(buildUp["CropMarker"]["U0"].get<double>(), 0.3);
+
+    std::vector<std::string> arguments{"stack"};
+    for (const auto& frame : run["LastStack"]["Frames"]) {
+        arguments.push_back(frame.get<std::string>());
+    }
+    const fs::path folder = m_folders.Root() / "buildup";
+    arguments.insert(arguments.end(), {"--out", (m_folders.Root() / "hvtool.fits").string(), "--reference",
+                                       std::to_string(run["LastStack"]["ReferenceIndex"].get<int>()), "--cpu",
+                                       "--buildup", folder.string()});
+    const auto stacked = RunProcess(HVTOOL_PATH, arguments);
+    ASSERT_EQ(stacked.ExitCode, 0) << stacked.Errors;
+    std::ifstream file(folder / "steps.json");
+    const nlohmann::json written = nlohmann::json::parse(file);
+    ASSERT_EQ(written["Steps"].size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto& mine = steps[i];
+        const auto& theirs = written["Steps"][i];
+        EXPECT_EQ(mine["Added"], theirs["Added"]) << i;
+        EXPECT_EQ(mine["Final"], theirs["Final"]) << i;
+        EXPECT_EQ(mine["Stars"], theirs["Stars"]) << i;
+        for (const char* name : {"Noise", "SingleNoise", "IdealNoise"}) {
+            EXPECT_NEAR(mine[name].get<double>(), theirs[name].get<double>(),
+                        1e-9 * std::max(1.0, std::abs(theirs[name].get<double>())))
+                << name << " of step " << i;
+        }
+    }
+
+    const auto& shown = lines[3];
+    EXPECT_EQ(shown["BuildUpText"], "Frame 1 / " + std::to_string(run["LastStack"]["Frames"].size()));
+    EXPECT_EQ(shown["BuildUpStackLabel"], "1 frame");
+    EXPECT_TRUE(fs::exists(crop));
+    const auto& moved = lines[4];
+    EXPECT_NEAR(moved["CropMarker"]["U0"].get<double>() + moved["CropMarker"]["U1"].get<double>(), 1.0, 0.01)
+        << "centred again";
+    EXPECT_NE(moved["Steps"][0]["CropX"], steps[0]["CropX"]);
+    EXPECT_EQ(moved["Steps"].back()["CropX"], moved["Steps"][0]["CropX"]);
 }
 
 TEST_F(HvvmStack, ACancelledStackLeavesNoFileAndShowsTheCardAgain) {

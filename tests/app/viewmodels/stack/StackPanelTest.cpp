@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
 #include "support/Process.h"
+#include "support/BuildUpSteps.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
 #include "viewmodels/FrameRow.h"
@@ -265,6 +266,29 @@ TEST_F(StackPanelTest, TheStackOnScreenIsDescribedForTheEditor) {
     EXPECT_EQ(colour->FileStem, ColourPictureFile::FileStem("M 94", ColourPalette::Rgb, true));
     m_shown.ShowFrame();
     EXPECT_FALSE(m_panel.ShownFile().has_value());
+}
+
+TEST_F(StackPanelTest, AnotherStackOrTheFrameOnScreenClosesTheReplay) {
+    struct Case {
+        const char* Name;
+        bool ShowOther; // another stack shown, else the frame again
+    };
+    for (const Case& c : {Case{"another stack", true}, Case{"the frame", false}}) {
+        BuildUpPanel& buildUp = *m_panel.BuildUp();
+        buildUp.Begin();
+        buildUp.OnBuildUpStep(testing::BuildUpSteps::Step(1, 2));
+        m_shown.DisplayStack(QImage(4, 4, QImage::Format_ARGB32), std::nullopt, "Stack of 2 frames", 0, nullptr, "",
+                             2);
+        EXPECT_TRUE(buildUp.BuildUpVisible()) << c.Name << ": the stack it built stays";
+        if (c.ShowOther) {
+            m_shown.DisplayStack(QImage(4, 4, QImage::Format_ARGB32), std::nullopt, "Stack of 3 frames", 1, nullptr,
+                                 "other", 3);
+        } else {
+            m_shown.ShowFrame();
+        }
+        EXPECT_FALSE(buildUp.BuildUpVisible()) << c.Name;
+        EXPECT_EQ(buildUp.BuildUpCount(), 0) << c.Name;
+    }
 }
 
 TEST_F(StackPanelTest, OneFrameIsNoStack) {
