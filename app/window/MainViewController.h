@@ -195,6 +195,7 @@ private:
     void OnClosing();
     void Select(std::vector<FrameRow*> rows);
     void PickFiles(const QStringList& paths);
+    void PickRows(const std::vector<FrameRow*>& rows);
     // The interface scale, never 0.
     double Scale() const;
 

@@ -53,7 +53,8 @@ void SkyFamily::Build(ViewModelStartup& startup) {
             .StackRunning = [this] { return m_owner.Stack() && m_owner.Stack()->MakingStacks(); },
             .ScanRunning = [this] { return m_owner.Scan()->IsRunning() || m_owner.Scan()->IsRejudging(); },
             .ShownFramePicture = [this] { return m_owner.Preview()->HeroDisplay(); },
-            .Culture = m_ctx.Culture},
+            .Culture = m_ctx.Culture,
+            .Night = m_ctx.Night},
         &m_owner);
     // The overlay follows the picture on screen and the plates the rows get.
     QObject::connect(m_owner.Frames(), &FramesPanel::SelectedRowChanged, m_sky.get(), &SkyPanel::UpdateSkyOverlay);

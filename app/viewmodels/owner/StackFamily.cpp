@@ -77,6 +77,11 @@ void StackFamily::Build(ViewModelStartup& startup) {
             .ScanStore = [this] { return m_ctx.Cache; },
             .Rules = [this] { return m_owner.CurrentSettings(); },
             .Culture = [this] { return m_ctx.Culture; },
+            .ReplaceMeasured =
+                [this](std::vector<FrameResult> measured, const std::string& focus,
+                       const std::vector<std::string>& chosen) {
+                    m_owner.Frames()->ReplaceMeasuredRows(std::move(measured), focus, chosen);
+                },
             .OtherStackRuns =
                 [this] {
                     return (m_owner.Colour() && m_owner.Colour()->ColourRunning()) ||
@@ -84,6 +89,9 @@ void StackFamily::Build(ViewModelStartup& startup) {
                 },
             .ShownColour = [this] { return m_owner.Colour() ? m_owner.Colour()->ShownColour() : nullptr; }},
         &m_owner);
+    // The card looks its rows up again whenever the list regroups, replaces rows or empties.
+    QObject::connect(m_owner.Rail(), &RailPanel::SessionsRegrouped, m_stack.get(), &StackPanel::FollowRows);
+    QObject::connect(m_owner.Frames(), &FramesPanel::HasResultsChanged, m_stack.get(), &StackPanel::FollowRows);
     m_masters = std::make_unique<MastersPanel>(
         MastersPanel::Needs{.Runner = m_ctx.Runner,
                             .Settings = m_ctx.Settings,
