@@ -2,91 +2,27 @@
 
 #include "common/NumberCulture.h"
 #include "grading/RuleSettings.h"
-#include "measure/FrameResult.h"
-#include "services/ExternalApps.h"
-#include "settings/ScreeningProfile.h"
-#include "stores/MeasuredHistory.h"
 #include "viewmodels/AsyncRunner.h"
-#include "viewmodels/BulkCollection.h"
-#include "viewmodels/FolderPickerViewModel.h"
-#include "viewmodels/FrameImages.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/SliderDefaults.h"
-#include "viewmodels/RowOrder.h"
 #include "viewmodels/SettingsSaver.h"
-#include "viewmodels/SheetRow.h"
-#include "viewmodels/StarNetAstroSetting.h"
-#include "viewmodels/StorageSummary.h"
-#include "viewmodels/StretchSetting.h"
-#include "viewmodels/annotate/AnnotateViewModel.h"
-#include "viewmodels/colour/ColourPanel.h"
-#include "viewmodels/edit/EditPanel.h"
-#include "viewmodels/frames/FramesPanel.h"
-#include "viewmodels/handoffs/HandOffsPanel.h"
-#include "viewmodels/header/HeaderPanel.h"
-#include "viewmodels/inspector/InspectorPanel.h"
-#include "viewmodels/layout/LayoutPanel.h"
-#include "viewmodels/library/LibraryPanel.h"
-#include "viewmodels/library/MosaicsViewActions.h"
-#include "viewmodels/masters/MastersPanel.h"
-#include "viewmodels/mosaic/MosaicLibraryPanel.h"
-#include "viewmodels/projects/LibraryProjectsPanel.h"
-#include "viewmodels/move/MovePanel.h"
-#include "viewmodels/notices/NoticesPanel.h"
-#include "viewmodels/open/OpenPanel.h"
-#include "viewmodels/preview/PreviewPanel.h"
-#include "viewmodels/prompts/PromptsPanel.h"
-#include "viewmodels/publish/PublishViewModel.h"
-#include "viewmodels/rail/RailPanel.h"
-#include "viewmodels/report/ReportPanel.h"
-#include "viewmodels/saving/SavePanel.h"
-#include "viewmodels/scan/ScanPanel.h"
-#include "viewmodels/scan/ScanRunner.h"
-#include "viewmodels/scoring/AiScoringPanel.h"
-#include "viewmodels/screening/ScreeningPanel.h"
-#include "viewmodels/settings/SettingsPanel.h"
-#include "viewmodels/sky/SkyPanel.h"
-#include "viewmodels/sky/StarDatabasePanel.h"
-#include "viewmodels/stack/ComparePanel.h"
-#include "viewmodels/stack/StacksListPanel.h"
-#include "viewmodels/rail/RailStacks.h"
-#include "viewmodels/stack/ShownStackPanel.h"
-#include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackPanel.h"
-#include "viewmodels/stack/StackStatsPanel.h"
-#include "viewmodels/stack/StoredStacks.h"
-#include "viewmodels/start/StartPanel.h"
+#include "viewmodels/owner/HandOffsFamily.h"
+#include "viewmodels/owner/LibraryFamily.h"
+#include "viewmodels/owner/OpenFamily.h"
+#include "viewmodels/owner/ScanFamily.h"
+#include "viewmodels/owner/ScreeningFamily.h"
+#include "viewmodels/owner/SettingsFamily.h"
+#include "viewmodels/owner/SkyFamily.h"
+#include "viewmodels/owner/StackFamily.h"
+#include "viewmodels/owner/ViewModelStartup.h"
+#include "viewmodels/owner/ViewerFamily.h"
 #include "viewmodels/statusbar/StatusBarPanel.h"
-#include "viewmodels/store/StorePanel.h"
-#include "viewmodels/summary/SummaryPanel.h"
 #include "workflow/FrameFiles.h"
-#include "workflow/FrameScan.h"
 
-#include <QBrush>
 #include <QObject>
-#include <QString>
-#include <QStringList>
-#include <QVariant>
-#include <QVariantList>
-#include <QVariantMap>
 
-#include <chrono>
-#include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
-#include <set>
-#include <stop_token>
 #include <string>
 #include <vector>
-
-namespace halvorn {
-class PlateSolving;
-class GpuHandOff;
-}
 
 namespace halvorn::app {
 
@@ -95,8 +31,9 @@ struct EditorSource;
 class ScanCache;
 
 // The view model the main window and the shell hold: the owner of one model per panel (exposed by the panel's name;
-// Panels() lists them), which it builds with its services and whose reactions to one another it wires. It is built with the settings record, the scan database (absent when
-// it could not be opened) and the services; nothing but the scan database is written while it is built. Shutdown
+// Panels() lists them). Families of panels build them with the services and wire their reactions to one another;
+// the owner builds the families in turn. It is built with the settings record, the scan database (absent when it
+// could not be opened) and the services; nothing but the scan database is written while it is built. Shutdown
 // stops every background run and waits for it before the scan database is closed.
 class MainViewModel final : public QObject {
     Q_OBJECT
@@ -170,31 +107,8 @@ class MainViewModel final : public QObject {
     Q_PROPERTY(halvorn::app::SliderDefaults* Defaults READ Defaults CONSTANT)
 
 public:
-    using ProjectLister = RailPanel::ProjectLister;
-    // What the program's start knows besides the settings: whether camera RAW files count as frames, and the
-    // note of a single-instance lock that failed for another reason than a second start (shown first).
-    struct Startup {
-        bool IncludeRaw = true;
-        std::optional<std::string> LockErrorNote{};
-        std::filesystem::path ProgramPath{}; // the program the FITS-viewer switch registers; empty when unknown
-        ProjectLister ListProjects{};
-        QString ProjectsFolder{}; // where projects are kept, named by the rail's hint
-        // Gives freed memory back after a delay when the condition still holds then (MemoryTrim::Soon).
-        std::function<void(std::function<bool()>, std::chrono::milliseconds)> TrimMemory{};
-        // Where the outside programs are looked for; none: this process's PATH.
-        std::optional<ExternalApps::Roots> ProgramRoots{};
-        // The graphics card the stacker may use, kept by the owner; none: no card is offered.
-        GpuHandOff* Gpu = nullptr;
-        // The program's one solving service, shared with the editor; none: the view model makes its own.
-        std::shared_ptr<PlateSolving> Solving{};
-        // Where the star database may be found or come from; empty: only the installed one.
-        StarDatabasePanel::Sources StarDbSources{};
-        // Opens the observation-log service's sign-in page; none: the desktop's browser through xdg-open.
-        std::function<void(const std::string&)> OpenBrowser{};
-        // What each stack made from the stack card passes before it reads a frame (StackPanel::Needs::StartGate).
-        std::function<void(std::stop_token)> StackStartGate{};
-    };
-
+    using Startup = ViewModelStartup;
+    using ProjectLister = ViewModelStartup::ProjectLister;
     using VerdictFilter = FramesPanel::VerdictFilter;
     using ViewMode = FramesPanel::ViewMode;
 
@@ -206,38 +120,54 @@ public:
     // closing; the destructor calls it too. Pending continuations do nothing from here on.
     void Shutdown();
 
-    ScanPanel* Scan() const { return m_scan.get(); }
+    // The panel models by family; none until its family built it: a reaction wired before asks when it runs.
     StatusBarPanel* StatusBar() const { return m_statusBar.get(); }
-
-    // The scan card's runs and verdict passes.
-    ScanRunner& ScanRuns() const { return *m_scanRuns; }
-
-    ScreeningPanel* Screening() const { return m_screening.get(); }
-    NoticesPanel* Notices() const { return m_notices.get(); }
-
-    StackPanel* Stack() const { return m_stack.get(); }
-    ShownStackPanel* ShownStack() const { return m_shownStack.get(); }
-    StackEntries* Entries() const { return m_stackEntries.get(); }
-    MastersPanel* Masters() const { return m_masters.get(); }
-    LibraryPanel* Library() const { return m_library.get(); }
-    AnnotateViewModel* Annotate() const { return m_annotate.get(); }
-    // The Mosaics view: the stored recipes as cards, and what its clicks and menus do.
-    MosaicLibraryPanel* Mosaics() const { return m_mosaics.get(); }
-    MosaicsViewActions* MosaicsView() const { return m_mosaicsView.get(); }
-    // The saved projects of the Projects and Mosaics views, and their cards' clicks and menus.
-    LibraryProjectsPanel* Projects() const { return m_projects.get(); }
-    StoredStacks* Stored() const { return m_storedStacks.get(); }
-    StackStatsPanel* StackStats() const { return m_stackStats.get(); }
-    ComparePanel* Compare() const { return m_compare.get(); }
-    StacksListPanel* StacksList() const { return m_stacksList.get(); }
-    RailStacks* RailStacksList() const { return m_railStacks.get(); }
-    SavePanel* Save() const { return m_save.get(); }
-    AiScoringPanel* AiScoring() const { return m_aiScoring.get(); }
+    LayoutPanel* Layout() const { return m_settingsPanels ? m_settingsPanels->Layout() : nullptr; }
+    SettingsPanel* Settings() const { return m_settingsPanels ? m_settingsPanels->Settings() : nullptr; }
+    ScanPanel* Scan() const { return m_scan ? m_scan->Scan() : nullptr; }
+    NoticesPanel* Notices() const { return m_scan ? m_scan->Notices() : nullptr; }
+    FramesPanel* Frames() const { return m_scan ? m_scan->Frames() : nullptr; }
+    SummaryPanel* Summary() const { return m_scan ? m_scan->Summary() : nullptr; }
+    ReportPanel* Report() const { return m_scan ? m_scan->Report() : nullptr; }
+    RailPanel* Rail() const { return m_scan ? m_scan->Rail() : nullptr; }
+    MovePanel* Move() const { return m_scan ? m_scan->Move() : nullptr; }
+    ScreeningPanel* Screening() const { return m_screening ? m_screening->Screening() : nullptr; }
+    FolderPickerViewModel* FolderPicker() const { return m_screening ? m_screening->FolderPicker() : nullptr; }
+    PromptsPanel* Prompts() const { return m_screening ? m_screening->Prompts() : nullptr; }
+    StorePanel* Store() const { return m_screening ? m_screening->Store() : nullptr; }
+    HeaderPanel* Header() const { return m_viewer ? m_viewer->Header() : nullptr; }
+    InspectorPanel* Inspector() const { return m_viewer ? m_viewer->Inspector() : nullptr; }
+    PreviewPanel* Preview() const { return m_viewer ? m_viewer->Preview() : nullptr; }
+    SliderDefaults* Defaults() const { return m_viewer ? m_viewer->Defaults() : nullptr; }
+    SkyPanel* Sky() const { return m_sky ? m_sky->Sky() : nullptr; }
+    StarDatabasePanel* StarDatabase() const { return m_sky ? m_sky->StarDatabase() : nullptr; }
+    PublishViewModel* Publish() const { return m_sky ? m_sky->Publish() : nullptr; }
+    OpenPanel* Open() const { return m_open ? m_open->Open() : nullptr; }
+    EditPanel* Edit() const { return m_open ? m_open->Edit() : nullptr; }
+    StartPanel* Start() const { return m_open ? m_open->Start() : nullptr; }
+    StackEntries* Entries() const { return m_library ? m_library->Entries() : nullptr; }
+    LibraryPanel* Library() const { return m_library ? m_library->Library() : nullptr; }
+    AnnotateViewModel* Annotate() const { return m_library ? m_library->Annotate() : nullptr; }
+    MosaicLibraryPanel* Mosaics() const { return m_library ? m_library->Mosaics() : nullptr; }
+    MosaicsViewActions* MosaicsView() const { return m_library ? m_library->MosaicsView() : nullptr; }
+    LibraryProjectsPanel* Projects() const { return m_library ? m_library->Projects() : nullptr; }
+    StackPanel* Stack() const { return m_stack ? m_stack->Stack() : nullptr; }
+    ShownStackPanel* ShownStack() const { return m_stack ? m_stack->ShownStack() : nullptr; }
+    MastersPanel* Masters() const { return m_stack ? m_stack->Masters() : nullptr; }
+    StoredStacks* Stored() const { return m_stack ? m_stack->Stored() : nullptr; }
+    StackStatsPanel* StackStats() const { return m_stack ? m_stack->StackStats() : nullptr; }
+    ComparePanel* Compare() const { return m_stack ? m_stack->Compare() : nullptr; }
+    StacksListPanel* StacksList() const { return m_stack ? m_stack->StacksList() : nullptr; }
+    RailStacks* RailStacksList() const { return m_stack ? m_stack->RailStacksList() : nullptr; }
+    SavePanel* Save() const { return m_stack ? m_stack->Save() : nullptr; }
+    AiScoringPanel* AiScoring() const { return m_stack ? m_stack->AiScoring() : nullptr; }
+    HandOffsPanel* HandOffs() const { return m_handOffs ? m_handOffs->HandOffs() : nullptr; }
+    ColourPanel* Colour() const { return m_handOffs ? m_handOffs->Colour() : nullptr; }
     // The frame-scoring features are not offered.
     bool AiFeatures() const { return false; }
-    FolderPickerViewModel* FolderPicker() const { return m_folderPicker; }
 
-    PromptsPanel* Prompts() const { return m_prompts.get(); }
+    // The scan card's runs and verdict passes.
+    ScanRunner& ScanRuns() const { return m_scan->ScanRuns(); }
 
     // Forgets every row, the selection, the counts, the sessions, the rail and the targets.
     void ClearResults();
@@ -248,25 +178,6 @@ public:
     SettingsSaver& Saver() { return m_settings; }
     const NightVision& Night() const { return m_night; }
 
-    FramesPanel* Frames() const { return m_frames.get(); }
-    SummaryPanel* Summary() const { return m_summary.get(); }
-    ReportPanel* Report() const { return m_report.get(); }
-
-    HeaderPanel* Header() const { return m_header.get(); }
-    LayoutPanel* Layout() const { return m_layout.get(); }
-    InspectorPanel* Inspector() const { return m_inspector.get(); }
-    RailPanel* Rail() const { return m_railPanel.get(); }
-    StorePanel* Store() const { return m_store.get(); }
-    OpenPanel* Open() const { return m_open.get(); }
-    SkyPanel* Sky() const { return m_sky.get(); }
-    StarDatabasePanel* StarDatabase() const { return m_starDatabase.get(); }
-    PublishViewModel* Publish() const { return m_publish.get(); }
-    HandOffsPanel* HandOffs() const { return m_handOffs.get(); }
-    ColourPanel* Colour() const { return m_colour.get(); }
-    EditPanel* Edit() const { return m_edit.get(); }
-    StartPanel* Start() const { return m_start.get(); }
-
-    SettingsPanel* Settings() const { return m_settingsPanel.get(); }
     // The panel models, by the names the window binds them under.
     struct NamedPanel {
         std::string Name;
@@ -274,74 +185,28 @@ public:
     };
     std::vector<NamedPanel> Panels() const;
 
-    PreviewPanel* Preview() const { return m_preview.get(); }
-    SliderDefaults* Defaults() const { return m_defaults.get(); }
-
-    // The move panel, opened with the frames of the Summary view, of a verdict or of the selected rail node.
-    MovePanel* Move() const { return m_move.get(); }
-
 signals:
     // Asks the window to open the editor on a picture; the source is made off the UI thread.
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
 
 private:
-    // The selection changed: the header panel and the preview follow it.
-    void OnSelectionShown();
-
-    // What the scan runs ask of the list, the status line and the notices.
-    ScanWiring MakeScanWiring();
-    // The notices that look at the whole list: folders of several optical setups, frames not fully checked.
-    void UpdateListNotices();
-
     SettingsSaver m_settings;
     std::unique_ptr<ScanCache> m_scanCache;
     const NightVision& m_night;
     FrameFiles m_frameFiles;
     AsyncRunner m_runner;
-    FolderPickerViewModel* m_folderPicker = nullptr;
     std::unique_ptr<StatusBarPanel> m_statusBar; // before the panels that report to it
-    std::unique_ptr<SettingsPanel> m_settingsPanel;
-    std::unique_ptr<HeaderPanel> m_header;
-    std::unique_ptr<PromptsPanel> m_prompts;
-    std::unique_ptr<NoticesPanel> m_notices;
-    std::unique_ptr<ScreeningPanel> m_screening;
-    std::unique_ptr<MovePanel> m_move;
-    std::unique_ptr<LayoutPanel> m_layout;
-    std::unique_ptr<InspectorPanel> m_inspector;
-    std::unique_ptr<RailPanel> m_railPanel;
-    std::unique_ptr<ScanPanel> m_scan;
-    std::unique_ptr<PreviewPanel> m_preview;
-    std::unique_ptr<SkyPanel> m_sky;
-    std::unique_ptr<StarDatabasePanel> m_starDatabase;
-    std::unique_ptr<PublishViewModel> m_publish;
-    std::unique_ptr<EditPanel> m_edit;
-    std::unique_ptr<OpenPanel> m_open;
-    std::unique_ptr<StorePanel> m_store;
-    std::unique_ptr<FramesPanel> m_frames;
-    std::unique_ptr<SummaryPanel> m_summary;
-    std::unique_ptr<ReportPanel> m_report;
-    std::unique_ptr<StartPanel> m_start;
-    std::unique_ptr<StackEntries> m_stackEntries;
-    std::unique_ptr<ShownStackPanel> m_shownStack;
-    std::unique_ptr<StackPanel> m_stack;
-    std::unique_ptr<HandOffsPanel> m_handOffs;
-    std::unique_ptr<ColourPanel> m_colour;
-    std::unique_ptr<MastersPanel> m_masters;
-    std::unique_ptr<StoredStacks> m_storedStacks;
-    std::unique_ptr<StackStatsPanel> m_stackStats;
-    std::unique_ptr<ComparePanel> m_compare;
-    std::unique_ptr<StacksListPanel> m_stacksList;
-    std::unique_ptr<RailStacks> m_railStacks;
-    std::unique_ptr<SavePanel> m_save;
-    std::unique_ptr<AiScoringPanel> m_aiScoring;
-    std::unique_ptr<LibraryPanel> m_library;
-    std::unique_ptr<AnnotateViewModel> m_annotate;
-    std::unique_ptr<MosaicLibraryPanel> m_mosaics;
-    std::unique_ptr<MosaicsViewActions> m_mosaicsView;
-    std::unique_ptr<SliderDefaults> m_defaults;
-    std::unique_ptr<LibraryProjectsPanel> m_projects;
     NumberCulture m_culture;
-    std::unique_ptr<ScanRunner> m_scanRuns;
+    // In the order they are built: a family's reactions reach the families built before it at once.
+    std::unique_ptr<SettingsFamily> m_settingsPanels;
+    std::unique_ptr<ScanFamily> m_scan;
+    std::unique_ptr<ScreeningFamily> m_screening;
+    std::unique_ptr<ViewerFamily> m_viewer;
+    std::unique_ptr<SkyFamily> m_sky;
+    std::unique_ptr<OpenFamily> m_open;
+    std::unique_ptr<LibraryFamily> m_library;
+    std::unique_ptr<StackFamily> m_stack;
+    std::unique_ptr<HandOffsFamily> m_handOffs;
 };
 
 } // namespace halvorn::app

@@ -147,6 +147,30 @@ TEST_F(MainViewModelReactionsTest, ChoosingAViewPutsTheHintAwayAndBuildsTheSumma
     EXPECT_FALSE(vm.Notices()->NextStepsVisible()) << "the view shown already, chosen again";
 }
 
+TEST_F(MainViewModelReactionsTest, AViewPlacesTheListPaneTheInspectorColumnAndTheStartPage) {
+    auto& vm = m_viewModel;
+    using View = FramesPanel::ViewMode;
+    struct Step {
+        View Mode;
+        bool ListPane;
+        bool InspectorColumn;
+        bool StartPage;
+    };
+    // Each view differs from the one before, so that every step is a change the panels are told of.
+    for (const Step& step : {Step{View::Grid, false, true, true}, Step{View::Single, true, true, true},
+                             Step{View::Summary, false, false, true}, Step{View::Stacks, false, false, false},
+                             Step{View::Table, false, true, true}, Step{View::Mosaics, false, false, false},
+                             Step{View::Single, true, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(step.Mode));
+        QSignalSpy inspector(vm.Inspector(), &InspectorPanel::InspectorChanged);
+        vm.Frames()->SetViewMode(step.Mode);
+        EXPECT_EQ(vm.Layout()->ShowFramesPane(), step.ListPane);
+        EXPECT_GE(inspector.count(), 1) << "the column's place is asked again";
+        EXPECT_EQ(vm.Inspector()->ShowInspectorDock() || vm.Inspector()->ShowInspectorStrip(), step.InspectorColumn);
+        EXPECT_EQ(vm.Start()->ShowEmptyPlaceholder(), step.StartPage);
+    }
+}
+
 TEST_F(MainViewModelReactionsTest, ViewerModeHidesTheMoveActions) {
     auto& vm = m_viewModel;
     vm.Scan()->SetFolderPath(QString::fromStdString(UnreadableFrames(2).string()));

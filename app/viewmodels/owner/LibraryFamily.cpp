@@ -1,0 +1,49 @@
+#include "viewmodels/owner/LibraryFamily.h"
+
+#include "stores/ScanCache.h"
+#include "stores/SyncPaths.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/ViewModelStartup.h"
+#include "viewmodels/stack/RecentStackCards.h"
+#include "workflow/PictureSolving.h"
+#include "workflow/PlateSolving.h"
+
+namespace halvorn::app {
+
+LibraryFamily::LibraryFamily(const PanelContext& context) : m_ctx(context), m_owner(context.Owner) {}
+
+void LibraryFamily::Build(ViewModelStartup& startup) {
+    m_stackEntries = std::make_unique<StackEntries>(
+        m_ctx.Runner, m_ctx.Cache ? std::optional(m_ctx.Cache->DatabasePath()) : std::nullopt,
+        SyncPaths::LocalDirectory() / "stacks", &m_owner);
+    m_projects =
+        std::make_unique<LibraryProjectsPanel>(LibraryProjectsPanel::Needs{.Services = m_ctx.Services,
+                                                                           .Status = m_ctx.Status.Report(),
+                                                                           .Root = startup.ProjectsFolder.toStdString(),
+                                                                           .List = startup.ListProjects},
+                                               &m_owner);
+    m_library = std::make_unique<LibraryPanel>(
+        LibraryPanel::Needs{
+            .Runner = m_ctx.Runner,
+            .Status = m_ctx.Status.Report(),
+            .Entries = *m_stackEntries,
+            .ShowEntry = [this](const StackEntry& entry) { m_owner.Stored()->ShowEntry(entry); },
+            .KeptRecentStacks = [this] { return RecentStackCards::KeptCount(m_owner.Settings()->KeptRecentStacks()); },
+            .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
+        &m_owner);
+    // Pictures without WCS cards are solved with the star database the panel opens; the solver keeps it alive.
+    m_annotate = std::make_unique<AnnotateViewModel>(
+        AnnotateViewModel::Needs{.Runner = m_ctx.Runner,
+                                 .Night = m_ctx.Night,
+                                 .Solver = std::shared_ptr<const PictureSolver>(
+                                     new PictureSolving(*m_ctx.Solving),
+                                     [solving = m_ctx.Solving](const PictureSolver* solver) { delete solver; })},
+        &m_owner);
+    m_mosaics = std::make_unique<MosaicLibraryPanel>(MosaicRecipes::InLocalData(), m_ctx.Culture, m_ctx.Status.Report(),
+                                                     m_ctx.Runner.Services(), &m_owner);
+    m_mosaicsView = std::make_unique<MosaicsViewActions>(*m_mosaics, &m_owner);
+}
+
+LibraryFamily::~LibraryFamily() = default;
+
+} // namespace halvorn::app

@@ -1,0 +1,98 @@
+#include "viewmodels/owner/OpenFamily.h"
+
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/editor/EditorSource.h"
+
+namespace halvorn::app {
+namespace {
+
+using ViewMode = FramesPanel::ViewMode;
+using VerdictFilter = FramesPanel::VerdictFilter;
+
+} // namespace
+
+OpenFamily::OpenFamily(const PanelContext& context) : m_ctx(context), m_owner(context.Owner) {}
+
+void OpenFamily::Build() {
+    m_edit = std::make_unique<EditPanel>(
+        EditPanel::Needs{.Runner = m_ctx.Runner,
+                         .Status = m_ctx.Status.Report(),
+                         .ViewerMode = [this] { return m_owner.Frames()->ViewerMode(); },
+                         .SelectedFile =
+                             [this] {
+                                 const FrameRow* selected = m_owner.Frames()->SelectedRow();
+                                 return selected != nullptr ? selected->Result().Path : std::string();
+                             },
+                         .IsStacking = [this] { return m_owner.Stack() && m_owner.Stack()->MakingStacks(); },
+                         .StackDiffShown = [] { return false; },
+                         .ShownStack = [this] { return m_owner.Stack() ? m_owner.Stack()->ShownFile() : std::nullopt; },
+                         .RequestEditor =
+                             [this](EditorSource source) {
+                                 auto held = std::make_shared<EditorSource>(std::move(source));
+                                 emit m_owner.EditorRequested([held] { return std::move(*held); });
+                             },
+                         .TemporaryDirectory = &EditPanel::DefaultTemporaryDirectory},
+        &m_owner);
+    QObject::connect(m_owner.Frames(), &FramesPanel::SelectedRowChanged, m_edit.get(), &EditPanel::Refresh);
+    QObject::connect(m_owner.Frames(), &FramesPanel::ViewerModeChanged, m_edit.get(), &EditPanel::Refresh);
+    m_open = std::make_unique<OpenPanel>(
+        OpenPanel::Needs{
+            .Runner = m_ctx.Runner,
+            .Status = m_ctx.Status.Report(),
+            .Scan = *m_owner.Scan(),
+            .Culture = m_ctx.Culture,
+            .IsBusy =
+                [this] {
+                    return m_owner.Scan()->IsRunning() || m_owner.Scan()->IsRejudging() || m_owner.Move()->IsMoving();
+                },
+            .ShowSingleView =
+                [this] {
+                    if (m_owner.Prompts()->WelcomeVisible()) {
+                        m_owner.Prompts()->DismissWelcome();
+                    }
+                    m_owner.Frames()->SetViewMode(ViewMode::Single);
+                    m_owner.Frames()->SetVerdictFilter(VerdictFilter::All);
+                    m_owner.Frames()->SetNameFilter({});
+                },
+            .StartViewer =
+                [this] {
+                    if (m_owner.Frames()->HasResults()) {
+                        m_owner.ClearResults();
+                    }
+                    m_owner.Frames()->SetViewerMode(true);
+                },
+            .ScanFolder = [this] { return m_owner.Scan()->ScanChosenFolders(); },
+            .RowOf = [this](const QString& path) { return m_owner.Frames()->RowOf(path); },
+            .Select = [this](FrameRow* row) { m_owner.Frames()->SetSelectedRow(row); },
+            .ShowPictures =
+                [this](std::vector<FrameResult> results) { return m_owner.Frames()->ShowPictures(std::move(results)); },
+            .ListGeneration = [this] { return m_owner.Frames()->ResultsGeneration(); },
+            .FrameCount = [this] { return m_owner.Frames()->FrameCount(); },
+            .OpenTiff = [this](const QString& path) { m_edit->OpenTiffInEditorAsync(path); },
+            .Files = m_ctx.Files,
+            .Solving = m_ctx.Solving},
+        &m_owner);
+    m_start = std::make_unique<StartPanel>(
+        StartPanel::Needs{.Settings = m_ctx.Settings,
+                          .Status = m_ctx.Status.Report(),
+                          .Scan = *m_owner.Scan(),
+                          .ScanFolders = [this] { m_owner.Scan()->Analyse(); },
+                          .HasResults = [this] { return m_owner.Frames()->HasResults(); },
+                          .IsRunning = [this] { return m_owner.Scan()->IsRunning(); },
+                          .StackShown = [this] { return m_owner.ShownStack() && m_owner.ShownStack()->StackShown(); },
+                          .LibraryView =
+                              [this] {
+                                  const ViewMode view = m_owner.Frames()->CurrentView();
+                                  return view == ViewMode::Mosaics || view == ViewMode::Annotate ||
+                                         view == ViewMode::Stacks || view == ViewMode::Projects;
+                              }},
+        &m_owner);
+    // The start page hides the moment a scan starts or results exist, and in a library view.
+    QObject::connect(m_owner.Frames(), &FramesPanel::HasResultsChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    QObject::connect(m_owner.Scan(), &ScanPanel::IsRunningChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+    QObject::connect(m_owner.Frames(), &FramesPanel::ViewModeChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
+}
+
+OpenFamily::~OpenFamily() = default;
+
+} // namespace halvorn::app
