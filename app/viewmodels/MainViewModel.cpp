@@ -566,8 +566,18 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                     const FrameRow* row = m_frames->SelectedRow();
                                     return row != nullptr ? row->Session() : nullptr;
                                 },
-                            .SetHasStack = [this](bool on) { m_shownStack->SetHasStack(on); }},
+                            .SetHasStack = [this](bool on) { m_shownStack->SetHasStack(on); },
+                            .IsStacking = [this] { return m_stack->IsStacking(); },
+                            .IsRunning = [this] { return m_scan->IsRunning(); },
+                            .ShowSingleView = [this] { m_frames->SetViewMode(FramesPanel::ViewMode::Single); },
+                            .StoreChanged = [this] { m_stackEntries->RefreshRecentStacks(
+                                                 RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks())); },
+                            .FullResolution = [this] { return m_preview->FullResolution(); }},
         this);
+    connect(m_stack.get(), &StackPanel::ShowNightsAsked, m_storedStacks.get(), &StoredStacks::ShowNightsStack);
+    connect(m_preview.get(), &PreviewPanel::DisplaySwitchesChanged, m_storedStacks.get(),
+            &StoredStacks::FollowViewerSize);
+    connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_start.get(), &StartPanel::UpdatePlaceholder);
     m_stackStats = std::make_unique<StackStatsPanel>(
         StackStatsPanel::Needs{.Runner = m_runner,
                                .Entries = *m_stackEntries,
@@ -691,6 +701,12 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                 [this] { return RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()); },
                             .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
         this);
+    m_start->AttachRecentStacks({.Entries = *m_stackEntries,
+                                 .Thumbnails = m_library->Thumbnails(),
+                                 .Colours = m_frames->Look().Filters(),
+                                 .Open = [this](const RecentStackCard& card) {
+                                     m_storedStacks->OpenStandalone(card.Entry, card.Target, card.Filter);
+                                 }});
     // Pictures without WCS cards are solved with the star database the panel opens; the solver keeps it alive.
     m_annotate = std::make_unique<AnnotateViewModel>(
         AnnotateViewModel::Needs{.Runner = m_runner,

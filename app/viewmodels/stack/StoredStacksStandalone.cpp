@@ -1,0 +1,70 @@
+#include "viewmodels/stack/StoredStacks.h"
+
+#include "stores/ScanDatabaseError.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackFrameSets.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <filesystem>
+#include <system_error>
+
+namespace halvorn::app {
+
+SessionGroup* StoredStacks::StoredSessionOf(const StackEntry& entry, const QString& target, const QString& filter) {
+    // The session stands for every frame set of the stack's session, so its tabs find the other sets' stacks.
+    const std::string suffix = StackFrameSets::KeySuffix(StackFrameSets::SetOfKey(entry.Key));
+    const std::string base = entry.Key.substr(0, entry.Key.size() - suffix.size());
+    // Kept for the life of this object: the stack on screen points at its session until another replaces it.
+    std::unique_ptr<SessionGroup>& session = m_storedSessions[base];
+    if (!session) {
+        session = std::make_unique<SessionGroup>();
+        const QDateTime created = QDateTime::fromSecsSinceEpoch(entry.Created.time_since_epoch().count(),
+                                                                QTimeZone::systemTimeZone());
+        session->FillStored(QString::fromStdString(base), target, filter,
+                            created.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    return session.get();
+}
+
+void StoredStacks::OpenStandalone(const StackEntry& entry, const QString& target, const QString& filter) {
+    if ((m_needs.IsStacking && m_needs.IsStacking()) || (m_needs.IsRunning && m_needs.IsRunning())) {
+        return;
+    }
+    if (std::error_code error; !std::filesystem::exists(entry.Path, error)) {
+        if (StackStore* store = m_needs.Entries.Stacks()) {
+            try {
+                store->Remove(entry.Key);
+            } catch (const ScanDatabaseError&) {
+            }
+        }
+        if (m_needs.StoreChanged) {
+            m_needs.StoreChanged();
+        }
+        m_needs.Status(QStringLiteral("That stack file is no longer on disk."), true);
+        return;
+    }
+    m_needs.Shown.BeginStandalone();
+    if (m_needs.ShowSingleView) {
+        m_needs.ShowSingleView();
+    }
+    SessionGroup* session = StoredSessionOf(entry, target, filter);
+    const QString named = target + (filter.isEmpty() ? QString() : QStringLiteral(" · ") + filter);
+    ShowEntry(entry, session, [this, named](bool shown) {
+        if (!shown) {
+            // A file that cannot be read ends the open: its error stays on the status line, and the window goes
+            // back to where it was rather than to an empty standalone viewer.
+            m_needs.Shown.CloseStandaloneStack();
+            return;
+        }
+        const bool sky = m_needs.Shown.ShownSolution().has_value();
+        m_needs.Status(named + QStringLiteral(" — stack shown") +
+                           (sky ? QStringLiteral(" with sky annotations.") : QStringLiteral(".")),
+                       false);
+    });
+}
+
+} // namespace halvorn::app
