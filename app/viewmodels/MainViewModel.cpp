@@ -696,7 +696,10 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         LibraryPanel::Needs{.Runner = m_runner,
                             .Status = m_statusBar->Report(),
                             .Entries = *m_stackEntries,
-                            .ShowEntry = [this](const StackEntry& entry) { m_storedStacks->ShowEntry(entry); },
+                            .ShowCard =
+                                [this](const RecentStackCard& card) {
+                                    m_storedStacks->ShowStored(card.Entry, card.Target, card.Filter);
+                                },
                             .KeptRecentStacks =
                                 [this] { return RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks()); },
                             .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},

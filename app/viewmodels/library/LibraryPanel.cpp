@@ -143,7 +143,7 @@ void LibraryPanel::QueueThumbnail(Card& card) {
 
 void LibraryPanel::ShowStack(int index) {
     if (index >= 0 && index < static_cast<int>(m_shown.size())) {
-        m_needs.ShowEntry(m_shown[static_cast<std::size_t>(index)]->Stack.Entry);
+        m_needs.ShowCard(m_shown[static_cast<std::size_t>(index)]->Stack);
     }
 }
 

@@ -37,8 +37,8 @@ public:
         AsyncRunner& Runner;
         StatusReport Status;
         StackEntries& Entries;
-        // Puts a stored stack on screen.
-        std::function<void(const StackEntry&)> ShowEntry;
+        // Puts a card's stored stack on screen.
+        std::function<void(const RecentStackCard&)> ShowCard;
         std::function<int()> KeptRecentStacks;
         std::filesystem::path PreviewFolder; // "stack-previews" in the local data folder
     };

@@ -85,6 +85,9 @@ public:
     // session made from the card; a card whose file is gone loses its row. Nothing while a stack is made or a scan
     // runs. `target` and `filter` are the card's.
     void OpenStandalone(const StackEntry& entry, const QString& target, const QString& filter);
+    // A stored stack picked from a list of them: shown for the selected row's session when it is that session's,
+    // else on its own (standalone), so it is never named after a session it does not belong to.
+    void ShowStored(const StackEntry& entry, const QString& target, const QString& filter);
     // The nights line's "Show": the good-frames stack made of these nights (a row of them is selected first).
     void ShowNightsStack(SessionGroup* nights);
     // The viewer's switches changed: when it went to or from full resolution since the stack on screen was drawn,

@@ -13,11 +13,19 @@
 #include <system_error>
 
 namespace halvorn::app {
+namespace {
+
+// The key of the session a stored stack belongs to: its stack key without the frame set.
+std::string SessionKeyOf(const std::string& stackKey) {
+    const std::string suffix = StackFrameSets::KeySuffix(StackFrameSets::SetOfKey(stackKey));
+    return stackKey.substr(0, stackKey.size() - suffix.size());
+}
+
+} // namespace
 
 SessionGroup* StoredStacks::StoredSessionOf(const StackEntry& entry, const QString& target, const QString& filter) {
     // The session stands for every frame set of the stack's session, so its tabs find the other sets' stacks.
-    const std::string suffix = StackFrameSets::KeySuffix(StackFrameSets::SetOfKey(entry.Key));
-    const std::string base = entry.Key.substr(0, entry.Key.size() - suffix.size());
+    const std::string base = SessionKeyOf(entry.Key);
     // Kept for the life of this object: the stack on screen points at its session until another replaces it.
     std::unique_ptr<SessionGroup>& session = m_storedSessions[base];
     if (!session) {
@@ -28,6 +36,15 @@ SessionGroup* StoredStacks::StoredSessionOf(const StackEntry& entry, const QStri
                             created.toString(QStringLiteral("yyyy-MM-dd")));
     }
     return session.get();
+}
+
+void StoredStacks::ShowStored(const StackEntry& entry, const QString& target, const QString& filter) {
+    const SessionGroup* selected = m_needs.SelectedSession();
+    if (selected != nullptr && StackEntries::StackKey(*selected) == SessionKeyOf(entry.Key)) {
+        ShowEntry(entry);
+        return;
+    }
+    OpenStandalone(entry, target, filter);
 }
 
 void StoredStacks::OpenStandalone(const StackEntry& entry, const QString& target, const QString& filter) {

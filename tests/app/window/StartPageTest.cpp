@@ -145,13 +145,12 @@ TEST_F(start, ARecentStackCardOpensItsStackAloneAndBackToStartReturns) {
     Click(Item("StartRecentStacksToggle"));
     ASSERT_TRUE(WaitFor([&] { return Items("RecentStackCard").size() == 1; }));
     EXPECT_FALSE(Shown("StartNoStacksText"));
-    QQuickItem* card = Item("RecentStackCard");
-    EXPECT_EQ(QQmlProperty::read(card, "text").toString(), "M 94");
+    EXPECT_EQ(QQmlProperty::read(Item("RecentStackCard"), "text").toString(), "M 94");
     EXPECT_TRUE(Shown("RecentStackFilterMark"));
     ASSERT_TRUE(WaitFor([&] { return Shown("RecentStackThumbnail"); })) << "the thumbnail arrives";
     EXPECT_FALSE(Shown("RecentStackLoadingText"));
 
-    Click(card);
+    Click(Item("RecentStackCard")); // made again when its thumbnail came
     ASSERT_TRUE(WaitFor([&] { return ViewModel().ShownStack()->StackShown(); }));
     EXPECT_TRUE(ViewModel().ShownStack()->ShowingStandaloneStack());
     EXPECT_TRUE(WaitFor([&] { return !Shown("StartPage"); })) << "the page gives way to the stack";

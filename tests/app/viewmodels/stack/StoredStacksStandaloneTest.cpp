@@ -6,6 +6,8 @@
 #include "stores/StackStore.h"
 #include "support/TempDir.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -57,8 +59,9 @@ protected:
     NightVision m_night{false};
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     int m_frameShown = 0;
+    SessionGroup* m_selected = nullptr;
     ShownStackPanel m_shown{{.Night = m_night,
-                             .SelectedSession = [] { return nullptr; },
+                             .SelectedSession = [this] { return m_selected; },
                              .HasSelection = [] { return false; },
                              .ViewerMode = [] { return false; },
                              .ShowSelectedFrame = [this] { ++m_frameShown; }}};
@@ -76,7 +79,7 @@ protected:
                            .Entries = m_entries,
                            .Shown = m_shown,
                            .Night = m_night,
-                           .SelectedSession = [] { return nullptr; },
+                           .SelectedSession = [this] { return m_selected; },
                            .SetHasStack = [](bool) {},
                            .IsStacking = [this] { return m_stacking; },
                            .IsRunning = [] { return false; },
@@ -147,6 +150,37 @@ TEST_F(StoredStacksStandaloneTest, AFileThatIsGoneOrDamagedEndsTheOpen) {
             << test.Name;
         EXPECT_EQ(m_storeChanged, test.StoreChanged) << test.Name;
         EXPECT_EQ(fs::exists(entry.Path), !test.Delete) << test.Name << ": a damaged file is never deleted";
+    }
+}
+
+TEST_F(StoredStacksStandaloneTest, AStackPickedFromAListStandsAloneUnlessItIsTheSelectedSessions) {
+    FrameRowLook look{m_night};
+    auto result = std::make_shared<FrameResult>();
+    result->Path = "/frames/night1/a.fits";
+    FrameRow row(result, look);
+    SessionGroup own;
+    own.Fill("rig|M 94|L|300", "M 94", "L", "2025-03-26", {&row});
+    SessionGroup other;
+    other.Fill("rig|M 51|L|300", "M 51", "L", "2025-03-27", {&row});
+    ASSERT_EQ(StackEntries::StackKey(own), m_session);
+    const StackEntry entry = Store(m_session, "good.fits");
+    struct PickCase {
+        const char* Name;
+        SessionGroup* Selected;
+        bool Alone;
+        QString Title;
+    };
+    for (const PickCase& test : std::vector<PickCase>{{"nothing selected", nullptr, true, "Stack · M 94 · L · " + Night()},
+                                                      {"its own session selected", &own, false, "Stack · M 94 · L · 2025-03-26"},
+                                                      {"another session selected", &other, true, "Stack · M 94 · L · " + Night()}}) {
+        m_shown.CloseStandaloneStack();
+        m_selected = test.Selected;
+        m_stored.ShowStored(entry, "M 94", "L");
+        m_services.Settle();
+        ASSERT_TRUE(m_shown.StackShown()) << test.Name;
+        EXPECT_EQ(m_shown.ShowingStandaloneStack(), test.Alone) << test.Name;
+        EXPECT_EQ(m_shown.ShownStackTitle().toStdString(), test.Title.toStdString())
+            << test.Name << ": never named after another session";
     }
 }
 
