@@ -572,7 +572,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                             .ShowSingleView = [this] { m_frames->SetViewMode(FramesPanel::ViewMode::Single); },
                             .StoreChanged = [this] { m_stackEntries->RefreshRecentStacks(
                                                  RecentStackCards::KeptCount(m_settingsPanel->KeptRecentStacks())); },
-                            .FullResolution = [this] { return m_preview->FullResolution(); }},
+                            .FullResolution = [this] { return m_preview->FullResolution(); },
+                            .Solver = std::shared_ptr<const PictureSolver>(
+                                new PictureSolving(*solving), [solving](const PictureSolver* solver) { delete solver; })},
         this);
     connect(m_stack.get(), &StackPanel::ShowNightsAsked, m_storedStacks.get(), &StoredStacks::ShowNightsStack);
     connect(m_preview.get(), &PreviewPanel::DisplaySwitchesChanged, m_storedStacks.get(),

@@ -54,6 +54,13 @@ void ShownStackPanel::DisplayColour(QImage picture, std::optional<PlateSolution>
     emit ShownChanged();
 }
 
+void ShownStackPanel::SetShownSolution(const QString& key, const PlateSolution& solution) {
+    if (StackShown() && key == m_key && solution.HasWcs()) {
+        m_solution = solution;
+        emit ShownChanged();
+    }
+}
+
 void ShownStackPanel::SetHasStack(bool on) {
     if (m_hasStack != on) {
         m_hasStack = on;

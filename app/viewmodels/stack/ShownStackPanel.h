@@ -114,6 +114,8 @@ public:
     // Whether a stored stack can be shown again (none after the one asked for could not be read).
     void SetHasStack(bool on);
     const std::optional<PlateSolution>& ShownSolution() const { return m_solution; }
+    // A sky solution found later for the stack on screen under that key (kept only with WCS).
+    void SetShownSolution(const QString& key, const PlateSolution& solution);
 
     // "OPEN THE STACK IN" while a stack is shown, else "OPEN THE FRAME IN".
     QString OpenWithHeading() const;

@@ -207,6 +207,16 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights, std:
         });
 }
 
+void StoredStacks::RememberSolution(const std::string& key, const PlateSolution& solution) {
+    for (auto& [held, picture] : m_pictures) {
+        if (held == key) {
+            auto solved = std::make_shared<Shown>(*picture);
+            solved->Solution = solution;
+            picture = std::move(solved);
+        }
+    }
+}
+
 std::size_t StoredStacks::PicturesKept() const {
     return m_needs.FullResolution && m_needs.FullResolution() ? KeptFullPictures : KeptPictures;
 }

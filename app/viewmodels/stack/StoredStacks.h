@@ -18,8 +18,9 @@
 #include <vector>
 
 namespace halvorn {
+class PictureSolver;
 struct PlateSolution;
-}
+} // namespace halvorn
 
 namespace halvorn::app {
 
@@ -59,6 +60,8 @@ public:
         std::function<void()> StoreChanged{};
         // The viewer shows pictures at full size: stacks are drawn whole, and fewer are kept.
         std::function<bool()> FullResolution{};
+        // Solves a stack opened alone that carries no sky solution (none: such stacks stay unsolved).
+        std::shared_ptr<const PictureSolver> Solver{};
     };
 
     // One tab per frame set 0-3 of the shown session: "Good · 25" or "Rejected · none".
@@ -131,6 +134,10 @@ private:
     void Display(const StackEntry& entry, const Shown& shown, SessionGroup* nights);
 
     std::size_t PicturesKept() const;
+    // A standalone stack without a sky solution solved on the pool; then the status names it.
+    void SolveStandalone(const StackEntry& entry, const QString& named);
+    // A kept picture of the key is shown with this solution from now on.
+    void RememberSolution(const std::string& key, const PlateSolution& solution);
     SessionGroup* StoredSessionOf(const StackEntry& entry, const QString& target, const QString& filter);
 
     Needs m_needs;

@@ -154,7 +154,9 @@ TEST_F(start, ARecentStackCardOpensItsStackAloneAndBackToStartReturns) {
     ASSERT_TRUE(WaitFor([&] { return ViewModel().ShownStack()->StackShown(); }));
     EXPECT_TRUE(ViewModel().ShownStack()->ShowingStandaloneStack());
     EXPECT_TRUE(WaitFor([&] { return !Shown("StartPage"); })) << "the page gives way to the stack";
-    EXPECT_TRUE(ViewModel().StatusBar()->Status().startsWith("M 94 · Ha — stack shown"));
+    // After a solve when the star database is there.
+    EXPECT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status().startsWith("M 94 · Ha — stack shown"); }))
+        << ViewModel().StatusBar()->Status().toStdString();
     QQuickItem* back = Item("BackFromStackButton");
     ASSERT_TRUE(WaitFor([&] { return back->isVisible(); }));
     EXPECT_EQ(QQmlProperty::read(back, "text").toString(), "Back to start");

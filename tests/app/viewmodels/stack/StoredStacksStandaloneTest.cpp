@@ -2,6 +2,7 @@
 
 #include "../ManualServices.h"
 #include "pictures/FitsWriter.h"
+#include "process/PictureSolver.h"
 #include "services/NightVision.h"
 #include "stores/StackStore.h"
 #include "support/TempDir.h"
@@ -18,8 +19,12 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,6 +34,29 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+
+// A star database that is there or not, and solves every picture to `Solution` (none: to nothing).
+class FakeSolver final : public PictureSolver {
+public:
+    FakeSolver(bool available, std::optional<PlateSolution> solution)
+        : m_available(available), m_solution(std::move(solution)) {}
+    bool IsAvailable() const override { return m_available; }
+    std::optional<PlateSolution> SolvePicture(const std::vector<std::span<const float>>& planes, int width,
+                                              int height) const override {
+        ++Solves;
+        EXPECT_EQ(planes.size(), 1u);
+        EXPECT_EQ(planes.front().size(), static_cast<std::size_t>(width) * height);
+        return m_solution;
+    }
+    std::vector<Star> ExtractIsolatedStars(const std::vector<std::span<const float>>&, int, int, int) const override {
+        return {};
+    }
+    mutable int Solves = 0;
+
+private:
+    bool m_available;
+    std::optional<PlateSolution> m_solution;
+};
 
 // Stored stacks opened with nothing of them scanned: no row is selected, no session is scanned.
 class StoredStacksStandaloneTest : public ::testing::Test {
@@ -181,6 +209,49 @@ TEST_F(StoredStacksStandaloneTest, AStackPickedFromAListStandsAloneUnlessItIsThe
         EXPECT_EQ(m_shown.ShowingStandaloneStack(), test.Alone) << test.Name;
         EXPECT_EQ(m_shown.ShownStackTitle().toStdString(), test.Title.toStdString())
             << test.Name << ": never named after another session";
+    }
+}
+
+TEST_F(StoredStacksStandaloneTest, AStackWithoutASkySolutionIsSolvedWhenTheStarDatabaseIsThere) {
+    const StackEntry entry = Store(m_session, "good.fits");
+    const PlateSolution solved{.RaDeg = 192.78, .DecDeg = 41.12, .PixelScaleArcsec = 2.4, .SensorWidth = 4,
+                               .SensorHeight = 4, .CdXX = -1e-5, .CdYY = 1e-5};
+    struct SolveCase {
+        const char* Name;
+        bool Available;
+        std::optional<PlateSolution> Solution;
+        int Solves;
+        const char* Status;
+    };
+    const std::vector<SolveCase> cases{
+        {"no star database", false, solved, 0, "M 94 · L — stack shown."},
+        {"no solution found", true, std::nullopt, 1, "M 94 · L — stack shown."},
+        {"solved", true, solved, 1, "M 94 · L — stack shown with sky annotations."},
+    };
+    for (const SolveCase& test : cases) {
+        auto solver = std::make_shared<FakeSolver>(test.Available, test.Solution);
+        ShownStackPanel shown{{.Night = m_night,
+                               .SelectedSession = [] { return nullptr; },
+                               .HasSelection = [] { return false; },
+                               .ViewerMode = [] { return false; },
+                               .ShowSelectedFrame = [] {}}};
+        std::vector<std::string> statuses;
+        StoredStacks stored{{.Runner = m_runner,
+                             .Status = [&](const QString& text, bool) { statuses.push_back(text.toStdString()); },
+                             .Entries = m_entries,
+                             .Shown = shown,
+                             .Night = m_night,
+                             .SelectedSession = [] { return nullptr; },
+                             .SetHasStack = [](bool) {},
+                             .Solver = solver}};
+        stored.OpenStandalone(entry, "M 94", "L");
+        m_services.Settle();
+        EXPECT_EQ(solver->Solves, test.Solves) << test.Name;
+        ASSERT_FALSE(statuses.empty()) << test.Name;
+        EXPECT_EQ(statuses.back(), test.Status) << test.Name;
+        EXPECT_EQ(std::ranges::count(statuses, "Solving M 94 against the star database…"), test.Solves) << test.Name;
+        EXPECT_EQ(shown.ShownSolution().has_value(), test.Solution && test.Solves > 0) << test.Name;
+        EXPECT_FALSE(stored.IsReading()) << test.Name;
     }
 }
 
