@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/SkyAnnotations.h"
+#include "decorations/SkyLook.h"
 
 #include <QPainter>
 #include <QPointF>
@@ -15,8 +16,9 @@ namespace halvorn::app {
 
 // The viewer's sky overlay drawn with QPainter on any surface: the RA/Dec grid, the constellation figures, the
 // detected stars, the catalogue objects and the named stars with labels that keep apart, and a compass, in screen
-// units over a picture that is zoomed and moved. The on-screen layer and a render of the picture alike paint
-// through it, so both show the same.
+// units over a picture that is zoomed and moved, in the colours and typefaces of a SkyLook. With the horizon on
+// (a landscape picture) the annotations fade out above the horizon and vanish below it. The on-screen layer and
+// a render of the picture alike paint through it, so both show the same.
 class SkyOverlayDrawing {
 public:
     struct View {
@@ -35,9 +37,10 @@ public:
         bool ShowNamedStars = true;
         bool ShowCompass = true;
         double Density = 1; // share of the objects and named stars shown, 0 to 1
-        double TextScale = 1;
-        double LabelBackground = 0.6; // opacity of the label boxes
-        QString Font{};               // the texts' font family; empty: the surface's own
+        const SkyLook* Look = nullptr; // none: SkyLook::Default()
+        bool HorizonOn = false;        // no annotations below the horizon
+        double Horizon = 0.6;          // the horizon's height from the picture's top, a fraction of its height
+        bool HorizonGuide = false;     // a dashed line at the horizon while it is on
         // The pointer on the layer: the card of the object or star under it and the sky position there.
         std::optional<QPointF> Hover{};
     };
@@ -73,6 +76,8 @@ public:
     static std::vector<Placed> Paint(QPainter& painter, const View& view);
     // The hover card and the coordinate strip; what they show.
     static HoverFound PaintHover(QPainter& painter, const View& view, const QRectF& visible);
+    // The view's look, or the default one.
+    static const SkyLook& LookOf(const View& view);
 };
 
 } // namespace halvorn::app

@@ -11,8 +11,8 @@
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/projects/ProjectListings.h"
+#include "viewmodels/handoffs/RestackQuestion.h"
 #include "viewmodels/workflow/PreparedSetup.h"
-#include "viewmodels/workflow/StoredStacksSetup.h"
 #include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
 #include "window/ProjectsOpener.h"
@@ -162,7 +162,8 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
             .Status = [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
             .Scale = [&viewModel] { return viewModel.Layout()->UiScale(); },
             .TemporaryDirectory = [&viewModel] { return viewModel.Edit()->TemporaryDirectory().toStdString(); },
-            .Combined = {}});
+            // Whatever became of the combination, the stacks ticked for it are done with.
+            .Combined = [&viewModel] { viewModel.RailStacksList()->ClearTickedStacks(); }});
     connect(m_controller.get(), &MainViewController::CombineRequested, m_combine.get(),
             [this](const QStringList& paths) {
                 std::vector<std::string> files;
@@ -188,6 +189,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         }
         OpenWorkflows(targets.isEmpty() ? QString() : targets.front(), targets);
     });
+    m_mosaic->SetSourceChoices([this] { return m_viewModel->HandOffs()->MosaicSourceChoices(); });
 }
 
 void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
@@ -205,31 +207,41 @@ void Shell::OpenWorkflows(const QString& target, const QStringList& targets) {
     for (const QString& other : targets) {
         panels.push_back(other.toStdString());
     }
-    std::vector<std::unique_ptr<WorkflowMastersRow>> rows = handOffs.WorkflowStacksToMake(named, false, panels);
+    const std::optional<RestackQuestion> question =
+        RestackQuestion::For(handOffs.ExistingWorkflowStacks(handOffs.SessionFactsOf(), named, panels));
+    if (!question) {
+        OpenWorkflows(named, panels, false);
+        return;
+    }
+    question->Ask(*m_viewModel->Prompts(), [this, named, panels](bool restack) { OpenWorkflows(named, panels, restack); });
+}
+
+void Shell::OpenWorkflows(const std::optional<std::string>& named, const std::vector<std::string>& panels,
+                          bool restack) {
+    if (m_workflow->Window() != nullptr) {
+        return;
+    }
+    HandOffsPanel& handOffs = *m_viewModel->HandOffs();
+    std::vector<std::unique_ptr<WorkflowMastersRow>> rows = handOffs.WorkflowStacksToMake(named, restack, panels);
     if (rows.empty()) {
-        OpenPreparedWorkflows(named, panels, std::nullopt);
+        OpenPreparedWorkflows(named, panels, restack, std::nullopt);
         return;
     }
     m_mastersDialog->Ask(handOffs, std::move(rows),
-                         [this, named, panels](std::optional<WorkflowMastersDialog::Answer> answer) {
+                         [this, named, panels, restack](std::optional<WorkflowMastersDialog::Answer> answer) {
                              // Cancelled, or another way opened the workflow window meanwhile.
                              if (answer && m_workflow->Window() == nullptr) {
-                                 OpenPreparedWorkflows(named, panels, std::move(answer));
+                                 OpenPreparedWorkflows(named, panels, restack, std::move(answer));
                              }
                          });
 }
 
 void Shell::OpenPreparedWorkflows(const std::optional<std::string>& named, const std::vector<std::string>& panels,
-                                  std::optional<std::map<char, ChosenMasters>> masters) {
+                                  bool restack, std::optional<std::map<char, ChosenMasters>> masters) {
     HandOffsPanel& handOffs = *m_viewModel->HandOffs();
-    const std::vector<SessionFacts> facts = handOffs.SessionFactsOf();
-    const auto sources = handOffs.WorkflowSourcesOf(facts, named, panels);
     WorkflowSetup setup;
     try {
-        // A mosaic's panels are not yet stacked on demand: its workflows start from the panels' stored stacks.
-        setup = sources && sources->Panels.size() >= 2
-                    ? StoredStacksSetup(handOffs, named, panels)
-                    : PreparedSetup(handOffs, m_services->Services().Dispatcher, named, false, masters, panels);
+        setup = PreparedSetup(handOffs, m_services->Services().Dispatcher, named, restack, masters, panels);
     } catch (const std::invalid_argument& error) {
         // No target or none of its stacks: the text says what to do.
         m_viewModel->StatusBar()->SetStatus(QString::fromUtf8(error.what()), true);

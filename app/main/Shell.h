@@ -60,13 +60,16 @@ public:
 
 private:
     void StitchAgain(const QStringList& panels);
-    // Opens the workflow window over the target's stored workflow stacks (none: the selected frame's target), the
-    // other targets processed with it; the status says why when it cannot.
-    // Asks first for the masters of the stacks the workflows still have to make, when there are any.
+    // Opens the workflow window of a target (none: the selected frame's target), the other targets processed with
+    // it; when the target has stored workflow stacks, asks first whether to start from them or stack again.
     void OpenWorkflows(const QString& target, const QStringList& targets);
-    // Opens the workflow window over inputs that stack on demand with the masters chosen per letter.
+    // Asks for the masters of the stacks the workflows still have to make (every stack with `restack`), when there
+    // are any, then opens the window.
+    void OpenWorkflows(const std::optional<std::string>& target, const std::vector<std::string>& panels, bool restack);
+    // Opens the workflow window over inputs that stack on demand with the masters chosen per letter; the status says
+    // why when it cannot.
     void OpenPreparedWorkflows(const std::optional<std::string>& target, const std::vector<std::string>& panels,
-                               std::optional<std::map<char, ChosenMasters>> masters);
+                               bool restack, std::optional<std::map<char, ChosenMasters>> masters);
 
     AppSettings& m_settings;
     std::unique_ptr<QtServices> m_services;

@@ -17,8 +17,9 @@ Rectangle {
     property string title
     property string note: ""
     property QtObject closeCommand: null
-    // The object name of the note beside the title, for the probe.
+    // The object names of the note beside the title and of the close button, for the probe.
     property string noteName: ""
+    property string closeName: ""
     default property alias content: body.data
     readonly property alias mover: mover
 
@@ -98,6 +99,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 VButton {
+                    objectName: panel.closeName
                     kind: "tool"
                     focusPolicy: Qt.NoFocus
                     text: "✕"

@@ -115,6 +115,19 @@ TreeView {
                     ToolTip.text: entry.text
                 }
                 Icon {
+                    objectName: "RailNodeStackMark"
+                    width: 12
+                    height: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: entry.node ? entry.node.HasStack : false
+                    opacity: entry.node ? entry.node.StackOpacity : 1
+                    path: Icons.stack
+                    colour: Theme.AccentHoverBrush
+                    HoverHandler { id: stackHover }
+                    ToolTip.visible: stackHover.hovered
+                    ToolTip.text: entry.node ? entry.node.StackNote : ""
+                }
+                Icon {
                     width: 12
                     height: 12
                     anchors.verticalCenter: parent.verticalCenter

@@ -73,6 +73,39 @@ Flyout {
             checked: menu.sky.SkyVisibleOnly
             onToggled: menu.sky.SkyVisibleOnly = checked
         }
+        VCheckBox {
+            objectName: "SkyHorizonCheck"
+            Layout.topMargin: 6
+            text: "Horizon"
+            checked: menu.sky.SkyHorizonOn
+            onToggled: menu.sky.SkyHorizonOn = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Landscape photo: no annotations below the horizon"
+        }
+        RowLayout {
+            visible: menu.sky.SkyHorizonOn
+            Layout.fillWidth: true
+            VSlider {
+                objectName: "SkyHorizonSlider"
+                Layout.fillWidth: true
+                from: 0.05
+                to: 1
+                stepSize: 0
+                value: menu.sky.SkyHorizon
+                onMoved: menu.sky.SkyHorizon = value
+                ToolTip.visible: hovered
+                ToolTip.text: "Horizon height, from the top"
+                SliderReset.property: "SkyHorizon"
+                SliderReset.values: menu.sky
+            }
+            Muted {
+                objectName: "SkyHorizonText"
+                Layout.preferredWidth: 38
+                Layout.alignment: Qt.AlignVCenter
+                horizontalAlignment: Text.AlignRight
+                text: menu.sky.SkyHorizonText
+            }
+        }
         VButton {
             objectName: "SkyStyleButton"
             kind: "menuitem"

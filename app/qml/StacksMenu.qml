@@ -9,6 +9,8 @@ import Veldrin
 Flyout {
     id: menu
     required property QtObject viewModel
+    // What opens the other windows (the Mosaic Stitcher).
+    property QtObject controller: null
     readonly property QtObject list: viewModel.StacksList
 
     function openUnder(button) {
@@ -211,6 +213,27 @@ Flyout {
                 menu.close()
                 menu.list.CompareSession()
             }
+        }
+        MenuSeparator {
+            Layout.fillWidth: true
+            visible: menu.controller !== null
+        }
+        HintMenuItem {
+            objectName: "StacksMenuMosaicItem"
+            Layout.fillWidth: true
+            visible: menu.controller !== null
+            text: "Mosaic Stitcher…"
+            hint: "targets or files"
+            ToolTip.visible: hovered
+            ToolTip.text: "Stitch multiple targets from your session list, stacks, or FITS/XISF files into a seamless "
+                          + "wide-field mosaic"
+            onClicked: {
+                menu.close()
+                menu.controller.OpenMosaic()
+            }
+        }
+        MenuSeparator {
+            Layout.fillWidth: true
         }
         Muted {
             Layout.fillWidth: true

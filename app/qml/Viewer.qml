@@ -115,9 +115,9 @@ Rectangle {
             showNamedStars: sky.SkyNamedStars
             showCompass: sky.SkyCompass
             density: sky.SkyDensity
-            fontFamily: sky.SkyFont
-            textScale: sky.SkyTextScale
-            labelBackground: sky.SkyLabelBackground
+            look: sky.SkyLook
+            horizonOn: sky.SkyHorizonOn
+            horizon: sky.SkyHorizon
             // What the card and the strip show, for the window's probe.
             Item {
                 objectName: "SkyHoverCard"

@@ -104,6 +104,7 @@ Hud {
                 StacksMenu {
                     id: stacksMenu
                     viewModel: bar.viewModel
+                    controller: bar.controller
                 }
             }
             VButton {

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Veldrin
 
 // The workspace rail at the left of the frame list: while folded a 30-wide strip with its unfold button; else the
-// layout switch (folders, targets, projects, stacks), the search, the sessions as a tree (or the projects), the
-// hint, and over its right edge the splitter (180 … 560). Bindings only: the rail's model decides what shows.
+// layout switch (folders, targets, projects, stacks), the search, the sessions as a tree (or the projects, or the
+// stacks), the hint, and over its right edge the splitter (180 … 560). Bindings only: the rail's model decides what
+// shows.
 Item {
     id: workspaceRail
     required property QtObject viewModel
@@ -104,9 +105,7 @@ Item {
                         objectName: "RailStacksToggle"
                         key: "stacks"
                         text: "Stacks"
-                        // The list of stacks comes with stacking from the window.
-                        enabled: false
-                        checked: false
+                        checked: workspaceRail.rail.RailShowsStacks
                         tip: "Every stack the app has made, by target: click one to show it, tick several to make a color picture of them"
                     }
                 }
@@ -217,6 +216,13 @@ Item {
                 rail: workspaceRail.rail
                 controller: workspaceRail.controller
                 onRailMenu: (node, at) => workspaceRail.railMenu(node, at)
+            }
+
+            RailStackList {
+                anchors.fill: parent
+                visible: workspaceRail.rail.RailShowsStacks
+                stacks: workspaceRail.viewModel.RailStacks
+                controller: workspaceRail.controller
             }
 
             ListView {

@@ -88,6 +88,15 @@ public:
         emit CountChanged();
     }
 
+    // Puts an item in the place of another: one change of that line for a bound view.
+    void Replace(int index, T item) {
+        assert(index >= 0 && index < Count());
+        const ChangeScope scope(*this);
+        m_items[static_cast<std::size_t>(index)] = std::move(item);
+        const QModelIndex changed = this->index(index);
+        emit dataChanged(changed, changed, {ItemRole});
+    }
+
     void RemoveAt(int index) {
         assert(index >= 0 && index < Count());
         const ChangeScope scope(*this);

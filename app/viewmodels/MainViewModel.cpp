@@ -389,7 +389,8 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                         .StackRunning = [this] { return m_stack && m_stack->MakingStacks(); },
                         .ScanRunning = [this] { return m_scan->IsRunning() || m_scan->IsRejudging(); },
                         .ShownFramePicture = [this] { return m_preview->HeroDisplay(); },
-                        .Culture = m_culture},
+                        .Culture = m_culture,
+                        .Night = m_night},
         this);
     // The overlay follows the picture on screen and the plates the rows get.
     connect(m_frames.get(), &FramesPanel::SelectedRowChanged, m_sky.get(), &SkyPanel::UpdateSkyOverlay);
@@ -537,6 +538,11 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                           .ScanStore = [this] { return m_scanCache.get(); },
                           .Rules = [this] { return CurrentSettings(); },
                           .Culture = [this] { return m_culture; },
+                          .ReplaceMeasured =
+                              [this](std::vector<FrameResult> measured, const std::string& focus,
+                                     const std::vector<std::string>& chosen) {
+                                  m_frames->ReplaceMeasuredRows(std::move(measured), focus, chosen);
+                              },
                           .OtherStackRuns =
                               [this] {
                                   return (m_colour && m_colour->ColourRunning()) ||
@@ -544,6 +550,9 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                               },
                           .ShownColour = [this] { return m_colour ? m_colour->ShownColour() : nullptr; }},
         this);
+    // The card looks its rows up again whenever the list regroups, replaces rows or empties.
+    connect(m_railPanel.get(), &RailPanel::SessionsRegrouped, m_stack.get(), &StackPanel::FollowRows);
+    connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_stack.get(), &StackPanel::FollowRows);
     m_masters = std::make_unique<MastersPanel>(
         MastersPanel::Needs{.Runner = m_runner,
                             .Settings = m_settings,
@@ -625,10 +634,11 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
     connect(m_stack.get(), &StackPanel::StackStored, m_stacksList.get(), &StacksListPanel::Refresh);
     // The rail's stack cards follow the store (through the recent stacks, which every store change refreshes) and
     // the rail's search.
-    m_railStacks = std::make_unique<RailStacks>(m_runner, *m_stackEntries, m_frames->Look().Filters(), this);
+    m_railStacks = std::make_unique<RailStacks>(m_runner, *m_stackEntries, m_frames->Look().Filters(),
+                                                [this](const StackEntry& entry) { m_stacksList->ShowStored(entry); },
+                                                this);
     connect(m_stackEntries.get(), &StackEntries::RecentStacksChanged, m_railStacks.get(), &RailStacks::Refresh);
-    connect(m_railPanel.get(), &RailPanel::RailSearchChanged, m_railStacks.get(),
-            [this] { m_railStacks->SetSearch(m_railPanel->RailSearch()); });
+    m_railPanel->ListStacksWith(*m_railStacks);
     m_save = std::make_unique<SavePanel>(
         SavePanel::Needs{
             .Runner = m_runner,

@@ -8,6 +8,7 @@
 #include "viewmodels/rail/RailModel.h"
 #include "viewmodels/rail/RailNode.h"
 #include "viewmodels/rail/RailPanel.h"
+#include "viewmodels/rail/RailStacks.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
@@ -138,6 +139,7 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
         }
     });
     connect(m_viewModel.Open(), &OpenPanel::FilesPicked, this, &MainViewController::PickFiles);
+    connect(m_viewModel.Frames(), &FramesPanel::PickRequested, this, &MainViewController::PickRows);
     // The rail's nodes selected together last until the rail is laid out again (its nodes are replaced) or
     // another node is chosen from elsewhere ("All", a rebuild's choice): then the chosen node alone is selected.
     const auto keepChosen = [this](bool rebuilt) {
@@ -551,6 +553,10 @@ void MainViewController::ScanBrowsedFolder(const QUrl& folder) {
     m_viewModel.Scan()->ScanChosenFolders();
 }
 
+void MainViewController::CreateColourFromTicked() {
+    emit CombineRequested(m_viewModel.RailStacksList()->TickedStackPaths());
+}
+
 QStringList MainViewController::OpenDropped(const QList<QUrl>& items) {
     QStringList paths;
     for (const QUrl& item : items) {
@@ -768,13 +774,19 @@ void MainViewController::PickFiles(const QStringList& paths) {
             rows.push_back(row);
         }
     }
+    PickRows(rows);
+}
+
+// The view model asked for these rows (frames measured before a stack took new rows): exactly they become the
+// selection, the first one current.
+void MainViewController::PickRows(const std::vector<FrameRow*>& rows) {
     if (!rows.empty()) {
         m_anchor = rows.front();
         m_selecting = true;
         m_viewModel.Frames()->SetSelectedRow(rows.front());
         m_selecting = false;
     }
-    Select(std::move(rows));
+    Select(rows);
 }
 
 // The splitters are told positions in the window; the panes' widths are in the view's units, before the interface

@@ -80,6 +80,9 @@ public:
     // "Color picture from stacks…" (the Create menu, the start page): the shell opens the combine window empty, or
     // brings the open one to the front. With paths (stacks ticked elsewhere) they are added to it.
     Q_INVOKABLE void OpenCombine(const QStringList& paths = {}) { emit CombineRequested(paths); }
+    // The rail's colour-picture button: the combine window with the files of the ticked stacks (none ticked: empty,
+    // for stack files from anywhere). The ticks go once a combination is handed on.
+    Q_INVOKABLE void CreateColourFromTicked();
     // A project card of the start page or the rail: the project opens in the editor as it was saved.
     Q_INVOKABLE void OpenProject(const QString& folder) { emit ProjectRequested(folder); }
     // "All projects…": the projects window, opened or brought to the front and refreshed.
@@ -195,6 +198,7 @@ private:
     void OnClosing();
     void Select(std::vector<FrameRow*> rows);
     void PickFiles(const QStringList& paths);
+    void PickRows(const std::vector<FrameRow*>& rows);
     // The interface scale, never 0.
     double Scale() const;
 

@@ -52,22 +52,32 @@ bool MosaicOpener::Open(std::vector<std::string> files, std::optional<MosaicReci
     setup.StartFiles = std::move(files);
     setup.Recipe = std::move(recipe);
     setup.OpenWorkflow = m_openWorkflow;
+    setup.SourceChoices = m_sourceChoices;
     return Show(std::move(setup), m_owner);
 }
 
 bool MosaicOpener::OpenFineTune(MosaicSetup setup, QQuickWindow* owner) {
+    // Closing runs the window's own close handling: a fine-tune open there goes back to its step first.
+    Close();
+    return Show(std::move(setup), owner);
+}
+
+void MosaicOpener::Close() {
     if (m_window != nullptr) {
-        // Closing runs the window's own close handling: a fine-tune open there goes back to its step first.
         m_window->close();
         OnClosed();
     }
-    return Show(std::move(setup), owner);
 }
 
 bool MosaicOpener::Show(MosaicSetup setup, QQuickWindow* owner) {
     auto parts = std::make_shared<MosaicParts>();
     parts->Model = std::make_unique<MosaicViewModel>(std::move(setup), m_services(), parts->Services->Services());
     QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(MosaicWindowUrl)));
+    if (component.isError()) {
+        // Qt does not make a component that failed to load; asking it to would crash.
+        qWarning("The mosaic window could not be loaded: %s", qPrintable(component.errorString()));
+        return false;
+    }
     auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
         {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(parts->Model.get()))},
          {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}}));

@@ -39,12 +39,18 @@ public:
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
     // What the stitcher's "Mosaic workflow…" calls with its panels' target names; none hides it.
     void SetWorkflowOpener(MosaicSetup::WorkflowOpener opener) { m_openWorkflow = std::move(opener); }
+    // The scanned targets and stored stacks the stitcher's target picker offers.
+    void SetSourceChoices(std::function<std::vector<MosaicSourceChoice>()> choices) {
+        m_sourceChoices = std::move(choices);
+    }
     // Opens the stitcher with the files (or a recipe to stitch again); false when it could not be made.
     bool Open(std::vector<std::string> files, std::optional<MosaicRecipe> recipe);
     // Opens the stitcher in fine-tune mode on a workflow step's mosaic, standing over `owner` (the workflow
     // window); an open stitcher is closed first, which hands its own fine-tune back. False when it could not be
     // made.
     bool OpenFineTune(MosaicSetup setup, QQuickWindow* owner);
+    // Closes the window (a fine-tune goes back to its step first); nothing when none is open.
+    void Close();
     bool IsOpen() const { return m_window != nullptr; }
     QQuickWindow* Window() const { return m_window; }
     MosaicViewModel* Model() const { return m_model; }
@@ -63,6 +69,7 @@ private:
     ScaleSource m_scale;
     EditorSink m_editor;
     MosaicSetup::WorkflowOpener m_openWorkflow;
+    std::function<std::vector<MosaicSourceChoice>()> m_sourceChoices;
     QPointer<QQuickWindow> m_owner;
     QPointer<QQuickWindow> m_window;
     MosaicViewModel* m_model = nullptr;

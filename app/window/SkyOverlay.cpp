@@ -28,6 +28,21 @@ void SkyOverlay::setAnnotations(const QVariant& annotations) {
     update();
 }
 
+QVariant SkyOverlay::look() const {
+    return m_look ? QVariant::fromValue(m_look) : QVariant();
+}
+
+void SkyOverlay::setLook(const QVariant& look) {
+    SkyLookPointer next = look.canConvert<SkyLookPointer>() ? look.value<SkyLookPointer>() : SkyLookPointer();
+    if (next == m_look) {
+        return;
+    }
+    m_look = std::move(next);
+    m_view.Look = m_look.get();
+    emit overlayChanged();
+    update();
+}
+
 void SkyOverlay::setView(double zoom, double offsetX, double offsetY) {
     m_view.Zoom = zoom;
     m_view.OffsetX = offsetX;

@@ -2,6 +2,7 @@
 
 #include "decorations/SkyOverlayDrawing.h"
 #include "viewmodels/sky/SkyAnnotationsPointer.h"
+#include "viewmodels/sky/SkyLookPointer.h"
 
 #include <QQuickPaintedItem>
 #include <QSizeF>
@@ -26,10 +27,14 @@ class SkyOverlay : public QQuickPaintedItem {
     Q_PROPERTY(bool showNamedStars READ showNamedStars WRITE setShowNamedStars NOTIFY overlayChanged)
     Q_PROPERTY(bool showCompass READ showCompass WRITE setShowCompass NOTIFY overlayChanged)
     Q_PROPERTY(double density READ density WRITE setDensity NOTIFY overlayChanged)
-    // The style: the font family ("Default" or empty: the window's), the text size and the label boxes' opacity.
-    Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY overlayChanged)
-    Q_PROPERTY(double textScale READ textScale WRITE setTextScale NOTIFY overlayChanged)
-    Q_PROPERTY(double labelBackground READ labelBackground WRITE setLabelBackground NOTIFY overlayChanged)
+    // The style (a SkyLookPointer; none: the default look) and, read back, its text scale.
+    Q_PROPERTY(QVariant look READ look WRITE setLook NOTIFY overlayChanged)
+    Q_PROPERTY(double textScale READ textScale NOTIFY overlayChanged)
+    // A landscape picture: nothing drawn below the horizon, `horizon` its height from the top as a share of the
+    // picture's; `horizonGuide` draws a dashed line there.
+    Q_PROPERTY(bool horizonOn READ horizonOn WRITE setHorizonOn NOTIFY overlayChanged)
+    Q_PROPERTY(double horizon READ horizon WRITE setHorizon NOTIFY overlayChanged)
+    Q_PROPERTY(bool horizonGuide READ horizonGuide WRITE setHorizonGuide NOTIFY overlayChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY viewChanged)
     Q_PROPERTY(double offsetX READ offsetX NOTIFY viewChanged)
     Q_PROPERTY(double offsetY READ offsetY NOTIFY viewChanged)
@@ -61,12 +66,15 @@ public:
     void setShowCompass(bool on) { Set(m_view.ShowCompass, on); }
     double density() const { return m_view.Density; }
     void setDensity(double density) { Set(m_view.Density, density); }
-    QString fontFamily() const { return m_view.Font; }
-    void setFontFamily(const QString& family) { Set(m_view.Font, family == QLatin1String("Default") ? QString() : family); }
-    double textScale() const { return m_view.TextScale; }
-    void setTextScale(double scale) { Set(m_view.TextScale, scale); }
-    double labelBackground() const { return m_view.LabelBackground; }
-    void setLabelBackground(double opacity) { Set(m_view.LabelBackground, opacity); }
+    QVariant look() const;
+    void setLook(const QVariant& look);
+    double textScale() const { return SkyOverlayDrawing::LookOf(m_view).TextScale; }
+    bool horizonOn() const { return m_view.HorizonOn; }
+    void setHorizonOn(bool on) { Set(m_view.HorizonOn, on); }
+    double horizon() const { return m_view.Horizon; }
+    void setHorizon(double height) { Set(m_view.Horizon, height); }
+    bool horizonGuide() const { return m_view.HorizonGuide; }
+    void setHorizonGuide(bool on) { Set(m_view.HorizonGuide, on); }
     double zoom() const { return m_view.Zoom; }
     double offsetX() const { return m_view.OffsetX; }
     double offsetY() const { return m_view.OffsetY; }
@@ -102,6 +110,7 @@ private:
     void FindHover();
 
     SkyAnnotationsPointer m_annotations;
+    SkyLookPointer m_look;
     SkyOverlayDrawing::HoverFound m_hover;
     SkyOverlayDrawing::View m_view;
     int m_labelsDrawn = 0;

@@ -4,6 +4,7 @@
 #include "window/EditorOpener.h"
 #include "window/EditorProjectActions.h"
 #include "window/EditorWindowController.h"
+#include "window/MosaicOpener.h"
 #include "window/ToolWindowPlacement.h"
 
 #include <QQmlComponent>
@@ -39,6 +40,12 @@ WorkflowOpener::WorkflowOpener(QQmlEngine& engine, ViewModelServices services, E
             m_window->close();
         }
     });
+    m_fineTune = std::make_unique<MosaicOpener>(
+        engine, [] { return MosaicServices::ForProgram(); },
+        [this](const QString& text, bool isError) {
+            if (m_model != nullptr) m_model->SetStatus(text, isError);
+        },
+        m_scale, [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });
     connect(m_editor.get(), &EditorOpener::EditorShown, this, [this] {
         if (EditorWindowController* controller = m_editor->Controller()) {
             // The question put away keeps the editor, and so the workflow window, open.
@@ -107,6 +114,7 @@ bool WorkflowOpener::Open(WorkflowSetup setup) {
     m_model = shown;
     m_handOff = handing;
     m_editor->SetOwner(window);
+    connect(shown, &WorkflowViewModel::MosaicFineTuneRequested, this, &WorkflowOpener::OpenFineTune);
     PlaceBesideOwner(*window, m_owner);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
@@ -148,8 +156,10 @@ void WorkflowOpener::OnClosed() {
         return;
     }
     QQuickWindow* window = m_window;
-    // The editor belongs to the window and closes with it.
+    // The editor and the fine-tune stitcher belong to the window and close with it (the stitcher handing its
+    // mosaic back first).
     if (m_editor != nullptr) m_editor->CloseForQuit();
+    if (m_fineTune != nullptr) m_fineTune->Close();
     if (m_model != nullptr) {
         m_model->Dispose();
     }
@@ -158,6 +168,43 @@ void WorkflowOpener::OnClosed() {
     window->deleteLater();
     MemoryTrim::Soon(nullptr, std::chrono::milliseconds(TrimDelayMs));
     emit WorkflowClosed();
+}
+
+void WorkflowOpener::OpenFineTune(bool continueOnApply) {
+    if (m_model == nullptr) {
+        return;
+    }
+    std::optional<MosaicSetup> setup = m_model->CreateMosaicFineTuneSetup(continueOnApply);
+    if (!setup || !m_fineTune->OpenFineTune(std::move(*setup), m_window)) {
+        return;
+    }
+    // Continue hands the trimmed mosaic back first (waiting for a recompose), then closes the stitcher.
+    MosaicViewModel* opened = m_fineTune->Model();
+    m_model->SetPendingFineTune([this, opened = QPointer<MosaicViewModel>(opened)](std::function<void()> then) {
+        if (opened == nullptr || opened != m_fineTune->Model()) {
+            then();
+            return;
+        }
+        opened->ApplyToWorkflow();
+        const auto finish = [this, opened, then] {
+            // A write-back that failed keeps the pause waiting and the stitcher open with its message.
+            if (opened == nullptr || !opened->AppliedToWorkflow())
+                return;
+            then();
+            m_fineTune->Close();
+        };
+        if (!opened->Busy()) {
+            finish();
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(opened, &MosaicViewModel::BusyChanged, this, [opened, connection, finish] {
+            if (opened != nullptr && !opened->Busy()) {
+                disconnect(*connection);
+                finish();
+            }
+        });
+    });
 }
 
 } // namespace halvorn::app

@@ -19,6 +19,7 @@ class QQuickWindow;
 namespace halvorn::app {
 
 class EditorOpener;
+class MosaicOpener;
 
 // Keeps the program's one workflow window. A request with a target's setup makes the window's model and the
 // window beside the main window; a request while one is open brings that one to the front and says so in the
@@ -46,6 +47,8 @@ public:
     WorkflowViewModel* Model() const { return m_model; }
     // The editor the workflow window opened its result in.
     EditorOpener& Editor() const { return *m_editor; }
+    // The stitcher the workflow window opens in fine-tune mode on a stitch step's mosaic; at most one.
+    MosaicOpener& FineTune() const { return *m_fineTune; }
 
 signals:
     void WorkflowShown();
@@ -57,6 +60,7 @@ protected:
 
 private:
     void OnClosed();
+    void OpenFineTune(bool continueOnApply);
     WorkflowEditorHandOff::EditorPort EditorPortFor(QPointer<WorkflowViewModel> model);
 
     QQmlEngine& m_engine;
@@ -69,6 +73,7 @@ private:
     QPointer<WorkflowViewModel> m_model;
     QPointer<WorkflowEditorHandOff> m_handOff;
     std::unique_ptr<EditorOpener> m_editor;
+    std::unique_ptr<MosaicOpener> m_fineTune;
     // The window's close waits for the editor's closing question; it closes once the editor has.
     bool m_closeAfterEditor = false;
 };

@@ -8,6 +8,7 @@
 #include "viewmodels/combine/CombineStacksViewModel.h"
 #include "viewmodels/combine/CombinedSource.h"
 #include "viewmodels/edit/EditPanel.h"
+#include "viewmodels/rail/RailStacks.h"
 
 #include <QTimer>
 
@@ -175,6 +176,10 @@ Json RunCombine(Session& session, const Arguments& args) {
                              {"Palette", Palettes::Name(last.Palette)},
                              {"Paths", last.Paths}};
         state["Editor"] = {{"Title", source.Title}, {"Kind", source.Kind}, {"Inputs", source.Inputs}};
+    }
+    if (combined) {
+        // As the window does once a combination is handed on: the stacks ticked in the rail are done with.
+        session.ViewModel.RailStacksList()->ClearTickedStacks();
     }
     return state;
 }

@@ -9,6 +9,11 @@
 #include <string_view>
 #include <vector>
 
+namespace halvorn::app {
+struct MosaicSetup;
+class MosaicViewModel;
+} // namespace halvorn::app
+
 class QImage;
 
 namespace halvorn::app {
@@ -228,6 +233,11 @@ Json EditHandOff(Session& session);
 Json RunWorkflow(Session& session, const Arguments& args);
 // The mosaic stitcher window's model: one per run, each command waiting until it is idle.
 Json RunMosaic(Session& session, const Arguments& args);
+// The mosaic window's model in fine-tune mode over a workflow step's mosaic (as "workflow fine-tune" opens it);
+// the state as "mosaic state" prints it.
+Json OpenMosaicFineTune(Session& session, app::MosaicSetup setup);
+// The open mosaic model, or none.
+app::MosaicViewModel* MosaicModelOf(Session& session);
 // The Mosaics view's cards of the stored recipes (the listing and forgetting one), as "library mosaics".
 Json RunMosaicLibrary(Session& session, const Arguments& args);
 Json RunCombine(Session& session, const Arguments& args);

@@ -37,6 +37,7 @@ Json RowJson(const app::FrameRow& row) {
             {"SessionSize", result.SessionSize},
             {"ListName", Text(row.ListName())},
             {"VerdictText", Text(row.VerdictText())},
+            {"IsMeasured", row.IsMeasured()},
             {"IsManual", row.IsManual()},
             {"IsSelected", row.IsSelected()},
             {"ProfileTip", Text(row.ProfileTip())},

@@ -18,29 +18,6 @@ namespace {
 const std::string MastersDialogUsage = "usage: hvvm masters-dialog [--target T] [--restack] [--panels T...] " +
                                       std::string(MastersEditsUsage) + " [--start|--cancel]";
 
-// Which stacks the commands ask about: the target, "stack again", the mosaic's panels; the flags they leave.
-struct StacksAsked {
-    std::optional<std::string> Target{};
-    bool StackAgain = false;
-    std::vector<std::string> Panels{};
-};
-
-// Reads a target flag at i (moving past its values); false for another flag.
-bool ReadTargetFlag(const Arguments& args, std::size_t& i, StacksAsked& asked) {
-    if (args[i] == "--target" && i + 1 < args.size()) {
-        asked.Target = args[++i];
-    } else if (args[i] == "--restack") {
-        asked.StackAgain = true;
-    } else if (args[i] == "--panels") {
-        while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
-            asked.Panels.push_back(args[++i]);
-        }
-    } else {
-        return false;
-    }
-    return true;
-}
-
 std::vector<std::string> FilesAfter(const Arguments& args, std::size_t& i) {
     std::vector<std::string> files;
     while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
@@ -162,7 +139,7 @@ Json RunWorkflowPrepare(Session& session, const Arguments& args) {
             workflows.push_back({{"Kind", workflow->Id}, {"Title", workflow->Title}, {"Recommended", workflow->Recommended}});
         }
         Json files = Json::array();
-        for (const auto& file : setup.StackFiles) files.push_back(file.string());
+        for (const auto& file : setup.StackFiles()) files.push_back(file.string());
         // Only prepared, never opened: its scratch folder goes again.
         app::DeleteScratchFolder(setup.TemporaryDirectory, setup.TemporaryRoot);
         return {{"Setup",

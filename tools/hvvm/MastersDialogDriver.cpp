@@ -106,6 +106,21 @@ void Pick(app::WorkflowMastersRow& row, const std::string& kindWord, const std::
 
 } // namespace
 
+bool ReadTargetFlag(const Arguments& args, std::size_t& i, StacksAsked& asked) {
+    if (args[i] == "--target" && i + 1 < args.size()) {
+        asked.Target = args[++i];
+    } else if (args[i] == "--restack") {
+        asked.StackAgain = true;
+    } else if (args[i] == "--panels") {
+        while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+            asked.Panels.push_back(args[++i]);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void WaitForMastersIdle(Session& session, const std::function<bool()>& idle) {
     if (!session.WaitUntil([&] { return !session.ViewModel.Scan()->IsBusy() && idle(); }, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm: the masters did not become idle");

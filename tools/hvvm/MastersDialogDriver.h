@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,16 @@ namespace halvorn::hvvm {
 inline constexpr std::string_view MastersEditsUsage =
     "[--frame-set ROLE N] [--type ROLE N] [--pick ROLE KIND PATH|none|auto] [--add-files F...] [--find DIR] "
     "[--per-night ROLE [--night-pick KEY KIND PATH|none|auto] [--night-copy KEY] [--night-find KEY DIR]]";
+
+// Which stacks the commands ask about: the target, "stack again", the mosaic's panels; the flags they leave.
+struct StacksAsked {
+    std::optional<std::string> Target{};
+    bool StackAgain = false;
+    std::vector<std::string> Panels{};
+};
+
+// Reads a target flag at i (--target T, --restack, --panels T...), moving past its values; false for another flag.
+bool ReadTargetFlag(const Arguments& args, std::size_t& i, StacksAsked& asked);
 
 // Waits until the scan and `idle` are both at rest (at most 30 minutes), then lets the queued work run.
 void WaitForMastersIdle(Session& session, const std::function<bool()>& idle);

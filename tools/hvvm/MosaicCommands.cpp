@@ -4,6 +4,7 @@
 #include "pictures/FitsWriter.h"
 #include "stores/MosaicRecipes.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/QtServices.h"
 #include "viewmodels/mosaic/MosaicLayoutPainter.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
@@ -37,7 +38,7 @@ namespace {
 
 constexpr std::string_view Usage =
     "usage: hvvm mosaic open [--files F...] [--recipe ID] | state | add F... | remove N | clear | set NAME VALUE | "
-    "reset NAME | plan | stitch [--cancel-at F] | select N | select --point X Y | preview --png OUT | editor-source "
+    "targets [--search TEXT] [--select ID...] [--select-all] [--add] [--refresh] | reset NAME | plan | stitch [--cancel-at F] | select N | select --point X Y | view X Y W H ZOOM | preview --png OUT [--crop-png OUT] | editor-source "
     "[--fits OUT] | open-editor | save "
     "PATH [--type NAME] | workflow | "
     "apply | canvas [--size W H] [--png OUT] | close";
@@ -78,8 +79,20 @@ app::MosaicViewModel& ModelOf(Session& session) {
 }
 
 void WaitIdle(Session& session, app::MosaicViewModel& model) {
-    if (!session.WaitUntil([&] { return !model.Busy() && !model.RealtimeRendering(); }, std::chrono::minutes(30))) {
+    const auto idle = [&] {
+        return !model.Busy() && !model.RealtimeRendering() && !model.CropWaiting() && !model.CropRendering();
+    };
+    if (!session.WaitUntil(idle, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm mosaic: the job did not end within 30 minutes.");
+    }
+}
+
+void SavePreview(const PreviewImage& picture, const std::string& path, const char* missing) {
+    if (picture.Width <= 0)
+        throw std::invalid_argument(std::string("hvvm mosaic preview: ") + missing + ".");
+    const QImage image(picture.Pixels.data(), picture.Width, picture.Height, picture.Width * 4, QImage::Format_ARGB32);
+    if (!image.save(QString::fromStdString(path), "PNG")) {
+        throw std::runtime_error("hvvm mosaic preview: could not write " + path);
     }
 }
 
@@ -162,12 +175,32 @@ Json StateJson(const MosaicSession& mosaic) {
     state["ShowPanelOutline"] = model.ShowPanelOutline();
     state["PreviewBitmapWidth"] = model.PreviewPicture().Width;
     state["PreviewBitmapHeight"] = model.PreviewPicture().Height;
+    const QRectF crop = model.PreviewCropRect();
+    state["PreviewCropRect"] = Json::array({crop.x(), crop.y(), crop.width(), crop.height()});
+    state["TargetPickerOpen"] = model.TargetPickerOpen();
+    Json choices = Json::array();
+    for (const app::MosaicTargetPicker::Row& row : model.TargetPicker().Rows()) {
+        choices.push_back(Json{{"Id", row.Choice.Id},
+                               {"Title", row.Choice.Title},
+                               {"Subtitle", row.Choice.Subtitle},
+                               {"Badge", row.Badge()},
+                               {"AlreadyAdded", row.AlreadyAdded},
+                               {"IsSelected", row.IsSelected}});
+    }
+    state["TargetChoices"] = choices;
+    Json filtered = Json::array();
+    for (const std::size_t index : model.TargetPicker().Filtered())
+        filtered.push_back(model.TargetPicker().Rows()[index].Choice.Id);
+    state["FilteredTargetIds"] = filtered;
+    state["TargetSearchText"] = model.TargetPicker().Search();
+    state["AddSelectedTargetsText"] = Str(model.AddSelectedTargetsText());
     state["RecipeId"] = model.RecipeId() ? Json(*model.RecipeId()) : Json(nullptr);
     state["LastJobSeconds"] = model.LastJobSeconds();
     const auto& counters = model.Counters();
     state["Counters"] = Json{{"RealtimeRenders", counters.RealtimeRenders},
                              {"RealtimeDropped", counters.RealtimeDropped},
                              {"Recomposes", counters.Recomposes},
+                             {"Crops", counters.Crops},
                              {"Applied", model.AppliedToWorkflow() ? 1 : 0}};
     return state;
 }
@@ -220,6 +253,8 @@ Json Open(Session& session, const Arguments& args) {
     }
     auto mosaic = std::make_shared<MosaicSession>();
     MosaicSession* held = mosaic.get();
+    // The scanned targets and stored stacks of this run's main view model, as the main window offers them.
+    setup.SourceChoices = [&session] { return session.ViewModel.HandOffs()->MosaicSourceChoices(); };
     setup.OpenWorkflow = [held](const std::vector<std::string>& names) {
         held->WorkflowNames = names;
         held->WorkflowAsked = true;
@@ -230,6 +265,26 @@ Json Open(Session& session, const Arguments& args) {
     WaitIdle(session, *mosaic->Model);
     return StateJson(*mosaic);
 }
+
+} // namespace
+
+app::MosaicViewModel* MosaicModelOf(Session& session) {
+    return session.Mosaic ? session.Mosaic->Model.get() : nullptr;
+}
+
+Json OpenMosaicFineTune(Session& session, app::MosaicSetup setup) {
+    if (session.Mosaic && session.Mosaic->Model) {
+        throw std::invalid_argument("hvvm mosaic: the mosaic window is open (mosaic close first).");
+    }
+    auto mosaic = std::make_shared<MosaicSession>();
+    mosaic->Model = std::make_unique<app::MosaicViewModel>(std::move(setup), app::MosaicServices::ForProgram(),
+                                                           mosaic->Services->Services());
+    session.Mosaic = mosaic;
+    WaitIdle(session, *mosaic->Model);
+    return StateJson(*mosaic);
+}
+
+namespace {
 
 Json Stitch(Session& session, app::MosaicViewModel& model, const Arguments& args) {
     double cancelAt = -1;
@@ -249,6 +304,48 @@ Json Stitch(Session& session, app::MosaicViewModel& model, const Arguments& args
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
         return state;
     }
+    WaitIdle(session, model);
+    return StateJson(*session.Mosaic);
+}
+
+// The target picker: a new listing, the search, ticks by id (or every row the search keeps), then the add.
+Json Targets(Session& session, app::MosaicViewModel& model, const Arguments& args) {
+    bool refresh = false;
+    bool selectAll = false;
+    bool add = false;
+    std::optional<std::string> search;
+    std::vector<std::string> ids;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--search" && i + 1 < args.size()) {
+            search = args[++i];
+        } else if (args[i] == "--select") {
+            while (i + 1 < args.size() && !args[i + 1].starts_with("--"))
+                ids.push_back(args[++i]);
+        } else if (args[i] == "--select-all") {
+            selectAll = true;
+        } else if (args[i] == "--add") {
+            add = true;
+        } else if (args[i] == "--refresh") {
+            refresh = true;
+        } else {
+            throw std::invalid_argument(std::string(Usage));
+        }
+    }
+    WaitIdle(session, model);
+    if (refresh)
+        model.RefreshTargetChoices();
+    if (search)
+        model.SetTargetSearchText(QString::fromStdString(*search));
+    for (const std::string& id : ids) {
+        const auto& rows = model.TargetPicker().Rows();
+        if (std::ranges::none_of(rows, [&](const auto& row) { return row.Choice.Id == id; }))
+            throw std::invalid_argument("hvvm mosaic targets: no target " + id);
+        model.SetTargetSelected(QString::fromStdString(id), true);
+    }
+    if (selectAll)
+        model.SelectAllVisibleTargets();
+    if (add)
+        model.AddSelectedTargets();
     WaitIdle(session, model);
     return StateJson(*session.Mosaic);
 }
@@ -341,16 +438,16 @@ Json RunMosaic(Session& session, const Arguments& args) {
         model.PanelClicked(std::stoi(args[1]) - 1);
     } else if (name == "select" && args.size() == 4 && args[1] == "--point") {
         model.SelectPanelAtImagePoint(std::stod(args[2]), std::stod(args[3]));
-    } else if (name == "preview" && args.size() == 3 && args[1] == "--png") {
+    } else if (name == "preview" && (args.size() == 3 || (args.size() == 5 && args[3] == "--crop-png")) &&
+               args[1] == "--png") {
         WaitIdle(session, model);
-        const PreviewImage& picture = model.PreviewPicture();
-        if (picture.Width <= 0)
-            throw std::invalid_argument("hvvm mosaic preview: no stitched picture yet.");
-        const QImage image(picture.Pixels.data(), picture.Width, picture.Height, picture.Width * 4,
-                           QImage::Format_ARGB32);
-        if (!image.save(QString::fromStdString(args[2]), "PNG")) {
-            throw std::runtime_error("hvvm mosaic preview: could not write " + args[2]);
-        }
+        SavePreview(model.PreviewPicture(), args[2], "no stitched picture yet");
+        if (args.size() == 5)
+            SavePreview(model.PreviewCropPicture(), args[4], "no zoomed crop is shown");
+    } else if (name == "view" && args.size() == 6) {
+        // As the picture view reports a pan or zoom: a rectangle of full-size pixels and the zoom.
+        model.PreviewViewChanged(QRectF(std::stod(args[1]), std::stod(args[2]), std::stod(args[3]), std::stod(args[4])),
+                                 std::stod(args[5]));
     } else if (name == "editor-source" && (args.size() == 1 || (args.size() == 3 && args[1] == "--fits"))) {
         // As the window does before the editor opens: the full-size picture brought up to date first.
         bool ready = false;
@@ -392,6 +489,8 @@ Json RunMosaic(Session& session, const Arguments& args) {
         return json;
     } else if (name == "apply" && args.size() == 1) {
         model.ApplyToWorkflow();
+    } else if (name == "targets") {
+        return Targets(session, model, args);
     } else if (name == "canvas") {
         return Canvas(session, model, args);
     } else {

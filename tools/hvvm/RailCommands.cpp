@@ -3,8 +3,10 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/rail/RailNode.h"
+#include "viewmodels/rail/RailStacks.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/rail/TargetMapping.h"
+#include "viewmodels/stack/StackEntries.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -27,7 +29,8 @@ Json RailJson(app::MainViewModel& vm) {
     for (app::RailNode* node : vm.Rail()->RailItems()->AllNodes()) {
         Json line{{"Key", Text(node->Key())},         {"Label", Text(node->Label())},
                   {"Kind", node->KindValue()},        {"Depth", node->Depth()},
-                  {"IsExpanded", node->IsExpanded()}, {"Selected", node == vm.Rail()->SelectedSession()}};
+                  {"IsExpanded", node->IsExpanded()}, {"Selected", node == vm.Rail()->SelectedSession()},
+                  {"StackNote", Text(node->StackNote())}, {"StackOpacity", node->StackOpacity()}};
         line.update(CountsJson(node->CountFrames()));
         nodes.push_back(std::move(line));
     }
@@ -163,6 +166,9 @@ Json RunRail(Session& session, const Arguments& args) {
             throw std::invalid_argument("hvvm rail: no rail node has the key " + key.toStdString());
         }
     }
+    // The stack marks follow the store's listing, which a stack just made starts.
+    session.WaitUntil([&] { return !vm.Entries()->IsRefreshingRecent() && !vm.RailStacksList()->IsListing(); },
+                      std::chrono::minutes(1));
     session.Settle();
     return RailJson(vm);
 }

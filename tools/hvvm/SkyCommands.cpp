@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/sky/SkyColourSetting.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -30,7 +31,10 @@ Json SkyJson(const app::SkyPanel& sky) {
                 {"HasSkyData", sky.HasSkyData()},
                 {"CanAnnotate", sky.CanAnnotate()},
                 {"NeedsMeasuringForSky", sky.NeedsMeasuringForSky()},
-                {"SkyBin", sky.SkyBin()}};
+                {"SkyBin", sky.SkyBin()},
+                {"SkyHorizonOn", sky.SkyHorizonOn()},
+                {"SkyHorizon", sky.SkyHorizon()},
+                {"SkyHorizonText", sky.SkyHorizonText().toStdString()}};
     Json objects = Json::array();
     Json stars = Json::array();
     Json detected = Json::array();
@@ -57,7 +61,8 @@ Json SkyJson(const app::SkyPanel& sky) {
 } // namespace
 
 Json RunSky(Session& session, const Arguments& args) {
-    const std::string usage = "usage: hvvm sky [--show on|off] [--visible-only on|off]";
+    const std::string usage =
+        "usage: hvvm sky [--show on|off] [--visible-only on|off] [--horizon on|off] [--horizon-height X]";
     app::SkyPanel& sky = *session.ViewModel.Sky();
     session.Settle();
     for (std::size_t i = 0; i < args.size(); i += 2) {
@@ -68,6 +73,10 @@ Json RunSky(Session& session, const Arguments& args) {
             sky.SetShowSky(OnOff(args[i + 1], usage));
         } else if (args[i] == "--visible-only") {
             sky.SetSkyVisibleOnly(OnOff(args[i + 1], usage));
+        } else if (args[i] == "--horizon") {
+            sky.SetSkyHorizonOn(OnOff(args[i + 1], usage));
+        } else if (args[i] == "--horizon-height") {
+            sky.SetSkyHorizon(std::stod(args[i + 1]));
         } else {
             throw std::invalid_argument(usage);
         }
@@ -78,7 +87,8 @@ Json RunSky(Session& session, const Arguments& args) {
 }
 
 Json RunSkyStyle(Session& session, const Arguments& args) {
-    const std::string usage = "usage: hvvm sky-style [--font NAME] [--scale X] [--background X] [--reset]";
+    const std::string usage =
+        "usage: hvvm sky-style [--font NAME] [--scale X] [--background X] [--colour KEY HEX|NAME|default] [--reset]";
     app::SkyPanel& sky = *session.ViewModel.Sky();
     session.Settle();
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -91,14 +101,35 @@ Json RunSkyStyle(Session& session, const Arguments& args) {
             sky.SetSkyTextScale(std::stod(args[++i]));
         } else if (args[i] == "--background" && hasValue) {
             sky.SetSkyLabelBackground(std::stod(args[++i]));
+        } else if (args[i] == "--colour" && i + 2 < args.size()) {
+            const std::string key = args[++i];
+            const std::string colour = args[++i];
+            const auto& settings = sky.ColourSettings();
+            const auto found = std::ranges::find_if(
+                settings, [&](const app::SkyColourSetting* setting) { return setting->Layer().Key == key; });
+            if (found == settings.end()) {
+                throw std::invalid_argument("no annotation layer \"" + key + "\"");
+            }
+            if (!(*found)->Choose(QString::fromStdString(colour))) {
+                throw std::invalid_argument("no colour \"" + colour + "\" among the choices of \"" + key + "\"");
+            }
         } else {
             throw std::invalid_argument(usage);
         }
     }
     session.Settle();
+    Json colours = Json::array();
+    for (const app::SkyColourSetting* setting : sky.ColourSettings()) {
+        colours.push_back({{"Key", setting->Layer().Key},
+                           {"Label", setting->Layer().Label},
+                           {"Selected", setting->Selected().toStdString()},
+                           {"Hex", setting->SelectedHex()},
+                           {"IsCustom", setting->IsCustom()}});
+    }
     return {{"SkyFont", sky.SkyFont().toStdString()},
             {"SkyTextScale", sky.SkyTextScale()},
             {"SkyLabelBackground", sky.SkyLabelBackground()},
+            {"SkyColourSettings", colours},
             {"SkyFontChoices", sky.SkyFontChoices().size()}};
 }
 

@@ -1,12 +1,16 @@
 #include "Commands.h"
 
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/rail/RailStacks.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/statusbar/StatusBarPanel.h"
 #include "viewmodels/stack/StacksListPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace halvorn::hvvm {
@@ -72,26 +76,55 @@ Json RunStackRemove(Session& session, const Arguments& args) {
 }
 
 Json RunRailStacks(Session& session, const Arguments& args) {
-    const std::string usage = "usage: hvvm rail-stacks [--search TEXT] [--tick KEY...] [--clear]";
+    const std::string usage = "usage: hvvm rail-stacks [--layout folders|targets|projects|stacks] [--search TEXT] "
+                              "[--tick KEY...] [--untick KEY...] [--clear] [--show KEY] [--combine]";
+    app::RailPanel& rail = *session.ViewModel.Rail();
     app::RailStacks& stacks = *session.ViewModel.RailStacksList();
     stacks.Refresh();
-    if (!session.WaitUntil([&] { return !stacks.IsListing(); }, std::chrono::minutes(5))) {
-        throw std::runtime_error("hvvm: the rail's stacks were not listed");
-    }
+    const auto listed = [&] {
+        if (!session.WaitUntil([&] { return !stacks.IsListing(); }, std::chrono::minutes(5))) {
+            throw std::runtime_error("hvvm: the rail's stacks were not listed");
+        }
+    };
+    listed();
+    const auto keys = [&](std::size_t& i, bool ticked) {
+        while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+            stacks.SetTicked(QString::fromStdString(args[++i]), ticked);
+        }
+    };
+    std::optional<std::string> shown;
+    bool combine = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--search" && i + 1 < args.size()) {
-            stacks.SetSearch(QString::fromStdString(args[++i]));
+        if (args[i] == "--layout" && i + 1 < args.size()) {
+            rail.SetRailLayoutCommand()->Run(QString::fromStdString(args[++i]));
+            listed();
+        } else if (args[i] == "--search" && i + 1 < args.size()) {
+            rail.SetRailSearch(QString::fromStdString(args[++i]));
         } else if (args[i] == "--tick") {
-            while (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
-                stacks.SetTicked(QString::fromStdString(args[++i]), true);
-            }
+            keys(i, true);
+        } else if (args[i] == "--untick") {
+            keys(i, false);
         } else if (args[i] == "--clear") {
             stacks.ClearTickedStacks();
+        } else if (args[i] == "--show" && i + 1 < args.size()) {
+            shown = args[++i];
+        } else if (args[i] == "--combine") {
+            combine = true;
         } else {
             throw std::invalid_argument(usage);
         }
     }
     session.Settle();
+    Json result;
+    if (shown) {
+        stacks.Show(QString::fromStdString(*shown));
+        if (!session.WaitUntil([&] { return !session.ViewModel.Stored()->IsReading(); }, std::chrono::minutes(5))) {
+            throw std::runtime_error("hvvm: the stack was not shown");
+        }
+        session.Settle();
+        result["Status"] = session.ViewModel.StatusBar()->Status().toStdString();
+        result["ShownStackKey"] = session.ViewModel.ShownStack()->ShownStackKey().toStdString();
+    }
     Json cards = Json::array();
     for (const app::RecentStackCard* card : stacks.Cards()) {
         cards.push_back({{"Key", card->Entry.Key},
@@ -102,13 +135,24 @@ Json RunRailStacks(Session& session, const Arguments& args) {
                          {"Ticked", stacks.IsTicked(card->Entry.Key)}});
     }
     Json paths = Json::array();
+    Arguments combined;
     for (const QString& path : stacks.TickedStackPaths()) {
         paths.push_back(path.toStdString());
+        combined.push_back(path.toStdString());
     }
-    return {{"RailStacks", cards},
-            {"TickedStackPaths", paths},
-            {"TickedStacksText", stacks.TickedStacksText().toStdString()},
-            {"RailHint", stacks.RailHint().toStdString()}};
+    result.update({{"RailStacks", cards},
+                   {"TickedStackPaths", paths},
+                   {"TickedStacksText", stacks.TickedStacksText().toStdString()},
+                   {"HasTickedStacks", stacks.HasTickedStacks()},
+                   {"RailHint", stacks.RailHint().toStdString()},
+                   {"RailShowsStacks", rail.RailShowsStacks()},
+                   {"RailShowsSessions", rail.RailShowsSessions()},
+                   {"RailSearchHint", rail.RailSearchHint().toStdString()}});
+    if (combine) {
+        // The rail's colour-picture button: the ticked stacks' files go to the colour-picture window's model.
+        result["Combine"] = RunCombine(session, combined);
+    }
+    return result;
 }
 
 } // namespace halvorn::hvvm

@@ -10,7 +10,10 @@
 #include "stores/SyncPaths.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
+#include "viewmodels/handoffs/RestackQuestion.h"
+#include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/handoffs/WorkflowMastersDialog.h"
+#include "viewmodels/mosaic/MosaicViewModel.h"
 #include "viewmodels/statusbar/StatusBarPanel.h"
 #include "viewmodels/workflow/PreparedSetup.h"
 #include "viewmodels/workflow/StackFilesSetup.h"
@@ -47,11 +50,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::minutes RunLimit{30};
 
 const std::string Usage =
-    "usage: hvvm workflow open [--inputs INPUTS.json] [--target T] [--scratch DIR] [--gaia-hosts URL,...] " +
+    "usage: hvvm workflow open [--inputs INPUTS.json] [--target T] [--restack] [--panels T...] "
+    "[--answer use|again|cancel] [--scratch DIR] "
+    "[--gaia-hosts URL,...] " +
     std::string(MastersEditsUsage) + " [--masters-cancel] | state | "
     "select N|KIND | step ID | toggle ID | close | run all|selected|to ID [--review-target] [--answers A,...] "
     "[--cancel-after-ms N | --cancel-in ID] | editor-source [--fits OUT] [--stars-fits OUT] | "
-    "open-editor [--answers A,...] | continue | skip | stop | cancel | carousel [--width W] | panel | "
+    "open-editor [--answers A,...] | fine-tune | continue | skip | stop | cancel | carousel [--width W] | panel | "
     "set NAME VALUE | reset NAME | fast | full | crop [--select X Y W H] [--rotate DEG] [--aspect N] "
     "[--turn left|right|180|zero] [--auto-trim] [--full-frame] [--adjust] | review [--png OUT] [--before-png OUT] "
     "[--crop-png OUT] | review-view X Y W H ZOOM | update-preview | graph [--fit W H] | save FILE | load FILE";
@@ -290,15 +295,8 @@ struct MastersAnswer {
     Json Report;
 };
 
-MastersAnswer AskMasters(Session& session, const std::optional<std::string>& target,
+MastersAnswer AskMasters(Session& session, std::vector<std::unique_ptr<app::WorkflowMastersRow>> rows,
                          const std::vector<Arguments>& edits, bool cancel) {
-    WaitForMastersIdle(session, [] { return true; });
-    std::vector<std::unique_ptr<app::WorkflowMastersRow>> rows =
-        session.ViewModel.HandOffs()->WorkflowStacksToMake(target, false, {});
-    if (rows.empty()) {
-        throw std::invalid_argument("hvvm workflow open: the target has no stacks left to make, so its opening asks "
-                                    "for no masters.");
-    }
     MastersDialogDriver driver(session, std::move(rows));
     for (const Arguments& edit : edits) driver.Apply(edit);
     if (cancel) {
@@ -309,9 +307,31 @@ MastersAnswer AskMasters(Session& session, const std::optional<std::string>& tar
     return {driver.Dialog().Result(), driver.Report()};
 }
 
+// Whether the target's workflows start from stacks made on demand, as the main window opens them: always with
+// masters, "stack again" or named panels, and for a mosaic (its panels are stacked as the workflow asks); otherwise
+// from the stored workflow stacks alone.
+bool OnDemand(Session& session, const StacksAsked& asked, bool mastersAsked, bool answered) {
+    if (mastersAsked || answered || asked.StackAgain || !asked.Panels.empty()) {
+        return true;
+    }
+    app::HandOffsPanel& handOffs = *session.ViewModel.HandOffs();
+    const std::vector<SessionFacts> facts = handOffs.SessionFactsOf();
+    const auto sources = handOffs.WorkflowSourcesOf(facts, asked.Target, asked.Panels);
+    return sources && sources->Panels.size() >= 2;
+}
+
+Json QuestionJson(const app::RestackQuestion& question) {
+    return {{"Title", Str(question.Title)},
+            {"Message", Str(question.Message)},
+            {"Use", Str(question.UseText)},
+            {"Again", Str(question.AgainText)}};
+}
+
 Json Open(Session& session, const Arguments& args) {
     std::optional<std::string> inputs;
-    std::optional<std::string> target;
+    std::optional<std::string> answer;
+    StacksAsked asked;
+    std::optional<std::string>& target = asked.Target;
     std::filesystem::path scratch = app::SyncPaths::LocalDirectory() / "stacks";
     GaiaConeQuery::Options catalogue;
     std::vector<Arguments> mastersEdits;
@@ -323,8 +343,10 @@ Json Open(Session& session, const Arguments& args) {
             mastersCancel = true;
         } else if (args[i] == "--inputs" && i + 1 < args.size()) {
             inputs = args[++i];
-        } else if (args[i] == "--target" && i + 1 < args.size()) {
-            target = args[++i];
+        } else if (ReadTargetFlag(args, i, asked)) {
+        } else if (args[i] == "--answer" && i + 1 < args.size() &&
+                   (args[i + 1] == "use" || args[i + 1] == "again" || args[i + 1] == "cancel")) {
+            answer = args[++i];
         } else if (args[i] == "--scratch" && i + 1 < args.size()) {
             scratch = args[++i];
         } else if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
@@ -346,23 +368,66 @@ Json Open(Session& session, const Arguments& args) {
     }
     app::WorkflowSetup setup;
     Json masters = nullptr;
-    if (mastersAsked) {
-        // As the main window opens it: "Masters for the stacks" first, the workflows only after Start.
-        const MastersAnswer answer = AskMasters(session, target, mastersEdits, mastersCancel);
-        masters = answer.Report;
-        if (!answer.Chosen) {
-            // Cancelled: the window opens nothing and leaves the status line as it was.
-            return Json{{"Opened", false},
-                        {"Question", nullptr},
-                        {"MainStatus", Str(session.ViewModel.StatusBar()->Status())},
-                        {"Masters", masters}};
-        }
-        setup = app::PreparedSetup(*session.ViewModel.HandOffs(), session.Services.Dispatcher, target, false,
-                                   answer.Chosen, {});
-    } else if (inputs) {
+    Json question = nullptr;
+    if (inputs) {
         const FileWorkflowInputs::Files files = tools::ReadWorkflowInputFiles(*inputs, "hvvm workflow open");
         std::filesystem::create_directories(scratch);
         setup = app::StackFilesSetup(target.value_or("Target"), files, scratch, catalogue, {});
+    } else if (OnDemand(session, asked, mastersAsked, answer.has_value())) {
+        // As the main window opens it: when the target has stored workflow stacks, the question whether to start
+        // from them; then "Masters for the stacks" when stacks are still to make (Start with the dialog's own
+        // choices unless edits are given), the workflows only after Start.
+        WaitForMastersIdle(session, [] { return true; });
+        app::HandOffsPanel& handOffs = *session.ViewModel.HandOffs();
+        if (!asked.StackAgain) {
+            if (const auto asking = app::RestackQuestion::For(
+                    handOffs.ExistingWorkflowStacks(handOffs.SessionFactsOf(), target, asked.Panels))) {
+                question = QuestionJson(*asking);
+                std::optional<bool> restack;
+                asking->Ask(*session.ViewModel.Prompts(), [&restack](bool again) { restack = again; });
+                if (!answer) {
+                    // Unanswered, the question stays as the window shows it.
+                    return Json{{"Opened", false}, {"Question", question}, {"MainStatus", ""}, {"Masters", nullptr}};
+                }
+                if (*answer == "use") {
+                    session.ViewModel.Prompts()->Confirm();
+                } else if (*answer == "again") {
+                    session.ViewModel.Prompts()->ConfirmSecond();
+                } else {
+                    session.ViewModel.Prompts()->CancelConfirm();
+                }
+                if (!restack) {
+                    return Json{{"Opened", false}, {"Question", question}, {"MainStatus", ""}, {"Masters", nullptr}};
+                }
+                asked.StackAgain = *restack;
+            }
+        }
+        std::vector<std::unique_ptr<app::WorkflowMastersRow>> rows =
+            session.ViewModel.HandOffs()->WorkflowStacksToMake(target, asked.StackAgain, asked.Panels);
+        if (rows.empty() && mastersAsked) {
+            throw std::invalid_argument("hvvm workflow open: the target has no stacks left to make, so its opening "
+                                        "asks for no masters.");
+        }
+        std::optional<std::map<char, app::ChosenMasters>> chosen;
+        if (!rows.empty()) {
+            const MastersAnswer answer = AskMasters(session, std::move(rows), mastersEdits, mastersCancel);
+            masters = answer.Report;
+            if (!answer.Chosen) {
+                // Cancelled: the window opens nothing and leaves the status line as it was.
+                return Json{{"Opened", false},
+                            {"Question", nullptr},
+                            {"MainStatus", Str(session.ViewModel.StatusBar()->Status())},
+                            {"Masters", masters}};
+            }
+            chosen = answer.Chosen;
+        }
+        try {
+            setup = app::PreparedSetup(*session.ViewModel.HandOffs(), session.Services.Dispatcher, target,
+                                       asked.StackAgain, chosen, asked.Panels);
+        } catch (const std::invalid_argument& error) {
+            // The main window shows it as an error in the status line and opens nothing.
+            return Json{{"Opened", false}, {"Question", nullptr}, {"MainStatus", error.what()}, {"Masters", masters}};
+        }
     } else {
         // As the main window opens it without the dialog: the scanned target's stored workflow stacks.
         setup = app::StoredStacksSetup(*session.ViewModel.HandOffs(), target, {});
@@ -371,7 +436,8 @@ Json Open(Session& session, const Arguments& args) {
     session.Workflow->Model = std::make_unique<app::WorkflowViewModel>(std::move(setup), session.Services);
     session.Workflow->HandOff =
         std::make_unique<app::WorkflowEditorHandOff>(*session.Workflow->Model, session.Workflow->Editor.Port());
-    Json json{{"Opened", true}, {"Question", nullptr}, {"MainStatus", ""}, {"Masters", masters}};
+    Json json{{"Opened", true}, {"Question", question}, {"MainStatus", ""}, {"Masters", masters},
+              {"StackAgain", asked.StackAgain}};
     json.update(StateJson(*session.Workflow->Model));
     return json;
 }
@@ -483,6 +549,28 @@ Json AnswerCommand(Session& session, app::WorkflowViewModel& model, const std::s
     return watch.Report();
 }
 
+// As the step panel's fine-tune button: the selected stitch step's mosaic in a fine-tune mosaic model, which
+// "mosaic ..." then works on; "workflow continue" hands it back first, as the window's Continue does.
+Json FineTuneCommand(Session& session, app::WorkflowViewModel& model) {
+    std::optional<app::MosaicSetup> setup = model.CreateMosaicFineTuneSetup(model.Paused());
+    if (!setup) {
+        throw std::invalid_argument("hvvm workflow fine-tune: the selected step has no stitched mosaic to fine-tune.");
+    }
+    Json state = OpenMosaicFineTune(session, std::move(*setup));
+    model.SetPendingFineTune([&session](std::function<void()> then) {
+        app::MosaicViewModel* mosaic = MosaicModelOf(session);
+        if (mosaic == nullptr) {
+            then();
+            return;
+        }
+        mosaic->ApplyToWorkflow();
+        session.WaitUntil([mosaic] { return !mosaic->Busy(); }, std::chrono::minutes(30));
+        if (mosaic->AppliedToWorkflow())
+            then();
+    });
+    return state;
+}
+
 } // namespace
 
 Json RunWorkflow(Session& session, const Arguments& args) {
@@ -521,6 +609,7 @@ Json RunWorkflow(Session& session, const Arguments& args) {
         model.LoadSettings(QString::fromStdString(args[1]));
         return StateJson(model);
     }
+    if (name == "fine-tune" && args.size() == 1) return FineTuneCommand(session, model);
     if (std::optional<Json> panel = RunPanelCommand(session, model, args)) return *panel;
     if (name == "continue" || name == "skip" || name == "stop" || name == "cancel") {
         return AnswerCommand(session, model, name);

@@ -1,26 +1,137 @@
 #include "Commands.h"
+#include "MastersDialogDriver.h"
 
+#include "common/NumberCulture.h"
+#include "mosaic/MosaicResult.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/colour/ColourRun.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
+#include "viewmodels/handoffs/OnDemandInputs.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "workflow/EditorPlanes.h"
 
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace halvorn::hvvm {
+namespace {
+
+// Runs the mosaic input once on its own thread, as the runner would, while this thread turns the UI's queue.
+Json StitchedJson(Session& session, const WorkflowInputs& inputs, char letter, const MosaicOptions& options) {
+    std::mutex lock;
+    Json texts = Json::array();
+    std::vector<double> fractions;
+    std::shared_ptr<WorkPicture> picture;
+    std::exception_ptr failure;
+    bool ended = false;
+    std::jthread worker([&](std::stop_token stop) {
+        try {
+            picture = inputs.MosaicFilter(
+                letter, options,
+                [&](double fraction) {
+                    const std::lock_guard guard(lock);
+                    fractions.push_back(fraction);
+                },
+                [&](std::string_view text) {
+                    const std::lock_guard guard(lock);
+                    texts.push_back(std::string(text));
+                },
+                stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard guard(lock);
+        ended = true;
+    });
+    if (!session.WaitUntil(
+            [&] {
+                const std::lock_guard guard(lock);
+                return ended;
+            },
+            std::chrono::minutes(30))) {
+        worker.request_stop();
+        session.WaitUntil(
+            [&] {
+                const std::lock_guard guard(lock);
+                return ended;
+            },
+            std::chrono::minutes(1));
+        throw std::runtime_error("hvvm: the mosaic did not end");
+    }
+    worker.join();
+    session.Settle();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    const bool rising = std::ranges::is_sorted(fractions);
+    return {{"Name", picture->Label()},
+            {"Width", picture->Width()},
+            {"Height", picture->Height()},
+            {"Planes", picture->PlaneCount()},
+            {"Panels", picture->Mosaic() ? Json(picture->Mosaic()->WarpedPanels.size()) : Json(nullptr)},
+            {"FractionsRise", rising},
+            {"LastFraction", fractions.empty() ? Json(nullptr) : Json(fractions.back())},
+            {"Texts", texts}};
+}
+
+// One filter's mosaic as a mosaic workflow's input asks for it, on a thread of its own as the runner's: every
+// panel's stack found or made on the UI thread (which this command keeps turning), then loaded and stitched.
+Json RunMosaicInput(Session& session, char letter, const Arguments& args) {
+    const std::string usage =
+        "usage: hvvm workflow-input mosaic L [--target T] [--restack] [--panels T...] [--equalise] [--repeat]";
+    StacksAsked asked;
+    MosaicOptions options{.FlattenPanelsFirst = false};
+    bool repeat = false;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (ReadTargetFlag(args, i, asked)) {
+        } else if (args[i] == "--equalise") {
+            options.EqualizePanelFrameCounts = true;
+        } else if (args[i] == "--repeat") {
+            repeat = true;
+        } else {
+            throw std::invalid_argument(usage);
+        }
+    }
+    WaitForMastersIdle(session, [&] { return !session.ViewModel.Stack()->MakingStacks(); });
+    app::HandOffsPanel& handOffs = *session.ViewModel.HandOffs();
+    const std::vector<SessionFacts> facts = handOffs.SessionFactsOf();
+    const auto sources = handOffs.WorkflowSourcesOf(facts, asked.Target, asked.Panels);
+    if (!sources) {
+        throw std::runtime_error("Select a frame of the target first.");
+    }
+    const app::OnDemandInputs made(
+        handOffs, session.Services.Dispatcher, NumberCulture::Invariant(),
+        {.Target = sources->Target, .PanelTargets = asked.Panels, .StackAgain = asked.StackAgain});
+    const WorkflowInputs inputs = made.Inputs(false, false, false, sources->Panels.size(), nullptr);
+    if (!inputs.MosaicFilter) {
+        throw std::runtime_error("The target is no mosaic.");
+    }
+    Json json = StitchedJson(session, inputs, letter, options);
+    if (repeat) {
+        // The window's next stitch (a feather change) with the same inputs: what it stacks again, if anything.
+        json["Repeated"] = StitchedJson(session, inputs, letter, options);
+    }
+    return json;
+}
+
+} // namespace
 
 // One filter input of a target's workflows, run as the workflow runner runs it: the filter's stack found or made on
 // demand, then read back balanced as the picture a workflow starts from.
 Json RunWorkflowInput(Session& session, const Arguments& args) {
-    const std::string usage = "usage: hvvm workflow-input filter L [--target T] [--restack]";
-    if (args.size() < 2 || args[0] != "filter" || args[1].size() != 1) {
+    const std::string usage = "usage: hvvm workflow-input filter|mosaic L [--target T] [--restack]";
+    if (args.size() < 2 || (args[0] != "filter" && args[0] != "mosaic") || args[1].size() != 1) {
         throw std::invalid_argument(usage);
     }
     const char letter = args[1][0];
+    if (args[0] == "mosaic") {
+        return RunMosaicInput(session, letter, args);
+    }
     std::optional<std::string> target;
     bool restack = false;
     for (std::size_t i = 2; i < args.size(); ++i) {

@@ -67,9 +67,10 @@ constexpr Command CommandTable[] = {
     {"reject-for", "reject-for KIND... (clouds, bright-sky, roundness, soft)", RunRejectFor},
     {"notices", "notices", RunNotices},
     {"stardb", "stardb [status] | install FILE [--cancel-after-ms N] | download [--cancel-at F]", RunStarDb},
-    {"sky", "sky [--show on|off] [--visible-only on|off]", RunSky},
+    {"sky", "sky [--show on|off] [--visible-only on|off] [--horizon on|off] [--horizon-height X]", RunSky},
     {"sky-solve-shown", "sky-solve-shown", RunSkySolveShown},
-    {"sky-style", "sky-style [--font NAME] [--scale X] [--background X] [--reset]", RunSkyStyle},
+    {"sky-style", "sky-style [--font NAME] [--scale X] [--background X] [--colour KEY HEX|NAME|default] [--reset]",
+     RunSkyStyle},
     {"account",
      "account [status | open | close | sign-in | complete LINK|@FILE | token - | sign-out | validate | manual] "
      "[--wait S] [--stall-ms N]",
@@ -93,7 +94,10 @@ constexpr Command CommandTable[] = {
     {"colour-make", "colour-make --target T --palette rgb|lrgb|hoo|sho [--all-frames] [--match-snr] [--cancel-at F]",
      RunColourMake},
     {"colour-ready", "colour-ready [--all]", RunColourReady},
-    {"workflow-input", "workflow-input filter L [--target T] [--restack]", RunWorkflowInput},
+    {"workflow-input",
+     "workflow-input filter L [--target T] [--restack] | mosaic L [--target T] [--restack] [--panels T...] "
+     "[--equalise] [--repeat]",
+     RunWorkflowInput},
     {"mosaic-sources", "mosaic-sources", RunMosaicSources},
     {"combine",
      "combine [PATH...] [--role N INDEX] [--palette I] [--remove N] [--run [--fits OUT] [--cancel-after-ms N]]",
@@ -140,7 +144,10 @@ constexpr Command CommandTable[] = {
     {"stack-compare", "stack-compare", RunStackCompare},
     {"stacks-list", "stacks-list", RunStacksList},
     {"stack-remove", "stack-remove KEY", RunStackRemove},
-    {"rail-stacks", "rail-stacks [--search TEXT] [--tick KEY...] [--clear]", RunRailStacks},
+    {"rail-stacks",
+     "rail-stacks [--layout folders|targets|projects|stacks] [--search TEXT] [--tick KEY...] [--untick KEY...] "
+     "[--clear] [--show KEY] [--combine]",
+     RunRailStacks},
     {"back-to-stack", "back-to-stack", RunBackToStack},
     {"open-recent", "open-recent KEY", RunOpenRecent},
     {"nights-show", "nights-show RAILKEY", RunNightsShow},
@@ -184,10 +191,11 @@ constexpr Command CommandTable[] = {
     {"external-apps", "external-apps", RunExternalApps},
     {"open-with", "open-with NAME [FILE]", RunOpenWith},
     {"workflow",
-     "workflow open [--inputs INPUTS.json] [--target T] [masters-dialog's edits] [--masters-cancel] | "
-     "state|select|step|toggle|run|continue|skip|stop|cancel|carousel|close ...",
+     "workflow open [--inputs INPUTS.json] [--target T] [--restack] [--panels T...] [--answer use|again|cancel] "
+     "[masters-dialog's edits] [--masters-cancel] | "
+     "state|select|step|toggle|run|fine-tune|continue|skip|stop|cancel|carousel|close ...",
      RunWorkflow},
-    {"mosaic", "mosaic open|state|add|remove|clear|set|reset|plan|stitch|select|preview|editor-source|save|workflow|apply|canvas|close ...", RunMosaic},
+    {"mosaic", "mosaic open|state|add|targets|remove|clear|set|reset|plan|stitch|select|view|preview|editor-source|save|workflow|apply|canvas|close ...", RunMosaic},
     {"editor", "editor open|state|set|curve|layer|reset|default|fold|undo|redo|goto|look|logo|frame|annotations|wait|open-project|save-project|closing|close ...", RunEditor},
     {"edit", "edit", RunEdit},
     {"save-project-dialog", "save-project-dialog --suggested S [--project NAME] [--closing] [--type TEXT] [--root DIR]",

@@ -78,6 +78,17 @@ ApplicationWindow {
                         visible: !mosaicWindow.vm.IsWorkflowReviewMode
                         spacing: 8
                         Button {
+                            objectName: "SelectTargetsToggle"
+                            text: "Select targets…"
+                            checkable: true
+                            checked: mosaicWindow.vm.TargetPickerOpen
+                            enabled: mosaicWindow.vm.Idle
+                            onToggled: mosaicWindow.vm.TargetPickerOpen = checked
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Pick targets, color combinations, or stacks directly from your scanned "
+                                          + "session list (automatically stacks any unstacked target)"
+                        }
+                        Button {
                             objectName: "AddPanelsButton"
                             text: "Add files…"
                             enabled: mosaicWindow.vm.Idle
@@ -88,6 +99,123 @@ ApplicationWindow {
                             text: "Clear"
                             enabled: mosaicWindow.vm.Idle && mosaicWindow.vm.HasPanels
                             onClicked: mosaicWindow.vm.ClearPanels()
+                        }
+                    }
+                    // The offered targets: ticked ones are stacked when needed and added as panels.
+                    Rectangle {
+                        objectName: "TargetPicker"
+                        visible: mosaicWindow.vm.TargetPickerOpen && !mosaicWindow.vm.IsWorkflowReviewMode
+                        Layout.fillWidth: true
+                        implicitHeight: pickerColumn.implicitHeight + 16
+                        radius: 6
+                        color: Theme.C_11151D
+                        ColumnLayout {
+                            id: pickerColumn
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            spacing: 6
+                            RowLayout {
+                                spacing: 8
+                                Layout.fillWidth: true
+                                Label {
+                                    text: "TARGETS & STACKS IN LIST"
+                                    opacity: 0.7
+                                    Layout.fillWidth: true
+                                }
+                                Button {
+                                    objectName: "SelectAllTargetsButton"
+                                    text: "Select all"
+                                    flat: true
+                                    font.pixelSize: 11
+                                    visible: mosaicWindow.vm.HasTargetChoices
+                                    onClicked: mosaicWindow.vm.SelectAllVisibleTargets()
+                                }
+                                Button {
+                                    objectName: "RefreshTargetsButton"
+                                    text: "Refresh"
+                                    flat: true
+                                    font.pixelSize: 11
+                                    onClicked: mosaicWindow.vm.RefreshTargetChoices()
+                                }
+                            }
+                            TextField {
+                                objectName: "TargetSearchBox"
+                                Layout.fillWidth: true
+                                Layout.minimumHeight: 26
+                                font.pixelSize: 12
+                                placeholderText: "Filter targets or filters…"
+                                visible: mosaicWindow.vm.HasTargetChoices
+                                text: mosaicWindow.vm.TargetSearchText
+                                onTextEdited: mosaicWindow.vm.TargetSearchText = text
+                            }
+                            Label {
+                                visible: !mosaicWindow.vm.HasTargetChoices
+                                text: "No scanned targets or recent stacks found yet. Scan a folder of frames in the "
+                                      + "main window or use 'Add files…'."
+                                opacity: 0.7
+                                font.pixelSize: 11
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+                            Rectangle {
+                                visible: mosaicWindow.vm.HasTargetChoices
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: Math.min(260, targetList.contentHeight + 6)
+                                radius: 6
+                                color: Theme.C_0A0D13
+                                border.width: 1
+                                border.color: Theme.C_222A36
+                                ListView {
+                                    id: targetList
+                                    objectName: "TargetList"
+                                    anchors.fill: parent
+                                    anchors.margins: 3
+                                    clip: true
+                                    model: mosaicWindow.vm.TargetRows
+                                    delegate: RowLayout {
+                                        id: targetRow
+                                        required property var modelData
+                                        width: ListView.view.width
+                                        spacing: 8
+                                        CheckBox {
+                                            objectName: "TargetRow"
+                                            text: targetRow.modelData.Title
+                                            checked: targetRow.modelData.IsSelected
+                                            enabled: !targetRow.modelData.AlreadyAdded
+                                            font.pixelSize: 12
+                                            Layout.fillWidth: true
+                                            onToggled: mosaicWindow.vm.SetTargetSelected(targetRow.modelData.Id,
+                                                                                         checked)
+                                            ToolTip.visible: hovered && targetRow.modelData.Subtitle.length > 0
+                                            ToolTip.text: targetRow.modelData.Subtitle
+                                        }
+                                        Label {
+                                            text: targetRow.modelData.Badge
+                                            opacity: 0.7
+                                            font.pixelSize: 10
+                                        }
+                                    }
+                                }
+                            }
+                            CheckBox {
+                                objectName: "EqualizePanelFrameCountsBox"
+                                visible: mosaicWindow.vm.HasTargetChoices
+                                text: "Match best frame count across panels (equalize SNR)"
+                                font.pixelSize: 12
+                                checked: mosaicWindow.vm.EqualizePanelFrameCounts
+                                onToggled: mosaicWindow.vm.EqualizePanelFrameCounts = checked
+                            }
+                            Button {
+                                objectName: "AddTargetsButton"
+                                visible: mosaicWindow.vm.HasTargetChoices
+                                Layout.fillWidth: true
+                                text: mosaicWindow.vm.AddSelectedTargetsText
+                                enabled: mosaicWindow.vm.CanAddSelectedTargets
+                                onClicked: mosaicWindow.vm.AddSelectedTargets()
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Stacks any unstacked target automatically and adds the selected "
+                                              + "targets as mosaic panels"
+                            }
                         }
                     }
                     ListView {
@@ -111,7 +239,11 @@ ApplicationWindow {
                             border.width: index === mosaicWindow.vm.SelectedPanelIndex ? 2 : 0
                             border.color: Theme.AccentBrush
                             TapHandler {
-                                onTapped: mosaicWindow.vm.PanelClicked(panelRow.index)
+                                // The list takes the keys, so Delete then removes the panel, not a search letter.
+                                onTapped: {
+                                    panelList.forceActiveFocus()
+                                    mosaicWindow.vm.PanelClicked(panelRow.index)
+                                }
                             }
                             ColumnLayout {
                                 id: rowColumn
@@ -283,11 +415,15 @@ ApplicationWindow {
                             anchors.fill: parent
                             visible: mosaicWindow.vm.ShowPreviewView
                             preview: mosaicWindow.vm.PreviewBitmap
+                            crop: mosaicWindow.vm.PreviewCrop
+                            cropRect: mosaicWindow.vm.PreviewCropRect
                             imageWidth: mosaicWindow.vm.PreviewWidth
                             imageHeight: mosaicWindow.vm.PreviewHeight
                             highlightPolygon: mosaicWindow.vm.PanelOutline
                             highlightLabel: mosaicWindow.vm.PanelOutlineLabel
                             onImageClicked: point => mosaicWindow.vm.SelectPanelAtImagePoint(point.x, point.y)
+                            // A sharper full-size crop of what is shown once the view rests zoomed in.
+                            onViewChanged: mosaicWindow.vm.PreviewViewChanged(visibleRect, zoom)
                         }
                         Label {
                             anchors.centerIn: parent

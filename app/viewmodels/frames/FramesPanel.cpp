@@ -262,7 +262,7 @@ std::vector<FrameRow*> FramesPanel::DetachRows(const std::set<std::string>& path
         }
         return false;
     });
-    ScheduleSheet();
+    RebuildSheetNow();
     return removed;
 }
 
@@ -463,6 +463,14 @@ void FramesPanel::ScheduleSheet() {
 
 void FramesPanel::BuildSheet() {
     m_sheetRows->ReplaceAll(SheetRow::Cut(m_rows->Items(), m_sheetColumns));
+}
+
+void FramesPanel::RebuildSheetNow() {
+    // The lines hold the rows themselves: none may still name a row that is about to be deleted, not even until
+    // the coalesced rebuild.
+    if (m_viewMode == ViewMode::Grid || !m_sheetRows->Items().empty()) {
+        BuildSheet();
+    }
 }
 
 int FramesPanel::SheetLineOf(const QObject* row) const {

@@ -381,6 +381,17 @@ public:
     void InsertStoredRows(std::vector<FrameResult> records);
     // The opened pictures made rows and shown, the list's summary counting pictures; the first of them, or none.
     FrameRow* ShowPictures(std::vector<FrameResult> results);
+    // Frames measured again (before a stack) put in place of their rows, in the order given: each new row is
+    // graded by itself with the user's verdict applied and takes its old row's place in every list (the shown rows
+    // with one change each, the selection moved straight to it); the old rows leave (RowsLeaving) and are deleted.
+    // Then the focus frame is selected, the frames chosen with it are picked again (PickRequested) and a verdict
+    // pass over the whole list runs on the pool. A record whose frame has no row is left out; how many rows were
+    // replaced.
+    int ReplaceMeasuredRows(std::vector<FrameResult> results, const std::string& focusPath,
+                            const std::vector<std::string>& chosenPaths);
+    // Asks the view to make the rows of these paths, in this order, the selection of the list; paths without a
+    // row are left out, and nothing is asked when none is left.
+    void PickFiles(const std::vector<std::string>& paths);
     // Removes the rows of these paths from every list and deletes them (RowsLeaving first); the counts follow.
     void RemoveRows(const std::set<std::string>& paths);
     // The files of these frames moved away: their rows go, and a selection among them passes to the first shown
@@ -418,6 +429,8 @@ signals:
     void Recounted();
     // These rows left every list and are deleted once the signal returns: nothing may keep them.
     void RowsLeaving(const std::vector<halvorn::app::FrameRow*>& rows);
+    // The view is to make exactly these rows the selection of its list, the first one current.
+    void PickRequested(const std::vector<halvorn::app::FrameRow*>& rows);
 
 private:
     // Whether the row passes the verdict and name filters and the summary's pick.
@@ -430,7 +443,13 @@ private:
     // else the first rejected frame.
     bool WantedOnArrival(FrameRow* row);
     bool InFocus(const FrameRow& row) const { return !m_focus || m_focus->contains(row.Result().Path); }
+    // The new row in the old one's place in the list of all rows, the shown rows, the selection and its session.
+    void PutInPlace(FrameRow* old, FrameRow* made);
+    // Grades every frame on the pool and shows the verdicts, unless the list was cleared meanwhile.
+    void GradeReplacedRows();
     void BuildSheet();
+    // Rows are leaving: the sheet's lines are cut again at once, not on the next turn.
+    void RebuildSheetNow();
 
     AsyncRunner& m_runner;
     Needs m_needs;

@@ -4,6 +4,8 @@
 #include "viewmodels/scan/ScanReport.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 namespace halvorn::app {
 namespace {
@@ -96,6 +98,90 @@ void FramesPanel::RemoveRows(const std::set<std::string>& paths) {
         delete row;
     }
     Recount();
+}
+
+void FramesPanel::PutInPlace(FrameRow* old, FrameRow* made) {
+    made->SetSession(old->Session());
+    *std::ranges::find(m_allRows, old) = made; // the same path: the same place in path order
+    const auto& shown = m_rows->Items();
+    if (const auto at = std::ranges::find(shown, old); at != shown.end()) {
+        m_rows->Replace(static_cast<int>(at - shown.begin()), made);
+    }
+    std::ranges::replace(m_selectedRows, old, made);
+    if (m_selectedRow == old) {
+        // Straight from the old row to the new one: the window never sees the list without a selection.
+        SetSelectedRow(made);
+    }
+}
+
+int FramesPanel::ReplaceMeasuredRows(std::vector<FrameResult> results, const std::string& focusPath,
+                                     const std::vector<std::string>& chosenPaths) {
+    std::vector<FrameRow*> replaced;
+    for (FrameResult& result : results) {
+        FrameRow* old = RowOf(QString::fromStdString(result.Path));
+        if (old == nullptr) {
+            continue; // measured and stored all the same, but its row went meanwhile
+        }
+        // A new row with a record of its own: the old record may still be read by a preview on the pool.
+        PutInPlace(old, MakeRow(std::move(result)));
+        replaced.push_back(old);
+    }
+    if (replaced.empty()) {
+        return 0;
+    }
+    RebuildSheetNow();
+    emit RowsLeaving(replaced);
+    for (FrameRow* row : replaced) {
+        delete row;
+    }
+    if (FrameRow* focus = RowOf(QString::fromStdString(focusPath)); focus != nullptr) {
+        SetSelectedRow(focus);
+    }
+    std::vector<std::string> picked{focusPath};
+    std::ranges::copy_if(chosenPaths, std::back_inserter(picked),
+                         [&focusPath](const std::string& path) { return path != focusPath; });
+    if (picked.size() > 1) {
+        // The frames the user had selected together stay selected, the clicked one first.
+        PickFiles(picked);
+    }
+    UpdateListCommon();
+    ScheduleSheet();
+    Recount();
+    GradeReplacedRows();
+    return static_cast<int>(replaced.size());
+}
+
+void FramesPanel::PickFiles(const std::vector<std::string>& paths) {
+    std::vector<FrameRow*> rows;
+    for (const std::string& path : paths) {
+        if (FrameRow* row = RowOf(QString::fromStdString(path)); row != nullptr) {
+            rows.push_back(row);
+        }
+    }
+    if (!rows.empty()) {
+        emit PickRequested(rows);
+    }
+}
+
+void FramesPanel::GradeReplacedRows() {
+    // The new measurements change their sessions' statistics: the whole list is graded again, on copies.
+    auto snapshot = std::make_shared<GradingSnapshot>(GradingCopies());
+    m_runner.Start<std::shared_ptr<GradingSnapshot>>(
+        [snapshot, settings = m_needs.Grading(), culture = m_needs.Culture](std::stop_token) {
+            snapshot->Grade(settings, culture);
+            return snapshot;
+        },
+        [this, generation = m_resultsGeneration](Outcome<std::shared_ptr<GradingSnapshot>> graded) {
+            if (!graded.HasValue() || generation != m_resultsGeneration) {
+                return; // the list was cleared meanwhile: the copies grade rows that are gone
+            }
+            ShowVerdicts(*graded.Value());
+            if (m_needs.Verdicts.GradedNow) {
+                m_needs.Verdicts.GradedNow();
+            }
+            Recount();
+            ApplyFilter();
+        });
 }
 
 void FramesPanel::DropMovedRows(const std::set<std::string>& paths) {

@@ -1,5 +1,6 @@
 #include "viewmodels/handoffs/OnDemandInputs.h"
 
+#include "catalog/MosaicBaseName.h"
 #include "colour/ColourPalette.h"
 #include "colour/DualBandExtract.h"
 #include "common/OperationErrors.h"
@@ -8,8 +9,11 @@
 #include "viewmodels/colour/ColourRun.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/StackFrameSets.h"
 #include "workflow/ColourOptions.h"
 #include "workflow/EditorPlanes.h"
+#include "workflow/MosaicLayoutCache.h"
+#include "workflow/PanelMosaic.h"
 
 #include <chrono>
 #include <future>
@@ -40,6 +44,13 @@ struct OnDemandInputs::State {
     Setup Asked;
     // Letters stacked anew the first time they are asked for; guarded, as the UI thread takes them out.
     std::shared_ptr<std::set<char>> StackAgain;
+    // The workflow stack keys of the panels to stack anew; read and written on the UI thread only.
+    std::shared_ptr<std::set<std::string>> PanelKeysAgain = std::make_shared<std::set<std::string>>();
+    // The canvases of this window's mosaics.
+    MosaicLayoutCache Layouts{};
+    // Held by every post to the UI thread: a stop ends the runner's wait at once, and the window may then drop the
+    // inputs while a post is still queued.
+    std::weak_ptr<State> Self{};
 
     struct Made {
         std::string Path{};
@@ -65,25 +76,59 @@ struct OnDemandInputs::State {
         return found;
     }
 
-    // The letter's stack, found or made on the UI thread; fails with the user's message.
-    Made Ensure(char letter, const StatusReceiver& status, const std::stop_token& stop) {
+    // What one stack request hands the filter stacks, worked out on the UI thread from the sessions as they are.
+    struct StackAsk {
+        std::string SessionKey{};
+        std::string Filter{};
+        int NightCount = 1;
+        int Set = 0;
+        int Cap = 0;
+        std::shared_ptr<std::set<char>> StackAgain{};
+        // Told on the UI thread that the stack was made anew (not found stored).
+        std::function<void()> Made{};
+    };
+
+    // Runs `work` on the UI thread and waits for its answer with the run's token; fails with the user's message.
+    template <typename T>
+    T OnUi(std::function<Outcome<T>(HandOffsPanel&)> work, const std::stop_token& stop) {
+        auto answer = std::make_shared<std::promise<Outcome<T>>>();
+        std::future<Outcome<T>> future = answer->get_future();
+        Ui.Post([this, self = Self.lock(), work = std::move(work), answer] {
+            HandOffsPanel* handOffs = HandOffs.data();
+            answer->set_value(handOffs == nullptr ? Outcome<T>::Failed("The main window is closed.") : work(*handOffs));
+        });
+        return Settled(Await(future, stop), stop);
+    }
+
+    template <typename T> static T Settled(Outcome<T> outcome, const std::stop_token& stop) {
+        if (outcome.IsCancelled() || stop.stop_requested()) {
+            throw Cancelled();
+        }
+        if (outcome.IsFailed()) {
+            throw InvalidOperation(outcome.Error());
+        }
+        return std::move(outcome.Value());
+    }
+
+    // A stack of the letter, found or made on the UI thread as `ask` describes it there.
+    Made EnsureStack(char letter, std::function<Outcome<StackAsk>(HandOffsPanel&)> ask, const StatusReceiver& status,
+                     const std::stop_token& stop) {
         auto answer = std::make_shared<std::promise<Outcome<Made>>>();
         std::future<Outcome<Made>> future = answer->get_future();
-        Ui.Post([this, letter, status, stop, answer] {
+        Ui.Post([this, self = Self.lock(), letter, ask = std::move(ask), status, stop, answer] {
             HandOffsPanel* handOffs = HandOffs.data();
             if (handOffs == nullptr) {
                 answer->set_value(Outcome<Made>::Failed("The main window is closed."));
                 return;
             }
-            const std::vector<SessionFacts> facts = handOffs->SessionFactsOf();
-            const std::vector<const SessionFacts*> sessions = SessionsOf(*handOffs, facts, letter);
-            if (sessions.empty()) {
-                answer->set_value(Outcome<Made>::Failed("The target has no " + std::string(1, letter) + " frames."));
+            Outcome<StackAsk> asked = ask(*handOffs);
+            if (!asked.HasValue()) {
+                answer->set_value(asked.IsCancelled() ? Outcome<Made>::Cancelled() : Outcome<Made>::Failed(asked.Error()));
                 return;
             }
-            const SessionFacts joined = JoinNights(sessions);
+            const StackAsk& stack = asked.Value();
             auto owned = std::make_shared<std::vector<std::unique_ptr<SessionGroup>>>();
-            SessionGroup* session = ColourRun::SessionOf(joined.Key, handOffs->ScannedSessions(), *owned);
+            SessionGroup* session = ColourRun::SessionOf(stack.SessionKey, handOffs->ScannedSessions(), *owned);
             if (session == nullptr) {
                 answer->set_value(Outcome<Made>::Failed("The frames are no longer in the list: scan again."));
                 return;
@@ -94,19 +139,22 @@ struct OnDemandInputs::State {
                     masters = chosen->second;
                 }
             }
-            const std::string filter = joined.Filter.empty() ? joined.Label() : joined.Filter;
             handOffs->FilterStackMaker().Ensure(
                 {.Session = session,
-                 .Name = filter,
-                 .NightCount = joined.NightCount,
+                 .Name = stack.Filter,
+                 .NightCount = stack.NightCount,
                  .Letter = letter,
-                 .Set = handOffs->WorkflowSetOf(joined),
-                 .StackAgain = StackAgain,
+                 .Set = stack.Set,
+                 .Cap = stack.Cap,
+                 .StackAgain = stack.StackAgain,
                  .Report = [status](const QString& text) { if (status) status(text.toStdString()); },
                  .Token = stop,
                  .Masters = masters},
-                [answer, owned, filter](Outcome<FilterStacks::Ensured> outcome) {
+                [answer, owned, filter = stack.Filter, made = stack.Made](Outcome<FilterStacks::Ensured> outcome) {
                     if (outcome.HasValue()) {
+                        if (outcome.Value().Made && made) {
+                            made();
+                        }
                         answer->set_value(Outcome<Made>::Of({.Path = outcome.Value().Entry.Path, .Filter = filter}));
                     } else if (outcome.IsCancelled()) {
                         answer->set_value(Outcome<Made>::Cancelled());
@@ -115,14 +163,130 @@ struct OnDemandInputs::State {
                     }
                 });
         });
-        Outcome<Made> made = Await(future, stop);
-        if (made.IsCancelled() || stop.stop_requested()) {
-            throw Cancelled();
+        return Settled(Await(future, stop), stop);
+    }
+
+    // The letter's stack over the target's sessions of it, all nights joined.
+    Made Ensure(char letter, const StatusReceiver& status, const std::stop_token& stop) {
+        return EnsureStack(
+            letter,
+            [this, letter](HandOffsPanel& handOffs) {
+                const std::vector<SessionFacts> facts = handOffs.SessionFactsOf();
+                const std::vector<const SessionFacts*> sessions = SessionsOf(handOffs, facts, letter);
+                if (sessions.empty()) {
+                    return Outcome<StackAsk>::Failed("The target has no " + std::string(1, letter) + " frames.");
+                }
+                const SessionFacts joined = JoinNights(sessions);
+                return Outcome<StackAsk>::Of({.SessionKey = joined.Key,
+                                              .Filter = joined.Filter.empty() ? joined.Label() : joined.Filter,
+                                              .NightCount = joined.NightCount,
+                                              .Set = handOffs.WorkflowSetOf(joined),
+                                              .StackAgain = StackAgain});
+            },
+            status, stop);
+    }
+
+    // One panel of a letter's mosaic as the UI thread found it.
+    struct PanelPlan {
+        PanelMosaic::Panel Panel{};
+        std::string SessionKey{};
+        std::string StackKey{};
+        int NightCount = 1;
+        int Set = 0;
+    };
+    struct MosaicPlan {
+        std::string Target{};
+        std::vector<PanelPlan> Panels{};
+        int Cap = 0;
+    };
+
+    // The panels of the letter in order, each with its sessions of the letter joined over their nights, and the cap
+    // that matches their depths when asked to.
+    MosaicPlan PlanMosaic(HandOffsPanel& handOffs, char letter, bool equalise) const {
+        const std::vector<SessionFacts> facts = handOffs.SessionFactsOf();
+        const auto sources = handOffs.WorkflowSourcesOf(facts, Asked.Target, Asked.PanelTargets);
+        MosaicPlan plan{.Target = sources ? sources->Target : Asked.Target};
+        if (!sources) {
+            return plan;
         }
-        if (made.IsFailed()) {
-            throw InvalidOperation(made.Error());
+        const SessionFilters filters = handOffs.Filters();
+        std::vector<int> counts;
+        for (const SiblingPanel& sibling : sources->Panels) {
+            std::vector<const SessionFacts*> sessions;
+            int usable = 0;
+            for (const SessionFacts* session : sibling.Sessions) {
+                if (filters.RoleOf(*session) == letter) {
+                    sessions.push_back(session);
+                    usable += SessionFilters::UsableFrames(*session);
+                }
+            }
+            PanelPlan panel{.Panel = {.Name = sibling.Name, .FilterLabel = std::string(1, letter), .HasFrames = usable >= 2}};
+            if (panel.Panel.HasFrames) {
+                const SessionFacts joined = JoinNights(sessions);
+                const std::size_t first = joined.Filter.find_first_not_of(" \t");
+                if (first != std::string::npos) {
+                    panel.Panel.FilterLabel = joined.Filter.substr(first, joined.Filter.find_last_not_of(" \t") - first + 1);
+                }
+                panel.SessionKey = joined.Key;
+                panel.StackKey = handOffs.WorkflowStackKey(sessions);
+                panel.NightCount = joined.NightCount;
+                panel.Set = handOffs.WorkflowSetOf(joined);
+                if (equalise) {
+                    std::vector<std::unique_ptr<SessionGroup>> owned;
+                    if (const SessionGroup* group = ColourRun::SessionOf(joined.Key, handOffs.ScannedSessions(), owned)) {
+                        counts.push_back(static_cast<int>(
+                            StackFrameSets::FramesByVerdict(group->Frames(), panel.Set).Chosen.size()));
+                    }
+                }
+            }
+            plan.Panels.push_back(std::move(panel));
         }
-        return made.Value();
+        plan.Cap = PanelMosaic::EqualisedCap(counts);
+        return plan;
+    }
+
+    WorkflowInputs::Picture Mosaic(char letter, const MosaicOptions& options, const OutsideTools* tools,
+                                   const ProgressReceiver& progress, const StatusReceiver& status,
+                                   const std::stop_token& stop) {
+        const MosaicPlan plan = OnUi<MosaicPlan>(
+            [this, letter, equalise = options.EqualizePanelFrameCounts](HandOffsPanel& handOffs) {
+                return Outcome<MosaicPlan>::Of(PlanMosaic(handOffs, letter, equalise));
+            },
+            stop);
+        PanelMosaic::Request request{.Letter = letter, .Options = options};
+        for (const PanelPlan& panel : plan.Panels) {
+            request.Panels.push_back(panel.Panel);
+        }
+        request.Stack = [this, &plan, letter](std::size_t index, const StatusReceiver& report, std::stop_token token) {
+            // Copied: the UI thread may still hold the ask when a stop has ended this request.
+            const PanelPlan panel = plan.Panels.at(index);
+            return std::filesystem::path(
+                EnsureStack(
+                    letter,
+                    [this, panel, letter, cap = plan.Cap](HandOffsPanel&) {
+                        // Once its new stack is made, a panel is stacked again no more in this window: a feather
+                        // change stitches again, it does not stack every panel again.
+                        auto again = PanelKeysAgain->contains(panel.StackKey)
+                                         ? std::make_shared<std::set<char>>(std::set<char>{letter})
+                                         : nullptr;
+                        return Outcome<StackAsk>::Of(
+                            {.SessionKey = panel.SessionKey,
+                             .Filter = panel.Panel.FilterLabel,
+                             .NightCount = panel.NightCount,
+                             .Set = panel.Set,
+                             .Cap = cap,
+                             .StackAgain = std::move(again),
+                             .Made = [keys = PanelKeysAgain, key = panel.StackKey] { keys->erase(key); }});
+                    },
+                    report, token)
+                    .Path);
+        };
+        MosaicResult result = PanelMosaic::Stitch(
+            request, {.Culture = Culture, .Layouts = Layouts, .Tools = tools}, progress, status, stop);
+        auto picture = WorkPicture::Of(BaseMosaicTargetName(plan.Target) + " \u00b7 " + std::string(1, letter) + " mosaic",
+                                       result.Planes, result.Width, result.Height, false);
+        picture->KeepMosaic(std::make_shared<const MosaicResult>(std::move(result)));
+        return picture;
     }
 
     WorkflowInputs::LinePair DualBand(char letter, const StatusReceiver& status, const std::stop_token& stop) {
@@ -146,7 +310,7 @@ struct OnDemandInputs::State {
         std::future<Outcome<std::string>> future = answer->get_future();
         auto last = std::make_shared<std::string>();
         auto lastLock = std::make_shared<std::mutex>();
-        Ui.Post([this, options, status, stop, answer, last, lastLock, name] {
+        Ui.Post([this, self = Self.lock(), options, status, stop, answer, last, lastLock, name] {
             HandOffsPanel* handOffs = HandOffs.data();
             if (handOffs == nullptr) {
                 answer->set_value(Outcome<std::string>::Failed("The main window is closed."));
@@ -226,18 +390,39 @@ struct OnDemandInputs::State {
 };
 
 OnDemandInputs::OnDemandInputs(HandOffsPanel& handOffs, UiDispatcher& ui, const NumberCulture& culture, Setup setup)
-    : m_state(std::make_shared<State>(State{.HandOffs = &handOffs,
-                                            .Ui = ui,
-                                            .Culture = culture,
-                                            .Asked = std::move(setup),
-                                            .StackAgain = std::make_shared<std::set<char>>()})) {
-    if (m_state->Asked.StackAgain) {
-        // Every letter a stack can be asked under is made anew once in this window.
-        *m_state->StackAgain = {'L', 'R', 'G', 'B', 'H', 'O', 'S', 'C', 'D', 'E'};
+    : m_state(new State{.HandOffs = &handOffs,
+                        .Ui = ui,
+                        .Culture = culture,
+                        .Asked = std::move(setup),
+                        .StackAgain = std::make_shared<std::set<char>>()}) {
+    m_state->Self = m_state;
+    if (!m_state->Asked.StackAgain) {
+        return;
+    }
+    // Every letter a stack can be asked under is made anew once in this window.
+    *m_state->StackAgain = {'L', 'R', 'G', 'B', 'H', 'O', 'S', 'C', 'D', 'E'};
+    // And every panel's stack of each of its filters.
+    const std::vector<SessionFacts> facts = handOffs.SessionFactsOf();
+    const auto sources = handOffs.WorkflowSourcesOf(facts, m_state->Asked.Target, m_state->Asked.PanelTargets);
+    if (!sources || sources->Panels.size() < 2) {
+        return;
+    }
+    const SessionFilters filters = handOffs.Filters();
+    for (const SiblingPanel& panel : sources->Panels) {
+        std::map<char, std::vector<const SessionFacts*>> byRole;
+        for (const SessionFacts* session : panel.Sessions) {
+            if (const std::optional<char> role = filters.RoleOf(*session)) {
+                byRole[*role].push_back(session);
+            }
+        }
+        for (const auto& [role, sessions] : byRole) {
+            m_state->PanelKeysAgain->insert(handOffs.WorkflowStackKey(sessions));
+        }
     }
 }
 
-WorkflowInputs OnDemandInputs::Inputs(bool camera, bool dualBand, bool dualBandSii) const {
+WorkflowInputs OnDemandInputs::Inputs(bool camera, bool dualBand, bool dualBandSii, std::size_t panelCount,
+                                      const OutsideTools* tools) const {
     WorkflowInputs inputs;
     const std::shared_ptr<State> state = m_state;
     inputs.ColourPicture = [state](const ColourInputOptions& options, const StatusReceiver& status,
@@ -265,6 +450,13 @@ WorkflowInputs OnDemandInputs::Inputs(bool camera, bool dualBand, bool dualBandS
     if (dualBandSii) {
         inputs.DualBandSii = [state](const StatusReceiver& status, std::stop_token stop) {
             return state->DualBand('E', status, stop);
+        };
+    }
+    inputs.PanelCount = static_cast<std::int32_t>(panelCount);
+    if (panelCount >= 2) {
+        inputs.MosaicFilter = [state, tools](char role, const MosaicOptions& options, const ProgressReceiver& progress,
+                                             const StatusReceiver& status, std::stop_token stop) {
+            return state->Mosaic(role, options, tools, progress, status, stop);
         };
     }
     return inputs;

@@ -11,11 +11,11 @@ namespace halvorn::app {
 // One row of the mosaic window's panel list: the engine panel and where it came from, with the two notes the
 // list compares the panels by.
 struct MosaicPanelItem {
-    std::shared_ptr<MosaicPanel> Panel;
-    std::optional<std::string> SourceId;   // the session target it stands for; none for a file
-    std::optional<std::string> TargetName; // that target's name; none for a file
-    std::string NoiseNote;
-    std::string DistanceNote;
+    std::shared_ptr<MosaicPanel> Panel{};
+    std::optional<std::string> SourceId{};   // the session target it stands for; none for a file
+    std::optional<std::string> TargetName{}; // that target's name; none for a file
+    std::string NoiseNote{};
+    std::string DistanceNote{};
 
     // The panel's title: the target name and filter, or what the caller named it.
     const std::string& Title() const { return Panel->Label; }

@@ -1,5 +1,6 @@
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
+#include "common/AsciiCase.h"
 #include "common/OperationErrors.h"
 #include "decoders/PictureFiles.h"
 #include "edit/EditLayer.h"
@@ -171,9 +172,16 @@ MosaicServices MosaicServices::ForProgram() {
 
 MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(std::move(services)), m_runner(runner) {
+    m_cropTimer.setSingleShot(true);
+    m_cropTimer.setInterval(120);
+    connect(&m_cropTimer, &QTimer::timeout, this, &MosaicViewModel::RenderCrop);
     if (m_setup.StepResult) {
         OpenOnStepResult();
         return;
+    }
+    RefreshTargetChoices();
+    if (HasTargetChoices() && m_setup.StartFiles.empty()) {
+        m_targetPickerOpen = true;
     }
     if (m_setup.Recipe) {
         m_controls = MosaicControls::FromOptions(m_setup.Recipe->Options, true);
@@ -223,11 +231,12 @@ void MosaicViewModel::OpenOnStepResult() {
         cache = std::make_shared<MosaicStitcher::BinnedMosaicPreviewCache>(MosaicStitcher::BuildBinnedPreviewCache(
             result.WarpedPanels, result.Width, result.Height, result.Planes, PreviewSide));
     }
-    PreviewImage preview = MosaicPreview::Render(result.Planes, result.Width, result.Height, PreviewSide,
-                                                 cache ? cache->Fit : std::optional<Stretch::Curve>());
+    MosaicPreview::RenderedPicture rendered =
+        MosaicPreview::RenderWithPipeline(result.Planes, result.Width, result.Height, PreviewSide,
+                                          cache ? cache->Fit : std::optional<Stretch::Curve>());
     MosaicResult taken = std::move(result);
     m_setup.StepResult.reset();
-    ApplyResult(std::move(taken), std::move(cache), std::move(preview));
+    ApplyResult(std::move(taken), std::move(cache), std::move(rendered.Preview), std::move(rendered.Pipeline));
     SelectPanel(m_panels.empty() ? -1 : 0);
     m_status = QString::fromUtf8(PickPanelStatus);
 }
@@ -296,6 +305,7 @@ void MosaicViewModel::SetBusy(bool busy) {
     m_busy = busy;
     emit BusyChanged();
     emit AbilitiesChanged();
+    emit TargetsChanged();
 }
 
 void MosaicViewModel::SetProgress(double progress, bool known) {
@@ -414,14 +424,24 @@ void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
     }
     if (fresh.empty())
         return;
-    RunJob("Loading mosaic panels", [this, fresh, existing = PanelList(), options = BuildOptions(),
-                                     sources = m_services.Sources](const JobContext& job) {
+    std::vector<PanelToLoad> files;
+    for (std::string& path : fresh) {
+        files.push_back(PanelToLoad{.Path = std::move(path)});
+    }
+    RunLoadJob("Loading mosaic panels", std::move(files), false);
+}
+
+void MosaicViewModel::RunLoadJob(const std::string& title, std::vector<PanelToLoad> files, bool closePicker) {
+    RunJob(title, [this, files = std::move(files), closePicker, existing = PanelList(), options = BuildOptions(),
+                   sources = m_services.Sources](const JobContext& job) {
         std::vector<std::shared_ptr<MosaicPanel>> loaded;
-        for (std::size_t i = 0; i < fresh.size(); ++i) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
             if (job.Stop.stop_requested())
                 throw Cancelled();
-            loaded.push_back(MosaicStitcher::LoadPanelFromFile(fresh[i], sources, job.Status, std::nullopt));
-            job.Progress(static_cast<double>(i + 1) / static_cast<double>(fresh.size()));
+            if (!files[i].ReadingText.empty())
+                job.Status(files[i].ReadingText);
+            loaded.push_back(MosaicStitcher::LoadPanelFromFile(files[i].Path, sources, job.Status, files[i].Title));
+            job.Progress(static_cast<double>(i + 1) / static_cast<double>(files.size()));
         }
         std::vector<std::shared_ptr<MosaicPanel>> all = existing;
         all.insert(all.end(), loaded.begin(), loaded.end());
@@ -435,13 +455,34 @@ void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
         } catch (const std::exception& error) {
             planError = error.what();
         }
-        return std::function<void()>([this, loaded, layout, planError] {
-            for (const auto& panel : loaded) {
-                m_panels.push_back(MosaicPanelItem{.Panel = panel});
+        return std::function<void()>([this, files, loaded, layout, planError, closePicker] {
+            bool skipped = false;
+            for (std::size_t i = 0; i < loaded.size(); ++i) {
+                const PanelToLoad& file = files[i];
+                // A target asked for twice, or a stack that became a panel meanwhile, is listed once.
+                const bool listed = std::ranges::any_of(m_panels, [&](const MosaicPanelItem& row) {
+                    return row.Panel->Path == loaded[i]->Path ||
+                           (file.SourceId && row.SourceId && EqualsIgnoringCase(*row.SourceId, *file.SourceId));
+                });
+                if (listed) {
+                    skipped = true;
+                    continue;
+                }
+                m_panels.push_back(
+                    MosaicPanelItem{.Panel = loaded[i], .SourceId = file.SourceId, .TargetName = file.TargetName});
             }
+            if (closePicker)
+                SetTargetPickerOpen(false);
+            RefreshTargetChoices();
             emit PanelsChanged();
             emit AbilitiesChanged();
-            if (layout) {
+            if (skipped) {
+                // The plan made on the worker holds the panels left out: plan again once this job has ended.
+                m_runner.Post([this, alive = std::weak_ptr<bool>(m_alive)] {
+                    if (!alive.expired())
+                        PlanLayout();
+                });
+            } else if (layout) {
                 ApplyLayout(layout);
             } else {
                 UpdateNotes();
@@ -512,16 +553,17 @@ void MosaicViewModel::Stitch() {
             cache = std::make_shared<MosaicStitcher::BinnedMosaicPreviewCache>(MosaicStitcher::BuildBinnedPreviewCache(
                 result->WarpedPanels, result->Width, result->Height, result->Planes, PreviewSide));
         }
-        auto preview = std::make_shared<PreviewImage>(
-            MosaicPreview::Render(result->Planes, result->Width, result->Height, PreviewSide,
-                                  cache ? cache->Fit : std::optional<Stretch::Curve>()));
-        return std::function<void()>(
-            [this, result, cache, preview] { ApplyResult(std::move(*result), cache, std::move(*preview)); });
+        auto rendered = std::make_shared<MosaicPreview::RenderedPicture>(
+            MosaicPreview::RenderWithPipeline(result->Planes, result->Width, result->Height, PreviewSide,
+                                              cache ? cache->Fit : std::optional<Stretch::Curve>()));
+        return std::function<void()>([this, result, cache, rendered] {
+            ApplyResult(std::move(*result), cache, std::move(rendered->Preview), rendered->Pipeline);
+        });
     });
 }
 
 void MosaicViewModel::ApplyResult(MosaicResult result, std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache,
-                                  PreviewImage preview) {
+                                  PreviewImage preview, std::shared_ptr<EditPipeline> cropPipeline) {
     m_fullResolutionStale = false;
     m_previewCache = std::move(cache);
     m_warpedSources.clear();
@@ -538,6 +580,7 @@ void MosaicViewModel::ApplyResult(MosaicResult result, std::shared_ptr<MosaicSti
     m_layoutSummary = Text(result.Summary);
     m_result = std::move(result);
     SetPreview(std::move(preview));
+    m_cropPipeline = std::move(cropPipeline);
     m_viewingLayout = false;
     m_recipeTrims.reset();
     UpdateNotes();
@@ -581,6 +624,7 @@ void MosaicViewModel::RemovePanel(int index) {
     m_panels.erase(m_panels.begin() + index);
     DropResult();
     UpdateNotes();
+    RefreshTargetChoices();
     emit PanelsChanged();
     emit AbilitiesChanged();
     if (m_panels.empty()) {
@@ -600,6 +644,7 @@ void MosaicViewModel::ClearPanels() {
     m_layout.reset();
     DropResult();
     m_layoutSummary = QString::fromUtf8(NoPanelsSummary);
+    RefreshTargetChoices();
     emit PanelsChanged();
     emit AbilitiesChanged();
     emit LayoutChanged();
@@ -955,7 +1000,79 @@ void MosaicViewModel::SetPreview(PreviewImage image) {
                                                    m_preview.Width * 4, QImage::Format_ARGB32)
                                                 .copy()
                                           : QImage();
+    if (m_previewBitmap.isNull())
+        m_cropPipeline.reset();
+    ClearCrop();
     emit PreviewChanged();
+}
+
+void MosaicViewModel::ClearCrop() {
+    if (m_previewCrop.isNull() && m_previewCropRect.isNull())
+        return;
+    m_cropPicture = {};
+    m_previewCrop = QImage();
+    m_previewCropRect = QRectF();
+    emit CropChanged();
+}
+
+bool MosaicViewModel::NeedsCrop() const {
+    return m_cropPipeline && !m_previewBitmap.isNull() && m_result &&
+           MosaicPreview::NeedsCrop(m_previewZoom, m_result->Width, m_previewBitmap.width(), m_previewView.width());
+}
+
+void MosaicViewModel::PreviewViewChanged(const QRectF& view, double zoom) {
+    // A crop shown makes the canvas report its view again: the same view asks for nothing new.
+    if (view == m_previewView && zoom == m_previewZoom && (m_cropTimer.isActive() || m_cropRendering ||
+                                                           !m_previewCrop.isNull()))
+        return;
+    m_previewView = view;
+    m_previewZoom = zoom;
+    if (!NeedsCrop()) {
+        m_cropTimer.stop();
+        ClearCrop();
+        return;
+    }
+    // A later move restarts the wait, so only the view the user rests on is rendered.
+    m_cropTimer.start();
+}
+
+void MosaicViewModel::RenderCrop() {
+    if (m_cropRendering) {
+        m_cropPending = true;
+        return;
+    }
+    m_cropPending = false;
+    if (!NeedsCrop())
+        return;
+    m_cropRendering = true;
+    const std::shared_ptr<EditPipeline> pipeline = m_cropPipeline;
+    const QRect window = MosaicPreview::CropWindow(m_previewView, m_result->Width, m_result->Height);
+    m_runner.Start<PreviewImage>(
+        [pipeline, window](std::stop_token) {
+            return pipeline->RenderCrop(window.x(), window.y(), window.width(), window.height());
+        },
+        [this, pipeline, window](Outcome<PreviewImage> outcome) {
+            m_cropRendering = false;
+            if (m_cropPending) {
+                // The view moved while this one rendered: the newer view is rendered instead.
+                RenderCrop();
+                return;
+            }
+            if (pipeline != m_cropPipeline)
+                return;
+            if (!outcome.HasValue()) {
+                if (!outcome.IsCancelled())
+                    SetStatus("No full-size view: " + outcome.Error(), false);
+                return;
+            }
+            m_cropPicture = std::move(outcome.Value());
+            m_previewCrop = QImage(m_cropPicture.Pixels.data(), m_cropPicture.Width, m_cropPicture.Height,
+                                   m_cropPicture.Width * 4, QImage::Format_ARGB32)
+                                .copy();
+            m_previewCropRect = QRectF(window.x(), window.y(), m_cropPicture.Width, m_cropPicture.Height);
+            ++m_counters.Crops;
+            emit CropChanged();
+        });
 }
 
 QVariantList MosaicViewModel::PanelOutline() const {
@@ -1004,15 +1121,16 @@ void MosaicViewModel::EnsureFullResolutionTrimApplied(std::function<void()> then
                job.Status("Recomposing full-resolution mosaic with your panel adjustments…");
                auto planes = std::make_shared<std::vector<std::vector<float>>>(
                    MosaicStitcher::RecomposeFromWarped(warped, width, height, multiBand, flatten, job.Stop));
-               auto preview =
-                   std::make_shared<PreviewImage>(MosaicPreview::Render(*planes, width, height, PreviewSide, fit));
-               return std::function<void()>([this, planes, preview] {
+               auto rendered = std::make_shared<MosaicPreview::RenderedPicture>(
+                   MosaicPreview::RenderWithPipeline(*planes, width, height, PreviewSide, fit));
+               return std::function<void()>([this, planes, rendered] {
                    if (!m_result)
                        return;
                    m_result->Planes = std::move(*planes);
                    m_fullResolutionStale = false;
                    ++m_counters.Recomposes;
-                   SetPreview(std::move(*preview));
+                   SetPreview(std::move(rendered->Preview));
+                   m_cropPipeline = rendered->Pipeline;
                });
            });
     m_afterJob = std::move(then);

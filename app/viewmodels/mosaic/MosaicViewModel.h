@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/NumberCulture.h"
+#include "edit/EditPipeline.h"
 #include "mosaic/MosaicResult.h"
 #include "mosaic/MosaicTrims.h"
 #include "mosaic/PanelLoading.h"
@@ -11,9 +12,12 @@
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/mosaic/MosaicControls.h"
 #include "viewmodels/mosaic/MosaicPanelItem.h"
+#include "viewmodels/mosaic/MosaicTargetPicker.h"
 
 #include <QImage>
 #include <QObject>
+#include <QRectF>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -52,6 +56,8 @@ struct MosaicSetup {
     std::vector<std::string> StartFiles;
     std::optional<MosaicRecipe> Recipe;
     WorkflowOpener OpenWorkflow; // may be empty
+    // The scanned targets and stored stacks offered as panels; may be empty.
+    std::function<std::vector<MosaicSourceChoice>()> SourceChoices;
     // Fine-tune mode when set.
     std::optional<MosaicResult> StepResult;
     MosaicOptions StepOptions;
@@ -74,6 +80,13 @@ class MosaicViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(int PanelCount READ PanelCount NOTIFY PanelsChanged)
     Q_PROPERTY(bool HasPanels READ HasPanels NOTIFY PanelsChanged)
     Q_PROPERTY(QVariantList PanelRows READ PanelRows NOTIFY PanelsChanged)
+    Q_PROPERTY(bool TargetPickerOpen READ TargetPickerOpen WRITE SetTargetPickerOpen NOTIFY TargetsChanged)
+    Q_PROPERTY(QString TargetSearchText READ TargetSearchText WRITE SetTargetSearchText NOTIFY TargetsChanged)
+    Q_PROPERTY(QVariantList TargetRows READ TargetRows NOTIFY TargetsChanged)
+    Q_PROPERTY(bool HasTargetChoices READ HasTargetChoices NOTIFY TargetsChanged)
+    Q_PROPERTY(int SelectedTargetCount READ SelectedTargetCount NOTIFY TargetsChanged)
+    Q_PROPERTY(bool CanAddSelectedTargets READ CanAddSelectedTargets NOTIFY TargetsChanged)
+    Q_PROPERTY(QString AddSelectedTargetsText READ AddSelectedTargetsText NOTIFY TargetsChanged)
     Q_PROPERTY(QString LayoutSummary READ LayoutSummary NOTIFY LayoutChanged)
     Q_PROPERTY(bool HasResult READ HasResult NOTIFY ResultChanged)
     Q_PROPERTY(int PreviewWidth READ PreviewWidth NOTIFY ResultChanged)
@@ -112,6 +125,8 @@ class MosaicViewModel final : public QObject, public IDefaultValues {
                    OptionsChanged)
     Q_PROPERTY(int MaxDimension READ MaxDimension WRITE SetMaxDimension NOTIFY OptionsChanged)
     Q_PROPERTY(QImage PreviewBitmap READ PreviewBitmap NOTIFY PreviewChanged)
+    Q_PROPERTY(QImage PreviewCrop READ PreviewCrop NOTIFY CropChanged)
+    Q_PROPERTY(QRectF PreviewCropRect READ PreviewCropRect NOTIFY CropChanged)
     Q_PROPERTY(QVariantList PanelOutline READ PanelOutline NOTIFY SelectionChanged)
     Q_PROPERTY(QString PanelOutlineLabel READ PanelOutlineLabel NOTIFY SelectionChanged)
     Q_PROPERTY(int OutlinedPanelIndex READ OutlinedPanelIndex NOTIFY SelectionChanged)
@@ -154,6 +169,25 @@ public:
     QVariantList PanelRows() const;
     QString PanelSizeText(int index) const;
     QString PanelSolveBadge(int index) const;
+    // The target picker: the offered targets the search keeps (Id, Title, Subtitle, Badge, AlreadyAdded,
+    // IsSelected), the ticks and the add button's text.
+    bool TargetPickerOpen() const { return m_targetPickerOpen; }
+    void SetTargetPickerOpen(bool open);
+    QString TargetSearchText() const { return QString::fromStdString(m_picker.Search()); }
+    void SetTargetSearchText(const QString& text);
+    QVariantList TargetRows() const;
+    const MosaicTargetPicker& TargetPicker() const { return m_picker; }
+    bool HasTargetChoices() const { return !m_picker.Rows().empty(); }
+    int SelectedTargetCount() const { return m_picker.SelectedCount(); }
+    bool CanAddSelectedTargets() const { return !m_busy && SelectedTargetCount() > 0; }
+    QString AddSelectedTargetsText() const { return QString::fromStdString(m_picker.AddText()); }
+    Q_INVOKABLE void SetTargetSelected(const QString& id, bool selected);
+    Q_INVOKABLE void SelectAllVisibleTargets();
+    // Lists the offered targets anew (dropping the ticks), marking those that are panels already.
+    Q_INVOKABLE void RefreshTargetChoices();
+    // Adds the ticked targets as panels: stored stacks are read, the others stacked first by their resolvers
+    // (one after another, on the UI thread), then every file is read and the canvas planned in one job.
+    Q_INVOKABLE void AddSelectedTargets();
     QString LayoutSummary() const { return m_layoutSummary; }
     const std::shared_ptr<MosaicLayout>& Layout() const { return m_layout; }
     const std::optional<MosaicResult>& Result() const { return m_result; }
@@ -256,11 +290,22 @@ public:
     // canvas size, for the layout canvas.
     QVariantList LayoutFootprints() const;
     bool RealtimeRendering() const { return m_realtimeRendering; }
+    // The zoomed crop: a sharper full-size render of what the picture view shows, once the view has rested for
+    // 120 ms while the preview's pixels are shown enlarged; none (and an empty rectangle) otherwise.
+    QImage PreviewCrop() const { return m_previewCrop; }
+    const PreviewImage& PreviewCropPicture() const { return m_cropPicture; }
+    QRectF PreviewCropRect() const { return m_previewCropRect; }
+    // The picture view moved: its rectangle in full-size picture pixels and its zoom in display units per
+    // full-size pixel.
+    Q_INVOKABLE void PreviewViewChanged(const QRectF& view, double zoom);
+    bool CropWaiting() const { return m_cropTimer.isActive(); }
+    bool CropRendering() const { return m_cropRendering; }
     // How the live preview went: renders shown, renders dropped for a newer request, full-size recomposes.
     struct PreviewCounters {
         int RealtimeRenders = 0;
         int RealtimeDropped = 0;
         int Recomposes = 0;
+        int Crops = 0;
     };
     const PreviewCounters& Counters() const { return m_counters; }
     // Recomposes the full-size picture when a trim changed since it was made, then calls `then` (at once when
@@ -314,6 +359,8 @@ signals:
     void SelectionChanged();
     void TrimsChanged();
     void PreviewChanged();
+    void TargetsChanged();
+    void CropChanged();
     // The window's editor opener takes it (the source is made already; the call only hands it over).
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
 
@@ -328,6 +375,20 @@ private:
     using JobWork = std::function<std::function<void()>(const JobContext&)>;
 
     void RunJob(const std::string& title, JobWork work);
+    // A panel file a load job reads, with what the row is to say of where it came from.
+    struct PanelToLoad {
+        std::string Path{};
+        std::optional<std::string> Title{};
+        std::optional<std::string> SourceId{};
+        std::optional<std::string> TargetName{};
+        std::string ReadingText{}; // reported before the file is read; empty: the reader's own texts
+    };
+    // Reads the files as panels and plans the canvas with them; the rows are added once every file was read.
+    void RunLoadJob(const std::string& title, std::vector<PanelToLoad> files, bool closePicker);
+    // The targets' stack files, had one after another (stored ones at once, others through their resolvers).
+    struct TargetPass;
+    void ResolveNextTarget(std::shared_ptr<TargetPass> pass);
+    void EndTargetPass(const std::string& status, bool isError);
     // Writes one saved file; runs off the UI thread and touches no member.
     static void WriteResult(const std::filesystem::path& path, bool linearTiff, const MosaicResult& result,
                             std::size_t panelCount, const JobContext& job);
@@ -349,7 +410,7 @@ private:
                                                       const MosaicOptions& options, const JobContext& job);
     void ApplyLayout(std::shared_ptr<MosaicLayout> layout);
     void ApplyResult(MosaicResult result, std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache,
-                     PreviewImage preview);
+                     PreviewImage preview, std::shared_ptr<EditPipeline> cropPipeline);
     void SaveNow(const std::filesystem::path& path, bool linearTiff);
     void DropResult();
     void UpdateNotes();
@@ -362,6 +423,9 @@ private:
     void ScheduleRealtimePreview();
     void RenderRealtimePreview();
     void SetPreview(PreviewImage image);
+    bool NeedsCrop() const;
+    void RenderCrop();
+    void ClearCrop();
     // The slider values (percent) of the selected panel.
     struct TrimValues {
         double Brightness = 0, Contrast = 0, Background = 0, TiltY = 0, TiltX = 0, RedCyan = 0, BlueYellow = 0;
@@ -373,6 +437,8 @@ private:
     AsyncRunner m_runner;
     MosaicControls m_controls;
     std::vector<MosaicPanelItem> m_panels;
+    MosaicTargetPicker m_picker;
+    bool m_targetPickerOpen = false;
     std::shared_ptr<MosaicLayout> m_layout;
     std::optional<MosaicResult> m_result;
     std::optional<std::vector<MosaicPanelTrim>> m_recipeTrims;
@@ -398,6 +464,16 @@ private:
     PreviewCounters m_counters;
     PreviewImage m_preview;
     QImage m_previewBitmap;
+    // What the zoomed crops render from: the last full-size picture (trims newer than it show after a recompose).
+    std::shared_ptr<EditPipeline> m_cropPipeline;
+    QRectF m_previewView;
+    double m_previewZoom = 0;
+    QTimer m_cropTimer;
+    bool m_cropRendering = false;
+    bool m_cropPending = false;
+    PreviewImage m_cropPicture;
+    QImage m_previewCrop;
+    QRectF m_previewCropRect;
     std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> m_previewCache;
     // The live panels the result's warped panels and the cache's were made from, in their order.
     std::vector<std::shared_ptr<MosaicPanel>> m_warpedSources;

@@ -29,6 +29,14 @@ void RailNode::SetProjectNote(const QString& note) {
     }
 }
 
+void RailNode::SetStackMark(const QString& note, double opacity) {
+    const bool noteChanged = Assign(m_stackNote, note);
+    const bool opacityChanged = Assign(m_stackOpacity, opacity);
+    if (noteChanged || opacityChanged) {
+        emit StackMarkChanged();
+    }
+}
+
 void RailNode::Adopt(std::vector<RailNode*> children) {
     m_children = std::move(children);
     for (std::size_t i = 0; i < m_children.size(); ++i) {

@@ -33,6 +33,9 @@ class RailNode final : public QObject {
     Q_PROPERTY(bool HasFilterColour READ HasFilterColour CONSTANT)
     Q_PROPERTY(QString ProjectNote READ ProjectNote NOTIFY ProjectNoteChanged)
     Q_PROPERTY(bool HasProject READ HasProject NOTIFY ProjectNoteChanged)
+    Q_PROPERTY(QString StackNote READ StackNote NOTIFY StackMarkChanged)
+    Q_PROPERTY(bool HasStack READ HasStack NOTIFY StackMarkChanged)
+    Q_PROPERTY(double StackOpacity READ StackOpacity NOTIFY StackMarkChanged)
 
 public:
     // Frames, frames without error that are good, and rejected frames (with or without error).
@@ -84,6 +87,12 @@ public:
     const QString& ProjectNote() const { return m_projectNote; }
     bool HasProject() const { return !m_projectNote.isEmpty(); }
     void SetProjectNote(const QString& note);
+    // What the stored stacks of the node's sessions are ("" for none: no stack mark), and how strongly the mark
+    // shows: 1 when the node is stacked through, less when only some of it is.
+    const QString& StackNote() const { return m_stackNote; }
+    bool HasStack() const { return !m_stackNote.isEmpty(); }
+    double StackOpacity() const { return m_stackOpacity; }
+    void SetStackMark(const QString& note, double opacity);
 
     // The three layouts of the rail, each a list of top-level nodes over the given sessions (in their order):
     // one leaf per session; the folder tree (folder chains without sessions of their own collapsed into one node,
@@ -109,6 +118,7 @@ signals:
     void IsExpandedChanged();
     void CountsChanged();
     void ProjectNoteChanged();
+    void StackMarkChanged();
 
 private:
     RailNodeKind m_kind;
@@ -120,6 +130,8 @@ private:
     int m_row = 0;
     bool m_expanded = false;
     QString m_projectNote;
+    QString m_stackNote;
+    double m_stackOpacity = 1.0;
     QBrush m_filterBrush{Qt::transparent};
     mutable std::optional<std::unordered_set<const SessionGroup*>> m_sessionSet;
 };

@@ -1,6 +1,7 @@
 #include "viewmodels/rail/RailPanel.h"
 
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/rail/RailStacks.h"
 
 #include <chrono>
 
@@ -89,12 +90,18 @@ void RailPanel::SetRailByTarget(bool on) {
 
 void RailPanel::SetRailLayout(const QString& layout) {
     const bool projects = layout == "projects";
-    if (Assign(m_railShowsProjects, projects)) {
+    const bool stacks = layout == "stacks";
+    const bool projectsChanged = Assign(m_railShowsProjects, projects);
+    const bool stacksChanged = Assign(m_railShowsStacks, stacks);
+    if (projectsChanged || stacksChanged) {
         emit RailHintChanged();
         emit RailByTargetChanged(); // the search hint and the layout buttons
-        if (projects) {
-            RefreshProjectsAsync();
-        }
+    }
+    if (projects && projectsChanged) {
+        RefreshProjectsAsync();
+    }
+    if (stacks && stacksChanged && m_stacks != nullptr) {
+        m_stacks->Refresh();
     }
     if (layout == "folders" || layout == "targets") {
         SetRailByTarget(layout == "targets");
@@ -110,10 +117,16 @@ Command* RailPanel::ShowAllSessionsCommand() {
 }
 
 QString RailPanel::RailSearchHint() const {
+    if (m_railShowsStacks) {
+        return "Search stacks";
+    }
     return m_railShowsProjects ? "Search projects" : RailByTarget() ? "Search targets" : "Search folders";
 }
 
 QString RailPanel::RailHint() const {
+    if (m_railShowsStacks && m_stacks != nullptr) {
+        return m_stacks->RailHint();
+    }
     if (!m_railShowsProjects) {
         return "Right-click a session, filter or target to stack it or make a color picture.";
     }

@@ -31,6 +31,7 @@ namespace halvorn::app {
 class FrameRow;
 class FrameRowLook;
 class MenuModel;
+class RailStacks;
 class TargetPlan;
 
 // The workspace rail: the light rows grouped into sessions (the engine's session key with the row's corrected
@@ -67,6 +68,7 @@ class RailPanel final : public QObject {
     Q_PROPERTY(QVariantList Targets READ TargetList NOTIFY TargetsChanged)
     // The projects: the rail's cards (those the search keeps) and the start page's.
     Q_PROPERTY(bool RailShowsProjects READ RailShowsProjects NOTIFY RailHintChanged)
+    Q_PROPERTY(bool RailShowsStacks READ RailShowsStacks NOTIFY RailHintChanged)
     Q_PROPERTY(bool RailShowsSessions READ RailShowsSessions NOTIFY RailHintChanged)
     Q_PROPERTY(halvorn::app::BulkListModel* RailProjects READ RailProjectsModel CONSTANT)
     Q_PROPERTY(bool HasRailProjects READ HasRailProjects NOTIFY RailHintChanged)
@@ -163,7 +165,7 @@ public:
     void SetSessionsAsTree(bool on);
     bool RailByTarget() const;
     void SetRailByTarget(bool on);
-    // "folders", "targets" or "projects".
+    // "folders", "targets", "projects" or "stacks".
     Q_INVOKABLE void SetRailLayout(const QString& layout);
     Command* SetRailLayoutCommand();
     bool RailFoldersChecked() const { return RailShowsSessions() && !RailByTarget(); }
@@ -186,7 +188,8 @@ public:
     void ResetTarget(const QString& name);
 
     bool RailShowsProjects() const { return m_railShowsProjects; }
-    bool RailShowsSessions() const { return !m_railShowsProjects; }
+    bool RailShowsStacks() const { return m_railShowsStacks; }
+    bool RailShowsSessions() const { return !m_railShowsProjects && !m_railShowsStacks; }
     BulkCollection<ProjectCard*>& RailProjects() { return *m_railProjects; }
     BulkListModel* RailProjectsModel() const { return m_railProjects; }
     bool HasRailProjects() const { return m_railProjects->Count() > 0; }
@@ -196,6 +199,12 @@ public:
     bool IsLoadingProjects() const { return m_loadingProjects; }
     // Lists the projects on the pool; a call while a listing runs lists once more after it.
     void RefreshProjectsAsync();
+
+    // The stacks list the stacks layout shows, narrowed by the rail's search; its listing of the stored stacks
+    // also marks the lines that have stacks. Given once, before the rail is first shown.
+    void ListStacksWith(RailStacks& stacks);
+    // The stack note and mark of every line, from the stacks stored at the last listing.
+    void RefreshRailStacks();
 
 signals:
     void RailShownChanged();
@@ -263,6 +272,8 @@ private:
     BulkCollection<ProjectCard*>* m_railProjects = nullptr;
     BulkCollection<ProjectCard*>* m_startProjects = nullptr;
     bool m_railShowsProjects = false;
+    bool m_railShowsStacks = false;
+    RailStacks* m_stacks = nullptr;
     bool m_loadingProjects = false;
     bool m_loadProjectsAgain = false;
 };

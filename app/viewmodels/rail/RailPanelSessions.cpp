@@ -182,6 +182,7 @@ void RailPanel::BuildRail(bool fresh) {
     }
     m_selectedSession = chosen;
     RefreshRailProjects();
+    RefreshRailStacks();
     if (selectionChanged || chosen != nullptr) {
         emit SelectedSessionChanged();
         // The new node covers other session objects: the list is filtered by it again.

@@ -23,8 +23,9 @@ QString FromStd(const std::string& text) {
 
 } // namespace
 
-RailStacks::RailStacks(AsyncRunner& runner, StackEntries& entries, const FilterColours& colours, QObject* parent)
-    : QObject(parent), m_runner(runner), m_entries(entries), m_colours(colours),
+RailStacks::RailStacks(AsyncRunner& runner, StackEntries& entries, const FilterColours& colours, StackShower show,
+                       QObject* parent)
+    : QObject(parent), m_runner(runner), m_entries(entries), m_colours(colours), m_show(std::move(show)),
       m_alive(std::make_shared<bool>(true)) {}
 
 RailStacks::~RailStacks() = default;
@@ -61,18 +62,23 @@ void RailStacks::Refresh() {
         return;
     }
     const int generation = ++m_asked;
-    struct Listed {
+    struct Card {
         StackEntry Entry;
         StackEntries::ParsedStack Parsed;
     };
-    m_runner.Start<std::vector<Listed>>(
+    struct Listed {
+        std::vector<Card> Cards;
+        std::map<std::string, bool> Existing;
+    };
+    m_runner.Start<Listed>(
         [store](std::stop_token) {
-            std::vector<Listed> listed;
+            Listed listed;
+            listed.Existing = store->Existing();
             try {
                 for (StackEntry& entry : store->Recent(ListedStacks)) {
                     if (std::error_code error; std::filesystem::exists(entry.Path, error)) {
                         StackEntries::ParsedStack parsed = StackEntries::ParseStackEntry(entry);
-                        listed.push_back({std::move(entry), std::move(parsed)});
+                        listed.Cards.push_back({std::move(entry), std::move(parsed)});
                     }
                 }
             } catch (const ScanDatabaseError&) {
@@ -80,15 +86,19 @@ void RailStacks::Refresh() {
             }
             return listed;
         },
-        [this, generation, alive = std::weak_ptr<bool>(m_alive)](Outcome<std::vector<Listed>> outcome) {
+        [this, generation, alive = std::weak_ptr<bool>(m_alive)](Outcome<Listed> outcome) {
             if (alive.expired() || generation != m_asked) {
                 return; // a newer listing was asked for
             }
             m_landed = generation;
             std::vector<RecentStackCard> cards;
             if (outcome.HasValue()) {
-                for (const Listed& listed : outcome.Value()) {
+                for (const Card& listed : outcome.Value().Cards) {
                     cards.push_back(CardOf(listed.Entry, listed.Parsed));
+                }
+                if (outcome.Value().Existing != m_existing) {
+                    m_existing = std::move(outcome.Value().Existing);
+                    emit ExistingChanged();
                 }
             }
             std::ranges::stable_sort(cards, [this](const RecentStackCard& a, const RecentStackCard& b) {
@@ -141,7 +151,6 @@ void RailStacks::SetTicked(const QString& key, bool ticked) {
     }
     const bool changed = ticked ? m_ticked.insert(wanted).second : m_ticked.erase(wanted) > 0;
     if (changed) {
-        emit CardsChanged();
         emit TicksChanged();
     }
 }
@@ -151,8 +160,15 @@ void RailStacks::ClearTickedStacks() {
         return;
     }
     m_ticked.clear();
-    emit CardsChanged();
     emit TicksChanged();
+}
+
+void RailStacks::Show(const QString& key) {
+    const std::string wanted = key.toStdString();
+    const auto card = std::ranges::find_if(m_all, [&](const RecentStackCard& card) { return card.Entry.Key == wanted; });
+    if (card != m_all.end() && m_show) {
+        m_show(card->Entry);
+    }
 }
 
 QVariantList RailStacks::CardsList() const {
@@ -161,6 +177,8 @@ QVariantList RailStacks::CardsList() const {
         QVariantMap map = card->ToVariant();
         map.insert(QStringLiteral("Key"), FromStd(card->Entry.Key));
         map.insert(QStringLiteral("Ticked"), IsTicked(card->Entry.Key));
+        // The filter's colour bar: transparent for a filter without a colour.
+        map.insert(QStringLiteral("FilterColour"), m_colours.Brush(card->Filter).color());
         list.append(map);
     }
     return list;
@@ -174,6 +192,14 @@ QStringList RailStacks::TickedStackPaths() const {
         }
     }
     return paths;
+}
+
+QStringList RailStacks::TickedKeys() const {
+    QStringList keys;
+    for (const std::string& key : m_ticked) {
+        keys.append(FromStd(key));
+    }
+    return keys;
 }
 
 QString RailStacks::TickedStacksText() const {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,12 +22,15 @@ class StackEntries;
 
 // The rail's stacks list (`RailStacks`): a card per stored stack whose file exists, by target, filter and newest
 // first, narrowed by the rail's search words, with a tick on each card; the ticked stacks of one target go to the
-// colour-picture dialog. The cards and the headers behind them are read on the pool; only the newest listing
-// lands, and ticks survive it for stacks whose key is unchanged. UI thread.
+// colour-picture dialog. The cards, the headers behind them and which stored stacks still have their files (the
+// rail's stack marks) are read on the pool; only the newest listing lands, and ticks survive it for stacks whose
+// key is unchanged. A tick changes the ticks, not the cards, so a list drawn from the cards keeps its place. UI
+// thread.
 class RailStacks final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList Cards READ CardsList NOTIFY CardsChanged)
     Q_PROPERTY(QStringList TickedStackPaths READ TickedStackPaths NOTIFY TicksChanged)
+    Q_PROPERTY(QStringList TickedKeys READ TickedKeys NOTIFY TicksChanged)
     Q_PROPERTY(bool HasTickedStacks READ HasTickedStacks NOTIFY TicksChanged)
     Q_PROPERTY(QString TickedStacksText READ TickedStacksText NOTIFY TicksChanged)
     Q_PROPERTY(QString RailHint READ RailHint NOTIFY CardsChanged)
@@ -33,7 +38,11 @@ class RailStacks final : public QObject {
 public:
     static constexpr int ListedStacks = 500;
 
-    RailStacks(AsyncRunner& runner, StackEntries& entries, const FilterColours& colours, QObject* parent = nullptr);
+    // Puts a card's stored stack on screen.
+    using StackShower = std::function<void(const StackEntry&)>;
+
+    RailStacks(AsyncRunner& runner, StackEntries& entries, const FilterColours& colours, StackShower show,
+               QObject* parent = nullptr);
     ~RailStacks() override;
 
     // Reads the stored stacks again on the pool.
@@ -43,6 +52,8 @@ public:
     void SetSearch(const QString& search);
     Q_INVOKABLE void SetTicked(const QString& key, bool ticked);
     Q_INVOKABLE void ClearTickedStacks();
+    // A card clicked: its stack is shown (nothing for a key no card has).
+    Q_INVOKABLE void Show(const QString& key);
 
     // Every card, and the ones the search leaves, in display order.
     const std::vector<RecentStackCard>& AllCards() const { return m_all; }
@@ -50,9 +61,12 @@ public:
     QVariantList CardsList() const;
     bool IsTicked(const std::string& key) const { return m_ticked.contains(key); }
     QStringList TickedStackPaths() const;
+    QStringList TickedKeys() const;
     bool HasTickedStacks() const { return !TickedStackPaths().isEmpty(); }
     QString TickedStacksText() const;
     QString RailHint() const;
+    // Stack key to kept flag of every stored stack whose file existed at the last listing.
+    const std::map<std::string, bool>& Existing() const { return m_existing; }
 
     // A rail card's texts for a stored stack and what its header says.
     static RecentStackCard CardOf(const StackEntry& entry, const StackEntries::ParsedStack& parsed);
@@ -60,6 +74,7 @@ public:
 signals:
     void CardsChanged();
     void TicksChanged();
+    void ExistingChanged();
 
 private:
     void ApplySearch();
@@ -67,10 +82,12 @@ private:
     AsyncRunner& m_runner;
     StackEntries& m_entries;
     const FilterColours& m_colours;
+    StackShower m_show;
     QString m_search;
     std::vector<RecentStackCard> m_all;
     std::vector<const RecentStackCard*> m_shown;
     std::set<std::string> m_ticked; // keys of ticked cards
+    std::map<std::string, bool> m_existing;
     int m_asked = 0;
     int m_landed = 0;
     std::shared_ptr<bool> m_alive;

@@ -36,7 +36,9 @@ bool IsFinite(const PlateSolution& solution) {
 
 } // namespace
 
-SkyPanel::SkyPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {}
+SkyPanel::SkyPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {
+    InitSkyStyle();
+}
 
 QString SkyPanel::DescribeSolution(const PlateSolution& solution, const NumberCulture& culture) {
     const double hours = std::fmod(std::fmod(solution.RaDeg / DegreesPerHour, HoursPerDay) + HoursPerDay, HoursPerDay);

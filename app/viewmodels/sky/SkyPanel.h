@@ -6,11 +6,14 @@
 #include "measure/FrameResult.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/CommandCache.h"
+#include "viewmodels/IDefaultValues.h"
 #include "viewmodels/RecordCopies.h"
 #include "viewmodels/sky/SkyAnnotationsPointer.h"
+#include "viewmodels/sky/SkyLookPointer.h"
 #include "viewmodels/StatusReport.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,7 +32,9 @@ class PlateSolving;
 namespace halvorn::app {
 
 struct AppSettings;
+class NightVision;
 class ScanCache;
+class SkyColourSetting;
 class SettingsSaver;
 
 // The sky of the picture on screen (the selected frame, or the stack shown): its solution described in one line
@@ -37,7 +42,7 @@ class SettingsSaver;
 // to draw (kept in the settings); the selected frame measured and solved on the pool when it is to be annotated
 // without a solution; and every frame of the list solved once a star database is installed, on the pool with
 // progress and Cancel. UI thread only.
-class SkyPanel final : public QObject {
+class SkyPanel final : public QObject, public IDefaultValues {
     Q_OBJECT
     Q_PROPERTY(bool IsSolving READ IsSolving NOTIFY SolvingChanged)
     Q_PROPERTY(double SolveProgress READ SolveProgress NOTIFY SolveProgressChanged)
@@ -57,12 +62,22 @@ class SkyPanel final : public QObject {
     Q_PROPERTY(bool SkyCompass READ SkyCompass WRITE SetSkyCompass NOTIFY SwitchesChanged)
     Q_PROPERTY(double SkyDensity READ SkyDensity WRITE SetSkyDensity NOTIFY SwitchesChanged)
     Q_PROPERTY(bool SkyVisibleOnly READ SkyVisibleOnly WRITE SetSkyVisibleOnly NOTIFY SwitchesChanged)
+    // A landscape picture: no annotations below the horizon, at SkyHorizon (0.05 to 1) of the picture's height
+    // from its top, "60%" as SkyHorizonText. Not kept: every start begins with the horizon off at 0.6.
+    Q_PROPERTY(bool SkyHorizonOn READ SkyHorizonOn WRITE SetSkyHorizonOn NOTIFY HorizonChanged)
+    Q_PROPERTY(double SkyHorizon READ SkyHorizon WRITE SetSkyHorizon NOTIFY HorizonChanged)
+    Q_PROPERTY(QString SkyHorizonText READ SkyHorizonText NOTIFY HorizonChanged)
     // The annotations' style: the font ("Default" first among the installed families), the text size and the
     // opacity of the label boxes, kept in the settings; the style panel's switch.
     Q_PROPERTY(QStringList SkyFontChoices READ SkyFontChoices CONSTANT)
     Q_PROPERTY(QString SkyFont READ SkyFont WRITE SetSkyFont NOTIFY StyleChanged)
     Q_PROPERTY(double SkyTextScale READ SkyTextScale WRITE SetSkyTextScale NOTIFY StyleChanged)
     Q_PROPERTY(double SkyLabelBackground READ SkyLabelBackground WRITE SetSkyLabelBackground NOTIFY StyleChanged)
+    // One colour row per annotation layer (SkyColourSetting), in the order of SkyLook::Layers.
+    Q_PROPERTY(QList<QObject*> SkyColourSettings READ SkyColourSettings CONSTANT)
+    // The style the overlay draws in (a SkyLookPointer), rebuilt on every change of the font, size, label boxes
+    // or a layer's colour.
+    Q_PROPERTY(QVariant SkyLook READ SkyLookData NOTIFY StyleChanged)
     Q_PROPERTY(bool SkyStyleOpen READ SkyStyleOpen WRITE SetSkyStyleOpen NOTIFY SkyStyleOpenChanged)
     Q_PROPERTY(halvorn::app::Command* ToggleSkyStyleCommand READ ToggleSkyStyleCommand CONSTANT)
 
@@ -98,6 +113,8 @@ public:
         // filter keeps the objects that stand out of it.
         std::function<QImage()> ShownFramePicture;
         const NumberCulture& Culture;
+        // The colours of the overlay's look are mapped through it.
+        const NightVision& Night;
     };
 
     // At most this many of a frame's detected stars are drawn, brightest first.
@@ -151,6 +168,17 @@ public:
     void SetSkyCompass(bool on);
     void SetSkyDensity(double density);
 
+    bool SkyHorizonOn() const { return m_horizonOn; }
+    void SetSkyHorizonOn(bool on);
+    static constexpr double MinHorizon = 0.05;
+    static constexpr double DefaultHorizon = 0.6;
+    double SkyHorizon() const { return m_horizon; }
+    // Kept within MinHorizon to 1; a value that is no number is ignored.
+    void SetSkyHorizon(double height);
+    QString SkyHorizonText() const;
+    // Where the horizon, text size, label box and label density sliders go back to on a double click.
+    std::optional<double> DefaultOf(const QString& name) const override;
+
     static constexpr double MinTextScale = 0.6;
     static constexpr double MaxTextScale = 2.5;
     static constexpr const char* DefaultFont = "Default";
@@ -168,7 +196,12 @@ public:
     bool SkyStyleOpen() const { return m_styleOpen; }
     void SetSkyStyleOpen(bool open);
     Command* ToggleSkyStyleCommand();
-    // Back to the default font, size 1 and boxes at 0.6; the stored font name and colours emptied.
+    QList<QObject*> SkyColourSettings() const;
+    const std::vector<SkyColourSetting*>& ColourSettings() const { return m_colours; }
+    QVariant SkyLookData() const { return QVariant::fromValue(m_look); }
+    const SkyLookPointer& Look() const { return m_look; }
+    // Back to the default font, size 1, boxes at 0.6 and every layer's default colour; the stored font name and
+    // colours emptied, the style rebuilt and saved once.
     Q_INVOKABLE void ResetSkyStyle();
 
     // The annotations of a solution: the selected frame's detected stars with it (brightest first, at most
@@ -196,17 +229,26 @@ signals:
     void SkyStyleOpenChanged();
     void SolvingChanged();
     void SolveProgressChanged();
+    void HorizonChanged();
     // Frames got new plates: the sky on screen may have changed.
     void PlatesChanged();
 
 private:
     void SetProgress(double value);
+    void InitSkyStyle();
+    // The look made of the style on screen; the settings record given its values, saved when they changed.
+    void RebuildSkyLook();
     void SetSwitch(bool AppSettings::*member, bool on);
     std::optional<PlateSolution> ShownSolution() const;
 
     Needs m_needs;
     bool m_showSky = false;
     bool m_styleOpen = false;
+    bool m_styleUpdating = false;
+    std::vector<SkyColourSetting*> m_colours; // children of this panel
+    SkyLookPointer m_look;
+    bool m_horizonOn = false;
+    double m_horizon = DefaultHorizon;
     mutable std::optional<QStringList> m_fonts;
     CommandCache m_commands{*this};
     bool m_measuring = false;

@@ -226,6 +226,43 @@ void SkyPanel::SetSkyNamedStars(bool on) { SetSwitch(&AppSettings::SkyNamedStars
 void SkyPanel::SetSkyDetected(bool on) { SetSwitch(&AppSettings::SkyDetected, on); }
 void SkyPanel::SetSkyCompass(bool on) { SetSwitch(&AppSettings::SkyCompass, on); }
 
+void SkyPanel::SetSkyHorizonOn(bool on) {
+    if (on == m_horizonOn) {
+        return;
+    }
+    m_horizonOn = on;
+    emit HorizonChanged();
+}
+
+void SkyPanel::SetSkyHorizon(double height) {
+    if (!std::isfinite(height)) {
+        return;
+    }
+    const double kept = std::clamp(height, MinHorizon, 1.0);
+    if (kept == m_horizon) {
+        return;
+    }
+    m_horizon = kept;
+    emit HorizonChanged();
+}
+
+QString SkyPanel::SkyHorizonText() const {
+    return QString::number(std::lround(m_horizon * 100)) + QLatin1Char('%');
+}
+
+std::optional<double> SkyPanel::DefaultOf(const QString& name) const {
+    if (name == QLatin1String("SkyHorizon")) {
+        return DefaultHorizon;
+    }
+    if (name == QLatin1String("SkyTextScale") || name == QLatin1String("SkyDensity")) {
+        return 1.0;
+    }
+    if (name == QLatin1String("SkyLabelBackground")) {
+        return AppSettings{}.SkyLabelBackground;
+    }
+    return std::nullopt;
+}
+
 void SkyPanel::SetSkyDensity(double density) {
     const double clamped = std::clamp(density, 0.0, 1.0);
     AppSettings& settings = m_needs.Settings.Settings();

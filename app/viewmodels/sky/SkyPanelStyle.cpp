@@ -2,12 +2,16 @@
 
 #include "settings/AppSettings.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/sky/SkyColourSetting.h"
 
 #include <QCollator>
 #include <QFontDatabase>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <string>
 
 namespace halvorn::app {
 
@@ -48,8 +52,7 @@ void SkyPanel::SetSkyFont(const QString& font) {
         return;
     }
     settings.SkyFont = stored;
-    m_needs.Settings.Request();
-    emit StyleChanged();
+    RebuildSkyLook();
 }
 
 double SkyPanel::SkyTextScale() const {
@@ -63,9 +66,7 @@ void SkyPanel::SetSkyTextScale(double scale) {
         return;
     }
     settings.SkyTextScale = kept;
-    // A dragged slider asks many times; the saver writes once per turn of the event loop.
-    m_needs.Settings.Request();
-    emit StyleChanged();
+    RebuildSkyLook();
 }
 
 double SkyPanel::SkyLabelBackground() const {
@@ -79,8 +80,7 @@ void SkyPanel::SetSkyLabelBackground(double opacity) {
         return;
     }
     settings.SkyLabelBackground = kept;
-    m_needs.Settings.Request();
-    emit StyleChanged();
+    RebuildSkyLook();
 }
 
 void SkyPanel::SetSkyStyleOpen(bool open) {
@@ -96,12 +96,65 @@ Command* SkyPanel::ToggleSkyStyleCommand() {
 }
 
 void SkyPanel::ResetSkyStyle() {
+    m_styleUpdating = true;
     AppSettings& settings = m_needs.Settings.Settings();
     settings.SkyFont.clear();
     settings.SkyTextScale = 1;
     settings.SkyLabelBackground = DefaultLabelBackground;
-    settings.SkyColours = {};
-    m_needs.Settings.Request();
+    for (SkyColourSetting* colour : m_colours) {
+        colour->SetSelectedIndex(0);
+    }
+    m_styleUpdating = false;
+    RebuildSkyLook();
+}
+
+QList<QObject*> SkyPanel::SkyColourSettings() const {
+    return {m_colours.begin(), m_colours.end()};
+}
+
+void SkyPanel::InitSkyStyle() {
+    m_styleUpdating = true;
+    const AppSettings& settings = m_needs.Settings.Settings();
+    for (const SkyLook::Layer& layer : SkyLook::Layers()) {
+        const auto stored = settings.SkyColours.find(layer.Key);
+        auto* colour = new SkyColourSetting(
+            layer, stored != settings.SkyColours.end() ? std::optional(stored->second) : std::nullopt, this);
+        connect(colour, &SkyColourSetting::Changed, this, &SkyPanel::RebuildSkyLook);
+        m_colours.push_back(colour);
+    }
+    m_styleUpdating = false;
+    RebuildSkyLook();
+}
+
+void SkyPanel::RebuildSkyLook() {
+    if (m_styleUpdating) {
+        return;
+    }
+    std::map<std::string, std::string> colours;
+    OrderedMap<std::string> stored;
+    for (const SkyColourSetting* colour : m_colours) {
+        if (colour->IsCustom()) {
+            colours[colour->Layer().Key] = colour->SelectedHex();
+            stored[colour->Layer().Key] = colour->SelectedHex();
+        }
+    }
+    const QString font = SkyFont() == QLatin1String(DefaultFont) ? QString() : SkyFont();
+    m_look = SkyLook::From(font, SkyTextScale(), colours, SkyLabelBackground(), m_needs.Night);
+    // The record keeps what the panel shows: values read back within their ranges, a font that is not installed
+    // as the default, and only the layers given a named colour.
+    AppSettings& settings = m_needs.Settings.Settings();
+    const double scale = SkyTextScale();
+    const double background = SkyLabelBackground();
+    const std::string fontName = font.toStdString();
+    if (settings.SkyFont != fontName || settings.SkyTextScale != scale || settings.SkyLabelBackground != background ||
+        settings.SkyColours != stored) {
+        settings.SkyFont = fontName;
+        settings.SkyTextScale = scale;
+        settings.SkyLabelBackground = background;
+        settings.SkyColours = std::move(stored);
+        // A dragged slider asks many times; the saver writes once per turn of the event loop.
+        m_needs.Settings.Request();
+    }
     emit StyleChanged();
 }
 

@@ -8,36 +8,47 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <string>
 
 namespace halvorn::app {
 
-int StackFramesMeasuring::MeasureUnmeasured(std::vector<FrameResult>& lights, const Tools& tools,
-                                            const Report& report, std::stop_token stop) {
-    std::vector<std::filesystem::path> paths;
+std::vector<std::string> StackFramesMeasuring::UnmeasuredPaths(const std::vector<FrameResult>& lights) {
+    std::vector<std::string> paths;
     std::set<std::string> asked;
     for (const FrameResult& light : lights) {
         if (!light.Measured && asked.insert(light.Path).second) {
-            paths.emplace_back(light.Path);
+            paths.push_back(light.Path);
         }
     }
-    if (paths.empty()) {
-        return 0;
+    return paths;
+}
+
+void StackFramesMeasuring::Measure(const std::vector<std::string>& paths, const Tools& tools, const Report& report,
+                                   std::stop_token stop, Measured& measured) {
+    std::vector<std::filesystem::path> files;
+    std::set<std::string> asked;
+    for (const std::string& path : paths) {
+        if (asked.insert(path).second) {
+            files.emplace_back(path);
+        }
+    }
+    measured = Measured{.Results = {}, .Left = static_cast<int>(files.size())};
+    if (files.empty()) {
+        return;
     }
     FrameScan::LookUpFrame lookUp;
     if (tools.Cache != nullptr) {
         lookUp = [cache = tools.Cache](const std::filesystem::path& path) { return LookUpForScan(*cache, path, true); };
     }
     const FrameScan scan(std::move(lookUp), tools.Culture);
-    const FrameScan::Options options{.Inputs = paths,
+    const FrameScan::Options options{.Inputs = files,
                                      .IncludeSubfolders = false,
                                      .IncludeRaw = true,
                                      .Settings = tools.Rules,
                                      .Metrics = true,
                                      .Pictures = PictureFiles::Decoder()};
-    const int total = static_cast<int>(paths.size());
+    const int total = static_cast<int>(files.size());
     std::mutex guard;
-    std::map<std::string, FrameResult> measured;
+    std::map<std::string, FrameResult> finished;
     int done = 0;
     if (report) {
         report(0, total);
@@ -47,27 +58,21 @@ int StackFramesMeasuring::MeasureUnmeasured(std::vector<FrameResult>& lights, co
         [&](FrameScan::Progress progress) {
             // Under the lock, so that the counts reach the report in order from the measuring's threads.
             const std::lock_guard lock(guard);
-            if (!progress.Record.Error && progress.Record.Measured) {
-                measured.insert_or_assign(progress.Record.Path, std::move(progress.Record));
-            }
+            std::string path = progress.Record.Path;
+            finished.insert_or_assign(std::move(path), std::move(progress.Record));
             if (report) {
                 report(++done, total);
             }
         },
         stop);
-    int left = 0;
-    for (FrameResult& light : lights) {
-        if (light.Measured) {
-            continue;
+    for (const std::filesystem::path& file : files) {
+        const auto found = finished.find(file.string());
+        if (found == finished.end()) {
+            continue; // not reached before the stop: the frame keeps its row
         }
-        const auto found = measured.find(light.Path);
-        if (found == measured.end()) {
-            ++left; // unreadable, unmeasurable, or not reached before the stop: the frame keeps its header facts
-            continue;
-        }
-        light = found->second;
+        measured.Left -= !found->second.Error && found->second.Measured ? 1 : 0;
+        measured.Results.push_back(std::move(found->second));
     }
-    return left;
 }
 
 } // namespace halvorn::app

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 namespace halvorn::app {
@@ -25,10 +26,20 @@ public:
     // `done` frames of `total` are finished; called from the measuring's threads.
     using Report = std::function<void(int done, int total)>;
 
-    // Measures every light that is not Measured, in place (the same file twice is measured once); returns how many
-    // of them are still not measured afterwards (unreadable, or left unfinished by the stop).
-    static int MeasureUnmeasured(std::vector<FrameResult>& lights, const Tools& tools, const Report& report,
-                                 std::stop_token stop);
+    // What a measuring ended with: a record for every frame it finished (measured, or carrying why it could not
+    // be read), in the order the paths were given, and how many of the frames are not measured (unreadable,
+    // unmeasurable, or not reached before the stop).
+    struct Measured {
+        std::vector<FrameResult> Results{};
+        int Left = 0;
+    };
+
+    // The paths of the lights that are not Measured, in their order, the same file twice taken once.
+    static std::vector<std::string> UnmeasuredPaths(const std::vector<FrameResult>& lights);
+    // Measures the frames of these paths (each path once) into `measured`, filled as far as it got when a stop
+    // ends the measuring early.
+    static void Measure(const std::vector<std::string>& paths, const Tools& tools, const Report& report,
+                        std::stop_token stop, Measured& measured);
 };
 
 } // namespace halvorn::app

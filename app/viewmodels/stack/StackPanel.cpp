@@ -2,6 +2,7 @@
 
 #include "common/ReaderErrors.h"
 #include "services/CrashReports.h"
+#include "services/MemoryTrim.h"
 #include "services/TemporaryFolder.h"
 #include "stackrecords/StackProgress.h"
 #include "stacking/StackCancelled.h"
@@ -140,6 +141,15 @@ void StackPanel::OpenStackDialog(std::optional<int> set, SessionGroup* nightsSes
         return;
     }
     m_nights = nightsSession;
+    m_nightsKeys.clear();
+    if (nightsSession != nullptr) {
+        // The sessions it joins, by the keys they are made again with.
+        for (const FrameRow* frame : nightsSession->Frames()) {
+            if (frame->Session() != nullptr && !m_nightsKeys.contains(frame->Session()->Key())) {
+                m_nightsKeys.append(frame->Session()->Key());
+            }
+        }
+    }
     m_problem.clear();
     m_chosenPaths.clear();
     for (const FrameRow* selected : m_needs.SelectedRows()) {
@@ -201,6 +211,33 @@ void StackPanel::OpenStackForSession(SessionGroup* session, std::optional<int> s
         OpenStackDialog(set ? set
                             : std::optional(row->Result().Measured ? StackFrameSets::Good : StackFrameSets::Matched));
     }
+}
+
+void StackPanel::FollowRows() {
+    if (m_nights != nullptr) {
+        m_nights = RejoinNights();
+    }
+    if (m_frames.empty() && !m_visible) {
+        return;
+    }
+    SelectStackFrames();
+    emit CardChanged();
+    emit FramesChanged();
+}
+
+SessionGroup* StackPanel::RejoinNights() {
+    std::vector<SessionGroup*> sessions;
+    for (const FrameRow* row : m_needs.AllRows()) {
+        SessionGroup* session = row->Session();
+        if (session != nullptr && m_nightsKeys.contains(session->Key()) &&
+            std::ranges::find(sessions, session) == sessions.end()) {
+            sessions.push_back(session);
+        }
+    }
+    if (sessions.empty()) {
+        return nullptr;
+    }
+    return ShownStackPanel::AllNights(std::move(sessions), this);
 }
 
 void StackPanel::SetStackFrameSet(int set) {
@@ -285,6 +322,7 @@ void StackPanel::SetVisible(bool on) {
 }
 
 void StackPanel::SetStacking(bool on) {
+    m_busy->store(on);
     if (Assign(m_isStacking, on)) {
         emit IsStackingChanged();
         emit CardChanged();
@@ -314,32 +352,140 @@ void StackPanel::RunStack() {
         return;
     }
     SetProblem({});
-    SessionGroup* session = SessionToStack();
-    if (session == nullptr) {
-        return;
-    }
+    m_measured.clear();
     std::vector<FrameResult> lights;
     lights.reserve(m_frames.size());
     for (const FrameRow* row : m_frames) {
         lights.push_back(row->Result());
     }
+    // Frames that were never measured are measured first, so that the sharpest can be the reference and the
+    // memory figures rest on the analysed size.
+    if (std::vector<std::string> unmeasured = StackFramesMeasuring::UnmeasuredPaths(lights); !unmeasured.empty()) {
+        MeasureFirst(std::move(unmeasured));
+        return;
+    }
+    StartStack();
+}
+
+void StackPanel::OpenChannel() {
+    if (m_channel) {
+        m_channel->Close();
+    }
+    m_channel = std::make_shared<Channel>(m_needs.Runner, [this, reject = StackRejectOutliers()](const RunReport& report) {
+        ++m_counters.ProgressReports;
+        if (report.Measuring) {
+            m_progress = std::clamp(static_cast<double>(report.Done) / std::max(report.Total, 1), 0.0, 1.0);
+            m_phase = StackRunTexts::MeasuringText(report.Done, report.Total);
+        } else {
+            m_progress = StackRunTexts::ProgressOf(report.Progress, reject);
+            m_phase = StackRunTexts::PhaseText(report.Progress);
+        }
+        if (m_counters.Phases.isEmpty() || m_counters.Phases.back() != m_phase) {
+            m_counters.Phases.append(m_phase);
+        }
+        emit ProgressChanged();
+    });
+}
+
+void StackPanel::MeasureFirst(std::vector<std::string> paths) {
+    // The card stays busy from the measuring to the end of the stack: nothing else starts in between.
+    SetStacking(true);
+    m_progress = 0;
+    m_phase = StackRunTexts::MeasuringText(0, static_cast<int>(paths.size()));
+    emit ProgressChanged();
+    m_cancel = std::make_unique<std::stop_source>();
+    OpenChannel();
+    StackFramesMeasuring::Tools tools{.Cache = m_needs.ScanStore ? m_needs.ScanStore() : nullptr,
+                                      .Rules = m_needs.Rules ? m_needs.Rules() : RuleSettings{},
+                                      .Culture = m_needs.Culture ? m_needs.Culture() : NumberCulture{}};
+    const FrameRow* focus = m_needs.SelectedRow();
+    // Filled on the measuring's thread and read back here also after a stop: what was measured keeps its rows.
+    auto measured = std::make_shared<StackFramesMeasuring::Measured>();
+    m_needs.Runner.StartLong<bool>(
+        [paths = std::move(paths), tools = std::move(tools), measured, channel = m_channel,
+         gate = m_needs.StartGate](std::stop_token stop) {
+            if (gate) {
+                gate(stop);
+            }
+            StackFramesMeasuring::Measure(
+                paths, tools,
+                [&channel](int done, int total) { channel->Push({.Measuring = true, .Done = done, .Total = total}); },
+                stop, *measured);
+            return true;
+        },
+        [this, measured, focusPath = focus != nullptr ? focus->Result().Path : std::string()](Outcome<bool> outcome) {
+            FinishMeasuring(std::move(*measured), outcome.IsCancelled(),
+                            outcome.IsFailed() ? FromStd(outcome.Error()) : QString(), focusPath);
+        },
+        m_cancel->get_token());
+}
+
+void StackPanel::FinishMeasuring(StackFramesMeasuring::Measured measured, bool cancelled, const QString& failure,
+                                 const std::string& focusPath) {
+    ReleaseMemorySoon();
+    for (const FrameResult& result : measured.Results) {
+        m_measured.insert_or_assign(result.Path, result);
+    }
+    if (!measured.Results.empty() && m_needs.ReplaceMeasured) {
+        // The card follows the new rows through FollowRows, called by the regroup the replacement makes.
+        m_needs.ReplaceMeasured(std::move(measured.Results), focusPath, m_chosenPaths);
+    }
+    SelectStackFrames();
+    emit CardChanged();
+    emit FramesChanged();
+    if (cancelled || !failure.isEmpty()) {
+        m_queuedSets.clear();
+        m_problem = cancelled ? QStringLiteral("Cancelled.") : QStringLiteral("Stacking failed: ") + failure;
+        m_visible = true;
+        EndRun();
+        return;
+    }
+    if (measured.Left > 0) {
+        m_queuedSets.clear();
+        m_problem = QStringLiteral("%1 of the frames could not be measured.").arg(measured.Left);
+        EndRun();
+        return;
+    }
+    if (m_frames.size() < 2) {
+        m_queuedSets.clear();
+        m_problem = m_summary;
+        EndRun();
+        return;
+    }
+    if (!StartStack()) {
+        m_queuedSets.clear();
+        EndRun();
+    }
+}
+
+bool StackPanel::StartStack() {
+    SessionGroup* session = SessionToStack();
+    if (session == nullptr) {
+        return false;
+    }
+    std::vector<FrameResult> lights;
+    lights.reserve(m_frames.size());
+    for (const FrameRow* row : m_frames) {
+        const auto measured = m_measured.find(row->Result().Path);
+        lights.push_back(measured != m_measured.end() && !row->Result().Measured ? measured->second : row->Result());
+    }
     if (const auto refusal =
             StackRunTexts::MemoryRefusal(lights.front(), StackFullResolution(), m_needs.AvailableMemory())) {
         SetProblem(*refusal);
-        return;
+        return false;
     }
     if (StackUseGpu()) {
         const std::int64_t need = StackRunTexts::ScratchBytes(lights.front(), static_cast<int>(lights.size()));
         if (const auto refusal =
                 StackRunTexts::ScratchRefusal(need, m_needs.TemporaryFreeBytes(), FromStd(TemporaryFolderText()))) {
             SetProblem(*refusal);
-            return;
+            return false;
         }
     }
     StackStore* store = m_needs.Entries.Stacks();
     if (store == nullptr) {
         SetProblem(QStringLiteral("Stacks cannot be made: the scan store is not available."));
-        return;
+        return false;
     }
     auto finish = std::make_shared<Finish>();
     finish->Set = std::clamp(m_set, 0, StackFrameSets::Chosen);
@@ -362,7 +508,7 @@ void StackPanel::RunStack() {
             std::filesystem::create_directories(store->TemporaryDirectory());
         } catch (const std::filesystem::filesystem_error& error) {
             SetProblem(QStringLiteral("The folder for temporary stacks cannot be made: ") + error.what());
-            return;
+            return false;
         }
         finish->Path = store->TemporaryPathFor(finish->Key);
     }
@@ -372,37 +518,17 @@ void StackPanel::RunStack() {
     m_phase = QStringLiteral("Reading the masters…");
     emit ProgressChanged();
     m_cancel = std::make_unique<std::stop_source>();
-    if (m_channel) {
-        m_channel->Close();
-    }
-    m_channel = std::make_shared<Channel>(m_needs.Runner, [this, reject = StackRejectOutliers()](const RunReport& report) {
-        ++m_counters.ProgressReports;
-        if (report.Measuring) {
-            m_progress = std::clamp(static_cast<double>(report.Done) / std::max(report.Total, 1), 0.0, 1.0);
-            m_phase = StackRunTexts::MeasuringText(report.Done, report.Total);
-        } else {
-            m_progress = StackRunTexts::ProgressOf(report.Progress, reject);
-            m_phase = StackRunTexts::PhaseText(report.Progress);
-        }
-        if (m_counters.Phases.isEmpty() || m_counters.Phases.back() != m_phase) {
-            m_counters.Phases.append(m_phase);
-        }
-        emit ProgressChanged();
-    });
+    OpenChannel();
     const StackRun::Switches switches{
         .RejectOutliers = StackRejectOutliers(), .UseGpu = StackUseGpu(), .FullResolution = StackFullResolution()};
     const int previewSide = m_needs.PreviewSide();
     GpuHandOff* gpu = m_needs.Gpu;
-    StackFramesMeasuring::Tools measuring{.Cache = m_needs.ScanStore ? m_needs.ScanStore() : nullptr,
-                                          .Rules = m_needs.Rules ? m_needs.Rules() : RuleSettings{},
-                                          .Culture = m_needs.Culture ? m_needs.Culture() : NumberCulture{}};
     finish->Masters = m_needs.Masters ? m_needs.Masters() : MasterPlan{};
     m_needs.Runner.StartLong<std::shared_ptr<Finish>>(
-        [finish, lights = std::move(lights), measuring = std::move(measuring), switches, masters = finish->Masters,
-         previewSide, gpu, channel = m_channel, night = &m_needs.Night,
-         gate = m_needs.StartGate](std::stop_token stop) mutable {
-            RunOnThread(*finish, std::move(lights), measuring, switches, std::move(masters), previewSide, gpu,
-                        *channel, gate, stop);
+        [finish, lights = std::move(lights), switches, masters = finish->Masters, previewSide, gpu,
+         channel = m_channel, night = &m_needs.Night, gate = m_needs.StartGate](std::stop_token stop) mutable {
+            RunOnThread(*finish, std::move(lights), switches, std::move(masters), previewSide, gpu, *channel, gate,
+                        stop);
             if (finish->Stack) {
                 // The picture is made here: a large stack's conversion would hold up the window.
                 finish->Picture = ScreenBitmap(finish->Stack->Preview, *night);
@@ -427,27 +553,18 @@ void StackPanel::RunStack() {
             EndRun();
         },
         m_cancel->get_token());
+    return true;
 }
 
-void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, const StackFramesMeasuring::Tools& measuring,
-                             StackRun::Switches switches, MasterPlan masters, int previewSide, GpuHandOff* gpu,
-                             Channel& channel,
+void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
+                             MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
                              const std::function<void(std::stop_token)>& startGate, std::stop_token stop) {
     try {
         if (startGate) {
             startGate(stop);
         }
-        // Frames that were never measured are measured first, so that the sharpest can be the reference.
-        const int failed = StackFramesMeasuring::MeasureUnmeasured(
-            lights, measuring,
-            [&channel](int done, int total) { channel.Push({.Measuring = true, .Done = done, .Total = total}); },
-            stop);
         if (stop.stop_requested()) {
             throw StackCancelled();
-        }
-        if (failed > 0) {
-            finish.Problem = QStringLiteral("%1 of the frames could not be measured.").arg(failed);
-            return;
         }
         finish.Reference = StackNight::ChooseReference(lights);
         finish.ReferencePlate = lights[static_cast<std::size_t>(finish.Reference)].Plate;
@@ -469,6 +586,11 @@ void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, co
         finish.Unexpected = true;
         finish.Error = std::current_exception();
     }
+}
+
+void StackPanel::ReleaseMemorySoon() const {
+    // The measured frames' and the stack's buffers go back to the system unless more of such work started since.
+    MemoryTrim::Soon([busy = m_busy] { return !busy->load(); }, std::chrono::milliseconds(1500));
 }
 
 void StackPanel::ShowFinished(const Finish& finish) {
@@ -531,7 +653,9 @@ void StackPanel::EndRun() {
         m_channel->Close();
         m_channel.reset();
     }
+    m_measured.clear();
     SetStacking(false);
+    ReleaseMemorySoon();
     emit CardChanged();
     if (!m_queuedSets.empty()) {
         const int next = m_queuedSets.front();

@@ -13,10 +13,13 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,6 +105,12 @@ public:
         std::function<ScanCache*()> ScanStore{};
         std::function<RuleSettings()> Rules{};
         std::function<NumberCulture()> Culture{};
+        // The frames measured before a stack put in place of their rows (the old rows go), the frame of the first
+        // path selected again and the frames of the others picked with it, and the list graded again. None: the
+        // rows stay as they were, and the stack takes the new measurements all the same.
+        std::function<void(std::vector<FrameResult> measured, const std::string& focusPath,
+                           const std::vector<std::string>& chosenPaths)>
+            ReplaceMeasured{};
         // Stacks made outside the card: whether one runs (a colour picture, the workflows' filter stacks), and the
         // colour picture on screen (none: a stack or a frame is shown).
         std::function<bool()> OtherStackRuns{};
@@ -153,6 +162,10 @@ public:
     Q_INVOKABLE void Act(const QVariantMap& entry);
     // Stops a run and waits for nothing: the runner joins it on shutdown.
     void Shutdown();
+    // The list regrouped its sessions, replaced rows or let them go: the card keeps the paths and session keys it
+    // was opened with and looks its frames and its nights session up again, so that it never holds a row or a
+    // session that is gone.
+    void FollowRows();
 
     bool StackVisible() const { return m_visible; }
     int StackFrameSet() const { return m_set; }
@@ -217,11 +230,23 @@ private:
     void SetProblem(const QString& text);
     void SetVisible(bool on);
     void SetStacking(bool on);
-    // The run's thread: the unmeasured lights measured, the reference chosen, the stack made; why not, when not.
-    static void RunOnThread(Finish& finish, std::vector<FrameResult> lights,
-                            const StackFramesMeasuring::Tools& measuring, StackRun::Switches switches,
+    // The frames of the card that were never measured, measured on a thread of their own before the stack; the
+    // new measurements then replace the rows and the stack goes on from the frames chosen again.
+    void MeasureFirst(std::vector<std::string> paths);
+    void FinishMeasuring(StackFramesMeasuring::Measured measured, bool cancelled, const QString& failure,
+                         const std::string& focusPath);
+    // The checks that need measured frames (memory, scratch space, where the file goes), then the stack's own run;
+    // false when it was refused.
+    bool StartStack();
+    void OpenChannel();
+    // The session of all the nights the card was opened for, joined again from the sessions there are now.
+    SessionGroup* RejoinNights();
+    // The run's thread: the reference chosen, the stack made; why not, when not.
+    static void RunOnThread(Finish& finish, std::vector<FrameResult> lights, StackRun::Switches switches,
                             MasterPlan masters, int previewSide, GpuHandOff* gpu, Channel& channel,
                             const std::function<void(std::stop_token)>& startGate, std::stop_token stop);
+    // A memory release once neither a stack nor its measuring runs any more.
+    void ReleaseMemorySoon() const;
     // Every run ends here, whatever its outcome; the good-and-all action's next set starts from here.
     void EndRun();
     void ShowFinished(const Finish& finish);
@@ -231,7 +256,10 @@ private:
     bool m_visible = false;
     int m_set = 0;
     SessionGroup* m_nights = nullptr;
+    QStringList m_nightsKeys; // the keys of the sessions m_nights joins
     std::vector<std::string> m_chosenPaths;
+    // The last measuring's records by path: the stack takes them also where the rows were not replaced.
+    std::map<std::string, FrameResult> m_measured;
     std::vector<FrameRow*> m_frames;
     QString m_summary;
     QString m_problem;
@@ -244,6 +272,8 @@ private:
     std::unique_ptr<std::stop_source> m_cancel;
     std::shared_ptr<Channel> m_channel;
     std::vector<int> m_queuedSets; // the good-and-all action's sets still to stack
+    // Whether a stack or its measuring runs, as the memory release reads it from its own thread.
+    std::shared_ptr<std::atomic<bool>> m_busy = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace halvorn::app

@@ -68,6 +68,29 @@ QString DetailOf(const StackEntry& entry, int set, const QString& integration) {
     return detail;
 }
 
+// The sessions of each target and filter (compared trimmed and upper-cased) in the order they first come, each
+// group by night.
+std::vector<std::vector<SessionGroup*>> ByTargetAndFilter(const std::vector<SessionGroup*>& sessions) {
+    std::vector<std::pair<std::pair<QString, QString>, std::vector<SessionGroup*>>> groups;
+    for (SessionGroup* session : sessions) {
+        const auto id = std::pair(session->Target().trimmed().toUpper(), session->Filter().trimmed().toUpper());
+        auto group = std::ranges::find_if(groups, [&](const auto& held) { return held.first == id; });
+        if (group == groups.end()) {
+            groups.push_back({id, {}});
+            group = std::prev(groups.end());
+        }
+        group->second.push_back(session);
+    }
+    std::vector<std::vector<SessionGroup*>> grouped;
+    for (auto& [id, members] : groups) {
+        std::ranges::stable_sort(members, [](const SessionGroup* a, const SessionGroup* b) {
+            return a->Night().compare(b->Night(), Qt::CaseInsensitive) < 0;
+        });
+        grouped.push_back(std::move(members));
+    }
+    return grouped;
+}
+
 } // namespace
 
 // The integration and sky rotation of stack files, by path and creation time, read from their headers once.
@@ -195,29 +218,10 @@ void StacksListPanel::Refresh() {
     std::vector<Planned> planned;
     const std::vector<SessionGroup*> sessions = m_needs.Sessions ? m_needs.Sessions() : std::vector<SessionGroup*>{};
     // Sessions of one target and filter stand together, their joined nights first, then night by night.
-    std::vector<std::pair<std::pair<QString, QString>, std::vector<SessionGroup*>>> groups;
-    for (SessionGroup* session : sessions) {
-        const auto id = std::pair(session->Target().trimmed().toUpper(), session->Filter().trimmed().toUpper());
-        auto group = std::ranges::find_if(groups, [&](const auto& held) { return held.first == id; });
-        if (group == groups.end()) {
-            groups.push_back({id, {}});
-            group = std::prev(groups.end());
-        }
-        group->second.push_back(session);
-    }
-    for (auto& [id, members] : groups) {
-        std::ranges::stable_sort(members, [](const SessionGroup* a, const SessionGroup* b) {
-            return a->Night().compare(b->Night(), Qt::CaseInsensitive) < 0;
-        });
+    for (const std::vector<SessionGroup*>& members : ByTargetAndFilter(sessions)) {
         if (members.size() > 1) {
-            SessionGroup* joined = ShownStackPanel::AllNights(members, this);
+            SessionGroup* joined = JoinedNights(members);
             const std::string key = StackEntries::StackKey(*joined);
-            if (const auto kept = m_nights.find(key); kept != m_nights.end()) {
-                delete joined; // the one made before stays: a stack on screen may hold it
-                joined = kept->second;
-            } else {
-                m_nights.emplace(key, joined);
-            }
             const QString filter = joined->Filter().trimmed();
             planned.push_back({.Session = joined,
                                .Key = key,
@@ -458,6 +462,52 @@ void StacksListPanel::ShowItem(const QString& key) {
         return;
     }
     m_needs.Stored.ShowEntry(item.Entry);
+}
+
+void StacksListPanel::ShowStored(const StackEntry& entry) {
+    if (m_needs.IsStacking && m_needs.IsStacking()) {
+        return;
+    }
+    const std::vector<SessionGroup*> sessions = m_needs.Sessions ? m_needs.Sessions() : std::vector<SessionGroup*>{};
+    const auto isKeyOf = [&](const SessionGroup& session) {
+        for (int set = 0; set < StackFrameSets::Count; ++set) {
+            if (StackEntries::StackKey(session, set) == entry.Key) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (SessionGroup* session : sessions) {
+        if (isKeyOf(*session)) {
+            if (!m_needs.SelectSession || m_needs.SelectSession(session)) {
+                m_needs.Stored.ShowEntry(entry);
+            }
+            return;
+        }
+    }
+    // A stack of several nights is shown with the nights it joins, as the list shows it.
+    if (IsAllNightsKey(entry.Key)) {
+        for (const std::vector<SessionGroup*>& members : ByTargetAndFilter(sessions)) {
+            if (members.size() > 1) {
+                if (SessionGroup* joined = JoinedNights(members); isKeyOf(*joined)) {
+                    m_needs.Stored.ShowEntry(entry, joined);
+                    return;
+                }
+            }
+        }
+    }
+    m_needs.Stored.ShowEntry(entry);
+}
+
+SessionGroup* StacksListPanel::JoinedNights(const std::vector<SessionGroup*>& members) {
+    SessionGroup* joined = ShownStackPanel::AllNights(members, this);
+    const std::string key = StackEntries::StackKey(*joined);
+    if (const auto kept = m_nights.find(key); kept != m_nights.end()) {
+        delete joined; // the one made before stays: a stack on screen may hold it
+        return kept->second;
+    }
+    m_nights.emplace(key, joined);
+    return joined;
 }
 
 bool StacksListPanel::IsLive(const SessionGroup* session) const {

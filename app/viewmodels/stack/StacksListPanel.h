@@ -105,6 +105,10 @@ public:
     Q_INVOKABLE void ToggleMode();
     // Shows the stack of a segment and closes the pop-up.
     Q_INVOKABLE void ShowItem(const QString& key);
+    // Shows a stored stack from elsewhere (the rail's list): with its session's row selected first when the stack
+    // is one of a scanned session's, with the nights it joins when it is a stack of several nights of scanned
+    // sessions, else on its own. Nothing while a stack is being made.
+    void ShowStored(const StackEntry& entry);
     // A saved stack asks before its file goes; any other is removed at once.
     Q_INVOKABLE void AskRemove(const QString& key);
     Q_INVOKABLE void ConfirmDelete();
@@ -146,6 +150,9 @@ private:
     const Item* Find(const QString& key) const;
     // The session is still one of the scan's (or a join this list made): items outlive a new scan.
     bool IsLive(const SessionGroup* session) const;
+    // The session joining the nights of one target and filter: the one made before for the same nights, else a
+    // new one this list keeps.
+    SessionGroup* JoinedNights(const std::vector<SessionGroup*>& members);
 
     Needs m_needs;
     bool m_open = false;

@@ -1,9 +1,12 @@
 #include "viewmodels/workflow/PreparedSetup.h"
 
+#include "catalog/MosaicBaseName.h"
 #include "common/NumberCulture.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/handoffs/OnDemandInputs.h"
 #include "viewmodels/workflow/StackFilesSetup.h"
+
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -23,16 +26,26 @@ WorkflowSetup PreparedSetup(HandOffsPanel& handOffs, UiDispatcher& ui, const std
                                  .PanelTargets = panelTargets,
                                  .Masters = masters,
                                  .StackAgain = stackAgain});
+    const std::size_t panels = sources->Panels.size();
+    const std::string title = panels < 2 ? sources->Target
+                                         : BaseMosaicTargetName(sources->Target) + " (" + std::to_string(panels) +
+                                               " panels)";
     WorkflowSetup setup = InputsSetup(
-        sources->Target, sources->Roles,
-        [&](const OutsideTools&, const GaiaConeQuery&, std::shared_ptr<const void>&) {
-            return inputs.Inputs(!sources->Broadband.empty(), !sources->HaOiii.empty(), !sources->SiiOiii.empty());
+        title, sources->Roles,
+        [&](const OutsideTools& tools, const GaiaConeQuery&, std::shared_ptr<const void>&) {
+            return inputs.Inputs(!sources->Broadband.empty(), !sources->HaOiii.empty(), !sources->SiiOiii.empty(),
+                                 panels, &tools);
         },
         store->TemporaryDirectory(), {}, {},
         sources->Target +
             " has no filters for a workflow (it needs R, G and B, Ha and OIII, or a color camera's frames).");
-    const FileWorkflowInputs::Files files = handOffs.ExistingWorkflowFiles(facts, target, panelTargets);
-    setup.StackFiles = StackFilesOf(files);
+    // The target as found now: the selected frame may change while the window is open.
+    setup.StackFiles = [handOffs = QPointer<HandOffsPanel>(&handOffs), found = sources->Target, panelTargets] {
+        if (!handOffs) {
+            return std::vector<std::filesystem::path>{};
+        }
+        return StackFilesOf(handOffs->ExistingWorkflowFiles(handOffs->SessionFactsOf(), found, panelTargets));
+    };
     return setup;
 }
 

@@ -7,6 +7,7 @@
 #include "workflow/recipes/WorkflowRecipes.h"
 #include "workflow/reviews/ReviewFactory.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -83,7 +84,13 @@ std::vector<std::filesystem::path> StackFilesOf(const FileWorkflowInputs::Files&
     for (const auto* path : {&files.Camera, &files.DualBand, &files.DualBandSii}) {
         if (*path) paths.push_back(**path);
     }
-    return paths;
+    for (const auto& [role, panels] : files.Panels) paths.insert(paths.end(), panels.begin(), panels.end());
+    // A stack reached twice (a filter's that is also a panel's) is listed once.
+    std::vector<std::filesystem::path> unique;
+    for (const std::filesystem::path& path : paths) {
+        if (std::ranges::find(unique, path) == unique.end()) unique.push_back(path);
+    }
+    return unique;
 }
 
 WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInputs::Files& files,
@@ -97,7 +104,7 @@ WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInput
             return held->Inputs();
         },
         temporaryRoot, catalogue, stop, "These stacks give no workflow.");
-    setup.StackFiles = StackFilesOf(files);
+    setup.StackFiles = [paths = StackFilesOf(files)] { return paths; };
     return setup;
 }
 

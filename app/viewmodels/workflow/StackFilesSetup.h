@@ -28,7 +28,8 @@ WorkflowSetup InputsSetup(const std::string& target, const std::string& filters,
                           const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
                           std::stop_token stop, const std::string& noWorkflow);
 
-// The files of the filters' stacks, then the colour camera's broadband and dual-band ones.
+// The files of the filters' stacks, then the colour camera's broadband and dual-band ones, then the mosaic panels',
+// each once.
 std::vector<std::filesystem::path> StackFilesOf(const FileWorkflowInputs::Files& files);
 
 WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInputs::Files& files,

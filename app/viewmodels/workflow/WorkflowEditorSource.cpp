@@ -125,8 +125,10 @@ EditorSource WorkflowViewModel::EditorSourceOf(LinearPicture picture, std::optio
     source.StarsLabel = stars ? "the workflow" : "";
     source.Stars = std::move(stars);
     source.InitialStarsLook = starsLook;
-    for (const std::filesystem::path& file : m_setup.StackFiles) {
-        source.Inputs.push_back(file.string());
+    if (m_setup.StackFiles) {
+        for (const std::filesystem::path& file : m_setup.StackFiles()) {
+            source.Inputs.push_back(file.string());
+        }
     }
     source.Kind = "picture";
     source.SkyNoiseReference = NumberOr(sky, "sky_ref_sig");

@@ -6,7 +6,10 @@
 #include "mosaic/MosaicOptions.h"
 #include "mosaic/MosaicResult.h"
 #include "viewmodels/editor/EditorGradient.h"
+#include "viewmodels/mosaic/MosaicFineTune.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +153,53 @@ bool WorkflowViewModel::CanFineTuneMosaicStep() const {
         return false;
     }
     return !main->second->Mosaic()->WarpedPanels.empty();
+}
+
+std::optional<MosaicSetup> WorkflowViewModel::CreateMosaicFineTuneSetup(bool continueOnApply) {
+    Workflow* workflow = Chosen();
+    const WorkNode* node = Node();
+    if (workflow == nullptr || node == nullptr) {
+        return std::nullopt;
+    }
+    const QPointer<WorkflowViewModel> self(this);
+    const QString title = QString::fromStdString(node->Title);
+    std::optional<MosaicSetup> setup = MosaicFineTune::SetupFor(
+        *workflow, node->Id, TemporaryDirectory(), Culture(), [self, title, continueOnApply](const std::string&) {
+            if (!self) {
+                return;
+            }
+            self->Changed();
+            if (!self->m_paused || !self->m_pendingPause) {
+                self->SetStatus(QStringLiteral("Updated ") + title +
+                                    QStringLiteral(" with your per-panel adjustments (remembered for future runs). "
+                                                   "Click 'Run all' to update the combined mosaic."),
+                                false);
+                return;
+            }
+            self->SetStatus(QStringLiteral("Applied per-panel adjustments to ") + title +
+                                QStringLiteral(". Continuing workflow…"),
+                            false);
+            if (continueOnApply) {
+                self->m_pendingFineTune = nullptr;
+                self->Answer(true);
+            }
+        });
+    if (setup) {
+        // The stitcher may hand back after this window has gone (a recompose still ending): the workflow went with
+        // it, so nothing is written.
+        setup->Apply = [self, write = std::move(setup->Apply)](const std::vector<std::vector<float>>& planes,
+                                                                const std::vector<MosaicPanelTrim>& trims) {
+            if (self)
+                write(planes, trims);
+        };
+    }
+    return setup;
+}
+
+void WorkflowViewModel::FineTuneMosaicStep() {
+    if (CanFineTuneMosaicStep()) {
+        emit MosaicFineTuneRequested(m_paused);
+    }
 }
 
 } // namespace halvorn::app

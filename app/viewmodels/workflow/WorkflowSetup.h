@@ -31,7 +31,9 @@ struct WorkflowSetup {
     std::filesystem::path TemporaryDirectory;
     // The stack store's temporary folder.
     std::filesystem::path TemporaryRoot;
-    std::vector<std::filesystem::path> StackFiles;
+    // The stack files the workflows start from, as they are at the time of the call (stacks made on demand join
+    // them); called on the UI thread. None: no stack files.
+    std::function<std::vector<std::filesystem::path>()> StackFiles;
     // The outside tools, for the names of the programs a step runs; may be none.
     const OutsideTools* Tools = nullptr;
     // The user's number format: the settings records' text forms (and so their stamps) and the panel's value

@@ -1,5 +1,7 @@
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
+#include <QPointer>
+
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "mosaic/MosaicOptions.h"
@@ -455,6 +457,10 @@ void WorkflowViewModel::OnPause(const RunChannel::Pause& pause) {
                       QStringLiteral(": fine-tune panels in the Mosaic Stitcher window, then press 'Apply to "
                                      "Workflow & Close' (or Continue)."),
                   false);
+        Changed();
+        if (CanFineTuneMosaicStep()) {
+            emit MosaicFineTuneRequested(true);
+        }
     } else {
         SetStatus(QStringLiteral("Paused before ") + title +
                       QStringLiteral(": set it as you like against the preview, then press Continue."),
@@ -506,12 +512,23 @@ void WorkflowViewModel::Answer(bool goOn) {
         return;
     }
     const std::shared_ptr<PauseGate> gate = std::exchange(m_pendingPause, nullptr);
+    // The pause's fine-tune hand-back goes with it.
+    m_pendingFineTune = nullptr;
     gate->Answer(goOn);
     SetPaused(false);
     Changed();
 }
 
 void WorkflowViewModel::Continue() {
+    if (m_pendingFineTune) {
+        // The trimmed mosaic goes back to its step first; the run goes on once it is written.
+        const FineTuneApply apply = std::exchange(m_pendingFineTune, nullptr);
+        apply([self = QPointer<WorkflowViewModel>(this)] {
+            if (self)
+                self->Answer(true);
+        });
+        return;
+    }
     Answer(true);
 }
 

@@ -43,6 +43,9 @@ class WorkPicture;
 
 namespace halvorn::app {
 
+struct MosaicSetup;
+
+
 class PauseGate;
 
 // The workflow window's model: the workflows proposed for one target, the chosen workflow and step, the step
@@ -359,6 +362,16 @@ public:
     double MosaicPanelGradDegreeMax() const { return m_mosaic.GradMethodIndex == 2 ? 6 : 4; }
     // The selected stitch step holds a stitched result with warped panels the mosaic window can trim.
     bool CanFineTuneMosaicStep() const;
+    // The selected stitch step's mosaic for the stitcher's fine-tune mode, or none. Its write-back replaces the
+    // step's picture in place, says so in the status line and, made with `continueOnApply` at a pause, goes on.
+    std::optional<MosaicSetup> CreateMosaicFineTuneSetup(bool continueOnApply);
+    // The step panel's "Fine-tune panels in real time…": asks the window for the stitcher (continuing on apply
+    // while paused).
+    Q_INVOKABLE void FineTuneMosaicStep();
+    // What Continue runs first while a fine-tune stitcher is open: its hand-back, then `then`.
+    using FineTuneApply = std::function<void(std::function<void()> then)>;
+    void SetPendingFineTune(FineTuneApply apply) { m_pendingFineTune = std::move(apply); }
+    bool HasPendingFineTune() const { return static_cast<bool>(m_pendingFineTune); }
     static QStringList MosaicProjections();
     static QStringList MosaicScales();
     double BlurStars() const { return m_values.BlurStars; }
@@ -608,6 +621,8 @@ signals:
     void StepEventArrived(const QString& nodeId, const QString& state, double fraction, const QString& text);
     // A run ended, in any way (after Busy went false).
     void RunEnded();
+    // The stitcher is to open on the selected stitch step's mosaic (a pause after the step, or the button).
+    void MosaicFineTuneRequested(bool continueOnApply);
 
 private:
     struct ActiveRun;
@@ -819,6 +834,7 @@ private:
     // Present only while a run goes on.
     std::shared_ptr<ActiveRun> m_run;
     std::shared_ptr<PauseGate> m_pendingPause;
+    FineTuneApply m_pendingFineTune;
     std::vector<StepView> m_views;
     RunCarouselLayout m_carousel;
     std::string m_runningId;

@@ -1,5 +1,7 @@
 #include "decorations/SkyOverlayDrawing.h"
 
+#include "services/NightVision.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -172,6 +174,106 @@ TEST(SkyOverlayDrawing, TheHoverFindsTheNearestMarkWithinItsReach) {
     EXPECT_TRUE(found.Detail.endsWith(QString::fromUtf8("mag 8.2 · 1.5°"))) << found.Detail.toStdString();
     EXPECT_TRUE(found.Strip.isEmpty()); // no sky projection
     EXPECT_EQ(SkyOverlayDrawing::FindHover(view, star).Detail, QString::fromUtf8("Star · V 2.9"));
+}
+
+// The view of a 400 × 300 picture filling its layer, without the grid and the compass.
+SkyOverlayDrawing::View Plain(const SkyAnnotations& sky, const SkyLook* look = nullptr) {
+    return {.Annotations = &sky,
+            .BitmapWidth = 400,
+            .BitmapHeight = 300,
+            .Layer = QSizeF(400, 300),
+            .ShowGrid = false,
+            .ShowCompass = false,
+            .Look = look};
+}
+
+// Whether any pixel of the row differs from black.
+bool RowDrawn(const QImage& surface, int y) {
+    for (int x = 0; x < surface.width(); ++x) {
+        if (surface.pixel(x, y) != QColor(Qt::black).rgb()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(SkyOverlayDrawing, NothingIsDrawnBelowTheHorizon) {
+    const SkyAnnotations sky = Crowded(); // M 94's ring around the layer's middle, at y 149
+    struct Case {
+        const char* Name;
+        bool On;
+        double Horizon;
+        bool Guide;
+        bool RingShows;
+        int GuideRow; // a row only the guide draws on; -1: none
+        bool GuideShows;
+    };
+    for (const Case& c : std::vector<Case>{{"off", false, 0, true, true, -1, false},
+                                           {"at the bottom", true, 1, false, true, -1, false},
+                                           {"at the top", true, 0, false, false, -1, false},
+                                           {"above the object", true, 0.3, true, false, 90, true},
+                                           {"a guide without the horizon", false, 0.3, true, true, 90, false}}) {
+        QImage surface(400, 300, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::black);
+        QPainter painter(&surface);
+        SkyOverlayDrawing::View view = Plain(sky);
+        view.HorizonOn = c.On;
+        view.Horizon = c.Horizon;
+        view.HorizonGuide = c.Guide;
+        SkyOverlayDrawing::Paint(painter, view);
+        painter.end();
+        EXPECT_EQ(surface.pixel(209, 149) != QColor(Qt::black).rgb(), c.RingShows) << c.Name;
+        if (c.GuideRow >= 0) {
+            EXPECT_EQ(RowDrawn(surface, c.GuideRow), c.GuideShows) << c.Name;
+        }
+        if (c.On && c.Horizon == 0) {
+            for (int y = 0; y < surface.height(); ++y) {
+                ASSERT_FALSE(RowDrawn(surface, y)) << c.Name << ": row " << y;
+            }
+        }
+    }
+}
+
+TEST(SkyOverlayDrawing, LabelBoxesFollowTheLooksStrength) {
+    SkyAnnotations sky;
+    sky.SensorWidth = 400;
+    sky.SensorHeight = 300;
+    // A dash: its glyph and outline keep to the middle of the label, clear of the box's corners.
+    sky.Objects.push_back({.Label = "-", .X = 100, .Y = 150, .SizePx = 4});
+    struct Case {
+        double Strength;
+        bool Boxed;
+    };
+    for (const Case& c : std::vector<Case>{{0, false}, {0.2, true}, {1, true}}) {
+        const auto look = SkyLook::From({}, 1, {}, c.Strength, NightVision(false));
+        QImage surface(400, 300, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::white);
+        QPainter painter(&surface);
+        const auto placed = SkyOverlayDrawing::Paint(painter, Plain(sky, look.get()));
+        painter.end();
+        ASSERT_EQ(placed.size(), 1U);
+        // Just inside the box's top-right corner, away from the object's ring.
+        const QPoint corner(static_cast<int>(placed[0].Box.right()) - 2, static_cast<int>(placed[0].Box.top()) + 1);
+        EXPECT_EQ(surface.pixel(corner) != QColor(Qt::white).rgb(), c.Boxed) << c.Strength;
+    }
+}
+
+TEST(SkyOverlayDrawing, ObjectsTakeTheirFamilysColourFromTheLook) {
+    SkyAnnotations sky;
+    sky.SensorWidth = 400;
+    sky.SensorHeight = 300;
+    sky.Objects.push_back({.Label = "", .Detail = "G", .X = 100, .Y = 150, .SizePx = 4});
+    const auto look = SkyLook::From({}, 1, {{"galaxy", "FF0000"}}, 0.6, NightVision(false));
+    QImage surface(400, 300, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::black);
+    QPainter painter(&surface);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    SkyOverlayDrawing::Paint(painter, Plain(sky, look.get()));
+    painter.end();
+    // The ring's rightmost point, 9 pixels right of the centre.
+    const QColor ring = surface.pixelColor(109, 149);
+    EXPECT_GT(ring.red(), 100);
+    EXPECT_LT(ring.green(), 40);
 }
 
 } // namespace

@@ -236,6 +236,47 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     EXPECT_FALSE(stack.StackVisible());
 }
 
+// Frames a header scan listed are measured before their stack: they take new rows, and the frames selected
+// together stay the list's selection on those rows, the current one current again.
+TEST_F(FrameTableTest, FramesMeasuredBeforeTheirStackStaySelectedOnTheirNewRows) {
+    ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
+    WaitForScanEnd();
+    const std::vector<int> places = ReadableRows(3);
+    ASSERT_EQ(places.size(), 3U);
+    ClickRow(places[0]);
+    ClickRow(places[1], Qt::ControlModifier);
+    ClickRow(places[2], Qt::ControlModifier);
+    const std::vector<FrameRow*> before = ViewModel().Frames()->SelectedRows();
+    ASSERT_EQ(before.size(), 3U);
+    QStringList paths;
+    for (const FrameRow* row : before) {
+        ASSERT_FALSE(row->IsMeasured()) << "a scan of headers alone";
+        paths << row->FullPath();
+    }
+    OpenMenuOn(places[2]);
+    Click(Entry(QStringLiteral("Stack the 3 selected frames…")));
+    StackPanel& stack = *ViewModel().Stack();
+    ASSERT_TRUE(WaitFor([&] { return stack.StackVisible(); }));
+    const QString current = ViewModel().Frames()->SelectedRow()->FullPath();
+    Click(Item(QStringLiteral("StackRunButton")));
+    ASSERT_TRUE(WaitFor([&] { return !stack.IsStacking(); }, std::chrono::seconds(60)));
+    const std::vector<FrameRow*> after = ViewModel().Frames()->SelectedRows();
+    ASSERT_EQ(after.size(), 3U) << stack.StackProblem().toStdString();
+    QStringList pathsAfter;
+    for (const FrameRow* row : after) {
+        EXPECT_EQ(std::ranges::find(before, row), before.end()) << "an old row is still selected";
+        EXPECT_TRUE(row->IsMeasured());
+        EXPECT_TRUE(Controller().IsRowSelected(row));
+        pathsAfter << row->FullPath();
+    }
+    std::ranges::sort(paths);
+    std::ranges::sort(pathsAfter);
+    EXPECT_EQ(pathsAfter, paths);
+    ASSERT_NE(ViewModel().Frames()->SelectedRow(), nullptr);
+    EXPECT_EQ(ViewModel().Frames()->SelectedRow()->FullPath(), current);
+    EXPECT_EQ(after.front()->FullPath(), current) << "the current frame comes first";
+}
+
 // A frame of a target with Ha and OIII sessions offers its colour picture in the frame menu; choosing it closes the
 // menu at once and the picture comes on screen under the COLOR badge.
 TEST_F(FrameTableTest, TheFrameMenuMakesTheTargetsColourPicture) {

@@ -117,6 +117,26 @@ TEST_F(MosaicWindowTest, TheViewersMosaicButtonOpensTheStitcher) {
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
 }
 
+// The Stacks pop-up ends with an entry that opens the stitcher on no files.
+TEST_F(MosaicWindowTest, TheStacksPopUpsEntryOpensTheStitcher) {
+    ScanFrames();
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
+    QQuickItem* button = Item(QStringLiteral("StacksButton"));
+    ASSERT_TRUE(WaitFor([&] { return button->isVisible(); }));
+    Click(button);
+    ASSERT_TRUE(WaitFor([&] { return Item(QStringLiteral("StacksMenu"))->isVisible(); }));
+    QQuickItem* entry = Item(QStringLiteral("StacksMenuMosaicItem"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->property("text").toString(), QStringLiteral("Mosaic Stitcher…"));
+    EXPECT_EQ(entry->property("hint").toString(), QStringLiteral("targets or files"));
+    Click(entry);
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().IsOpen(); }));
+    EXPECT_FALSE(ViewModel().StacksList()->IsOpen()) << "the entry closes the pop-up";
+    EXPECT_EQ(Mosaic().Model()->PanelCount(), 0);
+    Mosaic().Window()->close();
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
 TEST_F(MosaicWindowTest, FineTuneShowsApplyAndHandsTheMosaicBackOnceOnClose) {
     const MosaicSky sky;
     const std::vector<std::shared_ptr<MosaicPanel>> panels{
@@ -137,6 +157,55 @@ TEST_F(MosaicWindowTest, FineTuneShowsApplyAndHandsTheMosaicBackOnceOnClose) {
     Press(Named(QStringLiteral("ApplyToWorkflowButton")));
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
     EXPECT_EQ(applied, 1) << "the apply button, then the close: once";
+}
+
+// The scanned targets are offered in the picker; Delete typed in its search box edits the text and removes no
+// panel, while Delete over the list removes the selected one.
+TEST_F(MosaicWindowTest, TargetPickerListsScannedTargetsAndDeleteInItsSearchBoxKeepsThePanels) {
+    ScanFrames();
+    QQuickWindow& window = OpenFromCreateMenu();
+    MosaicViewModel& model = *Mosaic().Model();
+    ASSERT_TRUE(model.HasTargetChoices()) << "the scanned frames offer their target";
+    EXPECT_TRUE(model.TargetPickerOpen());
+    EXPECT_TRUE(Named(QStringLiteral("SelectTargetsToggle"))->property("checked").toBool());
+    QQuickItem* row = Named(QStringLiteral("TargetRow"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("text").toString().toStdString(), model.TargetPicker().Rows()[0].Choice.Title);
+    EXPECT_FALSE(Named(QStringLiteral("AddTargetsButton"))->isEnabled());
+    Press(row);
+    // The rows are made anew from the model's.
+    row = Named(QStringLiteral("TargetRow"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->property("checked").toBool());
+    EXPECT_EQ(model.SelectedTargetCount(), 1);
+    EXPECT_EQ(Named(QStringLiteral("AddTargetsButton"))->property("text").toString(),
+              QStringLiteral("Add 1 selected target"));
+
+    const MosaicSky sky;
+    model.AddFiles(std::vector<std::string>{sky.Panel(m_panels, "a.fits", 0, 0, 0, 1),
+                                            sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0.02f, 2)});
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.PanelCount() == 2; }));
+    model.PanelClicked(0);
+    ASSERT_EQ(model.SelectedPanelIndex(), 0);
+
+    QQuickItem* search = Named(QStringLiteral("TargetSearchBox"));
+    ASSERT_NE(search, nullptr);
+    Press(search);
+    ASSERT_TRUE(search->hasActiveFocus());
+    QTest::keyClick(&window, Qt::Key_Z);
+    QTest::keyClick(&window, Qt::Key_Z);
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_EQ(model.TargetSearchText(), QStringLiteral("z"));
+    EXPECT_EQ(model.PanelCount(), 2) << "the keys went to the text";
+    EXPECT_TRUE(model.TargetRows().isEmpty()) << "no target holds \"z\"";
+
+    Press(Named(QStringLiteral("PanelRow")));
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_EQ(model.PanelCount(), 1);
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy(); }));
+    window.close();
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
 }
 
 TEST_F(MosaicWindowTest, TheStartTileOpensTheStitcherToo) {

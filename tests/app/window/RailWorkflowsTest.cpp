@@ -6,6 +6,7 @@
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/menu/RailMenu.h"
+#include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/rail/RailModel.h"
 #include "viewmodels/rail/RailNode.h"
 #include "viewmodels/rail/SessionGroup.h"
@@ -109,6 +110,24 @@ protected:
         }
     }
 
+    // The rail's Workflows entry of M 31 with its three stacks stored: the question shows with its two answers.
+    void AskWorkflows() {
+        QQuickItem* entry = RightClickEntry(LineOf(QStringLiteral("M31")), QString::fromUtf8(RailMenu::WorkflowsText));
+        ASSERT_NE(entry, nullptr);
+        Click(entry);
+        ASSERT_TRUE(WaitFor([&] {
+            const QList<QQuickItem*> cards = Items(QStringLiteral("ConfirmCard"));
+            return cards.size() == 1 && cards.front()->isVisible();
+        }));
+        EXPECT_EQ(ViewModel().Prompts()->ConfirmTitle(), QStringLiteral("Use the stacks you have?"));
+        EXPECT_TRUE(ViewModel().Prompts()->ConfirmMessage().startsWith(QStringLiteral("This target has stacks already:\n  ")))
+            << ViewModel().Prompts()->ConfirmMessage().toStdString();
+        EXPECT_EQ(Item(QStringLiteral("ConfirmActionButton"))->property("text").toString(), QStringLiteral("Use these stacks"));
+        EXPECT_EQ(Item(QStringLiteral("ConfirmSecondButton"))->property("text").toString(), QStringLiteral("Stack again"));
+        EXPECT_FALSE(ViewModel().Prompts()->IsConfirmDestructive());
+        EXPECT_EQ(Workflow().Window(), nullptr) << "nothing opens before the answer";
+    }
+
     fs::path m_root;
 };
 
@@ -129,10 +148,23 @@ TEST_F(RailWorkflowsTest, TheLinesWorkflowsEntryOpensTheWorkflowWindowForItsTarg
     Workflow().Window()->close();
     EXPECT_TRUE(WaitFor([&] { return Workflow().Window() == nullptr; }));
 
+    // With its stacks stored, the window asks first whether to start from them; a cancel opens nothing.
     StoreStacks();
-    QQuickItem* entry = RightClickEntry(LineOf(QStringLiteral("M31")), QString::fromUtf8(RailMenu::WorkflowsText));
-    ASSERT_NE(entry, nullptr);
-    Click(entry);
+    AskWorkflows();
+    Click(Item(QStringLiteral("ConfirmCancelButton")));
+    EXPECT_TRUE(WaitFor([&] { return !ViewModel().Prompts()->IsConfirmVisible(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(Workflow().Window(), nullptr);
+
+    // "Stack again" opens the workflows too, which make every stack anew when a step asks.
+    AskWorkflows();
+    Click(Item(QStringLiteral("ConfirmSecondButton")));
+    ASSERT_TRUE(WaitFor([&] { return Workflow().Window() != nullptr; })) << ViewModel().StatusBar()->Status().toStdString();
+    Workflow().Window()->close();
+    EXPECT_TRUE(WaitFor([&] { return Workflow().Window() == nullptr; }));
+
+    AskWorkflows();
+    Click(Item(QStringLiteral("ConfirmActionButton")));
     ASSERT_TRUE(WaitFor([&] { return Workflow().Window() != nullptr; })) << ViewModel().StatusBar()->Status().toStdString();
     QQuickWindow* window = Workflow().Window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "viewmodels/sky/SkyColourSetting.h"
 #include "window/SkyOverlay.h"
 
 #include <QQmlProperty>
@@ -78,6 +79,60 @@ TEST_F(SkyOverlayWindowTest, AnnotateDrawsTheSkyOfASolvedFrameAndTheMenuChoosesI
 
     Click(toggle);
     EXPECT_FALSE(layer->annotations().isValid());
+}
+
+TEST_F(SkyOverlayWindowTest, TheStylePanelsColourRowsAndTheHorizonReachTheOverlay) {
+    ScanFrames();
+    ViewModel().Preview()->SetDisplayPanelOpen(false);
+    FrameRow* row = ViewModel().Frames()->ShownRows().At(0);
+    ViewModel().Frames()->SetSelectedRow(row);
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
+    auto* layer = qobject_cast<SkyOverlay*>(Item(QStringLiteral("SkyLayer")));
+    ASSERT_NE(layer, nullptr);
+
+    ViewModel().Sky()->SetSkyStyleOpen(true);
+    QQuickItem* style = Item(QStringLiteral("SkyStylePanel"));
+    ASSERT_TRUE(WaitFor([style] { return style->isVisible(); }));
+    const QList<QQuickItem*> rows = Items(QStringLiteral("SkyColourRow"));
+    ASSERT_EQ(rows.size(), 10);
+    QStringList labels;
+    for (QQuickItem* colourRow : rows) {
+        labels << colourRow->property("text").toString();
+    }
+    EXPECT_TRUE(labels.contains(QStringLiteral("Galaxies")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Detected stars")));
+    // A colour chosen in the view model moves its box and reaches the overlay's look.
+    auto* galaxies = qobject_cast<SkyColourSetting*>(ViewModel().Sky()->SkyColourSettings().front());
+    ASSERT_NE(galaxies, nullptr);
+    ASSERT_TRUE(galaxies->Choose(QStringLiteral("Red")));
+    const QList<QQuickItem*> boxes = Items(QStringLiteral("SkyColourBox"));
+    ASSERT_EQ(boxes.size(), 10);
+    const auto galaxyBox = std::find_if(boxes.begin(), boxes.end(), [](QQuickItem* box) {
+        return box->property("currentIndex").toInt() != 0;
+    });
+    ASSERT_NE(galaxyBox, boxes.end());
+    EXPECT_EQ((*galaxyBox)->property("currentIndex").toInt(), galaxies->SelectedIndex());
+    const auto look = layer->look().value<SkyLookPointer>();
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->Galaxy, QColor(0xF8, 0x51, 0x49));
+    Click(Item(QStringLiteral("SkyStyleCloseButton")));
+    EXPECT_FALSE(ViewModel().Sky()->SkyStyleOpen());
+
+    // The horizon's slider shows only while the horizon is on; both reach the overlay.
+    ViewModel().Sky()->SetShowSky(true);
+    Click(Item(QStringLiteral("AnnotateMenuButton")));
+    ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("SkyHorizonCheck")).size() == 1; }));
+    QQuickItem* horizon = Item(QStringLiteral("SkyHorizonCheck"));
+    ASSERT_TRUE(WaitFor([horizon] { return horizon->isVisible(); }));
+    QQuickItem* slider = Item(QStringLiteral("SkyHorizonSlider"));
+    EXPECT_FALSE(slider->isVisible());
+    Click(horizon);
+    EXPECT_TRUE(ViewModel().Sky()->SkyHorizonOn());
+    EXPECT_TRUE(layer->horizonOn());
+    ASSERT_TRUE(WaitFor([slider] { return slider->isVisible(); }));
+    ViewModel().Sky()->SetSkyHorizon(0.3);
+    EXPECT_DOUBLE_EQ(layer->horizon(), 0.3);
+    EXPECT_EQ(Item(QStringLiteral("SkyHorizonText"))->property("text").toString(), "30%");
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 #include "edit/CropOptions.h"
 #include "edit/StarStretchOptions.h"
 #include "mosaic/MosaicOptions.h"
+#include "workflow/graph/WorkPicture.h"
+#include "window/MosaicOpener.h"
+#include "support/MosaicSky.h"
+#include "mosaic/PanelLoading.h"
+#include "mosaic/MosaicStitch.h"
 #include "process/BlurOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
@@ -513,6 +518,62 @@ TEST_F(WorkflowWindowTest, APauseWithAReviewShowsThePaneInPlaceOfTheGraph) {
     QTest::qWait(10);
     EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewPane"))));
     EXPECT_TRUE(Shown(Named(QStringLiteral("WorkflowGraph"))));
+}
+
+// A stitched step offers its fine-tune: the button opens the workflow window's own stitcher over the step's mosaic,
+// and closing the workflow window closes it, the mosaic handed back first.
+TEST_F(WorkflowWindowTest, TheStitchStepsFineTuneButtonOpensTheStitcherOverItsMosaic) {
+    auto opener = std::make_unique<WorkflowOpener>(
+        *qmlEngine(Window().contentItem()), m_parts.Services(),
+        EditorServices{m_parts.Services(), ViewModel().Saver(), ViewModel().Night()}, [](const QString&, bool) {},
+        [] { return 1.0; });
+    opener->SetOwner(&Window());
+    WorkflowSetup setup = m_parts.Setup();
+    halvorn::Workflow& flow = *setup.Workflows[0];
+    halvorn::testing::TempDir panels;
+    const halvorn::testing::MosaicSky sky;
+    const std::vector<std::shared_ptr<MosaicPanel>> loaded{
+        MosaicStitcher::LoadPanelFromFile(sky.Panel(panels, "a.fits", 0, 0, 0, 1), {}, {}, std::nullopt),
+        MosaicStitcher::LoadPanelFromFile(
+            sky.Panel(panels, "b.fits", halvorn::testing::SkyWidth - halvorn::testing::PanelWidth, 0, 0, 2), {}, {},
+            std::nullopt)};
+    auto result = std::make_shared<MosaicResult>(MosaicStitcher::Stitch(loaded, {}, {}, {}, {}, nullptr, nullptr));
+    WorkNode node;
+    node.Id = "stitch";
+    node.Title = "Stitch the mosaic";
+    node.Kind = NodeKind::Process;
+    node.Options = StepOptions::Of(MosaicOptions{}, NumberCulture::Invariant());
+    node.SetInput("in", Edge{.From = "load", .Port = "main"});
+    auto picture = WorkPicture::Of("mosaic", result->Planes, result->Width, result->Height, false);
+    picture->KeepMosaic(result);
+    node.Outputs = PictureMap{{"main", picture}};
+    flow.Nodes.insert(flow.Nodes.end() - 1, std::move(node));
+    ASSERT_TRUE(opener->Open(std::move(setup)));
+    WorkflowViewModel& model = *opener->Model();
+    QQuickItem* button = FindIn(opener->Window()->contentItem(), QStringLiteral("FineTuneButton"));
+    ASSERT_NE(button, nullptr);
+    model.SetSelectedNodeIdText(QStringLiteral("scale"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(button->isVisible()) << "no mosaic in that step";
+    model.SetSelectedNodeIdText(QStringLiteral("stitch"));
+    ASSERT_TRUE(WaitFor([&] { return button->isVisible(); }));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Fine-tune panels in real time…"));
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mousePress(opener->Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseRelease(opener->Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    ASSERT_TRUE(WaitFor([&] { return opener->FineTune().IsOpen(); }));
+    QQuickWindow* stitcher = opener->FineTune().Window();
+    EXPECT_EQ(stitcher->title(), QStringLiteral("Veldrin · Mosaic Stitcher"));
+    EXPECT_EQ(stitcher->transientParent(), opener->Window());
+    EXPECT_EQ(opener->FineTune().Model()->Mode(), QStringLiteral("fine-tune"));
+    EXPECT_TRUE(FindIn(stitcher->contentItem(), QStringLiteral("ApplyToWorkflowButton"))->isVisible());
+
+    const int revision = model.SelectedItem()->Flow().Node("stitch").Revision;
+    opener->Window()->close();
+    // The close ran the hand-back before the workflow's model went (it goes once the events run).
+    EXPECT_EQ(model.SelectedItem()->Flow().Node("stitch").Revision, revision + 1);
+    EXPECT_FALSE(opener->FineTune().IsOpen());
+    ASSERT_TRUE(WaitFor([&] { return opener->Window() == nullptr; }));
 }
 
 } // namespace

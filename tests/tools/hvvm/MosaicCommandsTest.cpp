@@ -100,6 +100,36 @@ TEST_F(MosaicCommands, TheLayoutCanvasSitsInItsMarginAndSaysItsSummary) {
     EXPECT_TRUE(fs::is_regular_file(png));
 }
 
+TEST_F(MosaicCommands, AZoomedViewGetsASharpCropAndAWideOneDropsIt) {
+    const std::string crop = (m_dir / "crop.png").string();
+    const std::string preview = (m_dir / "preview.png").string();
+    const auto lines = Hvvm({"mosaic", "open", "--files", m_a, m_b, ";", "mosaic", "stitch", ";", "mosaic", "view",
+                             "20", "10", "200", "100", "8", ";", "mosaic", "preview", "--png", preview, "--crop-png",
+                             crop, ";", "mosaic", "view", "0", "0", "4000", "4000", "0.1"});
+    ASSERT_EQ(lines.size(), 5u);
+    const Json& zoomed = lines[2];
+    EXPECT_EQ(zoomed["Counters"]["Crops"], 1);
+    // Grown by 15 % each way and kept inside the picture: (-10, -5, 260, 130) clipped at the corner.
+    EXPECT_EQ(zoomed["PreviewCropRect"], Json::array({0, 0, 250, 125})) << zoomed["PreviewCropRect"];
+    EXPECT_TRUE(fs::is_regular_file(crop));
+    EXPECT_TRUE(fs::is_regular_file(preview));
+    EXPECT_EQ(lines[4]["PreviewCropRect"], Json::array({0, 0, 0, 0}));
+    EXPECT_EQ(lines[4]["Counters"]["Crops"], 1);
+}
+
+TEST_F(MosaicCommands, WithoutAScanThePickerOffersNothing) {
+    const auto lines = Hvvm({"mosaic", "open", ";", "mosaic", "targets", "--search", "M 31", "--select-all"});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(lines[0]["TargetPickerOpen"].get<bool>());
+    EXPECT_TRUE(lines[1]["TargetChoices"].empty());
+    EXPECT_EQ(lines[1]["TargetSearchText"], "M 31");
+    EXPECT_EQ(lines[1]["AddSelectedTargetsText"], "Select targets above");
+    Hvvm({"mosaic", "open", ";", "mosaic", "targets", "--select", "target-osc:nothing"}, 1);
+    EXPECT_NE(m_errors.find("no target target-osc:nothing"), std::string::npos) << m_errors;
+    Hvvm({"workflow", "fine-tune"}, 1);
+    EXPECT_NE(m_errors.find("no workflow window is open"), std::string::npos) << m_errors;
+}
+
 TEST_F(MosaicCommands, BadInputIsAClearErrorOrAFailedJob) {
     std::ofstream(m_dir / "notes.fits") << "not a picture";
     const auto lines = Hvvm({"mosaic", "open", "--files", (m_dir / "notes.fits").string()});

@@ -149,6 +149,32 @@ TEST_F(HvvmStack, TheWindowsStackIsHvtoolsStack) {
     EXPECT_EQ(JsonLines(again.Output)[1]["Rows"].size(), 6U);
 }
 
+// Frames a scan of headers alone listed are measured before their stack: afterwards the list holds their measured
+// rows, graded, in the same order.
+TEST_F(HvvmStack, FramesListedByTheirHeadersAreMeasuredInTheListBeforeTheirStack) {
+    if (!CopyRealNight(3)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), "--headers", ";", "rows", ";", "stack-open",
+                                               ";", "stack-run", "--cpu", ";", "rows"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 5U);
+    const auto& before = lines[1]["Rows"];
+    const auto& after = lines[4]["Rows"];
+    ASSERT_EQ(before.size(), 3U);
+    ASSERT_EQ(after.size(), 3U);
+    EXPECT_EQ(lines[2]["StackFrames"].size(), 3U);
+    EXPECT_FALSE(lines[3]["LastStack"].is_null()) << lines[3].dump();
+    EXPECT_EQ(lines[3]["Counters"]["Phases"][0], "Measuring the frames - 1 of 3");
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(before[i]["IsMeasured"]) << i;
+        EXPECT_TRUE(after[i]["IsMeasured"]) << i;
+        EXPECT_EQ(after[i]["Path"], before[i]["Path"]) << i;
+        EXPECT_TRUE(after[i]["Verdict"] == "good" || after[i]["Verdict"] == "bad") << after[i].dump();
+    }
+}
+
 // With a dark and a flat chosen on the card, the window's stack is still the stack hvtool makes of the same frames,
 // reference and masters.
 TEST_F(HvvmStack, TheWindowsCalibratedStackIsHvtoolsStackWithTheSameMasters) {

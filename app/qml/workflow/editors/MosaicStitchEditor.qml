@@ -129,4 +129,16 @@ ColumnLayout {
         ToolTip.visible: hovered
         ToolTip.text: "Stacks the same number of sharpest good frames (the minimum across panels for that filter) so all panels have matching noise grain and star tightness"
     }
+    // A stitched mosaic of this step opens in the stitcher, where each panel is trimmed live.
+    Button {
+        objectName: "FineTuneButton"
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        visible: editor.viewModel.CanFineTuneMosaicStep
+        focusPolicy: Qt.NoFocus
+        text: "Fine-tune panels in real time…"
+        onPressed: editor.viewModel.FineTuneMosaicStep()
+        ToolTip.visible: hovered
+        ToolTip.text: "Opens this stitched filter mosaic in the Mosaic Stitcher so you can click any panel and tweak its brightness or sky floor in real time"
+    }
 }

@@ -8,7 +8,12 @@
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/menu/RailMenu.h"
+#include "viewmodels/rail/RailStacks.h"
 #include "viewmodels/report/planner/TargetPlan.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "pictures/FitsWriter.h"
+#include "services/FilterColours.h"
+#include "support/TempDir.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -311,6 +317,74 @@ TEST_F(RailPanelTest, ProjectsAreListedOnThePoolAndAFailedListingKeepsTheCards) 
     m_services.Settle();
     EXPECT_EQ(m_status, "Could not read the projects: the projects folder is gone");
     EXPECT_EQ(panel.StartProjects().Count(), 2) << "the cards shown stay";
+}
+
+// The stacks layout shows the rail's stacks list, searched with the rail's words, and whatever the layout, every
+// line carries the mark of its stored stacks from the list's last reading of the store.
+TEST_F(RailPanelTest, TheStacksLayoutListsTheStacksAndEveryLineIsMarked) {
+    halvorn::testing::TempDir dir;
+    StackEntries entries{m_runner, dir / "scans.db", dir / "stacks"};
+    FilterColours colours{m_night};
+    RailStacks stacks{m_runner, entries, colours, [](const StackEntry&) {}};
+    m_panel.ListStacksWith(stacks);
+    AddTwoTargets();
+    m_panel.SetRailByTarget(true);
+    const auto sessionOf = [&](const QString& target) {
+        return *std::ranges::find_if(m_panel.Sessions(), [&](const SessionGroup* s) { return s->Target() == target; });
+    };
+    const auto store = [&](const SessionGroup& session, const std::string& name, bool kept) {
+        const std::filesystem::path path = dir / (name + ".fits");
+        FitsWriter::WritePlanes(path, {FloatBuffer(8 * 8, 1.0f)}, 8, 8);
+        entries.Stacks()->Put({.Key = StackEntries::StackKey(session, 0), .Path = path.string(), .Kept = kept,
+                               .Frames = 2,
+                               .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())});
+    };
+    store(*sessionOf("M31"), "m31", false);
+    store(*sessionOf("M42"), "m42", true);
+    const auto noteOf = [&](const QString& key) {
+        for (const RailNode* node : m_panel.RailItems()->AllNodes()) {
+            if (node->Key() == key) {
+                return node->StackNote().toStdString() + " @" + std::to_string(node->StackOpacity());
+            }
+        }
+        return std::string("no line ") + key.toStdString();
+    };
+    EXPECT_EQ(noteOf("t:M42"), " @1.000000") << "nothing is marked before the store is read";
+    stacks.Refresh();
+    m_services.Settle();
+    EXPECT_EQ(noteOf("t:M42"), "Stacked\nSaved next to the frames @1.000000");
+    EXPECT_EQ(noteOf("t:M31"), "1 of 2 sessions have a stack of their own\nTemporary: kept in the app's own folder; "
+                               "at the next start the newest 12 are remembered @0.550000");
+    m_panel.SetRailByTarget(false);
+    EXPECT_EQ(noteOf("d:/M42"), "Stacked\nSaved next to the frames @1.000000") << "a rebuilt rail is marked at once";
+
+    QSignalSpy hints(&m_panel, &RailPanel::RailHintChanged);
+    m_panel.SetRailLayout("stacks");
+    EXPECT_GE(hints.count(), 1);
+    m_services.Settle();
+    EXPECT_TRUE(m_panel.RailShowsStacks());
+    EXPECT_FALSE(m_panel.RailShowsSessions() || m_panel.RailShowsProjects());
+    EXPECT_FALSE(m_panel.RailFoldersChecked() || m_panel.RailTargetsChecked());
+    EXPECT_EQ(m_panel.RailSearchHint(), "Search stacks");
+    EXPECT_EQ(m_panel.RailHint(), stacks.RailHint());
+    EXPECT_EQ(stacks.Cards().size(), 2u);
+    m_panel.SetRailSearch("m42");
+    EXPECT_EQ(stacks.Cards().size(), 1u) << "the list follows every key, not the settled search";
+    m_panel.SetRailSearch("sii");
+    EXPECT_EQ(m_panel.RailHint(), "No stack matches the search.");
+    m_panel.ClearRailSearch();
+
+    m_panel.SetRailLayout("projects");
+    EXPECT_TRUE(m_panel.RailShowsProjects());
+    EXPECT_FALSE(m_panel.RailShowsStacks());
+    m_panel.SetRailLayout("folders");
+    EXPECT_TRUE(m_panel.RailShowsSessions());
+    EXPECT_TRUE(m_panel.RailFoldersChecked());
+
+    std::filesystem::remove(dir / "m42.fits");
+    stacks.Refresh();
+    m_services.Settle();
+    EXPECT_EQ(noteOf("d:/M42"), " @1.000000") << "a line whose stacks are gone loses its mark";
 }
 
 // A line's menu is built from the panel's needs: the stack card's entries (carried out through the card), the plan

@@ -8,9 +8,14 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/stack/StackEntries.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace halvorn::app {
 namespace {
@@ -48,7 +53,9 @@ protected:
     NightVision m_night{false};
     FilterColours m_colours{m_night};
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
-    RailStacks m_rail{m_runner, m_entries, m_colours};
+    std::vector<std::string> m_shownPaths; // the stacks put on screen
+    RailStacks m_rail{m_runner, m_entries, m_colours,
+                      [this](const StackEntry& entry) { m_shownPaths.push_back(entry.Path); }};
 };
 
 TEST_F(RailStacksTest, CardsGoByTargetFilterAndAgeAndFollowTheSearch) {
@@ -83,7 +90,12 @@ TEST_F(RailStacksTest, TicksCountHiddenCardsAndSurviveARefresh) {
     Store("M 31|OIII|2024-09-01\x1f/a", "oiii", 20);
     List();
     EXPECT_EQ(m_rail.TickedStacksText(), "Color picture from stacks…");
+    QSignalSpy cards(&m_rail, &RailStacks::CardsChanged);
+    QSignalSpy ticks(&m_rail, &RailStacks::TicksChanged);
     m_rail.SetTicked("M 31|Ha|2024-09-01\x1f/a", true);
+    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(cards.count(), 0) << "a tick leaves the cards (and a list drawn from them) as they are";
+    EXPECT_EQ(m_rail.TickedKeys(), QStringList{"M 31|Ha|2024-09-01\x1f/a"});
     EXPECT_EQ(m_rail.TickedStacksText(), "Color picture from 1 stack…");
     m_rail.SetTicked("M 31|OIII|2024-09-01\x1f/a", true);
     m_rail.SetTicked("no such key", true);
@@ -99,6 +111,23 @@ TEST_F(RailStacksTest, TicksCountHiddenCardsAndSurviveARefresh) {
     EXPECT_TRUE(m_rail.IsTicked("M 31|Ha|2024-09-01\x1f/a"));
     m_rail.ClearTickedStacks();
     EXPECT_FALSE(m_rail.HasTickedStacks());
+}
+
+TEST_F(RailStacksTest, AClickedCardShowsItsStackAndTheListingSaysWhichFilesExist) {
+    Store("M 31|Ha|2024-09-01\x1f/a", "ha", 10);
+    Store("M 31|R|2024-09-04\x1f/gone", "gone", 1);
+    fs::remove(m_dir / "gone.fits");
+    QSignalSpy existing(&m_rail, &RailStacks::ExistingChanged);
+    List();
+    EXPECT_EQ(existing.count(), 1);
+    EXPECT_EQ(m_rail.Existing(), (std::map<std::string, bool>{{"M 31|Ha|2024-09-01\x1f/a", false}}));
+    List();
+    EXPECT_EQ(existing.count(), 1) << "the same files again change nothing";
+
+    m_rail.Show("no such key");
+    EXPECT_TRUE(m_shownPaths.empty());
+    m_rail.Show("M 31|Ha|2024-09-01\x1f/a");
+    EXPECT_EQ(m_shownPaths, std::vector<std::string>{(m_dir / "ha.fits").string()});
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "services/NightVision.h"
 #include "viewmodels/sky/SkyPanel.h"
 
 #include <memory>
 #include <optional>
 
 namespace halvorn::app {
+
+// Night vision off, for the panels of the tests.
+inline const NightVision& DaylightVision() {
+    static const NightVision off(false);
+    return off;
+}
 
 // What the sky panel is built with when nothing is on screen: no frame selected, no stack, an empty list and a
 // status line nobody reads. A test replaces the entries it looks at.
@@ -26,7 +33,8 @@ inline SkyPanel::Needs QuietSkyNeeds(AsyncRunner& runner, SettingsSaver& setting
             .StackRunning = [] { return false; },
             .ScanRunning = [] { return false; },
             .ShownFramePicture = [] { return QImage(); },
-            .Culture = NumberCulture::Invariant()};
+            .Culture = NumberCulture::Invariant(),
+            .Night = DaylightVision()};
 }
 
 } // namespace halvorn::app

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -68,6 +69,44 @@ protected:
         m_selected = m_all.front();
     }
 
+    // The sessions made anew from the rows as the window's rail does after a regroup: one per night of
+    // m_nightOf (a row without one is of the first night); the selected row is looked up again by its path.
+    void Regroup() {
+        std::map<std::string, std::vector<FrameRow*>> nights;
+        for (FrameRow* row : m_all) {
+            const auto night = m_nightOf.find(row->Result().Path);
+            nights[night != m_nightOf.end() ? night->second : "2025-03-26"].push_back(row);
+        }
+        for (auto& [night, rows] : nights) {
+            auto& session = m_groups.emplace_back(std::make_unique<SessionGroup>());
+            session->Fill(QString::fromStdString("rig\x1fM 94\x1fIRCUT\x1f" "10\x1f" + night), "M 94", "IRCUT",
+                          QString::fromStdString(night), rows);
+            for (FrameRow* row : rows) {
+                row->SetSession(session.get());
+            }
+        }
+    }
+
+    // What the window's frame list does with the frames measured before a stack: new rows in the old places (the
+    // old ones kept alive here, out of every list, so that a card still holding them is seen), the sessions
+    // regrouped, the focus frame selected again and the card told.
+    void ReplaceRows(std::vector<FrameResult> measured, const std::string& focus) {
+        for (FrameResult& result : measured) {
+            const auto old = std::ranges::find_if(m_all, [&](const FrameRow* row) { return row->Result().Path == result.Path; });
+            if (old == m_all.end()) {
+                continue;
+            }
+            m_rows.push_back(std::make_unique<FrameRow>(std::make_shared<FrameResult>(std::move(result)), m_look));
+            m_retired.push_back(*old);
+            *old = m_rows.back().get();
+            ++m_replaced;
+        }
+        Regroup();
+        const auto selected = std::ranges::find_if(m_all, [&](const FrameRow* row) { return row->Result().Path == focus; });
+        m_selected = selected != m_all.end() ? *selected : nullptr;
+        m_panel.FollowRows();
+    }
+
     std::vector<std::string> TemporaryFiles() const {
         std::vector<std::string> names;
         std::error_code error;
@@ -86,6 +125,10 @@ protected:
     FrameRowLook m_look{m_night};
     std::vector<std::unique_ptr<FrameRow>> m_rows;
     std::vector<FrameRow*> m_all;
+    std::vector<const FrameRow*> m_retired; // rows that were replaced, no longer in any list
+    int m_replaced = 0;
+    std::map<std::string, std::string> m_nightOf; // a row's night by path, for Regroup
+    std::vector<std::unique_ptr<SessionGroup>> m_groups;
     SessionGroup m_session;
     FrameRow* m_selected = nullptr;
     bool m_scanBusy = false;
@@ -129,6 +172,8 @@ protected:
                                 }
                             },
                         .ScanStore = [this] { return m_cache; },
+                        .ReplaceMeasured = [this](std::vector<FrameResult> measured, const std::string& focus,
+                                                  const std::vector<std::string>&) { ReplaceRows(std::move(measured), focus); },
                         .OtherStackRuns = [this] { return m_otherRuns; },
                         .ShownColour = [this] { return m_colour ? &*m_colour : nullptr; }}};
 };
@@ -382,6 +427,72 @@ TEST_F(StackPanelTest, RealFramesAreMeasuredStackedStoredAndShown) {
     ASSERT_TRUE(m_panel.ShownFile().has_value());
     EXPECT_EQ(m_panel.ShownFile()->Path, last.Path) << "the editor opens the stored stack";
     EXPECT_EQ(m_panel.ShownFile()->FileStem, "M_94_IRCUT_2025-03-26_chosen_stack");
+}
+
+} // namespace
+} // namespace halvorn::app
+
+namespace halvorn::app {
+namespace {
+
+std::vector<const FrameRow*> Rows(const std::vector<FrameRow*>& rows) {
+    return {rows.begin(), rows.end()};
+}
+
+// A card open across the replacement of its rows: the measured frames take new rows and the sessions are made
+// anew, and the card holds none of the old rows or the old session afterwards; it stacks the new measurements.
+TEST_F(StackPanelTest, TheCardFollowsTheNewRowsOfItsMeasuredFrames) {
+    for (const char* name : {"light_1.fits", "light_2.fits", "light_3.fits"}) {
+        testing::WriteSmallLight(m_dir / "night" / name, 7);
+        Row(name, false);
+    }
+    MakeSession();
+    const std::vector<const FrameRow*> old = Rows(m_all);
+    m_panel.OpenStackForSession(&m_session, std::nullopt);
+    ASSERT_EQ(m_panel.StackFrameSet(), StackFrameSets::Matched);
+    const QStringList paths = m_panel.StackFramePaths();
+    ASSERT_EQ(paths.size(), 3);
+    m_panel.RunStack();
+    m_services.Settle();
+    EXPECT_EQ(m_replaced, 3);
+    EXPECT_FALSE(m_panel.IsStacking());
+    EXPECT_EQ(m_panel.StackFramePaths(), paths);
+    for (const FrameRow* row : m_panel.StackFrames()) {
+        EXPECT_EQ(std::ranges::find(old, row), old.end()) << "the card holds a replaced row";
+        EXPECT_NE(std::ranges::find(m_all, row), m_all.end());
+        EXPECT_TRUE(row->IsMeasured());
+    }
+    ASSERT_FALSE(m_groups.empty());
+    EXPECT_EQ(m_panel.SessionToStack(), m_groups.back().get()) << "the card stacks the session made anew";
+    ASSERT_TRUE(m_panel.HasStack()) << m_panel.StackProblem().toStdString();
+    EXPECT_EQ(m_panel.LastStack()->UsedFrames, 3);
+}
+
+// The nights card keeps the keys of its sessions: a regroup that drops a row (a rescan) joins the new sessions of
+// those nights again, without the row that went.
+TEST_F(StackPanelTest, ANightsCardJoinsItsNightsAgainAfterARegroup) {
+    for (const char* name : {"a1.fits", "a2.fits", "b1.fits", "b2.fits"}) {
+        Row(name);
+        m_nightOf[(m_dir / "night" / name).string()] = name[0] == 'a' ? "2025-03-26" : "2025-03-27";
+    }
+    Regroup();
+    QObject owner;
+    SessionGroup* joined = ShownStackPanel::AllNights({m_groups[0].get(), m_groups[1].get()}, &owner);
+    m_panel.OpenStackForNights(joined, StackFrameSets::Good);
+    ASSERT_EQ(m_panel.SessionToStack(), joined);
+    ASSERT_EQ(m_panel.StackFrames().size(), 4U);
+
+    m_retired.push_back(m_all.back());
+    m_all.pop_back();
+    Regroup();
+    m_panel.FollowRows();
+    const SessionGroup* now = m_panel.SessionToStack();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, joined);
+    EXPECT_EQ(now->Key(), joined->Key());
+    EXPECT_EQ(Rows(now->Frames()), Rows(m_all));
+    EXPECT_EQ(Rows(m_panel.StackFrames()), Rows(m_all));
+    EXPECT_EQ(m_panel.StackFramePaths().size(), 3);
 }
 
 } // namespace

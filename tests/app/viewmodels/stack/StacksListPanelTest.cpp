@@ -280,6 +280,39 @@ TEST_F(StacksListPanelTest, RemovingAsksForASavedFileAndNeverDeletesAForeignOne)
     EXPECT_EQ(m_list.EmptyText(), "No stacks yet.");
 }
 
+// A stored stack shown from elsewhere (the rail's list), without the pop-up's list: a session's own stack with its
+// row selected, a stack of several nights with the nights it joins, any other stack on its own.
+TEST_F(StacksListPanelTest, AStoredStackShownFromElsewhereFindsItsSessionOrItsNights) {
+    Night& first = AddNight("NGC 7000", "Ha", "2024-09-01");
+    Night& second = AddNight("NGC 7000", "Ha", "2024-09-02");
+    SessionGroup* joined = ShownStackPanel::AllNights({&first.Session, &second.Session}, nullptr);
+    const StackEntry nights = Store(StackEntries::StackKey(*joined, 1), false, "nights-all");
+    delete joined;
+    const StackEntry own = Store(StackEntries::StackKey(second.Session, 2), false, "second-rejected");
+    const StackEntry foreign = Store("made elsewhere", false, "foreign");
+    const struct {
+        const char* Name;
+        StackEntry Entry;
+        SessionGroup* Selected; // the row selected first; none: the selection stays
+        std::string ShownSession; // the session the stack on screen is of
+    } cases[] = {
+        {"a session's own stack", own, &second.Session, second.Session.Key().toStdString()},
+        {"a stack of two nights", nights, nullptr,
+         "all\x1f" + first.Session.Key().toStdString() + "\x1f" + second.Session.Key().toStdString()},
+        {"a stack of nothing scanned", foreign, nullptr, first.Session.Key().toStdString()},
+    };
+    for (const auto& c : cases) {
+        m_selected = &first.Session;
+        m_list.ShowStored(c.Entry);
+        m_services.Settle();
+        EXPECT_EQ(m_shown.ShownStackKey().toStdString(), c.Entry.Key) << c.Name;
+        EXPECT_EQ(m_selected, c.Selected != nullptr ? c.Selected : &first.Session) << c.Name;
+        ASSERT_NE(m_shown.ShownStackSession(), nullptr) << c.Name;
+        EXPECT_EQ(m_shown.ShownStackSession()->Key().toStdString(), c.ShownSession) << c.Name;
+    }
+    EXPECT_FALSE(m_list.IsOpen()) << "the pop-up stays as it was";
+}
+
 TEST_F(StacksListPanelTest, WithNothingScannedTheRecentStacksAreListed) {
     Store("M 81|R|2024-10-01\x1f/x", false, "older");
     Store("M 82|G|2024-10-02\x1f/y\x1e" "all", false, "newer");

@@ -1,6 +1,13 @@
 #include "viewmodels/workflow/PreparedSetup.h"
 
 #include "common/OperationErrors.h"
+#include "mosaic/MosaicResult.h"
+#include "support/MosaicSky.h"
+#include "support/TempDir.h"
+#include "viewmodels/colour/ColourRun.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/handoffs/FilterStacks.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/handoffs/OnDemandInputs.h"
@@ -8,7 +15,10 @@
 
 #include "../ScannedFixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include <future>
 #include <stdexcept>
@@ -44,6 +54,67 @@ protected:
         }
         return done.get();
     }
+
+    // Three panels of M 94, each with `ha[i]` Ha frames and two OIII frames.
+    void ScanPanels(const std::vector<int>& ha) {
+        std::vector<FrameResult> frames;
+        for (std::size_t panel = 0; panel < ha.size(); ++panel) {
+            const std::string target = "M 94 Panel " + std::to_string(panel + 1);
+            const std::string folder = "/d/p" + std::to_string(panel + 1) + "/";
+            for (int i = 0; i < ha[panel]; ++i) {
+                frames.push_back(ScannedLight(folder + "h" + std::to_string(i) + ".fits", target, "Ha"));
+            }
+            for (int i = 0; i < 2; ++i) {
+                frames.push_back(ScannedLight(folder + "o" + std::to_string(i) + ".fits", target, "OIII"));
+            }
+        }
+        Scan(frames);
+    }
+
+    // Stores a stack of the panel's Ha frames under the frame set's key, cut from the one generated sky.
+    void StorePanelStack(int panel, int set, int frames) {
+        const std::vector<SessionFacts> facts = HandOffs().SessionFactsOf();
+        for (const SessionFacts& session : facts) {
+            if (session.Target == "M 94 Panel " + std::to_string(panel) && session.Filter == "Ha") {
+                std::vector<std::unique_ptr<SessionGroup>> owned;
+                const SessionGroup* group = ColourRun::SessionOf(session.Key, m_viewModel.Rail()->Sessions(), owned);
+                ASSERT_NE(group, nullptr);
+                const std::string path = m_sky.Panel(m_stacks, "panel" + std::to_string(panel) + ".fits",
+                                                     (panel - 1) * 200, 0, 0, static_cast<unsigned>(panel));
+                HandOffs().Stacks()->Put({.Key = StackEntries::StackKey(*group, set),
+                                          .Path = path,
+                                          .Kept = true,
+                                          .Frames = frames,
+                                          .Caption = "stored"});
+                return;
+            }
+        }
+        FAIL() << "no Ha session of panel " << panel;
+    }
+
+    struct Stitched {
+        std::string Outcome;
+        std::shared_ptr<WorkPicture> Picture;
+        std::vector<std::string> Texts;
+    };
+    Stitched StitchHa(const WorkflowInputs& inputs, bool equalise) {
+        Stitched stitched;
+        std::mutex lock;
+        const MosaicOptions options{.FlattenPanelsFirst = false, .EqualizePanelFrameCounts = equalise};
+        stitched.Outcome = RunInput([&] {
+            stitched.Picture = inputs.MosaicFilter(
+                'H', options, {},
+                [&](std::string_view text) {
+                    const std::lock_guard guard(lock);
+                    stitched.Texts.emplace_back(text);
+                },
+                {});
+        });
+        return stitched;
+    }
+
+    halvorn::testing::MosaicSky m_sky;
+    halvorn::testing::TempDir m_stacks;
 };
 
 TEST_F(PreparedSetupTest, ATargetWithoutSourcesOrFiltersGetsNoSetupAndTheStatusSaysWhy) {
@@ -59,10 +130,11 @@ TEST_F(PreparedSetupTest, TheWorkflowsOfAnHooTargetStackOnDemandAndPassTheStacke
     const WorkflowSetup setup = PreparedSetup(HandOffs(), m_services, "M31", false, std::nullopt, {});
     EXPECT_EQ(setup.Target, "M31");
     ASSERT_FALSE(setup.Workflows.empty());
-    EXPECT_TRUE(setup.StackFiles.empty()) << "nothing is stacked yet";
+    EXPECT_TRUE(setup.StackFiles().empty()) << "nothing is stacked yet";
 
     const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M31"});
-    const WorkflowInputs made = inputs.Inputs(false, false, false);
+    const WorkflowInputs made = inputs.Inputs(false, false, false, 0, nullptr);
+    EXPECT_FALSE(made.MosaicFilter);
     EXPECT_FALSE(made.CameraStack);
     EXPECT_FALSE(made.DualBand);
     EXPECT_EQ(RunInput([&] { made.Stack('S', {}, {}); }), "The target has no S frames.");
@@ -73,6 +145,76 @@ TEST_F(PreparedSetupTest, TheWorkflowsOfAnHooTargetStackOnDemandAndPassTheStacke
     std::stop_source stop;
     stop.request_stop();
     EXPECT_EQ(RunInput([&] { made.Stack('H', {}, stop.get_token()); }), "Cancelled.");
+}
+
+TEST_F(PreparedSetupTest, AMosaicsPanelsAreStackedOnDemandAndStitchedUnderItsBaseName) {
+    ScanPanels({2, 2, 2});
+    const WorkflowSetup setup = PreparedSetup(HandOffs(), m_services, "M 94 Panel 1", false, std::nullopt, {});
+    EXPECT_EQ(setup.Target, "M 94 (3 panels)");
+    ASSERT_FALSE(setup.Workflows.empty());
+    EXPECT_EQ(setup.Workflows.front()->Title, "Mosaic HOO (3 panels)") << "a mosaic workflow is recommended";
+
+    EXPECT_TRUE(setup.StackFiles().empty());
+    for (int panel = 1; panel <= 3; ++panel) {
+        StorePanelStack(panel, StackFrameSets::Good, 2);
+    }
+    EXPECT_EQ(setup.StackFiles().size(), 3u) << "the stacks made since the window opened are in use";
+    const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M 94 Panel 1"});
+    const WorkflowInputs made = inputs.Inputs(false, false, false, 3, nullptr);
+    EXPECT_EQ(made.PanelCount, 3);
+    ASSERT_TRUE(made.MosaicFilter);
+    const Stitched stitched = StitchHa(made, false);
+    ASSERT_EQ(stitched.Outcome, "made");
+    EXPECT_EQ(stitched.Picture->Label(), "M 94 \u00b7 H mosaic");
+    ASSERT_NE(stitched.Picture->Mosaic(), nullptr) << "the fine-tuning finds the stitch";
+    EXPECT_EQ(stitched.Picture->Mosaic()->WarpedPanels.size(), 3u);
+    EXPECT_EQ(stitched.Texts.front(), "Panel 1/3 (M 94 Panel 1 \u00b7 Ha): ensuring stack\u2026");
+}
+
+// The panels' remembered frame counts are 4, 3 and 5: equalised, the first and third are had under their matched
+// keys with 3 frames, the second under its plain key. A panel the cap or its absence misses would be stacked, and
+// the scan's frames are not on the disk.
+TEST_F(PreparedSetupTest, EqualisedPanelsAreHadUnderTheirCappedKeys) {
+    ScanPanels({4, 3, 5});
+    StorePanelStack(1, StackFrameSets::Matched, 3);
+    StorePanelStack(2, StackFrameSets::Good, 3);
+    StorePanelStack(3, StackFrameSets::Matched, 3);
+    const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M 94 Panel 2"});
+    EXPECT_EQ(StitchHa(inputs.Inputs(false, false, false, 3, nullptr), true).Outcome, "made");
+    const std::string plain = StitchHa(inputs.Inputs(false, false, false, 3, nullptr), false).Outcome;
+    EXPECT_NE(plain, "made") << "without equalising, the first panel's plain stack is missing";
+}
+
+TEST_F(PreparedSetupTest, APanelWithoutTwoFramesOfTheFilterIsLeftOut) {
+    ScanPanels({2, 1, 2});
+    StorePanelStack(1, StackFrameSets::Good, 2);
+    StorePanelStack(3, StackFrameSets::Good, 2);
+    const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M 94 Panel 1"});
+    const Stitched stitched = StitchHa(inputs.Inputs(false, false, false, 3, nullptr), false);
+    ASSERT_EQ(stitched.Outcome, "made");
+    EXPECT_EQ(stitched.Picture->Mosaic()->WarpedPanels.size(), 2u);
+    for (const std::string& text : stitched.Texts) {
+        EXPECT_EQ(text.find("Panel 2/3"), std::string::npos) << text;
+    }
+}
+
+// "Stack again" marks every panel's stack: the stored one is not taken, so the frames are stacked (and here fail,
+// as they are not on the disk) rather than the old stack stitched.
+TEST_F(PreparedSetupTest, StackingAgainDoesNotTakeAPanelsStoredStack) {
+    ScanPanels({2, 2, 2});
+    for (int panel = 1; panel <= 3; ++panel) {
+        StorePanelStack(panel, StackFrameSets::Good, 2);
+    }
+    const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(),
+                                {.Target = "M 94 Panel 1", .StackAgain = true});
+    const Stitched stitched = StitchHa(inputs.Inputs(false, false, false, 3, nullptr), false);
+    EXPECT_NE(stitched.Outcome, "made");
+    EXPECT_EQ(StitchHa(OnDemandInputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M 94 Panel 1"})
+                           .Inputs(false, false, false, 3, nullptr),
+                       false)
+                  .Outcome,
+              "made")
+        << "the same stored stacks without stacking again";
 }
 
 TEST(ChosenMasters, TheUsersFixedMastersReplaceThePlansOwnKindByKind) {

@@ -50,7 +50,7 @@ class WorkflowEditorHandOffTest : public ::testing::Test {
 protected:
     void Make(bool withStars = true, bool withReferences = true) {
         WorkflowSetup setup = m_parts.Setup();
-        setup.StackFiles = {"/stacks/m31_L.fits", "/stacks/m31_R.fits"};
+        setup.StackFiles = [] { return std::vector<std::filesystem::path>{"/stacks/m31_L.fits", "/stacks/m31_R.fits"}; };
         Workflow& flow = *setup.Workflows[0];
         WorkNode stretch;
         stretch.Id = "stars";
