@@ -90,7 +90,10 @@ void BM_LibraryShowAgainstReadAndRender(benchmark::State& state) {
     app::LibraryPanel library({.Runner = runner,
                                .Status = [](const QString&, bool) {},
                                .Entries = entries,
-                               .ShowEntry = [&](const app::StackEntry& entry) { stored.ShowEntry(entry); },
+                               .ShowCard =
+                                   [&](const app::RecentStackCard& card) {
+                                       stored.ShowStored(card.Entry, card.Target, card.Filter);
+                                   },
                                .KeptRecentStacks = [] { return 12; },
                                .PreviewFolder = stack.Root / "stack-previews"});
     entries.Stacks()->Put({.Key = "generated",

@@ -236,7 +236,7 @@ Rectangle {
 
     Text {
         anchors.centerIn: parent
-        visible: !viewport.viewModel.Frames.HasSelection
+        visible: !viewport.viewModel.ShownStack.ViewerHasPicture
         text: "Select a frame to preview it."
         color: Theme.C_6B7683
         font.pixelSize: 14
@@ -246,7 +246,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 8
-        visible: viewport.viewModel.Frames.HasSelection
+        visible: viewport.viewModel.ShownStack.ViewerHasPicture
         spacing: 8
 
         // The legend of the marks shown.
@@ -372,7 +372,7 @@ Rectangle {
         columns: (playbackBox.visible ? playbackBox.width + spacing : 0) + zoomBox.width > room ? 1 : 2
         spacing: 8
         horizontalItemAlignment: Grid.AlignRight
-        visible: viewport.viewModel.Frames.HasSelection
+        visible: viewport.viewModel.ShownStack.ViewerHasPicture
 
         PlaybackBox {
             id: playbackBox
@@ -482,7 +482,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: 8
-        visible: viewport.viewModel.Frames.HasSelection
+        visible: viewport.viewModel.ShownStack.ViewerHasPicture
         viewModel: viewport.viewModel
         controller: viewport.controller
         maximumWidth: viewport.width - 16

@@ -137,6 +137,9 @@ Json RunLibrary(Session& session, const Arguments& args);
 // A stored stack shown by its key, and "Back to stack" (LibraryCommands.cpp).
 Json RunStackShow(Session& session, const Arguments& args);
 Json RunBackToStack(Session& session, const Arguments& args);
+Json RunOpenRecent(Session& session, const Arguments& args);
+Json RunNightsShow(Session& session, const Arguments& args);
+Json RunStackRedraw(Session& session, const Arguments& args);
 // The statistics of the stack on screen, once measured (LibraryCommands.cpp).
 Json RunStackStats(Session& session, const Arguments& args);
 Json RunStackTabs(Session& session, const Arguments& args);

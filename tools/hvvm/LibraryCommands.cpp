@@ -2,12 +2,19 @@
 
 #include "viewmodels/MainViewModel.h"
 #include "stores/StackStore.h"
+#include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/library/LibraryPanel.h"
+#include "viewmodels/rail/RailModel.h"
+#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/rail/RailPanel.h"
+#include "viewmodels/stack/RecentStackCards.h"
+#include "viewmodels/stack/StackPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace halvorn::hvvm {
@@ -69,6 +76,9 @@ Json ShownJson(Session& session) {
             {"ShownStackTitle", shown.ShownStackTitle().toStdString()},
             {"ShownStackDetail", shown.ShownStackDetail().toStdString()},
             {"CanReturnToStack", shown.CanReturnToStack()},
+            {"ShowingStandaloneStack", shown.ShowingStandaloneStack()},
+            {"BackFromStackText", shown.BackFromStackText().toStdString()},
+            {"PictureWidth", shown.StackShown() ? Json(shown.Picture().width()) : Json(nullptr)},
             {"AlignNote", vm.Stored()->AlignNoteOf(key).toStdString()},
             {"Anchor", anchor ? Json(*anchor) : Json(nullptr)}};
 }
@@ -107,6 +117,69 @@ Json RunBackToStack(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm back-to-stack");
     }
     session.ViewModel.Stored()->BackToStack();
+    WaitForShow(session);
+    return ShownJson(session);
+}
+
+Json RunOpenRecent(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm open-recent KEY");
+    }
+    app::MainViewModel& vm = session.ViewModel;
+    vm.Entries()->RefreshRecentStacks(app::RecentStackCards::KeptCount(vm.Settings()->KeptRecentStacks()));
+    if (!session.WaitUntil([&] { return !vm.Entries()->IsRefreshingRecent(); })) {
+        throw std::runtime_error("hvvm: the recent stacks were not read");
+    }
+    // A card of the start page, else the stored row itself (its file may be gone: the open says so).
+    const auto& cards = vm.Entries()->RecentStacks();
+    const auto card = std::ranges::find_if(cards, [&](const app::RecentStackCard& held) { return held.Entry.Key == args[0]; });
+    if (card != cards.end()) {
+        vm.Stored()->OpenStandalone(card->Entry, card->Target, card->Filter);
+    } else {
+        app::StackStore* store = vm.Entries()->Stacks();
+        const std::vector<app::StackEntry> rows = store != nullptr ? store->Recent(1000) : std::vector<app::StackEntry>();
+        const auto row = std::ranges::find_if(rows, [&](const app::StackEntry& held) { return held.Key == args[0]; });
+        if (row == rows.end()) {
+            throw std::invalid_argument("hvvm: no stored stack " + args[0]);
+        }
+        const app::StackEntries::ParsedStack parsed = app::StackEntries::ParseStackEntry(*row);
+        vm.Stored()->OpenStandalone(*row, QString::fromStdString(parsed.Target), QString::fromStdString(parsed.Filter));
+    }
+    WaitForShow(session);
+    return ShownJson(session);
+}
+
+Json RunNightsShow(Session& session, const Arguments& args) {
+    if (args.size() != 1) {
+        throw std::invalid_argument("usage: hvvm nights-show RAILKEY");
+    }
+    app::MainViewModel& vm = session.ViewModel;
+    WaitForShow(session);
+    const auto nodes = vm.Rail()->RailItems()->AllNodes();
+    const auto node = std::ranges::find_if(nodes, [&](const app::RailNode* found) { return found->Key().toStdString() == args[0]; });
+    if (node == nodes.end()) {
+        throw std::invalid_argument("hvvm nights-show: no rail node has the key " + args[0]);
+    }
+    // The line's "Show" beside its nights entry, as the rail menu offers it.
+    for (const QVariant& value : vm.Stack()->SessionMenu(*node)) {
+        for (const QVariant& side : value.toMap().value(QStringLiteral("SideButtons")).toList()) {
+            const QVariantMap button = side.toMap();
+            if (button.value(QStringLiteral("What")).toString() == QStringLiteral("ShowNights")) {
+                vm.Stack()->Act(button);
+                WaitForShow(session);
+                return ShownJson(session);
+            }
+        }
+    }
+    throw std::invalid_argument("hvvm nights-show: the menu of " + args[0] + " offers no Show");
+}
+
+Json RunStackRedraw(Session& session, const Arguments& args) {
+    if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
+        throw std::invalid_argument("usage: hvvm stack-redraw on|off (the viewer's full resolution)");
+    }
+    WaitForShow(session);
+    session.ViewModel.Preview()->SetFullResolution(args[0] == "on");
     WaitForShow(session);
     return ShownJson(session);
 }

@@ -26,7 +26,7 @@ ColumnLayout {
                     model: [
                         { name: "StartProjectsToggle", label: "Projects", key: "projects", checked: "StartShowsProjects",
                           tip: "Pictures you kept as projects in the editor" },
-                        { name: "StartStacksToggle", label: "Recent stacks", key: "stacks", checked: "StartShowsStacks",
+                        { name: "StartRecentStacksToggle", label: "Recent stacks", key: "stacks", checked: "StartShowsStacks",
                           tip: "The stacks you made lately" }
                     ]
                     SegToggle {
@@ -116,6 +116,14 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: gallery.start.StartShowsStacks
         spacing: 10
+        GalleryFlow {
+            Layout.fillWidth: true
+            visible: gallery.start.HasRecentStacks
+            model: gallery.start.RecentStacks
+            delegate: RecentStackCard {
+                onClicked: gallery.start.OpenRecentStack(index)
+            }
+        }
         Muted {
             objectName: "StartNoStacksText"
             Layout.fillWidth: true

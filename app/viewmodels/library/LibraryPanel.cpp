@@ -1,14 +1,8 @@
 #include "viewmodels/library/LibraryPanel.h"
 
-#include "pictures/FitsReader.h"
-#include "stores/AtomicFile.h"
-#include "stores/StackPreviewName.h"
 #include "stores/StackStore.h"
 #include "viewmodels/AsyncRunner.h"
-#include "viewmodels/stack/StoredStackPreview.h"
 
-#include <QBuffer>
-#include <QImageReader>
 
 #include <algorithm>
 #include <optional>
@@ -19,53 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString FromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// The preview made into a picture and written through "<path>.part"; the picture either way.
-QImage ThumbnailOf(const fs::path& stackPath, const fs::path& cachePath) {
-    if (std::error_code error; fs::exists(cachePath, error)) {
-        QImageReader reader(FromStd(cachePath.string()));
-        const QSize size = reader.size();
-        if (size.width() > 0 && size.width() != LibraryPanel::ThumbnailWidth) {
-            reader.setScaledSize(QSize(LibraryPanel::ThumbnailWidth,
-                                       std::max(1, size.height() * LibraryPanel::ThumbnailWidth / size.width())));
-        }
-        QImage cached = reader.read();
-        if (!cached.isNull()) {
-            return cached;
-        }
-    }
-    if (std::error_code error; !fs::exists(stackPath, error)) {
-        return {};
-    }
-    const PreviewImage preview = StoredStackPreview::Render(FitsReader::Read(stackPath), LibraryPanel::ThumbnailWidth);
-    // Thumbnails are kept as rendered: night vision maps them when they are drawn, not in the cache.
-    QImage picture(preview.Width, preview.Height, QImage::Format_ARGB32);
-    for (int y = 0; y < preview.Height; ++y) {
-        std::copy_n(preview.Pixels.data() + static_cast<std::size_t>(y) * preview.Width * 4,
-                    static_cast<std::size_t>(preview.Width) * 4, picture.scanLine(y));
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    fs::create_directories(cachePath.parent_path());
-    AtomicFile::Write(cachePath, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-    return picture;
-}
-
 } // namespace
 
 LibraryPanel::LibraryPanel(Needs needs, QObject* parent)
-    : QObject(parent), m_needs(std::move(needs)), m_alive(std::make_shared<bool>(true)) {}
+    : QObject(parent), m_needs(std::move(needs)), m_thumbnails(m_needs.Runner, m_needs.PreviewFolder),
+      m_alive(std::make_shared<bool>(true)) {}
 
 LibraryPanel::~LibraryPanel() = default;
-
-fs::path LibraryPanel::PreviewPathOf(const StackEntry& entry) const {
-    return m_needs.PreviewFolder / StackPreviewName(entry.Path, entry.Created);
-}
 
 void LibraryPanel::OpenView() {
     if (!m_open) {
@@ -155,7 +109,6 @@ void LibraryPanel::ApplyFilter() {
     }
     m_note = LibraryCards::Note(all, m_needs.KeptRecentStacks());
     emit StacksChanged();
-    StartThumbnails();
 }
 
 QVariantList LibraryPanel::LibraryStacksList() const {
@@ -170,55 +123,27 @@ QVariantList LibraryPanel::LibraryStacksList() const {
 }
 
 void LibraryPanel::QueueThumbnail(Card& card) {
-    const std::string& path = card.Stack.Entry.Path;
-    if (!m_thumbnailAsked.emplace(path + "|" + std::to_string(card.Stack.Entry.Created.time_since_epoch().count()), true)
+    const StackEntry entry = card.Stack.Entry;
+    if (!m_thumbnailAsked.emplace(entry.Path + "|" + std::to_string(entry.Created.time_since_epoch().count()), true)
              .second) {
         return; // asked once: a stack that gave none is not read again until it is made again
     }
-    m_thumbnailQueue.push_back(path);
-}
-
-void LibraryPanel::StartThumbnails() {
-    while (m_thumbnailsRunning < ThumbnailGate && !m_thumbnailQueue.empty()) {
-        const std::string path = m_thumbnailQueue.front();
-        m_thumbnailQueue.pop_front();
-        const auto card = std::ranges::find_if(m_cards, [&](const auto& held) { return held->Stack.Entry.Path == path; });
-        if (card == m_cards.end()) {
-            continue;
+    m_thumbnails.Ask(entry, [this, entry, alive = std::weak_ptr<bool>(m_alive)](QImage thumbnail) {
+        if (alive.expired() || thumbnail.isNull()) {
+            return;
         }
-        const StackEntry entry = (*card)->Stack.Entry;
-        ++m_thumbnailsRunning;
-        m_needs.Runner.Start<QImage>(
-            [stack = fs::path(entry.Path), cache = PreviewPathOf(entry)](std::stop_token) {
-                try {
-                    return ThumbnailOf(stack, cache);
-                } catch (const std::runtime_error&) {
-                    return QImage(); // an unreadable stack or cache keeps its card without a thumbnail
-                } catch (const std::bad_alloc&) {
-                    return QImage();
-                }
-            },
-            [this, entry, alive = std::weak_ptr<bool>(m_alive)](Outcome<QImage> outcome) {
-                if (alive.expired()) {
-                    return;
-                }
-                --m_thumbnailsRunning;
-                if (outcome.HasValue() && !outcome.Value().isNull()) {
-                    for (const auto& card : m_cards) {
-                        if (card->Stack.Entry.Path == entry.Path && card->Stack.Entry.Created == entry.Created) {
-                            card->Thumbnail = outcome.Value();
-                        }
-                    }
-                    emit StacksChanged();
-                }
-                StartThumbnails();
-            });
-    }
+        for (const auto& held : m_cards) {
+            if (held->Stack.Entry.Path == entry.Path && held->Stack.Entry.Created == entry.Created) {
+                held->Thumbnail = thumbnail;
+            }
+        }
+        emit StacksChanged();
+    });
 }
 
 void LibraryPanel::ShowStack(int index) {
     if (index >= 0 && index < static_cast<int>(m_shown.size())) {
-        m_needs.ShowEntry(m_shown[static_cast<std::size_t>(index)]->Stack.Entry);
+        m_needs.ShowCard(m_shown[static_cast<std::size_t>(index)]->Stack);
     }
 }
 

@@ -2,13 +2,13 @@
 
 #include "viewmodels/StatusReport.h"
 #include "viewmodels/library/LibraryCards.h"
+#include "viewmodels/stack/StackThumbnails.h"
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -37,8 +37,8 @@ public:
         AsyncRunner& Runner;
         StatusReport Status;
         StackEntries& Entries;
-        // Puts a stored stack on screen.
-        std::function<void(const StackEntry&)> ShowEntry;
+        // Puts a card's stored stack on screen.
+        std::function<void(const RecentStackCard&)> ShowCard;
         std::function<int()> KeptRecentStacks;
         std::filesystem::path PreviewFolder; // "stack-previews" in the local data folder
     };
@@ -49,9 +49,8 @@ public:
         QImage Thumbnail{};
     };
 
-    static constexpr int ThumbnailWidth = 380;
+    static constexpr int ThumbnailWidth = StackThumbnails::Width;
     static constexpr int MostListed = 1000;
-    static constexpr int ThumbnailGate = 2; // thumbnails made at once
 
     LibraryPanel(Needs needs, QObject* parent = nullptr);
     ~LibraryPanel() override;
@@ -76,9 +75,11 @@ public:
     // A refresh is under way (only the newest lands).
     bool IsListing() const { return m_asked != m_landed; }
     // A refresh or a thumbnail is under way.
-    bool IsBusy() const { return m_asked != m_landed || m_thumbnailsRunning > 0 || !m_thumbnailQueue.empty(); }
+    bool IsBusy() const { return m_asked != m_landed || m_thumbnails.IsBusy(); }
     // The cache file of a stored stack's thumbnail.
-    std::filesystem::path PreviewPathOf(const StackEntry& entry) const;
+    std::filesystem::path PreviewPathOf(const StackEntry& entry) const { return m_thumbnails.PathOf(entry); }
+    // The thumbnails' cache and gate, shared with the other lists of stack cards.
+    StackThumbnails& Thumbnails() { return m_thumbnails; }
 
 signals:
     void OpenChanged();
@@ -87,7 +88,6 @@ signals:
 private:
     void ApplyFilter();
     void QueueThumbnail(Card& card);
-    void StartThumbnails();
 
     Needs m_needs;
     bool m_open = false;
@@ -98,9 +98,8 @@ private:
     QString m_search;
     int m_asked = 0;
     int m_landed = 0;
-    std::deque<std::string> m_thumbnailQueue; // stack paths waiting for the gate
+    StackThumbnails m_thumbnails;
     std::map<std::string, bool> m_thumbnailAsked;
-    int m_thumbnailsRunning = 0;
     std::shared_ptr<bool> m_alive;
 };
 

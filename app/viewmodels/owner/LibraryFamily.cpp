@@ -27,10 +27,19 @@ void LibraryFamily::Build(ViewModelStartup& startup) {
             .Runner = m_ctx.Runner,
             .Status = m_ctx.Status.Report(),
             .Entries = *m_stackEntries,
-            .ShowEntry = [this](const StackEntry& entry) { m_owner.Stored()->ShowEntry(entry); },
+            .ShowCard =
+                [this](const RecentStackCard& card) {
+                    m_owner.Stored()->ShowStored(card.Entry, card.Target, card.Filter);
+                },
             .KeptRecentStacks = [this] { return RecentStackCards::KeptCount(m_owner.Settings()->KeptRecentStacks()); },
             .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
         &m_owner);
+    m_owner.Start()->AttachRecentStacks({.Entries = *m_stackEntries,
+                                         .Thumbnails = m_library->Thumbnails(),
+                                         .Colours = m_owner.Frames()->Look().Filters(),
+                                         .Open = [this](const RecentStackCard& card) {
+                                             m_owner.Stored()->OpenStandalone(card.Entry, card.Target, card.Filter);
+                                         }});
     // Pictures without WCS cards are solved with the star database the panel opens; the solver keeps it alive.
     m_annotate = std::make_unique<AnnotateViewModel>(
         AnnotateViewModel::Needs{.Runner = m_ctx.Runner,

@@ -8,6 +8,8 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
 #include "viewmodels/stack/RecentStackCards.h"
+#include "workflow/PictureSolving.h"
+#include "workflow/PlateSolving.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -113,8 +115,24 @@ void StackFamily::Build(ViewModelStartup& startup) {
                                 const FrameRow* row = m_owner.Frames()->SelectedRow();
                                 return row != nullptr ? row->Session() : nullptr;
                             },
-                            .SetHasStack = [this](bool on) { m_shownStack->SetHasStack(on); }},
+                            .SetHasStack = [this](bool on) { m_shownStack->SetHasStack(on); },
+                            .IsStacking = [this] { return m_stack->IsStacking(); },
+                            .IsRunning = [this] { return m_owner.Scan()->IsRunning(); },
+                            .ShowSingleView = [this] { m_owner.Frames()->SetViewMode(FramesPanel::ViewMode::Single); },
+                            .StoreChanged =
+                                [this] {
+                                    m_owner.Entries()->RefreshRecentStacks(
+                                        RecentStackCards::KeptCount(m_owner.Settings()->KeptRecentStacks()));
+                                },
+                            .FullResolution = [this] { return m_owner.Preview()->FullResolution(); },
+                            .Solver = std::shared_ptr<const PictureSolver>(
+                                new PictureSolving(*m_ctx.Solving),
+                                [solving = m_ctx.Solving](const PictureSolver* solver) { delete solver; })},
         &m_owner);
+    QObject::connect(m_stack.get(), &StackPanel::ShowNightsAsked, m_storedStacks.get(), &StoredStacks::ShowNightsStack);
+    QObject::connect(m_owner.Preview(), &PreviewPanel::DisplaySwitchesChanged, m_storedStacks.get(),
+                     &StoredStacks::FollowViewerSize);
+    QObject::connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_owner.Start(), &StartPanel::UpdatePlaceholder);
     m_stackStats = std::make_unique<StackStatsPanel>(
         StackStatsPanel::Needs{.Runner = m_ctx.Runner,
                                .Entries = *m_owner.Entries(),

@@ -22,4 +22,9 @@ void SessionGroup::Fill(QString key, QString target, QString filter, QString nig
     m_frames = std::move(frames);
 }
 
+void SessionGroup::FillStored(QString stackKey, QString target, QString filter, QString night) {
+    Fill(std::move(stackKey), std::move(target), std::move(filter), std::move(night), {});
+    m_stored = true;
+}
+
 } // namespace halvorn::app

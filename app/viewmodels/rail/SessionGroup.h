@@ -34,6 +34,12 @@ public:
 
     // Filled by the rebuild that makes the session.
     void Fill(QString key, QString target, QString filter, QString night, std::vector<FrameRow*> frames);
+    // A session standing for a stored stack of which nothing is scanned: its key is that stack's key without the
+    // frame set, and it has no frames.
+    void FillStored(QString stackKey, QString target, QString filter, QString night);
+    // The key is the stack key itself: a session of several nights joined, or one standing for a stored stack.
+    bool KeyIsStackKey() const { return m_stored || m_key.startsWith(QStringLiteral("all\x1f")); }
+    bool IsStored() const { return m_stored; }
 
 private:
     QString m_key;
@@ -41,6 +47,7 @@ private:
     QString m_filter;
     QString m_night;
     std::vector<FrameRow*> m_frames;
+    bool m_stored = false;
 };
 
 } // namespace halvorn::app

@@ -54,6 +54,13 @@ void ShownStackPanel::DisplayColour(QImage picture, std::optional<PlateSolution>
     emit ShownChanged();
 }
 
+void ShownStackPanel::SetShownSolution(const QString& key, const PlateSolution& solution) {
+    if (StackShown() && key == m_key && solution.HasWcs()) {
+        m_solution = solution;
+        emit ShownChanged();
+    }
+}
+
 void ShownStackPanel::SetHasStack(bool on) {
     if (m_hasStack != on) {
         m_hasStack = on;
@@ -62,6 +69,10 @@ void ShownStackPanel::SetHasStack(bool on) {
 }
 
 void ShownStackPanel::ShowFrame() {
+    if (m_standalone) {
+        CloseStandaloneStack();
+        return;
+    }
     if (!StackShown()) {
         return;
     }
@@ -71,6 +82,39 @@ void ShownStackPanel::ShowFrame() {
     m_colour.reset();
     emit ShownChanged();
     m_needs.ShowSelectedFrame();
+}
+
+void ShownStackPanel::BeginStandalone() {
+    if (!m_standalone) {
+        m_standalone = true;
+        emit ShownChanged();
+    }
+}
+
+void ShownStackPanel::CloseStandaloneStack() {
+    if (!m_standalone) {
+        return;
+    }
+    m_standalone = false;
+    m_picture = {};
+    m_solution.reset();
+    m_nights = nullptr;
+    m_key.clear();
+    m_colour.reset();
+    // The stack belonged to no scanned session: there is no stack to go back to from a frame.
+    m_hasStack = false;
+    emit ShownChanged();
+    emit StandaloneClosed();
+    m_needs.ShowSelectedFrame();
+}
+
+QString ShownStackPanel::BackFromStackText() const {
+    return m_standalone ? QStringLiteral("Back to start") : QStringLiteral("Back to frame");
+}
+
+QString ShownStackPanel::BackFromStackTip() const {
+    return m_standalone ? QStringLiteral("Close this stack and return to the start screen")
+                        : QStringLiteral("Show the selected frame again");
 }
 
 SessionGroup* ShownStackPanel::ShownStackSession() const {

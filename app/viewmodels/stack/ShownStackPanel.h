@@ -36,8 +36,12 @@ class ShownStackPanel final : public QObject {
     Q_PROPERTY(QColor ShownStackSoft READ ShownStackSoft NOTIFY ShownChanged)
     Q_PROPERTY(QStringList StackNotUsed READ StackNotUsed NOTIFY ShownChanged)
     Q_PROPERTY(QString StackNotUsedText READ StackNotUsedText NOTIFY ShownChanged)
-    Q_PROPERTY(QString BackFromStackText READ BackFromStackText CONSTANT)
-    Q_PROPERTY(QString BackFromStackTip READ BackFromStackTip CONSTANT)
+    Q_PROPERTY(QString BackFromStackText READ BackFromStackText NOTIFY ShownChanged)
+    Q_PROPERTY(QString BackFromStackTip READ BackFromStackTip NOTIFY ShownChanged)
+    // A stored stack is on screen with nothing of it scanned (opened from a card): the viewer shows it as it would
+    // a selected frame, and the way back leads to the start page.
+    Q_PROPERTY(bool ShowingStandaloneStack READ ShowingStandaloneStack NOTIFY ShownChanged)
+    Q_PROPERTY(bool ViewerHasPicture READ ViewerHasPicture NOTIFY ShownChanged)
     Q_PROPERTY(bool FrameActionsVisible READ FrameActionsVisible NOTIFY ShownChanged)
     Q_PROPERTY(bool CanReturnToStack READ CanReturnToStack NOTIFY ShownChanged)
     // "Open with": its heading, the outside programs found and the note when there are none.
@@ -80,8 +84,15 @@ public:
                        const QString& key, ColourFacts facts);
     // The stack on screen is a colour picture.
     bool ShowingColour() const { return StackShown() && m_colour.has_value(); }
-    // Back to the frame ("Back to frame").
+    // Back to the frame ("Back to frame"), or out of a standalone stack ("Back to start").
     Q_INVOKABLE void ShowFrame();
+    // The stack about to be shown stands alone: nothing of it is scanned.
+    void BeginStandalone();
+    // Leaves a standalone stack: nothing is on screen any more; nothing happens outside standalone mode.
+    void CloseStandaloneStack();
+    bool ShowingStandaloneStack() const { return m_standalone; }
+    // The viewer has something to show: a selected frame, or a standalone stack.
+    bool ViewerHasPicture() const { return m_standalone || m_needs.HasSelection(); }
 
     bool StackShown() const { return !m_picture.isNull(); }
     const QImage& Picture() const { return m_picture; }
@@ -95,14 +106,16 @@ public:
     QColor ShownStackSoft() const;
     const QStringList& StackNotUsed() const { return m_notUsed; }
     QString StackNotUsedText() const;
-    static QString BackFromStackText() { return QStringLiteral("Back to frame"); }
-    static QString BackFromStackTip() { return QStringLiteral("Show the selected frame again"); }
+    QString BackFromStackText() const;
+    QString BackFromStackTip() const;
     bool FrameActionsVisible() const { return m_needs.HasSelection() && !StackShown() && !m_needs.ViewerMode(); }
     // A stack was shown and the frame is on screen now: "Back to stack" is offered.
     bool CanReturnToStack() const { return m_hasStack && !StackShown(); }
     // Whether a stored stack can be shown again (none after the one asked for could not be read).
     void SetHasStack(bool on);
     const std::optional<PlateSolution>& ShownSolution() const { return m_solution; }
+    // A sky solution found later for the stack on screen under that key (kept only with WCS).
+    void SetShownSolution(const QString& key, const PlateSolution& solution);
 
     // "OPEN THE STACK IN" while a stack is shown, else "OPEN THE FRAME IN".
     QString OpenWithHeading() const;
@@ -129,6 +142,8 @@ public:
 
 signals:
     void ShownChanged();
+    // A standalone stack was closed: what lists stored stacks may read them again.
+    void StandaloneClosed();
 
 private:
     Needs m_needs;
@@ -142,6 +157,7 @@ private:
     QStringList m_notUsed;
     std::optional<ColourFacts> m_colour;
     bool m_hasStack = false;
+    bool m_standalone = false;
 };
 
 } // namespace halvorn::app

@@ -103,6 +103,9 @@ NightMastersStore* StackEntries::NightMasters() {
 }
 
 std::string StackEntries::StackKey(const SessionGroup& session) {
+    if (session.IsStored()) {
+        return Utf8(session.Key());
+    }
     return StackKey(Utf8(session.Key()), session.Frames().empty() ? std::string() : session.Frames().front()->Result().Path);
 }
 
@@ -160,6 +163,18 @@ std::optional<StackEntry> StackEntries::AnchorOf(const SessionGroup& session, in
         }
     }
     return std::nullopt;
+}
+
+std::optional<StackEntry> StackEntries::Find(const SessionGroup& session, int set) {
+    StackStore* store = Stacks();
+    if (store == nullptr) {
+        return std::nullopt;
+    }
+    try {
+        return store->Find(StackKey(session, set));
+    } catch (const ScanDatabaseError&) {
+        return std::nullopt; // as in EntryOf
+    }
 }
 
 int StackEntries::StackCountOf(const SessionGroup* session) {

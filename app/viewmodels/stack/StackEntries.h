@@ -62,6 +62,8 @@ public:
     std::optional<StackEntry> EntryOf(const SessionGroup* session);
     // The first stored stack among the session's frame sets 0 to count - 1: the grid its higher sets are drawn in.
     std::optional<StackEntry> AnchorOf(const SessionGroup& session, int count);
+    // The session's stored stack of a frame set; none without one, or when the store cannot be read.
+    std::optional<StackEntry> Find(const SessionGroup& session, int set);
     // How many of the session's five frame sets have a stored stack.
     int StackCountOf(const SessionGroup* session);
     // The "Stacks" folder beside the session's first frame.

@@ -66,7 +66,7 @@ void AddOneSession(std::vector<Entry>& entries, SessionGroup* session, bool stac
     AddCompareEntries(entries, session, counts, stacking);
 }
 
-Entry NightsLine(SessionGroup* joined, const StackMenus::Counts& counts, int nights, bool stacking) {
+Entry NightsLine(SessionGroup* joined, const StackMenus::Counts& counts, int nights, bool stacking, bool hasStack) {
     Entry entry{.What = Act::OpenNights,
                 .Text = QStringLiteral("Stack %1, all %2 nights…").arg(joined->Filter().trimmed()).arg(nights),
                 .Hint = Count(counts.Good) + " good",
@@ -86,6 +86,14 @@ Entry NightsLine(SessionGroup* joined, const StackMenus::Counts& counts, int nig
              .Enabled = !stacking,
              .Set = StackFrameSets::All,
              .Session = joined});
+    }
+    if (hasStack) {
+        entry.SideButtons.push_back({.What = Act::ShowNights,
+                                     .Text = QStringLiteral("Show"),
+                                     .Tip = QStringLiteral("Show the stack of all these nights that was made before"),
+                                     .Enabled = !stacking,
+                                     .Set = StackFrameSets::Good,
+                                     .Session = joined});
     }
     return entry;
 }
@@ -138,7 +146,8 @@ std::vector<StackMenus::Entry> StackMenus::FrameEntries(const FrameFacts& facts,
 
 std::vector<StackMenus::Entry> StackMenus::SessionEntries(
     const std::vector<SessionGroup*>& sessions, bool stacking,
-    const std::function<SessionGroup*(std::vector<SessionGroup*>)>& joinNights) {
+    const std::function<SessionGroup*(std::vector<SessionGroup*>)>& joinNights,
+    const std::function<bool(const SessionGroup&)>& hasNightsStack) {
     std::vector<SessionGroup*> stackable;
     for (SessionGroup* session : sessions) {
         if (CountsOf(*session).Usable >= 2) {
@@ -176,7 +185,8 @@ std::vector<StackMenus::Entry> StackMenus::SessionEntries(
             SessionGroup* joined = joinNights(group);
             const Counts counts = CountsOf(*joined);
             if (counts.Good >= 2) {
-                rows.push_back(NightsLine(joined, counts, static_cast<int>(group.size()), stacking));
+                rows.push_back(NightsLine(joined, counts, static_cast<int>(group.size()), stacking,
+                                          hasNightsStack && hasNightsStack(*joined)));
                 if (groups.size() > 1) {
                     continue;
                 }
@@ -234,7 +244,8 @@ std::vector<StackMenus::Entry> StackMenus::SessionEntries(
 }
 
 QVariantList StackMenus::ToVariant(const std::vector<Entry>& entries) {
-    static const char* const Acts[] = {"OpenSet", "OpenNights", "GoodAndAll", "Note", "Separator", "Overflow"};
+    static const char* const Acts[] = {"OpenSet", "OpenNights", "GoodAndAll", "Note", "Separator", "Overflow",
+                                         "ShowNights"};
     QVariantList list;
     for (const Entry& entry : entries) {
         list.append(QVariantMap{{QStringLiteral("What"), QString::fromLatin1(Acts[static_cast<int>(entry.What)])},

@@ -22,7 +22,8 @@ public:
         GoodAndAll,  // the good frames and all frames stacked, then compared
         Note,        // a muted line, no action
         Separator,
-        Overflow, // a muted line saying how many session rows were left out
+        Overflow,   // a muted line saying how many session rows were left out
+        ShowNights, // the stored stack of the joined nights session shown
     };
 
     struct Entry {
@@ -53,9 +54,11 @@ public:
 
     // The rail menu's stack section for the sessions under a line: one session's sets and its good-and-all entry,
     // or per target and filter the nights together and each session. `joinNights` makes the session of several
-    // nights (parented by the caller).
+    // nights (parented by the caller); `hasNightsStack` says whether such a session has a stored good-frames stack
+    // (none: never), which its line's "Show" shows.
     static std::vector<Entry> SessionEntries(const std::vector<SessionGroup*>& sessions, bool stacking,
-                                             const std::function<SessionGroup*(std::vector<SessionGroup*>)>& joinNights);
+                                             const std::function<SessionGroup*(std::vector<SessionGroup*>)>& joinNights,
+                                             const std::function<bool(const SessionGroup&)>& hasNightsStack = {});
 
     // The entries as QML reads them: What, Text, Hint, Tip, Enabled, Set, Session and SideButtons.
     static QVariantList ToVariant(const std::vector<Entry>& entries);

@@ -780,9 +780,12 @@ QVariantList StackPanel::SessionMenu(QObject* railNode) {
         return {};
     }
     return StackMenus::ToVariant(
-        StackMenus::SessionEntries(node->Sessions(), m_isStacking, [this](std::vector<SessionGroup*> group) {
-            return ShownStackPanel::AllNights(std::move(group), this);
-        }));
+        StackMenus::SessionEntries(
+            node->Sessions(), m_isStacking,
+            [this](std::vector<SessionGroup*> group) { return ShownStackPanel::AllNights(std::move(group), this); },
+            [this](const SessionGroup& nights) {
+                return m_needs.Entries.Find(nights, StackFrameSets::Good).has_value();
+            }));
 }
 
 void StackPanel::Act(const QVariantMap& entry) {
@@ -799,6 +802,9 @@ void StackPanel::Act(const QVariantMap& entry) {
         OpenStackForNights(session, std::max(set, 0));
     } else if (what == QStringLiteral("GoodAndAll")) {
         StackGoodAndAll(session);
+    } else if (what == QStringLiteral("ShowNights") && !m_isStacking && session != nullptr &&
+               FirstToStack(session) != nullptr) {
+        emit ShowNightsAsked(session);
     }
 }
 

@@ -223,6 +223,8 @@ signals:
     void HasStackChanged();
     // A stack was stored: the rail's and the library's lists follow.
     void StackStored();
+    // The nights line's "Show" was picked; a row of the nights is selected already.
+    void ShowNightsAsked(halvorn::app::SessionGroup* nights);
 
 private:
     class Channel;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace halvorn::app {
 namespace {
@@ -49,7 +50,14 @@ struct StoredStacks::Shown {
 
 StoredStacks::StoredStacks(Needs needs, QObject* parent)
     : QObject(parent), m_needs(std::move(needs)), m_aligner(std::make_shared<StackAligner>()),
-      m_alive(std::make_shared<bool>(true)) {}
+      m_alive(std::make_shared<bool>(true)) {
+    // The start page a standalone stack closes onto shows the recent stacks as they are now.
+    connect(&m_needs.Shown, &ShownStackPanel::StandaloneClosed, this, [this] {
+        if (m_needs.StoreChanged) {
+            m_needs.StoreChanged();
+        }
+    });
+}
 
 StoredStacks::~StoredStacks() = default;
 
@@ -85,18 +93,24 @@ void StoredStacks::Display(const StackEntry& entry, const Shown& shown, SessionG
     }
 }
 
-void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights) {
+void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights, std::function<void(bool)> shown) {
     const int generation = ++m_generation;
     const auto cached = std::ranges::find_if(m_pictures, [&](const auto& held) { return held.first == entry.Key; });
     if (cached != m_pictures.end()) {
-        const auto shown = cached->second;
+        const auto picture = cached->second;
         m_pictures.erase(cached);
-        m_pictures.emplace_back(entry.Key, shown);
-        Display(entry, *shown, nights);
+        m_pictures.emplace_back(entry.Key, picture);
+        Display(entry, *m_pictures.back().second, nights);
+        if (shown) {
+            shown(true);
+        }
         return;
     }
     if (std::error_code error; !std::filesystem::exists(entry.Path, error)) {
         m_needs.Status(QStringLiteral("That stack file is no longer on disk."), true);
+        if (shown) {
+            shown(false);
+        }
         return;
     }
     m_needs.Status(QStringLiteral("Reading the stack…"), false);
@@ -112,8 +126,11 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights) {
     SessionGroup* session = nights != nullptr ? nights : m_needs.SelectedSession();
     const int set = StackFrameSets::SetOfKey(entry.Key);
     std::optional<StackEntry> anchor = session != nullptr ? m_needs.Entries.AnchorOf(*session, set) : std::nullopt;
+    const bool full = m_needs.FullResolution && m_needs.FullResolution();
+    m_drawnFull = full;
+    const int side = full ? std::numeric_limits<int>::max() : ShownSide;
     m_needs.Runner.Start<Read>(
-        [entry, anchor, aligner = m_aligner, night = &m_needs.Night](std::stop_token) {
+        [entry, anchor, side, aligner = m_aligner, night = &m_needs.Night](std::stop_token) {
             try {
                 const FitsImage stack = FitsReader::Read(entry.Path);
                 StackAlignment alignment;
@@ -127,7 +144,7 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights) {
                 }
                 auto shown = std::make_shared<Shown>();
                 const auto transform = alignment.Aligned ? std::optional(alignment.Transform) : std::nullopt;
-                shown->Picture = ScreenBitmap(StoredStackPreview::Render(stack, ShownSide, transform), *night);
+                shown->Picture = ScreenBitmap(StoredStackPreview::Render(stack, side, transform), *night);
                 if (transform) {
                     shown->Solution = SolutionOf(anchor->Path);
                 } else {
@@ -143,7 +160,8 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights) {
                 return Read{.Error = error.what()};
             }
         },
-        [this, entry, nights, anchor, generation, alive = std::weak_ptr<bool>(m_alive)](Outcome<Read> outcome) {
+        [this, entry, nights, anchor, generation, shown = std::move(shown),
+         alive = std::weak_ptr<bool>(m_alive)](Outcome<Read> outcome) {
             if (alive.expired()) {
                 return;
             }
@@ -170,17 +188,72 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights) {
                 if (m_needs.SetHasStack) {
                     m_needs.SetHasStack(false);
                 }
+                if (shown) {
+                    shown(false);
+                }
                 return;
             }
             m_alignments[entry.Key] = {outcome.Value().AlignNote,
                                        anchor && anchor->Key != entry.Key ? std::optional(anchor->Key) : std::nullopt};
             m_pictures.emplace_back(entry.Key, outcome.Value().Stack);
-            while (m_pictures.size() > KeptPictures) {
+            while (m_pictures.size() > PicturesKept()) {
                 m_pictures.pop_front();
             }
             Display(entry, *outcome.Value().Stack, nights);
             m_needs.Status(QStringLiteral("Stack shown."), false);
+            if (shown) {
+                shown(true);
+            }
         });
+}
+
+void StoredStacks::RememberSolution(const std::string& key, const PlateSolution& solution) {
+    for (auto& [held, picture] : m_pictures) {
+        if (held == key) {
+            auto solved = std::make_shared<Shown>(*picture);
+            solved->Solution = solution;
+            picture = std::move(solved);
+        }
+    }
+}
+
+std::size_t StoredStacks::PicturesKept() const {
+    return m_needs.FullResolution && m_needs.FullResolution() ? KeptFullPictures : KeptPictures;
+}
+
+void StoredStacks::ShowNightsStack(SessionGroup* nights) {
+    if (nights == nullptr || (m_needs.IsStacking && m_needs.IsStacking())) {
+        return;
+    }
+    if (const auto entry = m_needs.Entries.Find(*nights, StackFrameSets::Good)) {
+        ShowEntry(*entry, nights);
+        return;
+    }
+    m_needs.Status(QStringLiteral("No ") + StackFrameSets::Noun(StackFrameSets::Good) +
+                       " stack yet. Right-click the session to make one.",
+                   true);
+}
+
+void StoredStacks::FollowViewerSize() {
+    const bool full = m_needs.FullResolution && m_needs.FullResolution();
+    if (full == m_drawnFull) {
+        return;
+    }
+    m_drawnFull = full;
+    // A colour picture is drawn by what made it; a stack being made is drawn by its run.
+    if (!m_needs.Shown.StackShown() || m_needs.Shown.ShowingColour() || (m_needs.IsStacking && m_needs.IsStacking())) {
+        return;
+    }
+    SessionGroup* session = m_needs.Shown.ShownStackSession();
+    StackStore* store = m_needs.Entries.Stacks();
+    if (session == nullptr || store == nullptr) {
+        return;
+    }
+    emit StackSetChosen(); // blinking gives way to the redrawn stack
+    ForgetStackPictures(StackEntries::StackKey(*session));
+    if (const auto entry = store->Find(StackEntries::StackKey(*session, m_needs.Shown.ShownStackSet()))) {
+        ShowEntry(*entry, session->KeyIsStackKey() ? session : nullptr);
+    }
 }
 
 void StoredStacks::BackToStack() {
@@ -221,7 +294,7 @@ void StoredStacks::SelectStackSet(const QString& text) {
     }
     emit StackSetChosen();
     if (const auto entry = store->Find(StackEntries::StackKey(*session, set))) {
-        ShowEntry(*entry, session->Key().startsWith(QStringLiteral("all\x1f")) ? session : nullptr);
+        ShowEntry(*entry, session->KeyIsStackKey() ? session : nullptr);
         return;
     }
     m_needs.Status(QStringLiteral("No ") + StackFrameSets::Noun(set) + " stack yet. Right-click the session to make one.",

@@ -18,8 +18,9 @@
 #include <vector>
 
 namespace halvorn {
+class PictureSolver;
 struct PlateSolution;
-}
+} // namespace halvorn
 
 namespace halvorn::app {
 
@@ -50,6 +51,17 @@ public:
         std::function<SessionGroup*()> SelectedSession;
         // The window stores whether a stack can be shown again.
         std::function<void(bool)> SetHasStack;
+        // A stack is being made, a scan runs: a stack opened from a card waits for neither.
+        std::function<bool()> IsStacking{};
+        std::function<bool()> IsRunning{};
+        // The viewer shows one picture (not the grid), for a stack opened from a card.
+        std::function<void()> ShowSingleView{};
+        // A row of the store was dropped here: the lists of stored stacks are read again.
+        std::function<void()> StoreChanged{};
+        // The viewer shows pictures at full size: stacks are drawn whole, and fewer are kept.
+        std::function<bool()> FullResolution{};
+        // Solves a stack opened alone that carries no sky solution (none: such stacks stay unsolved).
+        std::shared_ptr<const PictureSolver> Solver{};
     };
 
     // One tab per frame set 0-3 of the shown session: "Good · 25" or "Rejected · none".
@@ -64,12 +76,26 @@ public:
 
     static constexpr int ShownSide = 2400;
     static constexpr std::size_t KeptPictures = 4;
+    static constexpr std::size_t KeptFullPictures = 2;
 
     StoredStacks(Needs needs, QObject* parent = nullptr);
     ~StoredStacks() override;
 
-    // Shows one stored stack; `nights` is the all-nights session it was made for, or none.
-    void ShowEntry(const StackEntry& entry, SessionGroup* nights = nullptr);
+    // Shows one stored stack; `nights` is the all-nights session it was made for, or none. `shown` hears whether it
+    // reached the screen (not when a later show took its place).
+    void ShowEntry(const StackEntry& entry, SessionGroup* nights = nullptr, std::function<void(bool)> shown = {});
+    // A stored stack opened from a card with nothing of it scanned (standalone): shown in the viewer alone, its
+    // session made from the card; a card whose file is gone loses its row. Nothing while a stack is made or a scan
+    // runs. `target` and `filter` are the card's.
+    void OpenStandalone(const StackEntry& entry, const QString& target, const QString& filter);
+    // A stored stack picked from a list of them: shown for the selected row's session when it is that session's,
+    // else on its own (standalone), so it is never named after a session it does not belong to.
+    void ShowStored(const StackEntry& entry, const QString& target, const QString& filter);
+    // The nights line's "Show": the good-frames stack made of these nights (a row of them is selected first).
+    void ShowNightsStack(SessionGroup* nights);
+    // The viewer's switches changed: when it went to or from full resolution since the stack on screen was drawn,
+    // the session's pictures are dropped and the stack is drawn again at the new size.
+    void FollowViewerSize();
     // "Back to stack": the stack of the selected row's session, of the frame set last shown for it, else its newest.
     Q_INVOKABLE void BackToStack();
     // The tab of a frame set clicked (its number as text): that set's stack of the shown session.
@@ -107,7 +133,15 @@ private:
     struct Shown;
     void Display(const StackEntry& entry, const Shown& shown, SessionGroup* nights);
 
+    std::size_t PicturesKept() const;
+    // A standalone stack without a sky solution solved on the pool; then the status names it.
+    void SolveStandalone(const StackEntry& entry, const QString& named);
+    // A kept picture of the key is shown with this solution from now on.
+    void RememberSolution(const std::string& key, const PlateSolution& solution);
+    SessionGroup* StoredSessionOf(const StackEntry& entry, const QString& target, const QString& filter);
+
     Needs m_needs;
+    std::map<std::string, std::unique_ptr<SessionGroup>> m_storedSessions; // base key -> standalone session
     std::deque<std::pair<std::string, std::shared_ptr<const Shown>>> m_pictures; // newest last
     std::map<std::string, int> m_lastShownSets; // session's stack key -> frame set
     std::map<std::string, std::pair<QString, std::optional<std::string>>> m_alignments; // key -> note, anchor key
@@ -117,6 +151,7 @@ private:
     int m_blinkA = 0;
     int m_blinkB = 1;
     int m_generation = 0;
+    bool m_drawnFull = false; // the pictures kept were drawn at full resolution
     int m_reading = 0;
     std::shared_ptr<bool> m_alive;
 };

@@ -44,6 +44,18 @@ Command* StartPanel::SetStartGalleryCommand() {
     return m_commands.Get("SetStartGallery", [this](const QVariant& gallery) { SetStartGallery(gallery.toString()); });
 }
 
+void StartPanel::AttachRecentStacks(StartStacks::Needs needs) {
+    m_recentStacks = std::make_unique<StartStacks>(std::move(needs));
+    connect(m_recentStacks.get(), &StartStacks::Changed, this, &StartPanel::GalleryChanged);
+    emit GalleryChanged();
+}
+
+void StartPanel::OpenRecentStack(int index) {
+    if (m_recentStacks) {
+        m_recentStacks->Open(index);
+    }
+}
+
 void StartPanel::OpenRecent(int index) {
     const auto& recent = m_needs.Settings.Settings().RecentFolders;
     if (index < 0 || static_cast<std::size_t>(index) >= recent.size()) {

@@ -2,6 +2,7 @@
 
 #include "viewmodels/CommandCache.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/start/StartStacks.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace halvorn::app {
 
@@ -60,10 +62,16 @@ public:
     Q_INVOKABLE void SetStartGallery(const QString& gallery);
     Command* SetStartGalleryCommand();
     bool ShowStartProjectsHint() const { return StartShowsProjects() && m_projects.isEmpty(); }
-    // No projects and no stacks are kept for the start page yet: both lists stay empty.
+    // The projects are the rail's list; this list stays empty.
     const QVariantList& StartProjects() const { return m_projects; }
-    const QVariantList& RecentStacks() const { return m_stacks; }
-    bool HasRecentStacks() const { return !m_stacks.isEmpty(); }
+    // The recent stacks' cards; none until the stored stacks are attached.
+    QVariantList RecentStacks() const { return m_recentStacks ? m_recentStacks->List() : QVariantList(); }
+    bool HasRecentStacks() const { return m_recentStacks && !m_recentStacks->IsEmpty(); }
+    // The stored stacks are opened after the page: their cards join it then.
+    void AttachRecentStacks(StartStacks::Needs needs);
+    StartStacks* StackCards() const { return m_recentStacks.get(); }
+    // A recent stack's card clicked (0-based): its stack opens on its own.
+    Q_INVOKABLE void OpenRecentStack(int index);
 
     const QVariantList& RecentFolders() const { return m_recentFolders; }
     bool HasRecentFolders() const { return !m_recentFolders.isEmpty(); }
@@ -88,7 +96,7 @@ private:
     bool m_showPlaceholder = true;
     bool m_showsStacks = false;
     QVariantList m_projects;
-    QVariantList m_stacks;
+    std::unique_ptr<StartStacks> m_recentStacks;
     QVariantList m_recentFolders;
 };
 

@@ -3,6 +3,7 @@
 #include "pictures/FitsWriter.h"
 #include "stores/StackStore.h"
 #include "viewmodels/library/LibraryPanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 
 #include <QQmlProperty>
@@ -60,7 +61,11 @@ TEST_F(MyStacksViewTest, TheMenuOpensMyStacksWhoseCardShowsItsStack) {
     Click(Item(QStringLiteral("LibraryStackCard")));
     ASSERT_TRUE(WaitFor([&] { return ViewModel().ShownStack()->StackShown(); }));
     EXPECT_FALSE(library.IsOpen()) << "the view gives way to the stack it shows";
-    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Stack shown."));
+    // Nothing of it is scanned: it stands alone, named after itself.
+    EXPECT_TRUE(ViewModel().ShownStack()->ShowingStandaloneStack());
+    // With a star database at hand the unsolved stack is tried against it first; eight pixels show no stars.
+    ASSERT_TRUE(WaitFor([&] { return !ViewModel().StatusBar()->Status().startsWith(QStringLiteral("Solving")); }));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("M 94 · L — stack shown."));
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #include "WindowFixture.h"
 
+#include "pictures/FitsWriter.h"
+#include "stores/StackStore.h"
 #include "support/TempDir.h"
 #include "viewmodels/open/OpenPanel.h"
 #include "viewmodels/preview/PreviewPanel.h"
+#include "viewmodels/stack/RecentStackCards.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,6 +19,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -94,7 +100,7 @@ TEST_F(start, AFirstStartShowsTheIntroTheTilesAndTheProjectsSide) {
             << tile << ": only the tiles whose windows exist act";
     }
     EXPECT_TRUE(QQmlProperty::read(Item("StartProjectsToggle"), "checked").toBool());
-    EXPECT_FALSE(QQmlProperty::read(Item("StartStacksToggle"), "checked").toBool());
+    EXPECT_FALSE(QQmlProperty::read(Item("StartRecentStacksToggle"), "checked").toBool());
     EXPECT_TRUE(Shown("StartProjectsHint"));
     EXPECT_EQ(QQmlProperty::read(Item("StartGalleryHint"), "text").toString(), "Click a project to open it in the editor");
     EXPECT_FALSE(Shown("StartNoStacksText"));
@@ -106,15 +112,57 @@ TEST_F(start, AFirstStartShowsTheIntroTheTilesAndTheProjectsSide) {
 }
 
 TEST_F(start, TheStacksSideIsKeptAfterARestart) {
-    Click(Item("StartStacksToggle"));
+    Click(Item("StartRecentStacksToggle"));
     EXPECT_TRUE(Shown("StartNoStacksText"));
     EXPECT_FALSE(Shown("StartProjectsHint"));
     EXPECT_EQ(QQmlProperty::read(Item("StartGalleryHint"), "text").toString(),
               "Click a stack to view it enlarged with sky annotations");
     CloseWindow();
     OpenWindow();
-    EXPECT_TRUE(QQmlProperty::read(Item("StartStacksToggle"), "checked").toBool());
+    EXPECT_TRUE(QQmlProperty::read(Item("StartRecentStacksToggle"), "checked").toBool());
     EXPECT_TRUE(Shown("StartNoStacksText"));
+}
+
+// A recent stack's card shows its target and, once made on the pool, its thumbnail; a click shows the stack on its
+// own in the viewer, and "Back to start" brings the page back.
+TEST_F(start, ARecentStackCardOpensItsStackAloneAndBackToStartReturns) {
+    StackStore* store = ViewModel().Entries()->Stacks();
+    ASSERT_NE(store, nullptr);
+    const fs::path stack = m_root.Path() / "M94_stack.fits";
+    const FitsWriter::Cards cards{{"OBJECT", "M 94"}, {"FILTER", "Ha"}};
+    std::vector<FloatBuffer> planes{FloatBuffer(64)};
+    for (std::size_t i = 0; i < planes[0].size(); ++i) {
+        planes[0][i] = 100.0f + static_cast<float>(i % 7);
+    }
+    FitsWriter::WritePlanes(stack, planes, 8, 8, &cards);
+    store->Put({.Key = "M 94 stack",
+                .Path = stack.string(),
+                .Kept = true,
+                .Frames = 12,
+                .Caption = "Stack of 12 frames",
+                .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())});
+    ViewModel().Entries()->RefreshRecentStacks(RecentStackCards::KeptCount(12));
+    Click(Item("StartRecentStacksToggle"));
+    ASSERT_TRUE(WaitFor([&] { return Items("RecentStackCard").size() == 1; }));
+    EXPECT_FALSE(Shown("StartNoStacksText"));
+    EXPECT_EQ(QQmlProperty::read(Item("RecentStackCard"), "text").toString(), "M 94");
+    EXPECT_TRUE(Shown("RecentStackFilterMark"));
+    ASSERT_TRUE(WaitFor([&] { return Shown("RecentStackThumbnail"); })) << "the thumbnail arrives";
+    EXPECT_FALSE(Shown("RecentStackLoadingText"));
+
+    Click(Item("RecentStackCard")); // made again when its thumbnail came
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().ShownStack()->StackShown(); }));
+    EXPECT_TRUE(ViewModel().ShownStack()->ShowingStandaloneStack());
+    EXPECT_TRUE(WaitFor([&] { return !Shown("StartPage"); })) << "the page gives way to the stack";
+    // After a solve when the star database is there.
+    EXPECT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status().startsWith("M 94 · Ha — stack shown"); }))
+        << ViewModel().StatusBar()->Status().toStdString();
+    QQuickItem* back = Item("BackFromStackButton");
+    ASSERT_TRUE(WaitFor([&] { return back->isVisible(); }));
+    EXPECT_EQ(QQmlProperty::read(back, "text").toString(), "Back to start");
+    Click(back);
+    EXPECT_TRUE(WaitFor([&] { return Shown("StartPage"); }));
+    EXPECT_FALSE(ViewModel().ShownStack()->ShowingStandaloneStack());
 }
 
 TEST_F(start, ARecentFolderIsShownAndAClickScansItAndHidesThePage) {

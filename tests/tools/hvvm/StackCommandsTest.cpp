@@ -221,6 +221,33 @@ TEST_F(HvvmStack, TheWindowsCalibratedStackIsHvtoolsStackWithTheSameMasters) {
     EXPECT_FALSE(stack == hvtoolStack(m_folders.Root() / "plain.fits", {}));
 }
 
+// A recent stack opened in a later run, with nothing scanned, stands alone; the way back leads to the start page.
+TEST_F(HvvmStack, ARecentStackOpensAloneInALaterRun) {
+    if (!CopyRealNight(4)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto made = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", ";", "stack-run", "--cpu"});
+    ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+    const auto run = JsonLines(made.Output).back();
+    ASSERT_FALSE(run["LastStack"].is_null()) << run.dump();
+    const std::string key = run["LastStack"]["Key"];
+
+    const auto result =
+        RunProcess(HVVM_PATH, {"open-recent", key, ";", "back-to-frame", ";", "get", "Start.ShowEmptyPlaceholder"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    const auto& opened = lines[0];
+    EXPECT_TRUE(opened["StackShown"].get<bool>()) << opened.dump();
+    EXPECT_TRUE(opened["ShowingStandaloneStack"].get<bool>());
+    EXPECT_EQ(opened["BackFromStackText"], "Back to start");
+    EXPECT_EQ(opened["ShownStackKey"], key);
+    EXPECT_FALSE(opened["IsError"].get<bool>());
+    EXPECT_NE(opened["Status"].get<std::string>().find(" — stack shown"), std::string::npos) << opened["Status"];
+    EXPECT_FALSE(lines[1]["StackShown"].get<bool>());
+    EXPECT_TRUE(lines[2]["Value"].get<bool>()) << "the start page is back";
+}
+
 TEST_F(HvvmStack, GoodAndAllStacksBothSetsOnce) {
     if (!CopyRealNight(6)) {
         GTEST_SKIP() << "the M 94 frames are not here";

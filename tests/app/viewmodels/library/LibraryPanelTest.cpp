@@ -135,7 +135,7 @@ protected:
                                 m_error = isError;
                             },
                             .Entries = m_entries,
-                            .ShowEntry = [this](const StackEntry& entry) { m_stored.ShowEntry(entry); },
+                            .ShowCard = [this](const RecentStackCard& card) { m_stored.ShowEntry(card.Entry); },
                             .KeptRecentStacks = [] { return 12; },
                             .PreviewFolder = m_dir / "stack-previews"}};
     sys_seconds m_now = floor<seconds>(system_clock::now());

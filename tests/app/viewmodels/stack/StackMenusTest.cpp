@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariantMap>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +122,51 @@ TEST_F(StackMenusTest, NightsOfOneTargetAndFilterAreOfferedTogetherThenEach) {
     ASSERT_EQ(entries[2].SideButtons.size(), 1U);
     EXPECT_EQ(entries[2].SideButtons[0].What, Act::GoodAndAll);
     EXPECT_TRUE(entries[3].SideButtons.empty());
+}
+
+TEST_F(StackMenusTest, TheNightsLineShowsTheirStackOnlyWhenOneWasMade) {
+    struct ShowCase {
+        const char* Name;
+        StackMenusTest::Frames Night;
+        bool Stored;
+        std::vector<std::string> Sides;
+    };
+    const std::vector<ShowCase> cases{
+        {"no stack yet", {.Good = 3, .Rejected = 1}, false, {"All frames"}},
+        {"a stack of the nights", {.Good = 3, .Rejected = 1}, true, {"All frames", "Show"}},
+        {"no rejected frames", {.Good = 3}, true, {"Show"}},
+    };
+    for (const ShowCase& test : cases) {
+        std::vector<const SessionGroup*> asked;
+        const auto entries = StackMenus::SessionEntries(
+            {Session("M 31", "Ha", "2024-09-02", test.Night), Session("M 31", "Ha", "2024-09-01", {.Good = 2})}, false,
+            [this](std::vector<SessionGroup*> group) { return ShownStackPanel::AllNights(std::move(group), &m_parent); },
+            [&](const SessionGroup& nights) {
+                asked.push_back(&nights);
+                return test.Stored;
+            });
+        ASSERT_FALSE(entries.empty()) << test.Name;
+        const StackMenus::Entry& line = entries.front();
+        ASSERT_EQ(line.What, Act::OpenNights) << test.Name;
+        ASSERT_EQ(asked, std::vector<const SessionGroup*>{line.Session}) << test.Name << ": the joined nights are asked";
+        std::vector<std::string> sides;
+        for (const auto& side : line.SideButtons) {
+            sides.push_back(side.Text.toStdString());
+            if (side.Text == "Show") {
+                EXPECT_EQ(side.What, Act::ShowNights) << test.Name;
+                EXPECT_EQ(side.Session, line.Session) << test.Name;
+                EXPECT_EQ(side.Tip, "Show the stack of all these nights that was made before") << test.Name;
+            }
+        }
+        EXPECT_EQ(sides, test.Sides) << test.Name;
+    }
+    const auto variant = StackMenus::ToVariant(StackMenus::SessionEntries(
+        {Session("M 31", "Ha", "2024-09-02", {.Good = 3}), Session("M 31", "Ha", "2024-09-01", {.Good = 2})}, true,
+        [this](std::vector<SessionGroup*> group) { return ShownStackPanel::AllNights(std::move(group), &m_parent); },
+        [](const SessionGroup&) { return true; }));
+    const QVariantMap show = variant.front().toMap().value("SideButtons").toList().front().toMap();
+    EXPECT_EQ(show.value("What").toString(), "ShowNights");
+    EXPECT_FALSE(show.value("Enabled").toBool()) << "not while a stack is being made";
 }
 
 TEST_F(StackMenusTest, ManySessionsShowFourteenRowsAndCountTheRest) {

@@ -1,0 +1,140 @@
+#include "viewmodels/stack/StoredStacks.h"
+
+#include "common/ReaderErrors.h"
+#include "pictures/FitsReader.h"
+#include "process/PictureSolver.h"
+#include "stores/ScanDatabaseError.h"
+#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackFrameSets.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <filesystem>
+#include <span>
+#include <system_error>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+// The key of the session a stored stack belongs to: its stack key without the frame set.
+std::string SessionKeyOf(const std::string& stackKey) {
+    const std::string suffix = StackFrameSets::KeySuffix(StackFrameSets::SetOfKey(stackKey));
+    return stackKey.substr(0, stackKey.size() - suffix.size());
+}
+
+} // namespace
+
+SessionGroup* StoredStacks::StoredSessionOf(const StackEntry& entry, const QString& target, const QString& filter) {
+    // The session stands for every frame set of the stack's session, so its tabs find the other sets' stacks.
+    const std::string base = SessionKeyOf(entry.Key);
+    // Kept for the life of this object: the stack on screen points at its session until another replaces it.
+    std::unique_ptr<SessionGroup>& session = m_storedSessions[base];
+    if (!session) {
+        session = std::make_unique<SessionGroup>();
+        const QDateTime created = QDateTime::fromSecsSinceEpoch(entry.Created.time_since_epoch().count(),
+                                                                QTimeZone::systemTimeZone());
+        session->FillStored(QString::fromStdString(base), target, filter,
+                            created.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    return session.get();
+}
+
+void StoredStacks::ShowStored(const StackEntry& entry, const QString& target, const QString& filter) {
+    const SessionGroup* selected = m_needs.SelectedSession();
+    if (selected != nullptr && StackEntries::StackKey(*selected) == SessionKeyOf(entry.Key)) {
+        ShowEntry(entry);
+        return;
+    }
+    OpenStandalone(entry, target, filter);
+}
+
+void StoredStacks::OpenStandalone(const StackEntry& entry, const QString& target, const QString& filter) {
+    if ((m_needs.IsStacking && m_needs.IsStacking()) || (m_needs.IsRunning && m_needs.IsRunning())) {
+        return;
+    }
+    if (std::error_code error; !std::filesystem::exists(entry.Path, error)) {
+        if (StackStore* store = m_needs.Entries.Stacks()) {
+            try {
+                store->Remove(entry.Key);
+            } catch (const ScanDatabaseError&) {
+            }
+        }
+        if (m_needs.StoreChanged) {
+            m_needs.StoreChanged();
+        }
+        m_needs.Status(QStringLiteral("That stack file is no longer on disk."), true);
+        return;
+    }
+    m_needs.Shown.BeginStandalone();
+    if (m_needs.ShowSingleView) {
+        m_needs.ShowSingleView();
+    }
+    SessionGroup* session = StoredSessionOf(entry, target, filter);
+    const QString named = target + (filter.isEmpty() ? QString() : QStringLiteral(" · ") + filter);
+    ShowEntry(entry, session, [this, entry, named](bool shown) {
+        if (!shown) {
+            // A file that cannot be read ends the open: its error stays on the status line, and the window goes
+            // back to where it was rather than to an empty standalone viewer.
+            m_needs.Shown.CloseStandaloneStack();
+            return;
+        }
+        if (!m_needs.Shown.ShownSolution() && m_needs.Solver && m_needs.Solver->IsAvailable()) {
+            SolveStandalone(entry, named);
+            return;
+        }
+        const bool sky = m_needs.Shown.ShownSolution().has_value();
+        m_needs.Status(named + QStringLiteral(" — stack shown") +
+                           (sky ? QStringLiteral(" with sky annotations.") : QStringLiteral(".")),
+                       false);
+    });
+}
+
+void StoredStacks::SolveStandalone(const StackEntry& entry, const QString& named) {
+    m_needs.Status(QStringLiteral("Solving ") + named.section(QStringLiteral(" · "), 0, 0) +
+                       QStringLiteral(" against the star database…"),
+                   false);
+    ++m_reading;
+    emit ReadingChanged();
+    m_needs.Runner.Start<std::optional<PlateSolution>>(
+        [path = entry.Path, solver = m_needs.Solver](std::stop_token) -> std::optional<PlateSolution> {
+            try {
+                const FitsImage stack = FitsReader::Read(path);
+                std::vector<std::span<const float>> planes;
+                for (const FloatBuffer& plane : stack.Planes) {
+                    planes.emplace_back(plane.data(), plane.size());
+                }
+                if (planes.empty()) {
+                    planes.emplace_back(stack.Data.data(), stack.Data.size());
+                }
+                return solver->SolvePicture(planes, stack.Width, stack.Height);
+            } catch (const InvalidDataException&) {
+            } catch (const NotSupportedException&) {
+            } catch (const std::filesystem::filesystem_error&) {
+            }
+            return std::nullopt; // an unreadable stack stays shown without sky annotations
+        },
+        [this, entry, named, alive = std::weak_ptr<bool>(m_alive)](Outcome<std::optional<PlateSolution>> solved) {
+            if (alive.expired()) {
+                return;
+            }
+            --m_reading;
+            emit ReadingChanged();
+            const bool sky = solved.HasValue() && solved.Value() && solved.Value()->HasWcs();
+            if (sky) {
+                m_needs.Shown.SetShownSolution(QString::fromStdString(entry.Key), *solved.Value());
+                RememberSolution(entry.Key, *solved.Value());
+            }
+            if (m_needs.Shown.ShowingStandaloneStack() && m_needs.Shown.ShownStackKey().toStdString() == entry.Key) {
+                m_needs.Status(named + QStringLiteral(" — stack shown") +
+                                   (sky ? QStringLiteral(" with sky annotations.") : QStringLiteral(".")),
+                               false);
+            }
+        });
+}
+
+} // namespace halvorn::app
