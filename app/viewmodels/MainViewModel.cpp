@@ -379,6 +379,11 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                         .Frames = [this] { return m_frames->LightRecordCopies(); },
                         .ApplyPlates = [this](const RecordCopies& solved) { return m_frames->ApplyPlates(solved); },
                         .RefreshVerdicts = [this] { m_frames->RefreshVerdicts(); },
+                        .Rules = [this] { return CurrentSettings(); },
+                        .ReplaceMeasured = [this](std::vector<FrameResult> measured, const std::string& focus,
+                                                  const std::vector<std::string>& chosen) {
+                            m_frames->ReplaceMeasuredRows(std::move(measured), focus, chosen);
+                        },
                         .Settings = m_settings,
                         .StackShown = [this] { return m_shownStack && m_shownStack->StackShown(); },
                         .StackSolution =
