@@ -9,6 +9,7 @@
 #include "measure/FrameResult.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
+#include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/QtServices.h"
@@ -86,6 +87,7 @@ void SkyPanelSolveScanned(benchmark::State& state) {
     app::AsyncRunner runner(services.Services());
     app::AppSettings settings;
     app::SettingsSaver saver(settings, services);
+    const app::NightVision daylight(false);
     app::SkyPanel sky({.Runner = runner,
                        .Status = [](const QString&, bool) {},
                        .Selected = [] { return nullptr; },
@@ -110,7 +112,8 @@ void SkyPanelSolveScanned(benchmark::State& state) {
                        .StackRunning = [] { return false; },
                        .ScanRunning = [] { return false; },
                        .ShownFramePicture = [] { return QImage(); },
-                       .Culture = NumberCulture::Invariant()});
+                       .Culture = NumberCulture::Invariant(),
+                       .Night = daylight});
     for (auto _ : state) {
         sky.SolveScannedFramesAsync([](int solved, bool) { g_panelSolved = solved; });
         while (sky.IsSolving()) {
