@@ -42,6 +42,11 @@ void SkyFamily::Build(ViewModelStartup& startup) {
             .Frames = [this] { return m_owner.Frames()->LightRecordCopies(); },
             .ApplyPlates = [this](const RecordCopies& solved) { return m_owner.Frames()->ApplyPlates(solved); },
             .RefreshVerdicts = [this] { m_owner.Frames()->RefreshVerdicts(); },
+            .Rules = [this] { return m_owner.CurrentSettings(); },
+            .ReplaceMeasured = [this](std::vector<FrameResult> measured, const std::string& focus,
+                                      const std::vector<std::string>& chosen) {
+                m_owner.Frames()->ReplaceMeasuredRows(std::move(measured), focus, chosen);
+            },
             .Settings = m_ctx.Settings,
             .StackShown = [this] { return m_owner.ShownStack() && m_owner.ShownStack()->StackShown(); },
             .StackSolution =

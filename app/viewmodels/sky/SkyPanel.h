@@ -3,6 +3,7 @@
 #include "catalog/SkyAnnotations.h"
 #include "common/NumberCulture.h"
 #include "decorations/SkyNotes.h"
+#include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/CommandCache.h"
@@ -99,6 +100,13 @@ public:
         std::function<int(const RecordCopies& solved)> ApplyPlates;
         // Every session graded again (the new plates' target checks with it).
         std::function<void()> RefreshVerdicts;
+        // The frame verdict's thresholds a frame measured in place is graded by.
+        std::function<RuleSettings()> Rules;
+        // Frames measured in place take their rows' places (the focus frame selected, the chosen ones picked
+        // again with it) and the list is graded again.
+        std::function<void(std::vector<FrameResult> measured, const std::string& focusPath,
+                           const std::vector<std::string>& chosenPaths)>
+            ReplaceMeasured;
         // Where the overlay's switches are kept.
         SettingsSaver& Settings;
         // A stack is on screen, and its sky solution (none: it has none).
@@ -218,7 +226,19 @@ public:
 
     // The picture on screen, the selection or the stack changed.
     void UpdateSkyOverlay();
-    // Measures the selected frame from its pixels and solves it on the pool; its plate reaches its row.
+
+    // `done` frames of `total` finished, heard on the UI thread.
+    using MeasureProgress = std::function<void(int done, int total)>;
+    // Measures these frames (not empty) on the pool as a scan does, the scan database asked first and given every
+    // new measurement, and, with `solve`, solves each from its pixels (a stored measurement without a solution is
+    // read again). Back on the UI thread the measured frames take their rows' places, the focus frame is selected,
+    // the chosen frames are picked again with it and the list is graded; `then` hears whether it ran to its end
+    // (false: stopped by `token`, the frames finished by then keeping their new rows).
+    void MeasureInPlaceAsync(std::vector<std::string> paths, std::string focusPath,
+                             std::vector<std::string> chosenPaths, MeasureProgress progress, std::stop_token token,
+                             bool solve, std::function<void(bool finished)> then);
+    // Measures the selected frame in place from its pixels and solves it, for Annotate: a frame scanned with its
+    // header alone becomes a measured row with its plate. The status line says how it went.
     Q_INVOKABLE void MeasureShownForSky();
 
 signals:

@@ -2,12 +2,15 @@
 
 #include "catalog/DsoVisibility.h"
 #include "measure/FrameAnalyzer.h"
+#include "services/MemoryTrim.h"
 #include "settings/AppSettings.h"
 #include "viewmodels/SettingsSaver.h"
-#include "workflow/FrameScan.h"
+#include "viewmodels/stack/StackFramesMeasuring.h"
 #include "workflow/PlateSolving.h"
 
 #include <algorithm>
+#include <cassert>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -146,50 +149,74 @@ std::optional<SkyNotes> SkyPanel::ShownSkyNotes() const {
                     .TextSize = SkyTextScale()};
 }
 
+void SkyPanel::MeasureInPlaceAsync(std::vector<std::string> paths, std::string focusPath,
+                                   std::vector<std::string> chosenPaths, MeasureProgress progress,
+                                   std::stop_token token, bool solve, std::function<void(bool finished)> then) {
+    assert(!paths.empty());
+    StackFramesMeasuring::Tools tools{.Cache = m_needs.Cache,
+                                      .Rules = m_needs.Rules ? m_needs.Rules() : RuleSettings{},
+                                      .Culture = m_needs.Culture,
+                                      .Solving = m_needs.Solving.get(),
+                                      .SolveFromPixels = solve};
+    StackFramesMeasuring::Report report;
+    if (progress) {
+        // Reports come from the measuring's threads in order; each reaches the caller on the UI thread.
+        report = [runner = &m_needs.Runner, alive = std::weak_ptr<bool>(m_alive), progress](int done, int total) {
+            runner->Post([alive, progress, done, total] {
+                if (alive.lock()) {
+                    progress(done, total);
+                }
+            });
+        };
+    }
+    // Filled on the pool and read back here also after a stop: what was measured keeps its new rows.
+    auto measured = std::make_shared<StackFramesMeasuring::Measured>();
+    m_needs.Runner.Start<bool>(
+        [paths = std::move(paths), tools, report = std::move(report), measured,
+         solving = m_needs.Solving](std::stop_token stop) {
+            // `solving` holds the open database for the whole measuring, also when an install replaces it.
+            StackFramesMeasuring::Measure(paths, tools, report, stop, *measured);
+            return !stop.stop_requested();
+        },
+        [this, alive = m_alive, measured, focusPath = std::move(focusPath), chosenPaths = std::move(chosenPaths),
+         then = std::move(then)](Outcome<bool> outcome) {
+            if (!*alive) {
+                return;
+            }
+            // The frames' buffers go back to the system. No condition: the trim runs on a thread of its own, which
+            // may not read the panels' state, and a trim during a scan only costs a moment.
+            MemoryTrim::Soon({}, std::chrono::milliseconds(1500));
+            if (!measured->Results.empty() && m_needs.ReplaceMeasured) {
+                m_needs.ReplaceMeasured(std::move(measured->Results), focusPath, chosenPaths);
+            }
+            if (then) {
+                then(outcome.HasValue() && outcome.Value());
+            }
+        },
+        std::move(token));
+}
+
 void SkyPanel::MeasureShownForSky() {
     const FrameResult* selected = m_needs.Selected();
-    if (m_measuring || selected == nullptr || m_needs.ScanRunning() || m_needs.StackRunning() || !m_needs.Solving ||
-        !m_needs.Solving->IsAvailable()) {
+    if (m_measuring || selected == nullptr || m_needs.ScanRunning() || m_needs.StackRunning()) {
         return;
     }
     const std::string path = selected->Path;
     const QString name = FileName(path);
-    RecordCopies copy{.Copies = {*selected}, .Sources = {selected->InstanceStamp()}};
     m_measuring = true;
     emit SkyChanged();
     m_needs.Status("Measuring " + name + " to find where it points…", false);
-    // A frame scanned with its header alone has no stars yet: it is measured from its pixels, then solved with
-    // them; only the plate reaches the row.
-    m_needs.Runner.Start<RecordCopies>(
-        [copy = std::move(copy), solving = m_needs.Solving, cache = m_needs.Cache](std::stop_token stop) mutable {
-            FrameResult measured = FrameScan::MeasureFrame(copy.Copies[0].Path, {}, NumberCulture::Invariant(), {},
-                                                           stop, nullptr, solving.get());
-            copy.Copies[0].Plate = measured.Plate;
-            copy.Copies[0].PlateVersion = measured.PlateVersion;
-            return copy;
-        },
-        [this, alive = m_alive, name, path](Outcome<RecordCopies> outcome) {
-            if (!*alive) {
-                return;
-            }
-            m_measuring = false;
-            if (outcome.HasValue()) {
-                m_needs.ApplyPlates(outcome.Value());
-                m_needs.RefreshVerdicts();
-            }
-            const FrameResult* now = m_needs.Selected();
-            const bool solved = now != nullptr && now->Path == path && now->Plate && now->Plate->HasWcs();
-            if (solved) {
-                m_needs.Status(name + " - " + DescribeSolution(*now->Plate, m_needs.Culture), false);
-            } else if (outcome.IsFailed()) {
-                m_needs.Status("Could not measure " + name + ": " + QString::fromStdString(outcome.Error()), true);
-            } else {
-                m_needs.Status(name + ": could not tell where it points - its stars did not match the catalogue.",
-                               true);
-            }
-            emit PlatesChanged();
-            UpdateSkyOverlay();
-        });
+    MeasureInPlaceAsync({path}, path, {}, {}, {}, true, [this, name](bool) {
+        const FrameResult* now = m_needs.Selected();
+        if (now != nullptr && now->Plate && now->Plate->HasWcs()) {
+            m_needs.Status(name + " - " + DescribeSolution(*now->Plate, m_needs.Culture), false);
+        } else {
+            m_needs.Status(name + ": could not tell where it points - its stars did not match the catalogue.", true);
+        }
+        m_measuring = false;
+        emit PlatesChanged();
+        UpdateSkyOverlay();
+    });
 }
 
 bool SkyPanel::SkyConstellations() const { return m_needs.Settings.Settings().SkyConstellations; }

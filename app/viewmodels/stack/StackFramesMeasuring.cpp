@@ -37,7 +37,13 @@ void StackFramesMeasuring::Measure(const std::vector<std::string>& paths, const 
     }
     FrameScan::LookUpFrame lookUp;
     if (tools.Cache != nullptr) {
-        lookUp = [cache = tools.Cache](const std::filesystem::path& path) { return LookUpForScan(*cache, path, true); };
+        lookUp = [cache = tools.Cache, fromPixels = tools.SolveFromPixels](const std::filesystem::path& path) {
+            FrameScan::Lookup found = LookUpForScan(*cache, path, true);
+            if (fromPixels && found.Stored && !(found.Stored->Plate && found.Stored->Plate->HasWcs())) {
+                found.Stored.reset(); // read again, and stored again through the same Store
+            }
+            return found;
+        };
     }
     const FrameScan scan(std::move(lookUp), tools.Culture);
     const FrameScan::Options options{.Inputs = files,
@@ -45,7 +51,8 @@ void StackFramesMeasuring::Measure(const std::vector<std::string>& paths, const 
                                      .IncludeRaw = true,
                                      .Settings = tools.Rules,
                                      .Metrics = true,
-                                     .Pictures = PictureFiles::Decoder()};
+                                     .Pictures = PictureFiles::Decoder(),
+                                     .Solving = tools.Solving};
     const int total = static_cast<int>(files.size());
     std::mutex guard;
     std::map<std::string, FrameResult> finished;

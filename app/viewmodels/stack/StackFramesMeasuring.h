@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace halvorn {
+class PlateSolving;
+} // namespace halvorn
+
 namespace halvorn::app {
 
 class ScanCache;
@@ -22,6 +26,12 @@ public:
         ScanCache* Cache = nullptr; // none: nothing is looked up or stored
         RuleSettings Rules{};       // the frame verdict's thresholds
         NumberCulture Culture{};    // the culture of the verdicts' texts
+        // Solves every light frame against the open star database as the scan does; none: nothing is solved.
+        // It must outlive the measuring.
+        const PlateSolving* Solving = nullptr;
+        // A solution from the pixels is asked for: a stored measurement without one is measured again from the
+        // file (its stars alone may have failed to solve already) instead of being taken as it is.
+        bool SolveFromPixels = false;
     };
     // `done` frames of `total` are finished; called from the measuring's threads.
     using Report = std::function<void(int done, int total)>;

@@ -81,6 +81,40 @@ TEST_F(SkyOverlayWindowTest, AnnotateDrawsTheSkyOfASolvedFrameAndTheMenuChoosesI
     EXPECT_FALSE(layer->annotations().isValid());
 }
 
+TEST_F(SkyOverlayWindowTest, AnnotateOnAHeaderOnlyFrameMeasuresItsRowInPlace) {
+    ASSERT_FALSE(ViewModel().Scan()->CalculateMetrics());
+    ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
+    WaitForScanEnd();
+    ASSERT_EQ(ViewModel().Frames()->FrameCount(), WindowFrames::Count);
+    ViewModel().Preview()->SetDisplayPanelOpen(false);
+    FrameRow* before = ViewModel().Frames()->ShownRows().At(0);
+    ViewModel().Frames()->SetSelectedRow(before);
+    ASSERT_FALSE(before->Result().Measured);
+    const std::string path = before->Result().Path;
+    QQuickItem* toggle = Item(QStringLiteral("AnnotateToggle"));
+    ASSERT_TRUE(WaitFor([toggle] { return toggle->isEnabled(); })); // the database beside the program can solve it
+    EXPECT_TRUE(ViewModel().Sky()->NeedsMeasuringForSky());
+
+    // Toggled as a click toggles it: the toggle's own handler switches the sky on.
+    toggle->setProperty("checked", true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(toggle, "toggled"));
+    EXPECT_TRUE(ViewModel().Sky()->ShowSky());
+    ASSERT_TRUE(WaitFor([this] { return !ViewModel().Sky()->IsMeasuringForSky(); }));
+    // The frame got a measured row of its own in the old one's place, still selected; the small database covers
+    // another part of the sky, so the status says it found no solution.
+    const FrameRow* after = ViewModel().Frames()->SelectedRow();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Result().Path, path);
+    EXPECT_TRUE(after->Result().Measured);
+    EXPECT_GT(after->Result().NStars, 0);
+    EXPECT_EQ(ViewModel().Frames()->RowOf(QString::fromStdString(path)), after);
+    EXPECT_TRUE(ViewModel().StatusBar()->IsError());
+    EXPECT_TRUE(ViewModel().StatusBar()->Status().endsWith(
+        ": could not tell where it points - its stars did not match the catalogue."))
+        << ViewModel().StatusBar()->Status().toStdString();
+    EXPECT_FALSE(ViewModel().Sky()->HasSkyData());
+}
+
 TEST_F(SkyOverlayWindowTest, TheStylePanelsColourRowsAndTheHorizonReachTheOverlay) {
     ScanFrames();
     ViewModel().Preview()->SetDisplayPanelOpen(false);

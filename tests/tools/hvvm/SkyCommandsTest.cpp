@@ -64,6 +64,31 @@ TEST_F(HvvmSky, AnInstallSolvesTheScannedFramesAndTheirTargetsAndSkyFollow) {
     EXPECT_FALSE(lines[7]["IsError"]) << lines[7].dump();
 }
 
+TEST_F(HvvmSky, SolvingTheShownHeaderOnlyFrameMakesItAMeasuredRowWithItsPlate) {
+    const fs::path night = m_folders.Root() / "night";
+    fs::create_directories(night);
+    const fs::path frame = SolvableSky::Shared().WriteFrame(night / "Light_001.fits", "M 94");
+    const auto result = RunProcess(HVVM_PATH, {"scan", night.string(), "--headers", ";", "stardb", "install",
+                                               SolvableSky::Shared().Database().string(), ";", "select",
+                                               frame.string(), ";", "sky", ";", "sky-solve-shown", ";", "rows"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 6U) << result.Output;
+    EXPECT_TRUE(lines[3]["NeedsMeasuringForSky"]) << lines[3].dump();
+    EXPECT_TRUE(lines[3]["CanAnnotate"]);
+
+    const auto& solved = lines[4];
+    EXPECT_FALSE(solved["IsError"]) << solved.dump();
+    EXPECT_TRUE(solved["Status"].get<std::string>().starts_with("Light_001.fits - RA ")) << solved.dump();
+    EXPECT_TRUE(solved["HasSkyData"]);
+
+    const auto& row = lines[5]["Rows"][0];
+    EXPECT_TRUE(row["IsMeasured"]) << row.dump();
+    EXPECT_TRUE(row["HasWcs"]) << row.dump();
+    EXPECT_NEAR(row["RaDeg"].get<double>(), SolvableSky::CentreRaDeg, 0.05);
+    EXPECT_NEAR(row["DecDeg"].get<double>(), SolvableSky::CentreDecDeg, 0.05);
+}
+
 TEST_F(HvvmSky, TheStyleIsKeptWithinItsRangesAndGoesBack) {
     const auto result = RunProcess(HVVM_PATH, {"sky-style", "--scale", "4", "--background", "1.5", "--font",
                                                "No Such Typeface", ";", "sky-style", "--reset", ";", "sky-style",

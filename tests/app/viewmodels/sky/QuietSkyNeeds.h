@@ -26,6 +26,8 @@ inline SkyPanel::Needs QuietSkyNeeds(AsyncRunner& runner, SettingsSaver& setting
             .Frames = [] { return RecordCopies{}; },
             .ApplyPlates = [](const RecordCopies&) { return 0; },
             .RefreshVerdicts = [] {},
+            .Rules = [] { return RuleSettings{}; },
+            .ReplaceMeasured = [](std::vector<FrameResult>, const std::string&, const std::vector<std::string>&) {},
             .Settings = settings,
             .StackShown = [] { return false; },
             .StackSolution = [] { return std::optional<PlateSolution>(); },
