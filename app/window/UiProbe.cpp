@@ -4,8 +4,10 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PropertyLookup.h"
+#include "viewmodels/buildup/BuildUpPanel.h"
 #include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorSnapshot.h"
+#include "viewmodels/stack/ComparePanel.h"
 #include "window/DialogProbe.h"
 #include "window/EditorOpener.h"
 #include "window/MosaicOpener.h"
@@ -50,6 +52,14 @@ double Percentile(std::vector<double> values, double share) {
 
 std::string Utf8(const QString& text) {
     return text.toStdString();
+}
+
+// The marker as hvvm prints it, so that checks from outside read both the same way.
+Json CropMarkerJson(const std::optional<BuildUpPanel::Marker>& marker) {
+    if (!marker) {
+        return nullptr;
+    }
+    return {{"U0", marker->U0}, {"V0", marker->V0}, {"U1", marker->U1}, {"V1", marker->V1}};
 }
 
 Json RectJson(const QRectF& rect) {
@@ -422,6 +432,18 @@ std::string UiProbe::Answer(const Asked& asked) const {
         notUsed.push_back(Utf8(line));
     }
     vm["StackNotUsed"] = std::move(notUsed);
+    if (const ComparePanel* compare = m_viewModel.Compare()) {
+        vm["StackBlinking"] = compare->StackBlinking();
+        vm["StackSplitVisible"] = compare->StackSplitVisible();
+        vm["StackSplitPosition"] = compare->StackSplitPosition();
+        vm["StackDiffShown"] = compare->StackDiffShown();
+    }
+    if (const BuildUpPanel* buildUp = stack.BuildUp()) {
+        vm["BuildUpVisible"] = buildUp->BuildUpVisible();
+        vm["BuildUpCount"] = buildUp->BuildUpCount();
+        vm["BuildUpIndex"] = buildUp->BuildUpIndex();
+        vm["CropMarker"] = CropMarkerJson(buildUp->CropMarker());
+    }
     const ColourPanel& colour = *m_viewModel.Colour();
     vm["AnnotateBusy"] = m_viewModel.Annotate()->Busy();
     vm["AnnotateSolved"] = m_viewModel.Annotate()->Solved();

@@ -1,5 +1,8 @@
 #include "WindowFixture.h"
 
+#include "support/BuildUpSteps.h"
+#include "viewmodels/buildup/BuildUpPanel.h"
+#include "viewmodels/stack/ComparePanel.h"
 #include "window/UiProbe.h"
 
 #include <QCoreApplication>
@@ -103,6 +106,50 @@ TEST_F(UiProbeTest, AnswersWithTheMembersAndCountersAskedForAndTheControlsValues
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder / "probe.json"); }));
     EXPECT_EQ(Json::parse(probe.Answer(UiProbe::Asked::From("counters")))["vm"]["counters"]["VerdictPassesStarted"], 0);
     EXPECT_THROW(probe.Answer(UiProbe::Asked::From("get Nothing")), std::invalid_argument);
+}
+
+// The comparison's and the build-up's state read as the panels hold it, the marker as hvvm prints it: a value
+// left unset or read from the wrong panel shows as a change that the answer misses.
+TEST_F(UiProbeTest, AnswersWithTheStackComparisonAndTheBuildUpAsThePanelsHoldThem) {
+    ScanFrames();
+    const halvorn::testing::TempDir folder;
+    UiProbe probe(folder / "probe.json", ViewModel());
+    ComparePanel& compare = *ViewModel().Compare();
+    BuildUpPanel& buildUp = *ViewModel().Stack()->BuildUp();
+    const auto answer = [&] { return Json::parse(probe.Answer(false))["vm"]; };
+
+    Json vm = answer();
+    EXPECT_EQ(vm["StackBlinking"], false);
+    EXPECT_EQ(vm["StackSplitVisible"], false);
+    EXPECT_EQ(vm["StackDiffShown"], false);
+    EXPECT_EQ(vm["StackSplitPosition"], 0.5);
+    EXPECT_EQ(vm["BuildUpVisible"], false);
+    EXPECT_EQ(vm["BuildUpCount"], 0);
+    EXPECT_TRUE(vm["CropMarker"].is_null());
+
+    compare.SetStackSplitPosition(0.25);
+    buildUp.Begin();
+    buildUp.OnBuildUpStep(halvorn::testing::BuildUpSteps::Step(1, 3, false, 100));
+    buildUp.OnBuildUpStep(halvorn::testing::BuildUpSteps::Step(2, 3, false, 120));
+    ASSERT_TRUE(WaitFor([&] { return !buildUp.IsBusy(); }));
+    buildUp.SetBuildUpIndex(1);
+    ASSERT_TRUE(WaitFor([&] { return !buildUp.IsBusy(); }));
+    vm = answer();
+    EXPECT_EQ(vm["StackSplitPosition"], 0.25);
+    EXPECT_EQ(vm["BuildUpVisible"], true);
+    EXPECT_EQ(vm["BuildUpCount"], 2);
+    EXPECT_EQ(vm["BuildUpIndex"], 1.0);
+    const auto& marker = buildUp.CropMarker();
+    ASSERT_TRUE(marker.has_value());
+    ASSERT_TRUE(vm["CropMarker"].is_object()) << vm["CropMarker"].dump();
+    const std::pair<const char*, double> corners[] = {
+        {"U0", marker->U0}, {"V0", marker->V0}, {"U1", marker->U1}, {"V1", marker->V1}};
+    for (const auto& [name, value] : corners) {
+        EXPECT_DOUBLE_EQ(vm["CropMarker"][name].get<double>(), value) << name;
+    }
+    EXPECT_LT(vm["CropMarker"]["U0"].get<double>(), vm["CropMarker"]["U1"].get<double>());
+    buildUp.CloseBuildUp();
+    EXPECT_EQ(answer()["BuildUpVisible"], false);
 }
 
 TEST_F(UiProbeTest, AnswersWithTheMosaicStitchersStateWhileItIsOpen) {
