@@ -238,5 +238,11 @@ Rectangle {
         options: FileDialog.DontUseNativeDialog
         nameFilters: ["Star databases (*.vddb *.zst)", "All files (*)"]
         onAccepted: strip.starDb.InstallFromFileUrl(selectedFile)
+        // What the probe's dialog-accept hands in, as a choice of the user.
+        function acceptPaths(urls) {
+            close()
+            if (urls.length > 0)
+                strip.starDb.InstallFromFileUrl(urls[0])
+        }
     }
 }

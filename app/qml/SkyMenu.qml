@@ -9,6 +9,9 @@ Flyout {
     id: menu
     required property QtObject viewModel
     readonly property QtObject sky: viewModel.Sky
+    // Kept inside the window: with the inspector folded the button sits at the window's right edge, and a menu
+    // opened there would run off it.
+    margins: 8
 
     function openUnder(button) {
         parent = button

@@ -1,7 +1,10 @@
 #include "support/SyntheticSession.h"
 
+#include "support/GeneratedSky.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
+
+#include "solve/StarDatabaseBuilder.h"
 
 #include "registration/SimilarityTransform.h"
 
@@ -23,6 +26,9 @@ using Json = nlohmann::ordered_json;
 constexpr double StarMargin = 20;
 constexpr double SatelliteSigma = 1.2; // grid pixels across the line
 constexpr int OtherSizeStep = 64;
+constexpr double SkyScaleArcsec = 4;
+constexpr double SkyRadiusDeg = 3; // wide enough for the frames' diagonal and the solver's search around it
+constexpr int SkyCatalogueStars = 12000;
 
 // Turns the generated grid's transform into the data plane's, which for a mosaic is binned 2 x 2: a grid point x
 // stands at (x - 0.5) / 2 on the plane.
@@ -127,6 +133,23 @@ std::vector<SyntheticStar> FieldStars(const SynthLight& light) {
                                              .Seed = light.Seed});
 }
 
+// The brightest stars of a generated catalogue around the sky's place as frame 0 sees them; the catalogue goes into
+// the sky's star database.
+std::vector<SyntheticStar> SkyStars(const SynthLight& light, const SynthSky& sky) {
+    const std::vector<CatalogueStar> catalogue = RandomSkyRegion({.RaDeg = sky.RaDeg,
+                                                                  .DecDeg = sky.DecDeg,
+                                                                  .RadiusDeg = SkyRadiusDeg,
+                                                                  .Count = SkyCatalogueStars,
+                                                                  .Seed = light.Seed});
+    if (!sky.Database.parent_path().empty()) {
+        std::filesystem::create_directories(sky.Database.parent_path());
+    }
+    StarDatabaseBuilder::Build(catalogue, {}, sky.Database);
+    const Wcs wcs = PictureWcs(sky.RaDeg, sky.DecDeg, SkyScaleArcsec, 0, false, light.Width, light.Height);
+    return BrightestStarsToDraw(catalogue, wcs, light.Width, light.Height, light.Fwhm,
+                                static_cast<std::size_t>(light.Stars));
+}
+
 Json FileTruth(const std::string& file, const SimilarityTransform& onto0, double fluxScale, const SynthLight& light,
                const std::string& odd) {
     Json truth;
@@ -162,7 +185,7 @@ Json WriteSynthField(const std::filesystem::path& folder, const SynthLight& ligh
 Json WriteSynthSession(const std::filesystem::path& folder, const SynthSession& session) {
     std::filesystem::create_directories(folder);
     const SynthLight& light = session.Light;
-    const std::vector<SyntheticStar> stars = FieldStars(light);
+    const std::vector<SyntheticStar> stars = session.Sky ? SkyStars(light, *session.Sky) : FieldStars(light);
     std::mt19937_64 random = Generator(light.Seed, 1);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     // The odd frames are the last ones, so that frame 0 stays a sound reference.
@@ -232,6 +255,12 @@ Json WriteSynthSession(const std::filesystem::path& folder, const SynthSession& 
         const auto line = SatelliteLine(light);
         truth["Satellite"] =
             Json{{"File", "light_001.fits"}, {"Line", Json::array({line[0], line[1], line[2], line[3]})}};
+    }
+    if (session.Sky) {
+        truth["Sky"] = Json{{"RaDeg", session.Sky->RaDeg},
+                            {"DecDeg", session.Sky->DecDeg},
+                            {"ScaleArcsec", SkyScaleArcsec},
+                            {"Database", session.Sky->Database.string()}};
     }
     truth["TransformPlane"] = light.Bayer ? "binned mosaic" : "frame";
     truth["SampleScale"] = light.Float ? 1.0 / 65535 : 1.0;

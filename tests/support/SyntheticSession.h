@@ -30,6 +30,14 @@ struct SynthLight {
     double ExposureSec = 60;
 };
 
+// A patch of generated sky the session's stars come from, so that its frames can be plate-solved: frame 0 is a
+// 4″/px view centred on (RaDeg, DecDeg), north up, and a star database of the patch is written to Database.
+struct SynthSky {
+    double RaDeg = 192.7775;
+    double DecDeg = 41.1168;
+    std::filesystem::path Database;
+};
+
 // A session: frame 0 is the reference; the others are turned, shifted and scaled a little from it and their stars
 // brightened or dimmed, and odd frames can be asked for.
 struct SynthSession {
@@ -47,6 +55,7 @@ struct SynthSession {
     // One sound frame (frame 1) crossed by a satellite: a straight line of this peak level above the sky, counts,
     // from the grid's left edge to its right edge (0: none).
     double SatelliteLevel = 0;
+    std::optional<SynthSky> Sky{}; // without it the stars are strewn at random and no catalogue knows them
 };
 
 // Calibration masters: a dark with hot pixels, a bias, a flat with vignetting and dust, a dark flat.

@@ -96,5 +96,43 @@ TEST(SynthCommand, MastersCarryTheirHotPixelsAndCalibrationFindsThem) {
     EXPECT_NE(bad.Errors.find("usage: hvtool synth"), std::string::npos);
 }
 
+// The frames of a session on a generated sky are solved against the database written with them, frame 0 at the
+// place asked for at 4″/px; the sky words are refused unless both are given.
+TEST(SynthCommand, ASessionOnASkyIsSolvedAgainstItsDatabase) {
+    TempDir folder;
+    const std::string database = (folder / "sky" / "stars.vddb").string();
+    const ProcessResult run = RunProcess(
+        HVTOOL_PATH, {"synth", "session", "--out", (folder / "night").string(), "--width", "900", "--height", "600",
+                      "--frames", "2", "--stars", "120", "--sky-at", "150.5", "35.25", "--stardb", database});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_EQ(Truth(folder / "night")["Sky"]["RaDeg"], 150.5);
+    for (const char* frame : {"light_000.fits", "light_001.fits"}) {
+        const ProcessResult solve =
+            RunProcess(HVTOOL_PATH, {"solve", (folder / "night" / frame).string(), "--db", database});
+        ASSERT_EQ(solve.ExitCode, 0) << frame << ": " << solve.Errors;
+        const Json solved = Json::parse(solve.Output);
+        ASSERT_TRUE(solved["Solved"].get<bool>()) << frame;
+        // Frame 1 is shifted and turned from frame 0 by some ten pixels at most, 0.012° at 4″/px.
+        EXPECT_NEAR(solved["Plate"]["RaDeg"].get<double>(), 150.5, 0.02) << frame;
+        EXPECT_NEAR(solved["Plate"]["DecDeg"].get<double>(), 35.25, 0.02) << frame;
+        EXPECT_NEAR(solved["Plate"]["PixelScaleArcsec"].get<double>(), 4, 0.05) << frame;
+    }
+
+    const struct {
+        std::vector<std::string> Words;
+    } refused[] = {
+        {{"--sky-at", "150.5", "35.25"}},
+        {{"--stardb", database}},
+        {{"--sky-at", "150.5", "--stardb", database}},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args{"synth", "session", "--out", (folder / "refused").string()};
+        args.insert(args.end(), c.Words.begin(), c.Words.end());
+        const ProcessResult bad = RunProcess(HVTOOL_PATH, args);
+        EXPECT_EQ(bad.ExitCode, 1) << c.Words.front();
+        EXPECT_NE(bad.Errors.find("hvtool synth:"), std::string::npos) << bad.Errors;
+    }
+}
+
 } // namespace
 } // namespace halvorn

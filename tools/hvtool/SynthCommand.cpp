@@ -15,12 +15,14 @@ namespace {
 using testing::SynthLight;
 using testing::SynthMasters;
 using testing::SynthSession;
+using testing::SynthSky;
 
 constexpr std::string_view Usage =
     "synth field|masters|session --out DIR [--seed N] [--width N] [--height N] [--float] [--bayer PATTERN] "
     "[--sky V] [--gradient GX GY] [--noise V] [--stars N] [--fwhm V] [--exposure S] [--frames N] [--shift PX] "
     "[--rotation DEG] [--scale-jitter V] [--flux-jitter V] [--dimmed] [--other-size] [--unreadable] [--trail] "
-    "[--dark-exposure S] [--flat-exposure S] [--bias V] [--hot N] [--vignetting V] [--dust N]";
+    "[--sky-at RA DEC --stardb FILE] [--dark-exposure S] [--flat-exposure S] [--bias V] [--hot N] [--vignetting V] "
+    "[--dust N]";
 
 // Reads the words after the kind into the three settings; each kind uses what concerns it.
 class SynthWords {
@@ -74,6 +76,13 @@ public:
                 session.UnreadableFile = true;
             } else if (option == "--trail") {
                 session.Trail = true;
+            } else if (option == "--sky-at") {
+                SynthSky& sky = Sky(session);
+                sky.RaDeg = Number(option);
+                sky.DecDeg = Number(option);
+                m_skyPlaced = true;
+            } else if (option == "--stardb") {
+                Sky(session).Database = Text(option);
             } else if (option == "--dark-exposure") {
                 masters.DarkExposureSec = Number(option);
             } else if (option == "--flat-exposure") {
@@ -90,9 +99,20 @@ public:
                 throw std::invalid_argument(fmt::format("hvtool synth: unknown option '{}'", option));
             }
         }
+        // Both are needed: frames of a sky no database holds could not be solved, and a database of no place is
+        // none the frames show.
+        if (session.Sky && (session.Sky->Database.empty() || !m_skyPlaced)) {
+            throw std::invalid_argument("hvtool synth: --sky-at RA DEC and --stardb FILE go together");
+        }
     }
 
 private:
+    static SynthSky& Sky(SynthSession& session) {
+        if (!session.Sky) {
+            session.Sky.emplace();
+        }
+        return *session.Sky;
+    }
     const std::string& Text(const std::string& option) {
         if (m_at + 1 >= m_args.size()) {
             throw std::invalid_argument(fmt::format("hvtool synth: {} needs a value", option));
@@ -112,6 +132,7 @@ private:
 
     Arguments m_args;
     std::size_t m_at = 0;
+    bool m_skyPlaced = false;
 };
 
 } // namespace
