@@ -176,7 +176,7 @@ RowLayout {
     }
 
     // The inspector: its splitter, then its dock or its folded strip.
-    FrameInspector {
+    WorkspaceInspector {
         // A layout in a layout fills the width unless told not to: the pane is as wide as its dock or strip, and
         // in the views without it takes no room at all.
         Layout.fillWidth: false
