@@ -1,11 +1,13 @@
 #include "support/SolvableSky.h"
 
+#include "common/NumberCulture.h"
 #include "pictures/FitsImage.h"
 #include "solve/StarDatabaseBuilder.h"
 #include "support/GeneratedSky.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
 #include "support/TempDir.h"
+#include "workflow/FrameScan.h"
 
 namespace halvorn::testing {
 
@@ -49,6 +51,14 @@ std::filesystem::path SolvableSky::WriteFrame(const std::filesystem::path& path,
     }
     WriteSyntheticFits(path, frame.Image, FitsSamples::UnsignedShort);
     return path;
+}
+
+const FrameResult& SolvableSky::MeasuredFrame() const {
+    std::call_once(m_measuring, [this] {
+        m_measured = FrameScan::MeasureFrame(WriteFrame(m_folder / "Light_001.fits", "M 94"), {},
+                                             NumberCulture::Invariant());
+    });
+    return m_measured;
 }
 
 } // namespace halvorn::testing

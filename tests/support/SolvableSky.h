@@ -1,8 +1,10 @@
 #pragma once
 
+#include "measure/FrameResult.h"
 #include "solve/CatalogueStar.h"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ public:
     // A 16-bit light frame of the sky centred on (raDeg, decDeg) at 4″/px, with OBJECT when given.
     std::filesystem::path WriteFrame(const std::filesystem::path& path, const std::optional<std::string>& object,
                                      double raDeg = CentreRaDeg, double decDeg = CentreDecDeg) const;
+    // A frame of the sky's centre with OBJECT "M 94", measured as a scan measures it; made once per program.
+    const FrameResult& MeasuredFrame() const;
 
 private:
     SolvableSky();
@@ -32,6 +36,8 @@ private:
     std::filesystem::path m_folder;
     std::filesystem::path m_database;
     std::vector<CatalogueStar> m_catalogue;
+    mutable std::once_flag m_measuring;
+    mutable FrameResult m_measured;
 };
 
 } // namespace halvorn::testing

@@ -5,9 +5,7 @@
 #include "common/NumberCulture.h"
 #include "support/SolvableSky.h"
 #include "settings/AppSettings.h"
-#include "support/TempDir.h"
 #include "viewmodels/SettingsSaver.h"
-#include "workflow/FrameScan.h"
 #include "workflow/PlateSolving.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +20,11 @@ namespace {
 
 using halvorn::testing::ManualServices;
 using halvorn::testing::SolvableSky;
-using halvorn::testing::TempDir;
 
 // Measured frames of the generated sky; the panel solves copies of them and hands back what it solved.
 class SkyPanelSolving : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_folder = new TempDir;
-        s_measured = new FrameResult(FrameScan::MeasureFrame(
-            SolvableSky::Shared().WriteFrame(*s_folder / "Light_001.fits", "M 94"), {}, NumberCulture::Invariant()));
-    }
-    static void TearDownTestSuite() {
-        delete s_measured;
-        delete s_folder;
-    }
+    static const FrameResult& Measured() { return SolvableSky::Shared().MeasuredFrame(); }
     ~SkyPanelSolving() override { m_runner.Shutdown(); }
 
     void Open() { ASSERT_TRUE(m_solving->LoadFile(SolvableSky::Shared().Database())); }
@@ -46,8 +35,6 @@ protected:
         }
     }
 
-    static TempDir* s_folder;
-    static FrameResult* s_measured;
 
     ManualServices m_services;
     AsyncRunner m_runner{m_services.Services()};
@@ -74,17 +61,15 @@ private:
     }
 };
 
-TempDir* SkyPanelSolving::s_folder = nullptr;
-FrameResult* SkyPanelSolving::s_measured = nullptr;
 
 TEST_F(SkyPanelSolving, AfterAnInstallTheUntriedFramesAreSolvedAndTheListGradedAgain) {
     Open();
-    ASSERT_GT(s_measured->NStars, 20);
-    FrameResult tried = *s_measured;
+    ASSERT_GT(Measured().NStars, 20);
+    FrameResult tried = Measured();
     tried.Path += ".tried";
     m_solving->Solve(tried, nullptr);
     ASSERT_TRUE(tried.Plate.has_value());
-    m_list = {.Copies = {*s_measured, tried}, .Sources = {11, 12}};
+    m_list = {.Copies = {Measured(), tried}, .Sources = {11, 12}};
 
     m_panel.SolveAfterInstall();
     EXPECT_TRUE(m_panel.IsSolving());
@@ -102,7 +87,7 @@ TEST_F(SkyPanelSolving, AfterAnInstallTheUntriedFramesAreSolvedAndTheListGradedA
 }
 
 TEST_F(SkyPanelSolving, ARequestWithoutADatabaseOrWhileOneRunsIsDropped) {
-    m_list = {.Copies = {*s_measured}, .Sources = {1}};
+    m_list = {.Copies = {Measured()}, .Sources = {1}};
     m_panel.SolveScannedFramesAsync();
     EXPECT_FALSE(m_panel.IsSolving());
     Settle();
@@ -117,7 +102,7 @@ TEST_F(SkyPanelSolving, ARequestWithoutADatabaseOrWhileOneRunsIsDropped) {
 
 TEST_F(SkyPanelSolving, ACancelledSolveHandsBackWhatFinishedAndSaysSo) {
     Open();
-    m_list = {.Copies = {*s_measured}, .Sources = {1}};
+    m_list = {.Copies = {Measured()}, .Sources = {1}};
     m_panel.SolveAfterInstall();
     m_panel.CancelSolving();
     Settle();

@@ -9,7 +9,6 @@
 #include "support/SolvableSky.h"
 #include "support/TempDir.h"
 #include "viewmodels/SettingsSaver.h"
-#include "workflow/FrameScan.h"
 #include "workflow/PlateSolving.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +34,7 @@ using halvorn::testing::TempDir;
 // the thread-checking build too, where a race between the swap and the solves is reported.
 class SolvingWhileInstalling : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_folder = new TempDir;
-        s_measured = new FrameResult(FrameScan::MeasureFrame(
-            SolvableSky::Shared().WriteFrame(*s_folder / "Light_001.fits", "M 94"), {}, NumberCulture::Invariant()));
-    }
-    static void TearDownTestSuite() {
-        delete s_measured;
-        delete s_folder;
-    }
+    static const FrameResult& Measured() { return SolvableSky::Shared().MeasuredFrame(); }
     SolvingWhileInstalling() { fs::create_directories(m_folder / "stardb"); }
     ~SolvingWhileInstalling() override {
         m_skyRunner.Shutdown();
@@ -64,8 +55,6 @@ protected:
         }
     }
 
-    static TempDir* s_folder;
-    static FrameResult* s_measured;
 
     TempDir m_folder;
     std::shared_ptr<PlateSolving> m_solving = std::make_shared<PlateSolving>();
@@ -80,13 +69,11 @@ protected:
     std::vector<QString> m_installStatuses;
 };
 
-TempDir* SolvingWhileInstalling::s_folder = nullptr;
-FrameResult* SolvingWhileInstalling::s_measured = nullptr;
 
 TEST_F(SolvingWhileInstalling, EveryFrameIsSolvedByTheDatabaseOpenAsItStarted) {
     constexpr int Frames = 6;
     for (int i = 0; i < Frames; ++i) {
-        FrameResult copy = *s_measured;
+        FrameResult copy = Measured();
         copy.Path += "." + std::to_string(i);
         m_list.Copies.push_back(copy);
         m_list.Sources.push_back(static_cast<std::uint64_t>(100 + i));
