@@ -163,6 +163,9 @@ TEST_F(RailWorkflowsTest, TheLinesWorkflowsEntryOpensTheWorkflowWindowForItsTarg
     Workflow().Window()->close();
     EXPECT_TRUE(WaitFor([&] { return Workflow().Window() == nullptr; }));
 
+    // The window opened to stack again may already have replaced the stored stacks (how far it got depends on the
+    // machine's speed): the last answer is asked about stored ones again.
+    StoreStacks();
     AskWorkflows();
     Click(Item(QStringLiteral("ConfirmActionButton")));
     ASSERT_TRUE(WaitFor([&] { return Workflow().Window() != nullptr; })) << ViewModel().StatusBar()->Status().toStdString();
