@@ -5,6 +5,7 @@
 #include "stores/ScanCache.h"
 #include "viewmodels/FrameImages.h"
 #include "viewmodels/LocaleCulture.h"
+#include "viewmodels/stack/RecentStackCards.h"
 #include "workflow/PlateSolving.h"
 
 #include <QLocale>
@@ -117,6 +118,14 @@ std::vector<MainViewModel::NamedPanel> MainViewModel::Panels() const {
 
 RuleSettings MainViewModel::CurrentSettings() const {
     return Screening()->CurrentSettings();
+}
+
+int MainViewModel::KeptRecentStacks() const {
+    return RecentStackCards::KeptCount(Settings()->KeptRecentStacks());
+}
+
+void MainViewModel::RefreshRecentStacks() const {
+    Entries()->RefreshRecentStacks(KeptRecentStacks());
 }
 
 void MainViewModel::ClearResults() {

@@ -173,6 +173,10 @@ public:
     void ClearResults();
     // The grading settings of the current thresholds and kinds of problem that reject.
     RuleSettings CurrentSettings() const;
+    // How many recent stacks the start page and the library show, as the settings keep them.
+    int KeptRecentStacks() const;
+    // Reads the recent stacks again, after a stack was stored or removed.
+    void RefreshRecentStacks() const;
     const NumberCulture& Culture() const { return m_culture; }
     // What the editor opened from this window is built with.
     SettingsSaver& Saver() { return m_settings; }

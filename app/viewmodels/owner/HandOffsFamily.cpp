@@ -4,7 +4,6 @@
 #include "stores/ScanCache.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
-#include "viewmodels/stack/RecentStackCards.h"
 
 namespace halvorn::app {
 
@@ -12,9 +11,7 @@ HandOffsFamily::HandOffsFamily(const PanelContext& context) : m_ctx(context), m_
 
 void HandOffsFamily::Build(ViewModelStartup& startup) {
     // The recent stacks follow every stack stored here too, as many as the settings keep.
-    const auto refreshRecent = [this] {
-        m_owner.Entries()->RefreshRecentStacks(RecentStackCards::KeptCount(m_owner.Settings()->KeptRecentStacks()));
-    };
+    const auto refreshRecent = [this] { m_owner.RefreshRecentStacks(); };
     // What stacks made outside the card read of its switches.
     const StackSwitches switches{.RejectOutliers = [this] { return m_owner.Stack()->StackRejectOutliers(); },
                                  .UseGpu = [this] { return m_owner.Stack()->StackUseGpu(); },

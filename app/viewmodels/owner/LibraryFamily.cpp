@@ -31,7 +31,7 @@ void LibraryFamily::Build(ViewModelStartup& startup) {
                 [this](const RecentStackCard& card) {
                     m_owner.Stored()->ShowStored(card.Entry, card.Target, card.Filter);
                 },
-            .KeptRecentStacks = [this] { return RecentStackCards::KeptCount(m_owner.Settings()->KeptRecentStacks()); },
+            .KeptRecentStacks = [this] { return m_owner.KeptRecentStacks(); },
             .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
         &m_owner);
     m_owner.Start()->AttachRecentStacks({.Entries = *m_stackEntries,

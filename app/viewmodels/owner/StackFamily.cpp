@@ -7,7 +7,6 @@
 #include "stores/SyncPaths.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
-#include "viewmodels/stack/RecentStackCards.h"
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
 
@@ -119,11 +118,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                             .IsStacking = [this] { return m_stack->IsStacking(); },
                             .IsRunning = [this] { return m_owner.Scan()->IsRunning(); },
                             .ShowSingleView = [this] { m_owner.Frames()->SetViewMode(FramesPanel::ViewMode::Single); },
-                            .StoreChanged =
-                                [this] {
-                                    m_owner.Entries()->RefreshRecentStacks(
-                                        RecentStackCards::KeptCount(m_owner.Settings()->KeptRecentStacks()));
-                                },
+                            .StoreChanged = [this] { m_owner.RefreshRecentStacks(); },
                             .FullResolution = [this] { return m_owner.Preview()->FullResolution(); },
                             .Solver = std::shared_ptr<const PictureSolver>(
                                 new PictureSolving(*m_ctx.Solving),
@@ -165,7 +160,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                 return row != nullptr ? row->Session() : nullptr;
             },
             .IsStacking = [this] { return m_stack->IsStacking(); },
-            .KeptRecentStacks = [this] { return RecentStackCards::KeptCount(m_owner.Settings()->KeptRecentStacks()); },
+            .KeptRecentStacks = [this] { return m_owner.KeptRecentStacks(); },
             .SelectSession =
                 [this](SessionGroup* session) {
                     if (session->Frames().empty()) {
@@ -264,9 +259,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
     QObject::connect(m_stack.get(), &StackPanel::CardOpened, m_masters.get(), &MastersPanel::OnCardOpened);
     QObject::connect(m_stack.get(), &StackPanel::FramesChanged, m_masters.get(), &MastersPanel::OnFramesChanged);
     // The recent stacks follow every stack stored, and the count of them kept.
-    const auto refreshRecent = [this] {
-        m_owner.Entries()->RefreshRecentStacks(RecentStackCards::KeptCount(m_owner.Settings()->KeptRecentStacks()));
-    };
+    const auto refreshRecent = [this] { m_owner.RefreshRecentStacks(); };
     QObject::connect(m_stack.get(), &StackPanel::StackStored, &m_owner, refreshRecent);
     QObject::connect(m_owner.Settings(), &SettingsPanel::SettingSwitchesChanged, &m_owner,
                      [this, refreshRecent, kept = std::make_shared<int>(m_owner.Settings()->KeptRecentStacks())] {
