@@ -17,6 +17,7 @@ FloatingPanel {
     visible: preview.DisplayPanelOpen && viewModel.Frames.IsSingleView && !viewModel.Start.ShowEmptyPlaceholder
     title: "HISTOGRAM"
     closeCommand: preview.ToggleDisplayPanelCommand
+    closeName: "DisplayPanelCloseButton"
 
     component StretchRow: RowLayout {
         id: row

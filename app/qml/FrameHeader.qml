@@ -4,17 +4,24 @@ import QtQuick.Layouts
 import Veldrin
 
 // The shown frame's header: its name and path with the verdict buttons and pill, or, while a stack is shown, the
-// stack's title and detail with its badge and the way back to the frame.
-RowLayout {
+// stack's title and detail with its badge and the way back to the frame. A stack's note goes under its title when
+// the viewer is too narrow for both on one line, so that neither is drawn over the other.
+GridLayout {
     id: frameHeader
     required property QtObject viewModel
     required property QtObject controller
     readonly property QtObject row: viewModel.Frames.SelectedRow
     readonly property QtObject shownStack: viewModel.ShownStack
     readonly property bool stackShown: shownStack.StackShown
-    spacing: 8
+    // The room a title keeps beside the note before the note moves under it (a longer title is elided).
+    readonly property real titleRoom: Math.min(titleColumn.implicitWidth, 200)
+    readonly property bool noteUnder: stackShown && width < titleRoom + columnSpacing + stackNote.implicitWidth
+    columns: noteUnder ? 1 : 3
+    columnSpacing: 8
+    rowSpacing: 4
 
     ColumnLayout {
+        id: titleColumn
         Layout.fillWidth: true
         spacing: 1
         Text {
@@ -38,7 +45,8 @@ RowLayout {
 
     // The stacked-preview note.
     Row {
-        Layout.alignment: Qt.AlignVCenter
+        id: stackNote
+        Layout.alignment: frameHeader.noteUnder ? Qt.AlignLeft : Qt.AlignVCenter
         visible: frameHeader.stackShown
         spacing: 8
         Rectangle {
