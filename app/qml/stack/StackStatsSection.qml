@@ -11,7 +11,10 @@ ColumnLayout {
 
     objectName: "InspectorStackSection"
     spacing: 6
-    SectionLabel { text: "STACK · " + section.stats.StackStatsTitle }
+    SectionLabel {
+        objectName: "StackStatsHeading"
+        text: section.stats.ShowsDifference ? section.stats.StackStatsTitle : "STACK · " + section.stats.StackStatsTitle
+    }
     Muted {
         objectName: "StackStatsBusyText"
         visible: section.stats.StackStatsBusy

@@ -2,6 +2,7 @@
 
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/editor/EditorSource.h"
+#include "viewmodels/stack/ComparePanel.h"
 
 namespace halvorn::app {
 namespace {
@@ -24,7 +25,7 @@ void OpenFamily::Build() {
                                  return selected != nullptr ? selected->Result().Path : std::string();
                              },
                          .IsStacking = [this] { return m_owner.Stack() && m_owner.Stack()->MakingStacks(); },
-                         .StackDiffShown = [] { return false; },
+                         .StackDiffShown = [this] { return m_owner.Compare() && m_owner.Compare()->StackDiffShown(); },
                          .ShownStack = [this] { return m_owner.Stack() ? m_owner.Stack()->ShownFile() : std::nullopt; },
                          .RequestEditor =
                              [this](EditorSource source) {

@@ -132,7 +132,13 @@ void StackFamily::Build(ViewModelStartup& startup) {
         StackStatsPanel::Needs{.Runner = m_ctx.Runner,
                                .Entries = *m_owner.Entries(),
                                .Shown = *m_shownStack,
-                               .ViewerMode = [this] { return m_owner.Frames()->ViewerMode(); }},
+                               .ViewerMode = [this] { return m_owner.Frames()->ViewerMode(); },
+                               .DifferenceNote = [this]() -> std::optional<QString> {
+                                   if (m_compare == nullptr || !m_compare->StackDiffShown()) {
+                                       return std::nullopt;
+                                   }
+                                   return m_compare->DifferenceNote();
+                               }},
         &m_owner);
     m_compare =
         std::make_unique<ComparePanel>(ComparePanel::Needs{.Runner = m_ctx.Runner,
@@ -234,6 +240,11 @@ void StackFamily::Build(ViewModelStartup& startup) {
     QObject::connect(m_owner.Preview(), &PreviewPanel::PreviewChanged, m_save.get(), &SavePanel::PictureChanged);
     QObject::connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_save.get(), &SavePanel::PictureChanged);
     QObject::connect(m_compare.get(), &ComparePanel::DifferenceChanged, m_save.get(), &SavePanel::PictureChanged);
+    // The difference on screen is badged and explained in place of the stack's statistics.
+    QObject::connect(m_compare.get(), &ComparePanel::DifferenceChanged, &m_owner, [this] {
+        m_shownStack->SetDifferenceSets(m_compare->DifferenceSets());
+        m_stackStats->Refresh();
+    });
     // Every stack put on screen is measured; a frame on screen leaves the panel as it is.
     QObject::connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, &m_owner,
                      [this, shown = std::make_shared<QString>()] {

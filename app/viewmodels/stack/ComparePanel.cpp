@@ -313,6 +313,7 @@ void ComparePanel::ToggleStackDiff() {
             m_diffSigma = read.Difference->Sigma;
             m_diffNote = NoteOf(a, b, m_diffGain, m_diffSigma);
             m_diffKey = m_needs.Shown.ShownStackKey();
+            m_diffSets = {a, b};
             m_diffShown = true;
             emit DifferenceChanged();
             m_needs.Status(QStringLiteral("Difference shown."), false);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace halvorn::app {
 
@@ -79,6 +80,10 @@ public:
     bool StackDiffShown() const { return m_diffShown; }
     const QImage& DifferencePicture() const { return m_diffPicture; }
     const QString& DifferenceNote() const { return m_diffNote; }
+    // The frame sets of the difference on screen, the one taken away first; none while no difference is shown.
+    std::optional<std::pair<int, int>> DifferenceSets() const {
+        return m_diffShown ? std::optional(m_diffSets) : std::nullopt;
+    }
     // The last difference's flux of B relative to A and its noise in ADU.
     double DifferenceGain() const { return m_diffGain; }
     double DifferenceSigma() const { return m_diffSigma; }
@@ -132,6 +137,7 @@ private:
     double m_diffGain = 1;
     double m_diffSigma = 0;
     QString m_diffKey; // the stack on screen when the difference was made
+    std::pair<int, int> m_diffSets{};
     bool m_diffShown = false;
     int m_busy = 0;
     QString m_comparison;

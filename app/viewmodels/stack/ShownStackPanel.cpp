@@ -4,10 +4,12 @@
 #include "workflow/ColourPictureFile.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/stack/StackFrameSets.h"
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
@@ -16,7 +18,8 @@ constexpr QChar LeftOutMark(0x1f);
 constexpr int SoftAlpha = 38;
 constexpr std::array<QRgb, 4> SetColours{0x3FB950, 0xE3B341, 0xF85149, 0x4C8DFF};
 constexpr QRgb Neutral = 0xA9B4C0;
-constexpr int ColourSet = 3; // a colour picture is tinted with the palette's blue, the chosen frames' colour
+// A colour picture and a difference are tinted with the palette's blue, the chosen frames' colour.
+constexpr int ColourSet = 3;
 constexpr std::array<const char*, 4> UpperNames{"GOOD FRAMES", "ALL FRAMES", "REJECTED ONLY", "CHOSEN FRAMES"};
 
 } // namespace
@@ -25,6 +28,10 @@ ShownStackPanel::ShownStackPanel(Needs needs, QObject* parent) : QObject(parent)
 
 void ShownStackPanel::DisplayStack(QImage picture, std::optional<PlateSolution> solution, const QString& caption,
                                    int set, SessionGroup* nightsSession, const QString& key, int frames) {
+    // A difference is made for one stack: another one on screen ends it.
+    if (key != m_key) {
+        m_difference.reset();
+    }
     m_key = key;
     const qsizetype mark = caption.indexOf(LeftOutMark);
     m_notUsed = mark < 0 ? QStringList() : caption.mid(mark + 1).split('\n', Qt::SkipEmptyParts);
@@ -41,6 +48,7 @@ void ShownStackPanel::DisplayStack(QImage picture, std::optional<PlateSolution> 
 
 void ShownStackPanel::DisplayColour(QImage picture, std::optional<PlateSolution> solution, const QString& caption,
                                     const QString& key, ColourFacts facts) {
+    m_difference.reset();
     m_key = key;
     m_notUsed.clear();
     m_caption = caption;
@@ -80,6 +88,7 @@ void ShownStackPanel::ShowFrame() {
     m_solution.reset();
     m_nights = nullptr;
     m_colour.reset();
+    m_difference.reset();
     emit ShownChanged();
     m_needs.ShowSelectedFrame();
 }
@@ -101,6 +110,7 @@ void ShownStackPanel::CloseStandaloneStack() {
     m_nights = nullptr;
     m_key.clear();
     m_colour.reset();
+    m_difference.reset();
     // The stack belonged to no scanned session: there is no stack to go back to from a frame.
     m_hasStack = false;
     emit ShownChanged();
@@ -142,6 +152,9 @@ QString ShownStackPanel::ShownStackBadge() const {
     if (!StackShown()) {
         return QStringLiteral("STACK");
     }
+    if (m_difference) {
+        return QStringLiteral("DIFFERENCE");
+    }
     if (m_colour) {
         return QStringLiteral("COLOR");
     }
@@ -151,6 +164,10 @@ QString ShownStackPanel::ShownStackBadge() const {
 QString ShownStackPanel::ShownStackTag() const {
     if (!StackShown()) {
         return {};
+    }
+    if (m_difference) {
+        return QStringLiteral("DIFFERENCE · ") + StackFrameSets::ShortName(m_difference->second).toUpper() +
+               QStringLiteral(" − ") + StackFrameSets::ShortName(m_difference->first).toUpper();
     }
     if (m_colour) {
         return QString::fromStdString(ColourPictureFile::MemberName(m_colour->Palette)) +
@@ -173,11 +190,17 @@ QColor ShownStackPanel::Soft(int set) const {
 }
 
 QColor ShownStackPanel::ShownStackAccent() const {
-    return StackShown() ? Accent(m_colour ? ColourSet : m_set) : Accent(-1);
+    return StackShown() ? Accent(m_colour || m_difference ? ColourSet : m_set) : Accent(-1);
 }
 
 QColor ShownStackPanel::ShownStackSoft() const {
-    return StackShown() ? Soft(m_colour ? ColourSet : m_set) : QColor(Qt::transparent);
+    return StackShown() ? Soft(m_colour || m_difference ? ColourSet : m_set) : QColor(Qt::transparent);
+}
+
+void ShownStackPanel::SetDifferenceSets(std::optional<std::pair<int, int>> sets) {
+    if (std::exchange(m_difference, sets) != sets) {
+        emit ShownChanged();
+    }
 }
 
 QString ShownStackPanel::StackNotUsedText() const {

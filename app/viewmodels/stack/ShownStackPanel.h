@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace halvorn::app {
@@ -113,6 +114,9 @@ public:
     bool CanReturnToStack() const { return m_hasStack && !StackShown(); }
     // Whether a stored stack can be shown again (none after the one asked for could not be read).
     void SetHasStack(bool on);
+    // The difference of two frame sets of the stack on screen (the second minus the first) is shown instead of
+    // it, or no longer (none): the badge, tag and colours say so.
+    void SetDifferenceSets(std::optional<std::pair<int, int>> sets);
     const std::optional<PlateSolution>& ShownSolution() const { return m_solution; }
     // A sky solution found later for the stack on screen under that key (kept only with WCS).
     void SetShownSolution(const QString& key, const PlateSolution& solution);
@@ -156,6 +160,7 @@ private:
     SessionGroup* m_nights = nullptr;
     QStringList m_notUsed;
     std::optional<ColourFacts> m_colour;
+    std::optional<std::pair<int, int>> m_difference;
     bool m_hasStack = false;
     bool m_standalone = false;
 };

@@ -127,6 +127,17 @@ StackStatsPanel::BarsOf(const std::vector<std::pair<int, StackMeasurement>>& mea
 
 void StackStatsPanel::Refresh() {
     const int generation = ++m_generation;
+    if (const std::optional<QString> note = m_needs.DifferenceNote ? m_needs.DifferenceNote() : std::nullopt) {
+        m_difference = true;
+        m_title = QStringLiteral("DIFFERENCE");
+        m_rows.clear();
+        m_bars.clear();
+        m_busy = false;
+        m_note = *note;
+        emit StatsChanged();
+        return;
+    }
+    m_difference = false;
     ShownStackPanel& shown = m_needs.Shown;
     if (!shown.StackShown()) {
         return; // a frame on screen: the panel keeps what it shows

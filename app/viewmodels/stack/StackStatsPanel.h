@@ -30,6 +30,7 @@ class StackEntries;
 class StackStatsPanel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString StackStatsTitle READ StackStatsTitle NOTIFY StatsChanged)
+    Q_PROPERTY(bool ShowsDifference READ ShowsDifference NOTIFY StatsChanged)
     Q_PROPERTY(QVariantList StackStats READ StackStatsList NOTIFY StatsChanged)
     Q_PROPERTY(QString StackStatsNote READ StackStatsNote NOTIFY StatsChanged)
     Q_PROPERTY(bool StackStatsBusy READ StackStatsBusy NOTIFY StatsChanged)
@@ -41,6 +42,8 @@ public:
         StackEntries& Entries;
         ShownStackPanel& Shown;
         std::function<bool()> ViewerMode;
+        // The note of the difference of two stacks while one is on screen in place of the stack.
+        std::function<std::optional<QString>()> DifferenceNote;
     };
 
     struct Row {
@@ -80,6 +83,8 @@ public:
                                         const std::function<QColor(int)>& accent);
 
     const QString& StackStatsTitle() const { return m_title; }
+    // A difference is on screen: the title is its heading, with no statistics.
+    bool ShowsDifference() const { return m_difference; }
     const std::vector<Row>& StackStats() const { return m_rows; }
     QVariantList StackStatsList() const;
     const QString& StackStatsNote() const { return m_note; }
@@ -95,6 +100,7 @@ private:
 
     Needs m_needs;
     QString m_title;
+    bool m_difference = false;
     std::vector<Row> m_rows;
     QString m_note;
     bool m_busy = false;

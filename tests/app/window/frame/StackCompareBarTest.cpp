@@ -3,16 +3,19 @@
 #include "pictures/FitsWriter.h"
 #include "stores/StackStore.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
 
 #include <QQmlProperty>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -95,6 +98,35 @@ TEST_F(StackCompareBarTest, TheTogglesFollowTheComparisonAndExcludeEachOther) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(compare.StackSplitVisible());
     EXPECT_FALSE(Item("StackSplitView")->isVisible());
+}
+
+TEST_F(StackCompareBarTest, TheDifferenceIsBadgedAndExplainedInPlaceOfTheStatistics) {
+    ComparePanel& compare = *ViewModel().Compare();
+    ShownStackPanel& shown = *ViewModel().ShownStack();
+    const auto text = [this](const char* name) { return QQmlProperty::read(Item(name), "text").toString(); };
+    ASSERT_TRUE(WaitFor([&] { return !ViewModel().StackStats()->StackStatsBusy(); }));
+    EXPECT_EQ(text("StackStatsHeading"), "STACK · GOOD FRAMES");
+
+    compare.ToggleStackDiff();
+    ASSERT_TRUE(WaitFor([&] { return compare.StackDiffShown(); })) << ViewModel().StatusBar()->Status().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.ShownStackBadge(), "DIFFERENCE");
+    EXPECT_EQ(shown.ShownStackTag(), QString::fromUtf8("DIFFERENCE · ALL \u2212 GOOD"));
+    EXPECT_EQ(shown.ShownStackAccent(), shown.Accent(3)) << "the colour pictures' blue, not the good frames' green";
+    EXPECT_EQ(text("StackStatsHeading"), "DIFFERENCE");
+    EXPECT_EQ(text("StackStatsNoteText"), compare.DifferenceNote());
+    EXPECT_TRUE(std::ranges::none_of(Items("StackStatRow"), [](QQuickItem* row) { return row->isVisible(); }));
+    EXPECT_FALSE(Item("StackBars")->isVisible());
+    EXPECT_FALSE(ViewModel().Edit()->CanEdit()) << "the difference is no picture to edit";
+
+    compare.ToggleStackDiff();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.ShownStackBadge(), "GOOD FRAMES");
+    EXPECT_EQ(shown.ShownStackAccent(), shown.Accent(0));
+    EXPECT_TRUE(ViewModel().Edit()->CanEdit());
+    ASSERT_TRUE(WaitFor([&] { return !ViewModel().StackStats()->StackStatsBusy(); }));
+    EXPECT_EQ(text("StackStatsHeading"), "STACK · GOOD FRAMES");
+    EXPECT_FALSE(ViewModel().StackStats()->StackStats().empty());
 }
 
 TEST_F(StackCompareBarTest, TheStacksButtonListsTheSessionsStacksAndShowsOne) {
