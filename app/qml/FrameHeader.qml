@@ -5,7 +5,8 @@ import Veldrin
 
 // The shown frame's header: its name and path with the verdict buttons and pill, or, while a stack is shown, the
 // stack's title and detail with its badge and the way back to the frame. A stack's note goes under its title when
-// the viewer is too narrow for both on one line, so that neither is drawn over the other.
+// the viewer is too narrow for both on one line, so that neither is drawn over the other; there the set tabs go on a
+// line of their own when the note is still too wide, so that the header never widens the viewer below it.
 GridLayout {
     id: frameHeader
     required property QtObject viewModel
@@ -15,7 +16,7 @@ GridLayout {
     readonly property bool stackShown: shownStack.StackShown
     // The room a title keeps beside the note before the note moves under it (a longer title is elided).
     readonly property real titleRoom: Math.min(titleColumn.implicitWidth, 200)
-    readonly property bool noteUnder: stackShown && width < titleRoom + columnSpacing + stackNote.implicitWidth
+    readonly property bool noteUnder: stackShown && width < titleRoom + columnSpacing + stackNote.lineWidth
     columns: noteUnder ? 1 : 3
     columnSpacing: 8
     rowSpacing: 4
@@ -43,88 +44,110 @@ GridLayout {
         }
     }
 
-    // The stacked-preview note.
-    Row {
+    // The stacked-preview note: the badge, the frames left out and the way back, then the set tabs. Under the title
+    // it takes the header's width and no more than one line of it, the tabs wrapping; beside the title it keeps that
+    // one line.
+    Flow {
         id: stackNote
+        objectName: "StackNote"
+        // Its width on one line (a Flow's own implicit width is that of its widest line once it wraps), summed in
+        // the Flow's order and rounded up, so that a line given just that width never wraps on a rounding.
+        readonly property real lineWidth: {
+            let width = stackFacts.width
+            for (let i = 0; i < stackTabs.count; ++i)
+                width = width + spacing + (stackTabs.itemAt(i)?.width ?? 0)
+            return Math.ceil(width)
+        }
         Layout.alignment: frameHeader.noteUnder ? Qt.AlignLeft : Qt.AlignVCenter
+        Layout.fillWidth: frameHeader.noteUnder
+        Layout.minimumWidth: 0
+        Layout.preferredWidth: lineWidth
+        Layout.maximumWidth: lineWidth
         visible: frameHeader.stackShown
         spacing: 8
-        Rectangle {
-            objectName: "StackBadge"
-            anchors.verticalCenter: parent.verticalCenter
-            width: badgeText.implicitWidth + 20
-            height: badgeText.implicitHeight + 6
-            radius: 9
-            color: frameHeader.shownStack.ShownStackSoft
-            border.color: frameHeader.shownStack.ShownStackAccent
-            border.width: 1
-            ToolTip.visible: badgeHover.hovered
-            ToolTip.text: "This is a stacked preview, not one of your frames: it has no verdict to approve or reject. "
-                + "The color says which frames it is made of - green good, amber all, red rejected only"
-            HoverHandler { id: badgeHover }
-            Text {
-                id: badgeText
-                anchors.centerIn: parent
-                text: frameHeader.shownStack.ShownStackBadge
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                color: frameHeader.shownStack.ShownStackAccent
-            }
-        }
-        // The frames the stack left out, each with the engine's reason, behind a link.
-        Text {
-            objectName: "StackNotUsedLink"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: frameHeader.shownStack.StackNotUsed.length > 0
-            text: frameHeader.shownStack.StackNotUsedText
-            color: Theme.WarnBrush
-            font.pixelSize: 11
-            font.underline: true
-            TapHandler { onTapped: notUsedFlyout.open() }
-            Popup {
-                id: notUsedFlyout
-                y: parent.height + 4
-                padding: 10
-                background: Rectangle {
-                    color: Theme.C_151A23
-                    border.color: Theme.PanelBorderBrush
-                    radius: 6
+
+        Row {
+            id: stackFacts
+            // A Flow aligns the tops of a line; as tall as a tab, the row centres its items on the tabs' middle.
+            height: Math.max(implicitHeight, stackTabs.count > 0 ? stackTabs.itemAt(0)?.height ?? 0 : 0)
+            spacing: 8
+            Rectangle {
+                objectName: "StackBadge"
+                anchors.verticalCenter: parent.verticalCenter
+                width: badgeText.implicitWidth + 20
+                height: badgeText.implicitHeight + 6
+                radius: 9
+                color: frameHeader.shownStack.ShownStackSoft
+                border.color: frameHeader.shownStack.ShownStackAccent
+                border.width: 1
+                ToolTip.visible: badgeHover.hovered
+                ToolTip.text: "This is a stacked preview, not one of your frames: it has no verdict to approve or reject. "
+                    + "The color says which frames it is made of - green good, amber all, red rejected only"
+                HoverHandler { id: badgeHover }
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: frameHeader.shownStack.ShownStackBadge
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: frameHeader.shownStack.ShownStackAccent
                 }
-                Column {
-                    spacing: 4
-                    Repeater {
-                        model: frameHeader.shownStack.StackNotUsed
-                        Text {
-                            required property string modelData
-                            objectName: "StackNotUsedLine"
-                            text: modelData
-                            color: Theme.TextPrimaryBrush
-                            font.pixelSize: 11
+            }
+            // The frames the stack left out, each with the engine's reason, behind a link.
+            Text {
+                objectName: "StackNotUsedLink"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: frameHeader.shownStack.StackNotUsed.length > 0
+                text: frameHeader.shownStack.StackNotUsedText
+                color: Theme.WarnBrush
+                font.pixelSize: 11
+                font.underline: true
+                TapHandler { onTapped: notUsedFlyout.open() }
+                Popup {
+                    id: notUsedFlyout
+                    y: parent.height + 4
+                    padding: 10
+                    background: Rectangle {
+                        color: Theme.C_151A23
+                        border.color: Theme.PanelBorderBrush
+                        radius: 6
+                    }
+                    Column {
+                        spacing: 4
+                        Repeater {
+                            model: frameHeader.shownStack.StackNotUsed
+                            Text {
+                                required property string modelData
+                                objectName: "StackNotUsedLine"
+                                text: modelData
+                                color: Theme.TextPrimaryBrush
+                                font.pixelSize: 11
+                            }
                         }
                     }
                 }
             }
-        }
-        VButton {
-            objectName: "BackFromStackButton"
-            focusPolicy: Qt.NoFocus
-            font.pixelSize: 11
-            leftPadding: 8
-            rightPadding: 8
-            topPadding: 2
-            bottomPadding: 2
-            text: frameHeader.shownStack.BackFromStackText
-            ToolTip.visible: hovered
-            ToolTip.text: frameHeader.shownStack.BackFromStackTip
-            onClicked: frameHeader.shownStack.ShowFrame()
+            VButton {
+                objectName: "BackFromStackButton"
+                focusPolicy: Qt.NoFocus
+                font.pixelSize: 11
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 2
+                bottomPadding: 2
+                text: frameHeader.shownStack.BackFromStackText
+                ToolTip.visible: hovered
+                ToolTip.text: frameHeader.shownStack.BackFromStackTip
+                onClicked: frameHeader.shownStack.ShowFrame()
+            }
         }
         // One tab per frame set of the session: its stored stack's frames, the one on screen marked.
         Repeater {
+            id: stackTabs
             model: frameHeader.viewModel.StoredStacks.StackTabs
             delegate: SegToggle {
                 required property var modelData
                 objectName: "StackTab"
-                anchors.verticalCenter: parent.verticalCenter
                 kind: "tab"
                 focusPolicy: Qt.NoFocus
                 font.pixelSize: 11

@@ -12,9 +12,11 @@ Hud {
     property real maximumWidth: Infinity
 
     objectName: "ViewerToolBar"
-    implicitWidth: Math.max(buttons.childrenRect.width, compareGroup.visible ? compareGroup.width : 0) + 2 * padding
+    implicitWidth: Math.max(buttons.childrenRect.width, compareGroup.visible ? compareGroup.implicitWidth : 0)
+                   + 2 * padding
 
-    // The compare group takes a line of its own under the buttons, so the bar stays inside a narrow viewer.
+    // The compare group takes a line of its own under the buttons, and its toggles one more under the stacks it
+    // compares where the viewer is narrower still, so the bar stays inside a narrow viewer.
     Column {
         spacing: 3
         Flow {
@@ -247,82 +249,95 @@ Hud {
                 ToolTip.text: "The file's header"
             }
         }
-        Row {
+        Flow {
             id: compareGroup
             objectName: "StackCompareGroup"
+            // Both parts share a line's height, so each centres its items as one row would.
+            readonly property real lineHeight: Math.max(comparedStacks.implicitHeight, compareToggles.implicitHeight)
+            width: buttons.width
             spacing: 4
             visible: bar.viewModel.ShownStack.StackShown && bar.viewModel.StoredStacks.CanBlinkStacks
-            VComboBox {
-                objectName: "StackABox"
-                anchors.verticalCenter: parent.verticalCenter
-                implicitHeight: 28
-                font.pixelSize: 12
-                model: bar.viewModel.Stack.StackSetNames
-                currentIndex: bar.viewModel.StoredStacks.StackBlinkA
-                onActivated: index => bar.viewModel.StoredStacks.SetBlinkPair(index, bar.viewModel.StoredStacks.StackBlinkB)
-                ToolTip.visible: hovered
-                ToolTip.text: "Stack A"
+            Row {
+                id: comparedStacks
+                height: compareGroup.lineHeight
+                spacing: 4
+                VComboBox {
+                    objectName: "StackABox"
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitHeight: 28
+                    font.pixelSize: 12
+                    model: bar.viewModel.Stack.StackSetNames
+                    currentIndex: bar.viewModel.StoredStacks.StackBlinkA
+                    onActivated: index => bar.viewModel.StoredStacks.SetBlinkPair(index, bar.viewModel.StoredStacks.StackBlinkB)
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Stack A"
+                }
+                VButton {
+                    objectName: "StackSwapButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    focusPolicy: Qt.NoFocus
+                    implicitHeight: 22
+                    text: "\u21c4"
+                    onClicked: bar.viewModel.StoredStacks.SwapBlinkPair()
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Swap A and B"
+                }
+                VComboBox {
+                    objectName: "StackBBox"
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitHeight: 28
+                    font.pixelSize: 12
+                    model: bar.viewModel.Stack.StackSetNames
+                    currentIndex: bar.viewModel.StoredStacks.StackBlinkB
+                    onActivated: index => bar.viewModel.StoredStacks.SetBlinkPair(bar.viewModel.StoredStacks.StackBlinkA, index)
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Stack B"
+                }
             }
-            VButton {
-                objectName: "StackSwapButton"
-                anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
-                implicitHeight: 22
-                text: "\u21c4"
-                onClicked: bar.viewModel.StoredStacks.SwapBlinkPair()
-                ToolTip.visible: hovered
-                ToolTip.text: "Swap A and B"
-            }
-            VComboBox {
-                objectName: "StackBBox"
-                anchors.verticalCenter: parent.verticalCenter
-                implicitHeight: 28
-                font.pixelSize: 12
-                model: bar.viewModel.Stack.StackSetNames
-                currentIndex: bar.viewModel.StoredStacks.StackBlinkB
-                onActivated: index => bar.viewModel.StoredStacks.SetBlinkPair(bar.viewModel.StoredStacks.StackBlinkA, index)
-                ToolTip.visible: hovered
-                ToolTip.text: "Stack B"
-            }
-            // The three checks follow the view model only: a click asks, the state it sets shows.
-            SegToggle {
-                objectName: "StackBlinkToggle"
-                anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
-                checkable: false
-                implicitHeight: 22
-                font.pixelSize: 11
-                text: "Blink"
-                checked: bar.viewModel.Compare.StackBlinking
-                onClicked: bar.viewModel.Compare.ToggleStackBlink()
-                ToolTip.visible: hovered
-                ToolTip.text: "Flip the picture between A and B to see what the extra frames change (B; Space or Esc stops)"
-            }
-            SegToggle {
-                objectName: "StackSliderToggle"
-                anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
-                checkable: false
-                implicitHeight: 22
-                font.pixelSize: 11
-                text: "Slider"
-                checked: bar.viewModel.Compare.StackSplitVisible
-                onClicked: bar.viewModel.Compare.ToggleStackSplit()
-                ToolTip.visible: hovered
-                ToolTip.text: "A on the left, B on the right of a divider you drag over the picture"
-            }
-            SegToggle {
-                objectName: "StackDiffToggle"
-                anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
-                checkable: false
-                implicitHeight: 22
-                font.pixelSize: 11
-                text: "Difference"
-                checked: bar.viewModel.Compare.StackDiffShown
-                onClicked: bar.viewModel.Compare.ToggleStackDiff()
-                ToolTip.visible: hovered
-                ToolTip.text: "B minus A on the same pixels: amber where B is brighter, blue where it is dimmer"
+            Row {
+                id: compareToggles
+                height: compareGroup.lineHeight
+                spacing: 4
+                // The three checks follow the view model only: a click asks, the state it sets shows.
+                SegToggle {
+                    objectName: "StackBlinkToggle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    focusPolicy: Qt.NoFocus
+                    checkable: false
+                    implicitHeight: 22
+                    font.pixelSize: 11
+                    text: "Blink"
+                    checked: bar.viewModel.Compare.StackBlinking
+                    onClicked: bar.viewModel.Compare.ToggleStackBlink()
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Flip the picture between A and B to see what the extra frames change (B; Space or Esc stops)"
+                }
+                SegToggle {
+                    objectName: "StackSliderToggle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    focusPolicy: Qt.NoFocus
+                    checkable: false
+                    implicitHeight: 22
+                    font.pixelSize: 11
+                    text: "Slider"
+                    checked: bar.viewModel.Compare.StackSplitVisible
+                    onClicked: bar.viewModel.Compare.ToggleStackSplit()
+                    ToolTip.visible: hovered
+                    ToolTip.text: "A on the left, B on the right of a divider you drag over the picture"
+                }
+                SegToggle {
+                    objectName: "StackDiffToggle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    focusPolicy: Qt.NoFocus
+                    checkable: false
+                    implicitHeight: 22
+                    font.pixelSize: 11
+                    text: "Difference"
+                    checked: bar.viewModel.Compare.StackDiffShown
+                    onClicked: bar.viewModel.Compare.ToggleStackDiff()
+                    ToolTip.visible: hovered
+                    ToolTip.text: "B minus A on the same pixels: amber where B is brighter, blue where it is dimmer"
+                }
             }
         }
     }
