@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "ClickPoint.h"
 
 #include "pictures/FitsWriter.h"
 #include "support/ColourField.h"
@@ -45,8 +46,7 @@ protected:
     void Press(QQuickItem* item) const {
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(Combine().Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(Combine().Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
     }
     std::string Stack(const std::string& name, const std::string& filter, double sky, unsigned seed) {
         const std::filesystem::path path = m_stacks / name;

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "EscapedErrors.h"
 #include "services/CrashReports.h"
 #include "services/NightVision.h"
@@ -141,10 +142,10 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
     QPointF InWindow(const QQuickItem& item, QPointF local) const { return item.mapToScene(local); }
-    void Click(const QQuickItem& item, QPointF local, Qt::MouseButton button = Qt::LeftButton) const {
-        QTest::mouseClick(m_window.get(), button, Qt::NoModifier, InWindow(item, local).toPoint());
+    void Click(QQuickItem& item, QPointF local, Qt::MouseButton button = Qt::LeftButton) const {
+        QTest::mouseClick(m_window.get(), button, Qt::NoModifier, halvorn::testing::ClickPoint(item, local));
     }
-    void Click(const QQuickItem* item) const {
+    void Click(QQuickItem* item) const {
         ASSERT_NE(item, nullptr);
         Click(*item, QPointF(item->width() / 2, item->height() / 2));
     }

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "ClickPoint.h"
 
 #include "viewmodels/handoffs/WorkflowMastersDialog.h"
 #include "viewmodels/masters/NightMastersDialog.h"
@@ -49,8 +50,7 @@ protected:
     void PressIn(QQuickWindow& window, QQuickItem* item) const {
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
     }
 
     std::vector<std::optional<WorkflowMastersDialog::Answer>> m_answers;

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "ClickPoint.h"
 
 #include "mosaic/MosaicStitch.h"
 #include "mosaic/PanelLoading.h"
@@ -36,8 +37,7 @@ protected:
     void Press(QQuickItem* item) const {
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(Mosaic().Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(Mosaic().Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
     }
 
     halvorn::testing::TempDir m_panels;

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "ClickPoint.h"
 
 #include "measure/FrameResult.h"
 #include "stores/StackStore.h"
@@ -70,8 +71,7 @@ protected:
         if (line == nullptr) {
             return nullptr;
         }
-        const QPointF centre = line->mapToScene(QPointF(line->width() / 2, line->height() / 2));
-        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, halvorn::testing::ClickPoint(*line));
         EXPECT_TRUE(WaitFor([&] { return Item(QStringLiteral("MenuPopup"))->property("opened").toBool(); }));
         // The entries of the menu just built, once its delegates are made (those of an earlier menu may linger).
         QQuickItem* found = nullptr;

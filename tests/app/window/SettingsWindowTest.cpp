@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "ClickPoint.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -30,8 +31,7 @@ protected:
 
     static void ClickIn(QQuickWindow& window, QQuickItem* item) {
         ASSERT_NE(item, nullptr);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
     }
 
     static bool Shown(const QQuickItem* item) { return item != nullptr && item->isVisible(); }

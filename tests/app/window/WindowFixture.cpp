@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "ClickPoint.h"
 
 #include "support/SmallLight.h"
 #include "support/SyntheticFits.h"
@@ -165,14 +166,7 @@ QQuickItem* WindowFixture::Item(const QString& name) const {
 
 void WindowFixture::Click(QQuickItem* item) const {
     ASSERT_NE(item, nullptr);
-    // Rows, columns and layouts place what was just made when the window next polishes; a click sent sooner lands
-    // where the item was made (on a menu's first entry, or a card's first button), not where it is drawn. Inner
-    // ones first, as the outer ones place them by their sizes.
-    for (QQuickItem* placed = item; placed != nullptr; placed = placed->parentItem()) {
-        placed->ensurePolished();
-    }
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
 }
 
 void WindowFixture::Key(int key, Qt::KeyboardModifiers modifiers) const {
