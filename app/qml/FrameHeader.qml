@@ -161,112 +161,125 @@ GridLayout {
 
     // The frame actions: while a frame is selected and shown (not a stack), outside viewer mode. Every button keeps
     // its place whatever the verdict: Auto's room is kept while it is hidden and the pill has the room of its
-    // widest text, so a second click never lands on another button.
-    Row {
+    // widest text, so a second click never lands on another button. In a narrow viewer "Back to stack" goes on a
+    // second line rather than push the viewer under the inspector.
+    Flow {
+        id: frameActions
         objectName: "FrameActions"
+        readonly property real lineWidth:
+            Math.ceil(verdictRow.width + (backToStack.visible ? spacing + backToStack.width : 0))
         Layout.alignment: Qt.AlignVCenter
+        Layout.fillWidth: true
+        Layout.minimumWidth: verdictRow.width
+        Layout.preferredWidth: lineWidth
+        Layout.maximumWidth: lineWidth
         visible: frameHeader.row !== null && !frameHeader.stackShown && !frameHeader.viewModel.Frames.ViewerMode
         spacing: 6
 
-        // Approve and Reject, disabled while the frames they would act on take no verdict.
-        Item {
-            id: verdictButtons
-            readonly property string refusal: frameHeader.controller.VerdictRefusal
-            width: pair.width
-            height: pair.height
-            Row {
-                id: pair
-                spacing: 6
-                VButton {
-                    objectName: "ApproveButton"
-                    focusPolicy: Qt.NoFocus
-                    enabled: verdictButtons.refusal === ""
-                    font.pixelSize: 11
-                    leftPadding: 8
-                    rightPadding: 8
-                    topPadding: 2
-                    bottomPadding: 2
-                    text: "Approve"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Mark this frame good whatever the checks say (W)"
-                    onClicked: frameHeader.viewModel.Frames.ApproveFrameCommand.Run()
-                }
-                VButton {
-                    objectName: "RejectButton"
-                    focusPolicy: Qt.NoFocus
-                    enabled: verdictButtons.refusal === ""
-                    font.pixelSize: 11
-                    leftPadding: 8
-                    rightPadding: 8
-                    topPadding: 2
-                    bottomPadding: 2
-                    text: "Reject"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Mark this frame rejected whatever the checks say (S)"
-                    onClicked: frameHeader.viewModel.Frames.RejectFrameCommand.Run()
-                }
-            }
-            // A disabled button sees no pointer, so a cover over the pair says why while they are disabled.
+        Row {
+            id: verdictRow
+            spacing: 6
+            // Approve and Reject, disabled while the frames they would act on take no verdict.
             Item {
-                objectName: "VerdictRefusal"
-                anchors.fill: parent
-                visible: verdictButtons.refusal !== ""
-                ToolTip.visible: refusalHover.hovered
-                ToolTip.text: verdictButtons.refusal
-                HoverHandler { id: refusalHover }
+                id: verdictButtons
+                readonly property string refusal: frameHeader.controller.VerdictRefusal
+                width: pair.width
+                height: pair.height
+                Row {
+                    id: pair
+                    spacing: 6
+                    VButton {
+                        objectName: "ApproveButton"
+                        focusPolicy: Qt.NoFocus
+                        enabled: verdictButtons.refusal === ""
+                        font.pixelSize: 11
+                        leftPadding: 8
+                        rightPadding: 8
+                        topPadding: 2
+                        bottomPadding: 2
+                        text: "Approve"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Mark this frame good whatever the checks say (W)"
+                        onClicked: frameHeader.viewModel.Frames.ApproveFrameCommand.Run()
+                    }
+                    VButton {
+                        objectName: "RejectButton"
+                        focusPolicy: Qt.NoFocus
+                        enabled: verdictButtons.refusal === ""
+                        font.pixelSize: 11
+                        leftPadding: 8
+                        rightPadding: 8
+                        topPadding: 2
+                        bottomPadding: 2
+                        text: "Reject"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Mark this frame rejected whatever the checks say (S)"
+                        onClicked: frameHeader.viewModel.Frames.RejectFrameCommand.Run()
+                    }
+                }
+                // A disabled button sees no pointer, so a cover over the pair says why while they are disabled.
+                Item {
+                    objectName: "VerdictRefusal"
+                    anchors.fill: parent
+                    visible: verdictButtons.refusal !== ""
+                    ToolTip.visible: refusalHover.hovered
+                    ToolTip.text: verdictButtons.refusal
+                    HoverHandler { id: refusalHover }
+                }
             }
-        }
-        Item {
-            objectName: "AutoSlot"
-            width: autoButton.implicitWidth
-            height: autoButton.implicitHeight
-            anchors.verticalCenter: parent.verticalCenter
-            VButton {
-                id: autoButton
-                objectName: "AutoButton"
-                anchors.fill: parent
-                focusPolicy: Qt.NoFocus
-                visible: frameHeader.row !== null && frameHeader.row.IsManual
-                font.pixelSize: 11
-                leftPadding: 8
-                rightPadding: 8
-                topPadding: 2
-                bottomPadding: 2
-                text: "Auto"
-                ToolTip.visible: hovered
-                ToolTip.text: "Drop your mark and use the automatic verdict again (Q)"
-                onClicked: frameHeader.viewModel.Frames.ClearFrameVerdictCommand.Run()
-            }
-        }
-        Item {
-            width: Math.max(pill.width, frameHeader.controller.VerdictTextRoom(pillText.font) + 20)
-            height: pill.height
-            anchors.verticalCenter: parent.verticalCenter
-            Rectangle {
-                id: pill
-                objectName: "VerdictPill"
-                readonly property string text: pillText.text
-                width: pillText.implicitWidth + 20
-                height: pillText.implicitHeight + 6
-                radius: 9
-                color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictBackground) : "transparent"
-                ToolTip.visible: pillHover.hovered
-                ToolTip.text: "✎ = set by you"
-                HoverHandler { id: pillHover }
-                Text {
-                    id: pillText
-                    anchors.centerIn: parent
-                    text: frameHeader.row ? frameHeader.row.VerdictText : ""
+            Item {
+                objectName: "AutoSlot"
+                width: autoButton.implicitWidth
+                height: autoButton.implicitHeight
+                anchors.verticalCenter: parent.verticalCenter
+                VButton {
+                    id: autoButton
+                    objectName: "AutoButton"
+                    anchors.fill: parent
+                    focusPolicy: Qt.NoFocus
+                    visible: frameHeader.row !== null && frameHeader.row.IsManual
                     font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictForeground)
-                        : Theme.TextPrimaryBrush
+                    leftPadding: 8
+                    rightPadding: 8
+                    topPadding: 2
+                    bottomPadding: 2
+                    text: "Auto"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Drop your mark and use the automatic verdict again (Q)"
+                    onClicked: frameHeader.viewModel.Frames.ClearFrameVerdictCommand.Run()
+                }
+            }
+            Item {
+                width: Math.max(pill.width, frameHeader.controller.VerdictTextRoom(pillText.font) + 20)
+                height: pill.height
+                anchors.verticalCenter: parent.verticalCenter
+                Rectangle {
+                    id: pill
+                    objectName: "VerdictPill"
+                    readonly property string text: pillText.text
+                    width: pillText.implicitWidth + 20
+                    height: pillText.implicitHeight + 6
+                    radius: 9
+                    color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictBackground)
+                        : "transparent"
+                    ToolTip.visible: pillHover.hovered
+                    ToolTip.text: "✎ = set by you"
+                    HoverHandler { id: pillHover }
+                    Text {
+                        id: pillText
+                        anchors.centerIn: parent
+                        text: frameHeader.row ? frameHeader.row.VerdictText : ""
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        color: frameHeader.row ? frameHeader.controller.Colour(frameHeader.row.VerdictForeground)
+                            : Theme.TextPrimaryBrush
+                    }
                 }
             }
         }
         VButton {
+            id: backToStack
             objectName: "BackToStackButton"
-            anchors.verticalCenter: parent.verticalCenter
             visible: frameHeader.shownStack.CanReturnToStack
             focusPolicy: Qt.NoFocus
             font.pixelSize: 11

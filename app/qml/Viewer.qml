@@ -448,7 +448,7 @@ Rectangle {
         }
     }
 
-    // A stack on screen is framed in the colour of its frame set, its tag in the corner.
+    // A stack on screen is framed in the colour of its frame set, its tag in the corner under the tool bar.
     Rectangle {
         objectName: "StackFrame"
         anchors.fill: parent
@@ -458,9 +458,8 @@ Rectangle {
         border.width: 2
         border.color: viewport.viewModel.ShownStack.ShownStackAccent
         Rectangle {
-            anchors.top: parent.top
-            anchors.left: parent.left
-            anchors.margins: 10
+            x: 10
+            y: toolBar.visible ? toolBar.y + toolBar.height + 6 : 10
             width: stackTag.implicitWidth + 16
             height: stackTag.implicitHeight + 6
             radius: 4

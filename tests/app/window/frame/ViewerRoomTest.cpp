@@ -26,6 +26,8 @@ struct RoomCase {
     // A stored stack of the selected frame's session on screen (with a second one, so that the tool bar compares
     // them), or the frame itself.
     bool Stack;
+    // The frame shown again after its stack, with "Back to stack" among its actions.
+    bool BackFromStack = false;
 };
 
 void PrintTo(const RoomCase& roomCase, std::ostream* out) {
@@ -67,10 +69,14 @@ TEST_P(ViewerRoom, TheViewerAndItsToolBarStayLeftOfTheInspector) {
     FrameRow* row = ViewModel().Frames()->ShownRows().Items().front();
     ViewModel().Frames()->SetSelectedRow(row);
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
-    if (roomCase.Stack) {
+    if (roomCase.Stack || roomCase.BackFromStack) {
         StoreTwoStacks(*row);
         ViewModel().Stored()->SelectStackSet(QStringLiteral("0"));
         ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->StackShown(); }));
+    }
+    if (roomCase.BackFromStack) {
+        ViewModel().ShownStack()->ShowFrame();
+        ASSERT_TRUE(ViewModel().ShownStack()->CanReturnToStack());
     }
     Window().resize(roomCase.WindowWidth, roomCase.WindowHeight);
     ASSERT_TRUE(WaitFor([&] {
@@ -111,8 +117,13 @@ TEST_P(ViewerRoom, TheViewerAndItsToolBarStayLeftOfTheInspector) {
                 << "a set tab of the header lies under the inspector";
         }
         EXPECT_LE(Place("BackFromStackButton").right(), viewer.right() + 0.5);
+        EXPECT_GE(Place("StackTag").top(), Place("ViewerToolBar").bottom()) << "the stack's tag lies under the tool bar";
+        EXPECT_TRUE(viewer.contains(Place("StackTag")));
     } else {
         EXPECT_LE(Place("FrameActions").right(), viewer.right() + 0.5);
+        if (roomCase.BackFromStack) {
+            EXPECT_LE(Place("BackToStackButton").right(), viewer.right() + 0.5) << "\"Back to stack\" lies under the inspector";
+        }
     }
 }
 
@@ -120,7 +131,8 @@ TEST_P(ViewerRoom, TheViewerAndItsToolBarStayLeftOfTheInspector) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ViewerRoom,
                          ::testing::Values(RoomCase{"StackAt1600x1000", 1600, 1000, true},
                                            RoomCase{"StackAt1280x800", 1280, 800, true},
-                                           RoomCase{"FrameAt1280x800", 1280, 800, false}),
+                                           RoomCase{"FrameAt1280x800", 1280, 800, false},
+                                           RoomCase{"FrameBackFromStackAt1280x800", 1280, 800, false, true}),
                          [](const auto& info) { return info.param.Name; });
 
 } // namespace
