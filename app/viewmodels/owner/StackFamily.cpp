@@ -40,7 +40,9 @@ void StackFamily::Build(ViewModelStartup& startup) {
                     const std::optional<ShownStackFile> shown = m_stack ? m_stack->ShownFile() : std::nullopt;
                     return shown ? shown->Path : std::string();
                 },
-            .Status = m_ctx.Status.Report()},
+            .Status = m_ctx.Status.Report(),
+            .DifferenceSets =
+                [this] { return m_compare ? m_compare->DifferenceSets() : std::optional<std::pair<int, int>>(); }},
         &m_owner);
     QObject::connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_owner.Sky(), &SkyPanel::UpdateSkyOverlay);
     m_stack = std::make_unique<StackPanel>(
@@ -242,7 +244,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
     QObject::connect(m_compare.get(), &ComparePanel::DifferenceChanged, m_save.get(), &SavePanel::PictureChanged);
     // The difference on screen is badged and explained in place of the stack's statistics.
     QObject::connect(m_compare.get(), &ComparePanel::DifferenceChanged, &m_owner, [this] {
-        m_shownStack->SetDifferenceSets(m_compare->DifferenceSets());
+        m_shownStack->FollowDifference();
         m_stackStats->Refresh();
     });
     // Every stack put on screen is measured; a frame on screen leaves the panel as it is.

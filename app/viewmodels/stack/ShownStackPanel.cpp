@@ -28,10 +28,6 @@ ShownStackPanel::ShownStackPanel(Needs needs, QObject* parent) : QObject(parent)
 
 void ShownStackPanel::DisplayStack(QImage picture, std::optional<PlateSolution> solution, const QString& caption,
                                    int set, SessionGroup* nightsSession, const QString& key, int frames) {
-    // A difference is made for one stack: another one on screen ends it.
-    if (key != m_key) {
-        m_difference.reset();
-    }
     m_key = key;
     const qsizetype mark = caption.indexOf(LeftOutMark);
     m_notUsed = mark < 0 ? QStringList() : caption.mid(mark + 1).split('\n', Qt::SkipEmptyParts);
@@ -48,7 +44,6 @@ void ShownStackPanel::DisplayStack(QImage picture, std::optional<PlateSolution> 
 
 void ShownStackPanel::DisplayColour(QImage picture, std::optional<PlateSolution> solution, const QString& caption,
                                     const QString& key, ColourFacts facts) {
-    m_difference.reset();
     m_key = key;
     m_notUsed.clear();
     m_caption = caption;
@@ -88,7 +83,6 @@ void ShownStackPanel::ShowFrame() {
     m_solution.reset();
     m_nights = nullptr;
     m_colour.reset();
-    m_difference.reset();
     emit ShownChanged();
     m_needs.ShowSelectedFrame();
 }
@@ -110,7 +104,6 @@ void ShownStackPanel::CloseStandaloneStack() {
     m_nights = nullptr;
     m_key.clear();
     m_colour.reset();
-    m_difference.reset();
     // The stack belonged to no scanned session: there is no stack to go back to from a frame.
     m_hasStack = false;
     emit ShownChanged();
@@ -152,7 +145,7 @@ QString ShownStackPanel::ShownStackBadge() const {
     if (!StackShown()) {
         return QStringLiteral("STACK");
     }
-    if (m_difference) {
+    if (Difference()) {
         return QStringLiteral("DIFFERENCE");
     }
     if (m_colour) {
@@ -165,9 +158,9 @@ QString ShownStackPanel::ShownStackTag() const {
     if (!StackShown()) {
         return {};
     }
-    if (m_difference) {
-        return QStringLiteral("DIFFERENCE · ") + StackFrameSets::ShortName(m_difference->second).toUpper() +
-               QStringLiteral(" − ") + StackFrameSets::ShortName(m_difference->first).toUpper();
+    if (const auto sets = Difference()) {
+        return QStringLiteral("DIFFERENCE · ") + StackFrameSets::ShortName(sets->second).toUpper() +
+               QStringLiteral(" − ") + StackFrameSets::ShortName(sets->first).toUpper();
     }
     if (m_colour) {
         return QString::fromStdString(ColourPictureFile::MemberName(m_colour->Palette)) +
@@ -190,17 +183,19 @@ QColor ShownStackPanel::Soft(int set) const {
 }
 
 QColor ShownStackPanel::ShownStackAccent() const {
-    return StackShown() ? Accent(m_colour || m_difference ? ColourSet : m_set) : Accent(-1);
+    return StackShown() ? Accent(m_colour || Difference() ? ColourSet : m_set) : Accent(-1);
 }
 
 QColor ShownStackPanel::ShownStackSoft() const {
-    return StackShown() ? Soft(m_colour || m_difference ? ColourSet : m_set) : QColor(Qt::transparent);
+    return StackShown() ? Soft(m_colour || Difference() ? ColourSet : m_set) : QColor(Qt::transparent);
 }
 
-void ShownStackPanel::SetDifferenceSets(std::optional<std::pair<int, int>> sets) {
-    if (std::exchange(m_difference, sets) != sets) {
-        emit ShownChanged();
-    }
+void ShownStackPanel::FollowDifference() {
+    emit ShownChanged();
+}
+
+std::optional<std::pair<int, int>> ShownStackPanel::Difference() const {
+    return m_needs.DifferenceSets ? m_needs.DifferenceSets() : std::nullopt;
 }
 
 QString ShownStackPanel::StackNotUsedText() const {

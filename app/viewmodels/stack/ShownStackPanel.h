@@ -64,6 +64,9 @@ public:
         std::function<std::string()> SelectedFramePath{};
         std::function<std::string()> ShownStackPath{};
         StatusReport Status{};
+        // The frame sets of the difference of two stacks shown in place of the stack on screen (the second minus
+        // the first); none while there is none.
+        std::function<std::optional<std::pair<int, int>>()> DifferenceSets{};
     };
 
     ShownStackPanel(Needs needs, QObject* parent = nullptr);
@@ -114,9 +117,8 @@ public:
     bool CanReturnToStack() const { return m_hasStack && !StackShown(); }
     // Whether a stored stack can be shown again (none after the one asked for could not be read).
     void SetHasStack(bool on);
-    // The difference of two frame sets of the stack on screen (the second minus the first) is shown instead of
-    // it, or no longer (none): the badge, tag and colours say so.
-    void SetDifferenceSets(std::optional<std::pair<int, int>> sets);
+    // A difference came on screen or went: the badge, tag and colours follow.
+    void FollowDifference();
     const std::optional<PlateSolution>& ShownSolution() const { return m_solution; }
     // A sky solution found later for the stack on screen under that key (kept only with WCS).
     void SetShownSolution(const QString& key, const PlateSolution& solution);
@@ -150,6 +152,8 @@ signals:
     void StandaloneClosed();
 
 private:
+    std::optional<std::pair<int, int>> Difference() const;
+
     Needs m_needs;
     QImage m_picture;
     std::optional<PlateSolution> m_solution;
@@ -160,7 +164,6 @@ private:
     SessionGroup* m_nights = nullptr;
     QStringList m_notUsed;
     std::optional<ColourFacts> m_colour;
-    std::optional<std::pair<int, int>> m_difference;
     bool m_hasStack = false;
     bool m_standalone = false;
 };
