@@ -178,10 +178,10 @@ constexpr Command CommandTable[] = {
      RunMosaic},
 };
 
-void PrintUsage() {
-    fmt::print(stderr, "usage: hvtool COMMAND ARGS...\n");
+void PrintUsage(std::FILE* stream) {
+    fmt::print(stream, "usage: hvtool COMMAND ARGS...\n");
     for (const auto& command : CommandTable) {
-        fmt::print(stderr, "  hvtool {}\n", command.Usage);
+        fmt::print(stream, "  hvtool {}\n", command.Usage);
     }
 }
 
@@ -189,10 +189,14 @@ void PrintUsage() {
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        PrintUsage();
+        PrintUsage(stderr);
         return 2;
     }
     const std::string_view name = argv[1];
+    if (name == "--help") {
+        PrintUsage(stdout);
+        return 0;
+    }
     const std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& command : CommandTable) {
         if (command.Name == name) {
@@ -205,6 +209,6 @@ int main(int argc, char* argv[]) {
         }
     }
     fmt::print(stderr, "hvtool: unknown command '{}'\n", halvorn::EchoedText(name));
-    PrintUsage();
+    PrintUsage(stderr);
     return 2;
 }

@@ -279,6 +279,10 @@ void Session::Settle() {
 int main(int argc, char* argv[]) {
     using namespace halvorn;
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args.front() == "--help") {
+        fmt::print("{}", hvvm::Usage());
+        return 0;
+    }
     bool timings = false;
     if (!args.empty() && args.front() == "--timings") {
         timings = true;

@@ -1,0 +1,35 @@
+# Fails when the command reference in DOC and the commands a driver lists with --help disagree: a command of the
+# driver (PROGRAM, named NAME in its usage lines) without an entry in DOC, or an entry in DOC for no command. An
+# entry is a "### command" heading or a table row that starts with "| `command`".
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE usage RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NAME} --help failed (${status}): ${errors}")
+endif()
+string(REGEX MATCHALL "\n  ${NAME} [a-z0-9-]+" usageLines "\n${usage}")
+set(listed "")
+foreach(line IN LISTS usageLines)
+    string(REGEX REPLACE "^\n  ${NAME} " "" command "${line}")
+    list(APPEND listed ${command})
+endforeach()
+list(REMOVE_DUPLICATES listed)
+if(NOT listed)
+    message(FATAL_ERROR "${NAME} --help lists no command:\n${usage}")
+endif()
+
+file(STRINGS ${DOC} entries REGEX "^(### [a-z0-9-]+$|\\| `[a-z0-9-]+`)")
+set(documented "")
+foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^(### |\\| `)([a-z0-9-]+).*$" "\\2" command "${entry}")
+    list(APPEND documented ${command})
+endforeach()
+
+set(missing ${listed})
+list(REMOVE_ITEM missing ${documented})
+set(stale ${documented})
+list(REMOVE_ITEM stale ${listed})
+if(missing OR stale)
+    message(FATAL_ERROR "${DOC} and ${NAME} --help disagree:\n  not in the reference: ${missing}\n"
+                        "  in the reference but not a command: ${stale}")
+endif()
+list(LENGTH listed count)
+message(STATUS "${DOC} names the ${count} commands of ${NAME}")
