@@ -53,6 +53,9 @@ Json CardJson(app::MainViewModel& vm) {
     return {{"StackVisible", card.StackVisible()},
             {"StackFrameSet", card.StackFrameSet()},
             {"StackSummary", Text(card.StackSummary())},
+            // The most frames a stack of the card's session takes: 150 for all nights, else 60.
+            {"StackCap", card.SessionToStack() != nullptr ? Json(app::StackFrameSets::StackCap(*card.SessionToStack()))
+                                                          : Json(nullptr)},
             {"StackProblem", Text(card.StackProblem())},
             {"StackFrames", frames},
             {"StackKeep", card.StackKeep()},

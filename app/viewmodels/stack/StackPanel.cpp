@@ -279,7 +279,7 @@ void StackPanel::SelectStackFrames() {
     if (m_set > StackFrameSets::Rejected) {
         choice = StackFrameSets::OfChosen(m_needs.AllRows(), m_chosenPaths, *row, m_set);
     } else if (const SessionGroup* session = SessionToStack(); session != nullptr) {
-        choice = StackFrameSets::OfSession(session->Frames(), session->Label(), m_set);
+        choice = StackFrameSets::OfSession(*session, m_set);
     }
     m_frames = std::move(choice.Frames);
     m_summary = std::move(choice.Summary);

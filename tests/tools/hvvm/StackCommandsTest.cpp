@@ -82,6 +82,7 @@ TEST_F(HvvmStack, TheCardOpensOnASessionAndNamesItsStacks) {
     EXPECT_EQ(card["StackFrames"].size(), 3U);
     EXPECT_EQ(card["StackFrames"][0], (m_night / "light_0001.fits").string());
     EXPECT_EQ(card["StackKeepText"], "Off: kept temporarily (newest few, up to a month).");
+    EXPECT_EQ(card["StackCap"], 60) << "a session of one night";
     EXPECT_EQ(lines[2]["StackSummary"], "This session has no rejected frames to stack.");
     const auto& entries = lines[3];
     EXPECT_EQ(entries["FriendlyStackName"]["1"], "M42_Ha_2025-01-10_all_stack.fits");
@@ -90,6 +91,33 @@ TEST_F(HvvmStack, TheCardOpensOnASessionAndNamesItsStacks) {
     EXPECT_TRUE(entries["EntryOf"].is_null());
     EXPECT_EQ(entries["StackCountOf"], 0);
     EXPECT_FALSE(lines[4]["StackShown"]);
+}
+
+// A card of every night of a target and filter takes up to 150 frames, one of a night up to 60.
+TEST_F(HvvmStack, TheCardOfAllNightsHasTheLargerCap) {
+    for (int i = 0; i < 4; ++i) {
+        WriteSmallLight(m_night / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i + 1), {},
+                        {{"OBJECT", "M 42"},
+                         {"FILTER", "Ha"},
+                         {"DATE-OBS", i < 2 ? "2025-01-10T22:00:00" : "2025-01-11T22:00:00"}});
+    }
+    const auto scan = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "sessions"});
+    ASSERT_EQ(scan.ExitCode, 0) << scan.Errors;
+    const auto listed = JsonLines(scan.Output);
+    ASSERT_EQ(listed.size(), 2U);
+    std::vector<std::string> keys;
+    for (const auto& session : listed[1]["Sessions"]) {
+        keys.push_back(session["SessionKey"].get<std::string>());
+    }
+    ASSERT_EQ(keys.size(), 2U) << scan.Output;
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", "--nights", keys[0],
+                                               keys[1], ";", "stack-open", "--session", keys[0]});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[1]["StackCap"], 150);
+    EXPECT_EQ(lines[1]["StackSummary"], "4 good frames of M42 · Ha · 2 nights.");
+    EXPECT_EQ(lines[2]["StackCap"], 60);
 }
 
 TEST_F(HvvmStack, RefusalsAndBadArgumentsAreClear) {
