@@ -30,11 +30,11 @@ class StackEntries final : public QObject {
     Q_PROPERTY(bool HasRecentStacks READ HasRecentStacks NOTIFY RecentStacksChanged)
 
 public:
-    // Target, filter and date of a stored stack, its frame set and whether it is a colour picture.
+    // Target, filter and night of a stored stack, its frame set and whether it is a colour picture.
     struct ParsedStack {
         std::string Target{};
         std::string Filter{};
-        std::string Date{};
+        std::string Date{}; // the night ("yyyy-MM-dd", the evening's date) its frames were taken, or ""
         int Set = 0;
         bool IsColour = false;
 
@@ -64,6 +64,10 @@ public:
     std::optional<StackEntry> AnchorOf(const SessionGroup& session, int count);
     // The session's stored stack of a frame set; none without one, or when the store cannot be read.
     std::optional<StackEntry> Find(const SessionGroup& session, int set);
+    // The stored stack of a stack key; none without one (or an empty key), or when the store cannot be read.
+    std::optional<StackEntry> Find(const std::string& key);
+    // The stored stack whose file this is (the same file by any path to it); none when no stored stack names it.
+    std::optional<StackEntry> EntryOfFile(const std::filesystem::path& file);
     // How many of the session's five frame sets have a stored stack.
     int StackCountOf(const SessionGroup* session);
     // The "Stacks" folder beside the session's first frame.
