@@ -314,6 +314,30 @@ void StackEntries::RefreshRecentStacks(int keep) {
         });
 }
 
+void StackEntries::PruneTemporary(int keep, std::function<void()> then) {
+    const StackStore* store = Stacks();
+    if (store == nullptr) {
+        then();
+        return;
+    }
+    m_pruning = true;
+    m_runner.Start<StackStore::Pruned>(
+        [store, keep](std::stop_token) { return store->PruneTemporary(keep, TemporaryMaxAgeDays); },
+        [this, then = std::move(then)](Outcome<StackStore::Pruned> pruned) {
+            m_pruning = false;
+            if (pruned.IsCancelled()) {
+                return;
+            }
+            if (pruned.HasValue()) {
+                m_pruned = pruned.Value();
+                m_pruneError.clear();
+            } else {
+                m_pruneError = pruned.Error(); // the stacks stay as they were; the next start tries again
+            }
+            then();
+        });
+}
+
 bool StackEntries::HasRecentStacks() const {
     return !m_recent.empty();
 }

@@ -88,12 +88,25 @@ public:
     // A refresh is under way; only the last one asked for lands.
     bool IsRefreshingRecent() const { return m_recentAsked != m_recentLanded; }
 
+    // A temporary stack older than this many days is dropped, whatever the count kept.
+    static constexpr int TemporaryMaxAgeDays = 30;
+    // Keeps the `keep` newest temporary stacks not older than TemporaryMaxAgeDays (rows and files), on the pool,
+    // then calls `then` on the UI thread, also when the store could not be pruned; without a store `then` at once.
+    void PruneTemporary(int keep, std::function<void()> then);
+    bool IsPruning() const { return m_pruning; }
+    // What the last pruning dropped, or why it failed; none before one ended.
+    const std::optional<StackStore::Pruned>& LastPruned() const { return m_pruned; }
+    const std::string& PruneError() const { return m_pruneError; }
+
 signals:
     void RecentStacksChanged();
 
 private:
     AsyncRunner& m_runner;
     std::vector<RecentStackCard> m_recent;
+    std::optional<StackStore::Pruned> m_pruned;
+    std::string m_pruneError;
+    bool m_pruning = false;
     int m_recentAsked = 0;
     int m_recentLanded = 0;
     std::optional<std::filesystem::path> m_database;

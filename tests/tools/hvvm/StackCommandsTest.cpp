@@ -93,6 +93,44 @@ TEST_F(HvvmStack, TheCardOpensOnASessionAndNamesItsStacks) {
     EXPECT_FALSE(lines[4]["StackShown"]);
 }
 
+// The start keeps the 12 newest temporary stacks not older than 30 days, files and rows, before the cards are
+// read; kept stacks stay.
+TEST_F(HvvmStack, TheStartPrunesTheTemporaryStacks) {
+    const auto first = RunProcess(HVVM_PATH, {"recent"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Errors;
+    EXPECT_EQ(JsonLines(first.Output)[0]["PrunedAtStart"]["Rows"], 0) << "nothing to prune yet";
+    const fs::path stacks = m_folders.Local() / "stacks";
+    fs::create_directories(stacks);
+    const auto planted = RunPython(R"py(
+import os, sqlite3, sys, time
+db, folder = sys.argv[1], sys.argv[2]
+now = int(time.time())
+with sqlite3.connect(db) as connection:
+    # 14 temporary stacks of the last days, one of 40 days ago and one kept stack of 40 days ago.
+    for i, (age, kept) in enumerate([(3600 * (i + 1), 0) for i in range(14)] + [(40 * 86400, 0), (40 * 86400, 1)]):
+        path = os.path.join(folder, f"{i:02d}.fits")
+        open(path, "w").write("SIMPLE")
+        os.utime(path, (now - 3600, now - 3600))
+        connection.execute("INSERT INTO stacks VALUES (?, ?, ?, 5, 'M 31', ?)", (f"k{i:02d}", path, kept, now - age))
+)py",
+                                   {(m_folders.Local() / "scans.db").string(), stacks.string()});
+    ASSERT_EQ(planted.ExitCode, 0) << planted.Errors;
+
+    const auto result = RunProcess(HVVM_PATH, {"recent"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["PrunedAtStart"]["Rows"], 3) << lines[0].dump();
+    EXPECT_EQ(lines[0]["PrunedAtStart"]["Files"], 3);
+    EXPECT_EQ(lines[0]["PruneError"], "");
+    EXPECT_EQ(lines[0]["Cards"].size(), 12U) << "the newest 12, read after the pruning";
+    for (const char* gone : {"12.fits", "13.fits", "14.fits"}) {
+        EXPECT_FALSE(fs::exists(stacks / gone)) << gone;
+    }
+    EXPECT_TRUE(fs::exists(stacks / "11.fits"));
+    EXPECT_TRUE(fs::exists(stacks / "15.fits")) << "a kept stack is never pruned";
+}
+
 // A card of every night of a target and filter takes up to 150 frames, one of a night up to 60.
 TEST_F(HvvmStack, TheCardOfAllNightsHasTheLargerCap) {
     for (int i = 0; i < 4; ++i) {
