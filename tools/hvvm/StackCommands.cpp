@@ -53,6 +53,9 @@ Json CardJson(app::MainViewModel& vm) {
     return {{"StackVisible", card.StackVisible()},
             {"StackFrameSet", card.StackFrameSet()},
             {"StackSummary", Text(card.StackSummary())},
+            // The most frames a stack of the card's session takes: 150 for all nights, else 60.
+            {"StackCap", card.SessionToStack() != nullptr ? Json(app::StackFrameSets::StackCap(*card.SessionToStack()))
+                                                          : Json(nullptr)},
             {"StackProblem", Text(card.StackProblem())},
             {"StackFrames", frames},
             {"StackKeep", card.StackKeep()},
@@ -321,6 +324,9 @@ Json RecentStacksJson(Session& session, std::optional<int> keep) {
         vm.Settings()->SetKeptRecentStacks(*keep);
     }
     WaitUntilIdle(session);
+    if (!session.WaitUntil([&] { return !vm.Entries()->IsPruning(); })) {
+        throw std::runtime_error("hvvm: the temporary stacks were not pruned");
+    }
     const int kept = app::RecentStackCards::KeptCount(vm.Settings()->KeptRecentStacks());
     vm.Entries()->RefreshRecentStacks(kept);
     if (!session.WaitUntil([&] { return !vm.Entries()->IsRefreshingRecent(); })) {
@@ -335,7 +341,15 @@ Json RecentStacksJson(Session& session, std::optional<int> keep) {
                          {"Tip", Text(card.Tip)},
                          {"Path", card.Entry.Path}});
     }
-    return {{"KeptRecentStacks", kept}, {"Cards", cards}};
+    // What the start's pruning of the temporary stacks dropped (rows and files), or why it could not.
+    Json pruned = nullptr;
+    if (const auto& last = vm.Entries()->LastPruned()) {
+        pruned = {{"Rows", last->Rows}, {"Files", last->Files}};
+    }
+    return {{"KeptRecentStacks", kept},
+            {"Cards", cards},
+            {"PrunedAtStart", pruned},
+            {"PruneError", vm.Entries()->PruneError()}};
 }
 
 Json RunBackToFrame(Session& session, const Arguments& args) {

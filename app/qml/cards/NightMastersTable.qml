@@ -17,8 +17,10 @@ ColumnLayout {
         model: table.rows
         delegate: RowLayout {
             id: night
+            // A row can go before its delegate does (the nights are made anew when the list changes): every
+            // binding reads it through ?. and falls back while it is gone.
             required property QtObject modelData
-            readonly property string text: modelData.Label
+            readonly property string text: modelData?.Label ?? ""
             objectName: "NightMastersRow"
             Layout.fillWidth: true
             spacing: 6
@@ -26,25 +28,25 @@ ColumnLayout {
                 Layout.preferredWidth: 110
                 spacing: 0
                 VText {
-                    text: night.modelData.Label
+                    text: night.modelData?.Label ?? ""
                     size: 12
                 }
                 Muted {
-                    text: night.modelData.Detail
+                    text: night.modelData?.Detail ?? ""
                     size: 11
                 }
             }
             Repeater {
                 model: [
-                    { kind: 0, list: night.modelData.Darks, index: night.modelData.DarkIndex },
-                    { kind: 1, list: night.modelData.Flats, index: night.modelData.FlatIndex },
-                    { kind: 2, list: night.modelData.DarkFlats, index: night.modelData.DarkFlatIndex },
-                    { kind: 3, list: night.modelData.Biases, index: night.modelData.BiasIndex }
+                    { kind: 0, list: night.modelData?.Darks ?? [], index: night.modelData?.DarkIndex ?? -1 },
+                    { kind: 1, list: night.modelData?.Flats ?? [], index: night.modelData?.FlatIndex ?? -1 },
+                    { kind: 2, list: night.modelData?.DarkFlats ?? [], index: night.modelData?.DarkFlatIndex ?? -1 },
+                    { kind: 3, list: night.modelData?.Biases ?? [], index: night.modelData?.BiasIndex ?? -1 }
                 ]
                 delegate: VComboBox {
                     required property var modelData
                     Layout.fillWidth: true
-                    enabled: !table.busy && !night.modelData.IsFinding
+                    enabled: !table.busy && !(night.modelData?.IsFinding ?? true)
                     model: modelData.list
                     textRole: "Short"
                     currentIndex: modelData.index
@@ -56,12 +58,13 @@ ColumnLayout {
             }
             Text {
                 Layout.preferredWidth: 110
-                text: night.modelData.WarningShort !== "" ? night.modelData.WarningShort : night.modelData.Note
-                color: night.modelData.WarningShort !== "" ? Theme.BadBrush : Theme.C_C9D3DD
+                text: (night.modelData?.WarningShort ?? "") !== "" ? night.modelData.WarningShort
+                                                                   : night.modelData?.Note ?? ""
+                color: (night.modelData?.WarningShort ?? "") !== "" ? Theme.BadBrush : Theme.C_C9D3DD
                 font.pixelSize: 11
                 elide: Text.ElideRight
-                ToolTip.visible: warningArea.containsMouse && night.modelData.Warning !== ""
-                ToolTip.text: night.modelData.Warning
+                ToolTip.visible: warningArea.containsMouse && (night.modelData?.Warning ?? "") !== ""
+                ToolTip.text: night.modelData?.Warning ?? ""
                 MouseArea {
                     id: warningArea
                     anchors.fill: parent
@@ -69,12 +72,12 @@ ColumnLayout {
                 }
             }
             VButton {
-                enabled: !table.busy && !night.modelData.IsFinding
+                enabled: !table.busy && !(night.modelData?.IsFinding ?? true)
                 text: "Find…"
                 onClicked: folderDialog.open()
             }
             VButton {
-                visible: night.modelData.CanCopy
+                visible: night.modelData?.CanCopy ?? false
                 enabled: !table.busy
                 text: "↑ Same"
                 onClicked: night.modelData.CopyPrevious()
@@ -82,9 +85,10 @@ ColumnLayout {
             FolderDialog {
                 id: folderDialog
                 objectName: "NightFindDialog"
-                title: "Choose a folder of masters for " + night.modelData.Label
+                title: "Choose a folder of masters for " + (night.modelData?.Label ?? "")
                 options: FolderDialog.DontUseNativeDialog
-                currentFolder: night.modelData.SuggestedFolder === "" ? "" : "file://" + night.modelData.SuggestedFolder
+                currentFolder: (night.modelData?.SuggestedFolder ?? "") === "" ? ""
+                                                                            : "file://" + night.modelData.SuggestedFolder
                 onAccepted: night.modelData.FindIn(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
             }
         }

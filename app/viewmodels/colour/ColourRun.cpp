@@ -186,7 +186,7 @@ ColourStackPlan ColourRun::PlanRoleStack(const RoleStack& role, StackEntries& en
     const int set = role.Set;
     const int cap = role.Cap;
     SessionGroup& session = *role.Session;
-    const StackFrameSets::ByVerdict byVerdict = StackFrameSets::FramesByVerdict(session.Frames(), set);
+    const StackFrameSets::ByVerdict byVerdict = StackFrameSets::FramesByVerdict(session, set);
     ColourStackPlanning::CheckEnoughFrames(name, byVerdict.Chosen.size(), set);
     const bool capped = cap > 1 && static_cast<std::size_t>(cap) < byVerdict.Chosen.size();
     std::vector<const FrameResult*> frames;
@@ -238,7 +238,7 @@ void ColourRun::Plan() {
         const int set = SetOf(role);
         const auto cap = m_request.Caps.contains(role) ? m_request.Caps.at(role) : 0;
         if (!m_request.Rebuild.contains(role)) {
-            const std::size_t count = StackFrameSets::FramesByVerdict(session->Frames(), set).Chosen.size();
+            const std::size_t count = StackFrameSets::FramesByVerdict(*session, set).Chosen.size();
             const bool capped = cap >= 2 && static_cast<std::size_t>(cap) < count;
             const std::string key = StackEntries::StackKey(*session, capped ? StackFrameSets::Matched : set);
             std::error_code error;

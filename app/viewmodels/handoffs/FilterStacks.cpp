@@ -51,7 +51,7 @@ void FilterStacks::Ensure(Ask ask, std::function<void(Outcome<Ensured>)> done) {
         done(Outcome<Ensured>::Failed("The scan store is not available."));
         return;
     }
-    const std::size_t count = StackFrameSets::FramesByVerdict(ask.Session->Frames(), ask.Set).Chosen.size();
+    const std::size_t count = StackFrameSets::FramesByVerdict(*ask.Session, ask.Set).Chosen.size();
     const bool capped = ask.Cap > 1 && static_cast<std::size_t>(ask.Cap) < count;
     const std::string key = StackEntries::StackKey(*ask.Session, capped ? StackFrameSets::Matched : ask.Set);
     if (!ask.StackAgain || !ask.StackAgain->contains(ask.Letter)) {

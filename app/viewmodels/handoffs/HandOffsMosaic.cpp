@@ -103,7 +103,7 @@ std::vector<MosaicSourceChoice> HandOffsPanel::MosaicSourceChoices() {
             for (const FrameResult* frame : joined.Frames) {
                 good += frame->IsLightFrame() && !frame->Error && frame->Measured && frame->Verdict == "good" ? 1 : 0;
             }
-            good = std::min(good, StackFrameSets::SessionCap);
+            good = std::min(good, StackFrameSets::StackCap(joined.NightCount));
             if (good < 2) {
                 return;
             }
@@ -183,7 +183,8 @@ std::vector<MosaicSourceChoice> HandOffsPanel::MosaicSourceChoices() {
                 for (const FrameResult* frame : option.Sessions->at(role).Frames) {
                     good += frame->Measured && frame->Verdict == "good" ? 1 : 0;
                 }
-                choice.GoodFramesByRole[role] = std::min(good, StackFrameSets::SessionCap);
+                choice.GoodFramesByRole[role] =
+                    std::min(good, StackFrameSets::StackCap(option.Sessions->at(role).NightCount));
             }
             choice.ResolvePath = [this, panel = QPointer<HandOffsPanel>(this), target = option.Target,
                                   palette = option.Palette, key, path = choice.ExistingPath,

@@ -129,8 +129,10 @@ std::vector<std::unique_ptr<WorkflowMastersRow>> HandOffsPanel::WorkflowStacksTo
         }
         const SessionFacts joined = JoinNights(group);
         const std::vector<FrameRow*> sessionFrames = framesOf(group);
-        const std::vector<FrameRow*> good = StackFrameSets::FramesByVerdict(sessionFrames, StackFrameSets::Good).Chosen;
-        std::vector<FrameRow*> all = StackFrameSets::FramesByVerdict(sessionFrames, StackFrameSets::All).Chosen;
+        const int cap = StackFrameSets::StackCap(joined.NightCount);
+        const std::vector<FrameRow*> good =
+            StackFrameSets::FramesByVerdict(sessionFrames, StackFrameSets::Good, cap).Chosen;
+        std::vector<FrameRow*> all = StackFrameSets::FramesByVerdict(sessionFrames, StackFrameSets::All, cap).Chosen;
         const int set = WorkflowSetOf(joined);
         const std::size_t stackFrames = set == StackFrameSets::All ? all.size() : good.size();
         if (all.size() < MinimumFrames) {

@@ -234,8 +234,8 @@ struct OnDemandInputs::State {
                 if (equalise) {
                     std::vector<std::unique_ptr<SessionGroup>> owned;
                     if (const SessionGroup* group = ColourRun::SessionOf(joined.Key, handOffs.ScannedSessions(), owned)) {
-                        counts.push_back(static_cast<int>(
-                            StackFrameSets::FramesByVerdict(group->Frames(), panel.Set).Chosen.size()));
+                        counts.push_back(
+                            static_cast<int>(StackFrameSets::FramesByVerdict(*group, panel.Set).Chosen.size()));
                     }
                 }
             }

@@ -72,7 +72,7 @@ std::optional<LightProfile> MastersPanel::StackProfile() const {
 }
 
 bool MastersPanel::IsAllNights(const SessionGroup* session) {
-    return session != nullptr && session->Key().startsWith(QStringLiteral("all\x1f"));
+    return session != nullptr && session->IsAllNights();
 }
 
 QVariantList MastersPanel::ListOf(MasterKind kind) const {

@@ -8,6 +8,7 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
+#include "workflow/FrameFiles.h"
 #include "workflow/PlateSolving.h"
 
 #include <algorithm>
@@ -121,6 +122,11 @@ void OpenPanel::OpenFiles(const QStringList& files) {
         if (!PictureFiles::IsPicture(file.toStdString())) {
             frames << file;
         }
+    }
+    // A stack the program made is no frame of its folder (a scan passes over it): it opens as that stack.
+    if (frames.size() == 1 && FrameFiles::IsProgramStack(frames.front().toStdString()) && m_needs.ShowStoredStack &&
+        m_needs.ShowStoredStack(frames.front())) {
+        return;
     }
     if (frames.isEmpty()) {
         OpenPictures(rest);

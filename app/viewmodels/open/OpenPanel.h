@@ -59,6 +59,8 @@ public:
         std::function<int()> FrameCount;
         // Opens a picture file in the editor.
         std::function<void(const QString& path)> OpenTiff;
+        // Shows the stored stack whose file this is, as its card would; false when the file is no stored stack.
+        std::function<bool(const QString& path)> ShowStoredStack{};
         // Which files are frames (camera RAW files or not, as the program started).
         const FrameFiles& Files;
         // The program's solving service: opened pictures are solved with the open star database.

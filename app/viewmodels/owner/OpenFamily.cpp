@@ -3,6 +3,8 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/stack/ComparePanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StacksListPanel.h"
 
 namespace halvorn::app {
 namespace {
@@ -70,6 +72,14 @@ void OpenFamily::Build() {
             .ListGeneration = [this] { return m_owner.Frames()->ResultsGeneration(); },
             .FrameCount = [this] { return m_owner.Frames()->FrameCount(); },
             .OpenTiff = [this](const QString& path) { m_edit->OpenTiffInEditorAsync(path); },
+            .ShowStoredStack =
+                [this](const QString& path) {
+                    const std::optional<StackEntry> entry = m_owner.Entries()->EntryOfFile(path.toStdString());
+                    if (entry) {
+                        m_owner.StacksList()->ShowStored(*entry);
+                    }
+                    return entry.has_value();
+                },
             .Files = m_ctx.Files,
             .Solving = m_ctx.Solving},
         &m_owner);

@@ -280,7 +280,8 @@ void StackFamily::Build(ViewModelStartup& startup) {
                              refreshRecent();
                          }
                      });
-    refreshRecent();
+    // At start the temporary stacks are kept to the newest few, up to a month old, before the cards are read.
+    m_owner.Entries()->PruneTemporary(m_owner.KeptRecentStacks(), refreshRecent);
     // The scan commands wait for a stack; the viewer goes back to the frame when another frame is chosen.
     QObject::connect(m_stack.get(), &StackPanel::IsStackingChanged, m_owner.Scan(), &ScanPanel::RecheckCommands);
     // Edit… follows the stack on screen and the run.

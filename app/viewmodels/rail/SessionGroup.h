@@ -37,8 +37,10 @@ public:
     // A session standing for a stored stack of which nothing is scanned: its key is that stack's key without the
     // frame set, and it has no frames.
     void FillStored(QString stackKey, QString target, QString filter, QString night);
+    // Joins every night of a rig, target and filter: its key is "all", U+001F and the nights' keys.
+    bool IsAllNights() const { return m_key.startsWith(QStringLiteral("all\x1f")); }
     // The key is the stack key itself: a session of several nights joined, or one standing for a stored stack.
-    bool KeyIsStackKey() const { return m_stored || m_key.startsWith(QStringLiteral("all\x1f")); }
+    bool KeyIsStackKey() const { return m_stored || IsAllNights(); }
     bool IsStored() const { return m_stored; }
 
 private:

@@ -5,6 +5,7 @@
 #include "stores/StackStore.h"
 #include "stores/SyncPaths.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/stack/StackEntries.h"
 
 #include <array>
 #include <filesystem>
@@ -13,7 +14,6 @@ namespace halvorn::app {
 namespace {
 
 constexpr int KeptStackChoices[] = {4, 8, 12, 20, 30};
-constexpr int TemporaryStackMaxAgeDays = 30;
 // The stored texts of the tool choices, by position in the choice lists.
 constexpr std::array<const char*, 3> ToolChoiceTexts{"auto", "rcastro", "starnetastro"};
 
@@ -123,7 +123,7 @@ void SettingsPanel::SetKeptRecentStacks(int count) {
     m_runner.Start<bool>(
         [database = *m_scanDatabase, count](std::stop_token) {
             StackStore(database, SyncPaths::LocalDirectory() / "stacks")
-                .PruneTemporary(count, TemporaryStackMaxAgeDays);
+                .PruneTemporary(count, StackEntries::TemporaryMaxAgeDays);
             return true;
         },
         [this](Outcome<bool> pruned) {

@@ -1,6 +1,7 @@
 #include "viewmodels/stack/StackEntries.h"
 
 #include "common/ReaderErrors.h"
+#include "grading/SessionRules.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "stores/MasterLibrary.h"
@@ -25,7 +26,8 @@ namespace {
 constexpr char SessionMark = '\x1f';
 constexpr std::string_view AllNightsPrefix = "all\x1f";
 constexpr std::string_view ColourPrefix = "color\x1f";
-constexpr std::size_t DateLength = 10;
+// The stored stacks a file is looked for among, newest first: more than any list of them shows.
+constexpr int FilesSearched = 1000;
 
 std::string Utf8(const QString& text) {
     return text.toStdString();
@@ -166,15 +168,32 @@ std::optional<StackEntry> StackEntries::AnchorOf(const SessionGroup& session, in
 }
 
 std::optional<StackEntry> StackEntries::Find(const SessionGroup& session, int set) {
+    return Find(StackKey(session, set));
+}
+
+std::optional<StackEntry> StackEntries::Find(const std::string& key) {
+    StackStore* store = Stacks();
+    if (store == nullptr || key.empty()) {
+        return std::nullopt;
+    }
+    try {
+        return store->Find(key);
+    } catch (const ScanDatabaseError&) {
+        return std::nullopt; // as in EntryOf
+    }
+}
+
+std::optional<StackEntry> StackEntries::EntryOfFile(const std::filesystem::path& file) {
     StackStore* store = Stacks();
     if (store == nullptr) {
         return std::nullopt;
     }
-    try {
-        return store->Find(StackKey(session, set));
-    } catch (const ScanDatabaseError&) {
-        return std::nullopt; // as in EntryOf
+    for (StackEntry& entry : store->Recent(FilesSearched)) {
+        if (std::error_code error; std::filesystem::equivalent(entry.Path, file, error)) {
+            return std::move(entry);
+        }
     }
+    return std::nullopt;
 }
 
 int StackEntries::StackCountOf(const SessionGroup* session) {
@@ -227,8 +246,8 @@ StackEntries::ParsedStack StackEntries::ParseStackEntry(const StackEntry& entry)
         const FitsImage header = FitsReader::ReadHeaderOnly(entry.Path);
         parsed.Target = Card(header, "OBJECT");
         parsed.Filter = Card(header, "FILTER");
-        const std::string date = Card(header, "DATE-OBS");
-        parsed.Date = date.size() >= DateLength ? date.substr(0, DateLength) : std::string();
+        // Named by its night as its frames' session is, not by the UTC date the time starts with.
+        parsed.Date = SessionRules::NightOf(Card(header, "DATE-OBS"));
         const int axes = IntegerCard(header, "NAXIS").value_or(2);
         const int planes = IntegerCard(header, "NAXIS3").value_or(1);
         if (axes > 2 && planes == 3) {
@@ -292,6 +311,30 @@ void StackEntries::RefreshRecentStacks(int keep) {
             }
             m_recent = RecentStackCards::Build(std::move(read.Value()), keep);
             emit RecentStacksChanged();
+        });
+}
+
+void StackEntries::PruneTemporary(int keep, std::function<void()> then) {
+    const StackStore* store = Stacks();
+    if (store == nullptr) {
+        then();
+        return;
+    }
+    m_pruning = true;
+    m_runner.Start<StackStore::Pruned>(
+        [store, keep](std::stop_token) { return store->PruneTemporary(keep, TemporaryMaxAgeDays); },
+        [this, then = std::move(then)](Outcome<StackStore::Pruned> pruned) {
+            m_pruning = false;
+            if (pruned.IsCancelled()) {
+                return;
+            }
+            if (pruned.HasValue()) {
+                m_pruned = pruned.Value();
+                m_pruneError.clear();
+            } else {
+                m_pruneError = pruned.Error(); // the stacks stay as they were; the next start tries again
+            }
+            then();
         });
 }
 

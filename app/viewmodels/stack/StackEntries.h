@@ -30,11 +30,11 @@ class StackEntries final : public QObject {
     Q_PROPERTY(bool HasRecentStacks READ HasRecentStacks NOTIFY RecentStacksChanged)
 
 public:
-    // Target, filter and date of a stored stack, its frame set and whether it is a colour picture.
+    // Target, filter and night of a stored stack, its frame set and whether it is a colour picture.
     struct ParsedStack {
         std::string Target{};
         std::string Filter{};
-        std::string Date{};
+        std::string Date{}; // the night ("yyyy-MM-dd", the evening's date) its frames were taken, or ""
         int Set = 0;
         bool IsColour = false;
 
@@ -64,6 +64,10 @@ public:
     std::optional<StackEntry> AnchorOf(const SessionGroup& session, int count);
     // The session's stored stack of a frame set; none without one, or when the store cannot be read.
     std::optional<StackEntry> Find(const SessionGroup& session, int set);
+    // The stored stack of a stack key; none without one (or an empty key), or when the store cannot be read.
+    std::optional<StackEntry> Find(const std::string& key);
+    // The stored stack whose file this is (the same file by any path to it); none when no stored stack names it.
+    std::optional<StackEntry> EntryOfFile(const std::filesystem::path& file);
     // How many of the session's five frame sets have a stored stack.
     int StackCountOf(const SessionGroup* session);
     // The "Stacks" folder beside the session's first frame.
@@ -84,12 +88,25 @@ public:
     // A refresh is under way; only the last one asked for lands.
     bool IsRefreshingRecent() const { return m_recentAsked != m_recentLanded; }
 
+    // A temporary stack older than this many days is dropped, whatever the count kept.
+    static constexpr int TemporaryMaxAgeDays = 30;
+    // Keeps the `keep` newest temporary stacks not older than TemporaryMaxAgeDays (rows and files), on the pool,
+    // then calls `then` on the UI thread, also when the store could not be pruned; without a store `then` at once.
+    void PruneTemporary(int keep, std::function<void()> then);
+    bool IsPruning() const { return m_pruning; }
+    // What the last pruning dropped, or why it failed; none before one ended.
+    const std::optional<StackStore::Pruned>& LastPruned() const { return m_pruned; }
+    const std::string& PruneError() const { return m_pruneError; }
+
 signals:
     void RecentStacksChanged();
 
 private:
     AsyncRunner& m_runner;
     std::vector<RecentStackCard> m_recent;
+    std::optional<StackStore::Pruned> m_pruned;
+    std::string m_pruneError;
+    bool m_pruning = false;
     int m_recentAsked = 0;
     int m_recentLanded = 0;
     std::optional<std::filesystem::path> m_database;

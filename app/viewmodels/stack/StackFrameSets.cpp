@@ -2,6 +2,7 @@
 
 #include "stores/LightProfile.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/rail/SessionGroup.h"
 
 #include <algorithm>
 #include <array>
@@ -109,6 +110,18 @@ double StackFrameSets::SharpnessKey(const FrameRow& row) {
     return fwhm > 0 ? fwhm : std::numeric_limits<double>::max();
 }
 
+int StackFrameSets::StackCap(const SessionGroup& session) {
+    return session.IsAllNights() ? AllNightsCap : SessionCap;
+}
+
+int StackFrameSets::StackCap(int nightCount) {
+    return nightCount > 1 ? AllNightsCap : SessionCap;
+}
+
+StackFrameSets::ByVerdict StackFrameSets::FramesByVerdict(const SessionGroup& session, int set) {
+    return FramesByVerdict(session.Frames(), set, StackCap(session));
+}
+
 StackFrameSets::ByVerdict StackFrameSets::FramesByVerdict(const std::vector<FrameRow*>& sessionFrames, int set,
                                                           int cap) {
     ByVerdict byVerdict;
@@ -145,9 +158,13 @@ StackFrameSets::ByVerdict StackFrameSets::FramesByVerdict(const std::vector<Fram
     return byVerdict;
 }
 
+StackFrameSets::Choice StackFrameSets::OfSession(const SessionGroup& session, int set) {
+    return OfSession(session.Frames(), session.Label(), set, StackCap(session));
+}
+
 StackFrameSets::Choice StackFrameSets::OfSession(const std::vector<FrameRow*>& sessionFrames,
-                                                 const QString& sessionLabel, int set) {
-    const ByVerdict byVerdict = FramesByVerdict(sessionFrames, set);
+                                                 const QString& sessionLabel, int set, int cap) {
+    const ByVerdict byVerdict = FramesByVerdict(sessionFrames, set, cap);
     Choice choice{.Frames = byVerdict.Chosen};
     SortByPath(choice.Frames);
     const auto good = static_cast<int>(byVerdict.Good.size());

@@ -10,6 +10,7 @@
 namespace halvorn::app {
 
 class FrameRow;
+class SessionGroup;
 
 // Which frames of a session a stack takes. A frame set is 0-4: the good frames, good and rejected, the rejected
 // ones, the frames selected in the list ("chosen") and every frame matching the clicked one ("matched"). Each set
@@ -23,8 +24,15 @@ public:
     static constexpr int Chosen = 3;
     static constexpr int Matched = 4;
     static constexpr int Count = 5;
-    // More frames than this make a stack slow for little gain: the sharpest are taken.
+    // More frames than this make a stack of one night slow for little gain: the sharpest are taken.
     static constexpr int SessionCap = 60;
+    // The same for a stack of every night of a rig, target and filter.
+    static constexpr int AllNightsCap = 150;
+
+    // The cap of a session's stack: AllNightsCap for a session of all nights, else SessionCap.
+    static int StackCap(const SessionGroup& session);
+    // The same by the number of nights a stack joins.
+    static int StackCap(int nightCount);
 
     // U+001E then "all", "bad", "chosen", "matched"; nothing for the good frames.
     static std::string KeySuffix(int set);
@@ -48,15 +56,19 @@ public:
         int GoodTotal = 0;
         int RejectedTotal = 0;
     };
-    static ByVerdict FramesByVerdict(const std::vector<FrameRow*>& sessionFrames, int set, int cap = SessionCap);
+    static ByVerdict FramesByVerdict(const std::vector<FrameRow*>& sessionFrames, int set, int cap);
+    // A session's frames by verdict, capped by its StackCap.
+    static ByVerdict FramesByVerdict(const SessionGroup& session, int set);
 
     // What the card takes and says: the frames in path order and the summary line.
     struct Choice {
         std::vector<FrameRow*> Frames{};
         QString Summary{};
     };
-    // Sets 0-2 of a session.
-    static Choice OfSession(const std::vector<FrameRow*>& sessionFrames, const QString& sessionLabel, int set);
+    // Sets 0-2 of a session's frames, the good and rejected ones capped to `cap`.
+    static Choice OfSession(const std::vector<FrameRow*>& sessionFrames, const QString& sessionLabel, int set, int cap);
+    // The same for a session, capped by its StackCap.
+    static Choice OfSession(const SessionGroup& session, int set);
     // Sets 3 and 4 from the clicked row: the chosen paths (set 3) or every row matching the clicked frame's filter,
     // target and folder (set 4), of the clicked frame's size.
     static Choice OfChosen(const std::vector<FrameRow*>& allRows, const std::vector<std::string>& chosenPaths,

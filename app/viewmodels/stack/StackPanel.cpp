@@ -279,7 +279,7 @@ void StackPanel::SelectStackFrames() {
     if (m_set > StackFrameSets::Rejected) {
         choice = StackFrameSets::OfChosen(m_needs.AllRows(), m_chosenPaths, *row, m_set);
     } else if (const SessionGroup* session = SessionToStack(); session != nullptr) {
-        choice = StackFrameSets::OfSession(session->Frames(), session->Label(), m_set);
+        choice = StackFrameSets::OfSession(*session, m_set);
     }
     m_frames = std::move(choice.Frames);
     m_summary = std::move(choice.Summary);
@@ -834,18 +834,24 @@ std::optional<ShownStackFile> StackPanel::ShownFile() const {
     ShownStackFile file{.Title = shown.ShownStackTitle().toStdString(),
                         .Caption = shown.ShownStackDetail().toStdString(),
                         .Plate = shown.ShownSolution()};
-    // The stack on screen is the one the last run stored; its entry names the file.
+    // The stack on screen is the one its key names in the store: made by the last run, or by an earlier one and
+    // shown again from a card, the rail, My Stacks or the stacks menu. The last run's own record also holds when
+    // the store cannot be read.
     const std::string key = shown.ShownStackKey().toStdString();
     if (m_lastStack && m_lastStack->Key == key) {
         file.Path = m_lastStack->Path;
-        file.FileStem = std::filesystem::path(m_lastStack->Path).stem().string();
+    } else if (const std::optional<StackEntry> entry = m_needs.Entries.Find(key)) {
+        file.Path = entry->Path;
     }
-    // A colour picture on screen is the one its store entry names.
-    const ColourPicture* colour = m_needs.ShownColour ? m_needs.ShownColour() : nullptr;
-    if (colour != nullptr && m_needs.Entries.Stacks()) {
-        if (const auto entry = m_needs.Entries.Stacks()->Find(key)) {
-            file.Path = entry->Path;
-        }
+    // Named as a kept stack of its session is, by target, filter and night (a temporary file's own name is a hash).
+    if (const SessionGroup* session = shown.ShownStackSession(); !file.Path.empty()) {
+        const std::filesystem::path named =
+            session != nullptr ? std::filesystem::path(StackEntries::FriendlyStackName(*session, shown.ShownStackSet()))
+                               : std::filesystem::path(file.Path);
+        file.FileStem = named.stem().string();
+    }
+    // A colour picture is named after its target and palette.
+    if (const ColourPicture* colour = m_needs.ShownColour ? m_needs.ShownColour() : nullptr) {
         file.FileStem = ColourPictureFile::FileStem(colour->Target, colour->Palette, colour->AllFrames);
     }
     return file;

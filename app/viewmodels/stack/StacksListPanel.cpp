@@ -496,7 +496,10 @@ void StacksListPanel::ShowStored(const StackEntry& entry) {
             }
         }
     }
-    m_needs.Stored.ShowEntry(entry);
+    // Nothing scanned is of it: it opens on its own, named by what its file says, as a recent card opens.
+    const StackEntries::ParsedStack parsed = StackEntries::ParseStackEntry(entry);
+    m_needs.Stored.OpenStandalone(entry, FromStd(parsed.Target.empty() ? "Stack" : parsed.Target),
+                                  FromStd(parsed.Filter));
 }
 
 SessionGroup* StacksListPanel::JoinedNights(const std::vector<SessionGroup*>& members) {

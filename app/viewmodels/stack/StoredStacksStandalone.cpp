@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -21,10 +22,31 @@
 namespace halvorn::app {
 namespace {
 
+constexpr std::string_view AllNightsPrefix = "all\x1f";
+constexpr char KeyMark = '\x1f';
+// A session's key joins its instrument, target, filter, exposure and night.
+constexpr std::ptrdiff_t SessionKeyParts = 5;
+
 // The key of the session a stored stack belongs to: its stack key without the frame set.
 std::string SessionKeyOf(const std::string& stackKey) {
     const std::string suffix = StackFrameSets::KeySuffix(StackFrameSets::SetOfKey(stackKey));
     return stackKey.substr(0, stackKey.size() - suffix.size());
+}
+
+// The night a stored stack is named by, as its session was when it was made: "3 nights" for a stack joining
+// several; else the night its frames were taken (from its header or key); else the day it was made.
+QString NightOfStored(const StackEntry& entry, const std::string& sessionKey) {
+    if (sessionKey.starts_with(AllNightsPrefix)) {
+        const std::ptrdiff_t nights = std::ranges::count(sessionKey, KeyMark) / SessionKeyParts;
+        if (nights > 1) {
+            return QStringLiteral("%1 nights").arg(nights);
+        }
+    }
+    if (const std::string night = StackEntries::ParseStackEntry(entry).Date; !night.empty()) {
+        return QString::fromStdString(night);
+    }
+    return QDateTime::fromSecsSinceEpoch(entry.Created.time_since_epoch().count(), QTimeZone::systemTimeZone())
+        .toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 } // namespace
@@ -36,10 +58,7 @@ SessionGroup* StoredStacks::StoredSessionOf(const StackEntry& entry, const QStri
     std::unique_ptr<SessionGroup>& session = m_storedSessions[base];
     if (!session) {
         session = std::make_unique<SessionGroup>();
-        const QDateTime created = QDateTime::fromSecsSinceEpoch(entry.Created.time_since_epoch().count(),
-                                                                QTimeZone::systemTimeZone());
-        session->FillStored(QString::fromStdString(base), target, filter,
-                            created.toString(QStringLiteral("yyyy-MM-dd")));
+        session->FillStored(QString::fromStdString(base), target, filter, NightOfStored(entry, base));
     }
     return session.get();
 }

@@ -1,14 +1,22 @@
 #include "WindowFixture.h"
 
 #include "pictures/FitsWriter.h"
+#include "support/SmallLight.h"
 #include "support/TempDir.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/editor/EditorSource.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/frames/FramesPanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/stack/StackPanel.h"
+#include "viewmodels/statusbar/StatusBarPanel.h"
 #include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
 #include "window/UiProbe.h"
 
 #include <QPointer>
+#include <QQmlProperty>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
@@ -179,6 +187,58 @@ TEST_F(EditorHandOffTest, EditInViewerModeOpensTheSelectedFrameAndThenBringsItTo
     EXPECT_EQ(ViewModel().StatusBar()->Status(),
               QStringLiteral("The editor is open: close it to edit another picture."));
     EXPECT_FALSE(ViewModel().StatusBar()->IsError()) << "not an error after Edit…";
+}
+
+// A stack the first run made is on the start page of the next run: clicking its card shows it, and Edit… opens it
+// in the editor, named by the night of its frames.
+TEST_F(EditorHandOffTest, AStackOfTheRunBeforeARestartOpensFromItsCardInTheEditor) {
+    // Four frames of the night of 26 March, taken after midnight.
+    const halvorn::testing::TempDir night;
+    for (int i = 0; i < 4; ++i) {
+        halvorn::testing::WriteSmallLight(night / ("m94_" + std::to_string(i) + ".fits"),
+                                          static_cast<std::uint64_t>(i + 1), {},
+                                          {{"IMAGETYP", "Light Frame"},
+                                           {"OBJECT", "M94"},
+                                           {"FILTER", "L"},
+                                           {"EXPTIME", "60"},
+                                           {"DATE-OBS", "2025-03-27T01:2" + std::to_string(i) + ":00"}});
+    }
+    Click(Item(QStringLiteral("MetricsToggle")));
+    ScanByEnter(QString::fromStdString(night.Path().string()));
+    WaitForScanEnd();
+    StackPanel& stack = *ViewModel().Stack();
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->AllRows().front());
+    stack.OpenStackDialog(StackFrameSets::Good);
+    ASSERT_TRUE(WaitFor([&] { return stack.StackVisible(); }));
+    ASSERT_GE(stack.StackFrames().size(), 2U) << stack.StackSummary().toStdString();
+    Click(Item(QStringLiteral("StackRunButton")));
+    ASSERT_TRUE(WaitFor([&] { return !stack.IsStacking(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(stack.LastStack().has_value()) << stack.StackProblem().toStdString();
+    const std::string stored = stack.LastStack()->Path;
+    const QString title = ViewModel().ShownStack()->ShownStackTitle();
+    ASSERT_EQ(title, QStringLiteral("Stack · M94 · L · 2025-03-26"));
+
+    // The program again, over the same data folders.
+    CloseWindow();
+    OpenWindow();
+    if (!QQmlProperty::read(Item(QStringLiteral("StartRecentStacksToggle")), "checked").toBool()) {
+        Click(Item(QStringLiteral("StartRecentStacksToggle")));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Items(QStringLiteral("RecentStackCard")).size() == 1; }));
+    // The card is made again when its thumbnail arrives: wait for it before the click.
+    ASSERT_TRUE(WaitFor([&] { return Items(QStringLiteral("RecentStackThumbnail")).size() == 1 &&
+                                     Items(QStringLiteral("RecentStackThumbnail")).first()->isVisible(); }));
+    Click(Item(QStringLiteral("RecentStackCard")));
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().ShownStack()->StackShown(); }));
+    EXPECT_EQ(ViewModel().ShownStack()->ShownStackTitle(), title) << "named as when it was made";
+    QQuickItem* edit = Item(QStringLiteral("EditButton"));
+    ASSERT_TRUE(WaitFor([&] { return edit->isVisible() && edit->isEnabled(); }));
+    Click(edit);
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }, std::chrono::seconds(60)))
+        << ViewModel().StatusBar()->Status().toStdString();
+    EXPECT_FALSE(ViewModel().StatusBar()->IsError()) << ViewModel().StatusBar()->Status().toStdString();
+    EXPECT_EQ(Editor().Controller()->Model()->Source().Inputs, std::vector<std::string>{stored});
+    EXPECT_EQ(Editor().Controller()->Model()->Source().Title, title.toStdString());
 }
 
 TEST_F(EditorHandOffTest, APictureFileHandedInOpensTheEditorWithItsStarsFile) {

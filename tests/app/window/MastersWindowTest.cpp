@@ -3,6 +3,14 @@
 
 #include "viewmodels/handoffs/WorkflowMastersDialog.h"
 #include "viewmodels/masters/NightMastersDialog.h"
+#include "support/SmallLight.h"
+#include "support/TempDir.h"
+#include "viewmodels/rail/RailPanel.h"
+#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/scan/ScanPanel.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/stack/StackPanel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -147,6 +155,46 @@ TEST_F(MastersWindowTest, MastersPerNightShowsItsTextsAndDoneKeepsTheChoices) {
     PressIn(*window, FindIn(root, "NightMastersDoneButton"));
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_EQ(done.count(), 2);
+}
+
+// The stack card of two nights lists the masters night by night; when the list moves to another folder the card's
+// nights are made again, and the table lets go of the rows it showed without a word from QML.
+TEST_F(MastersWindowTest, TheNightsTableOfTheCardFollowsTheListToAnotherFolder) {
+    const halvorn::testing::TempDir twoNights;
+    const halvorn::testing::TempDir other;
+    for (int i = 0; i < 6; ++i) {
+        const std::string night = i < 3 ? "2025-03-25T22:1" : "2025-03-26T22:1";
+        halvorn::testing::WriteSmallLight(twoNights / ("m94_" + std::to_string(i) + ".fits"),
+                                          static_cast<std::uint64_t>(i + 1), {},
+                                          {{"IMAGETYP", "Light Frame"},
+                                           {"OBJECT", "M94"},
+                                           {"FILTER", "L"},
+                                           {"EXPTIME", "60"},
+                                           {"DATE-OBS", night + std::to_string(i) + ":00"}});
+        halvorn::testing::WriteSmallLight(other / ("m51_" + std::to_string(i) + ".fits"),
+                                          static_cast<std::uint64_t>(i + 11), {},
+                                          {{"IMAGETYP", "Light Frame"}, {"OBJECT", "M51"}, {"FILTER", "R"},
+                                           {"EXPTIME", "60"}, {"DATE-OBS", "2025-04-02T22:00:00"}});
+    }
+    Click(Item(QStringLiteral("MetricsToggle")));
+    ScanByEnter(QString::fromStdString(twoNights.Path().string()));
+    WaitForScanEnd();
+    const std::vector<SessionGroup*> sessions = ViewModel().Rail()->Sessions();
+    ASSERT_EQ(sessions.size(), 2U);
+    SessionGroup* nights = ShownStackPanel::AllNights(sessions, &ViewModel());
+    ViewModel().Stack()->OpenStackForNights(nights, StackFrameSets::Good);
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().Stack()->StackVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return Items(QStringLiteral("NightMastersRow")).size() == 2; }));
+    EXPECT_TRUE(Item(QStringLiteral("NightMastersTable"))->isVisible());
+    Key(Qt::Key_Escape);
+    ASSERT_FALSE(ViewModel().Stack()->StackVisible());
+
+    ViewModel().Scan()->SetFolderPath(QString());
+    ScanByEnter(QString::fromStdString(other.Path().string()));
+    WaitForScanEnd();
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().Rail()->Sessions().size() == 1; }));
+    const QStringList warnings = TakeWarnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 } // namespace

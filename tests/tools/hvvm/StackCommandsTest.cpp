@@ -82,6 +82,7 @@ TEST_F(HvvmStack, TheCardOpensOnASessionAndNamesItsStacks) {
     EXPECT_EQ(card["StackFrames"].size(), 3U);
     EXPECT_EQ(card["StackFrames"][0], (m_night / "light_0001.fits").string());
     EXPECT_EQ(card["StackKeepText"], "Off: kept temporarily (newest few, up to a month).");
+    EXPECT_EQ(card["StackCap"], 60) << "a session of one night";
     EXPECT_EQ(lines[2]["StackSummary"], "This session has no rejected frames to stack.");
     const auto& entries = lines[3];
     EXPECT_EQ(entries["FriendlyStackName"]["1"], "M42_Ha_2025-01-10_all_stack.fits");
@@ -90,6 +91,71 @@ TEST_F(HvvmStack, TheCardOpensOnASessionAndNamesItsStacks) {
     EXPECT_TRUE(entries["EntryOf"].is_null());
     EXPECT_EQ(entries["StackCountOf"], 0);
     EXPECT_FALSE(lines[4]["StackShown"]);
+}
+
+// The start keeps the 12 newest temporary stacks not older than 30 days, files and rows, before the cards are
+// read; kept stacks stay.
+TEST_F(HvvmStack, TheStartPrunesTheTemporaryStacks) {
+    const auto first = RunProcess(HVVM_PATH, {"recent"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Errors;
+    EXPECT_EQ(JsonLines(first.Output)[0]["PrunedAtStart"]["Rows"], 0) << "nothing to prune yet";
+    const fs::path stacks = m_folders.Local() / "stacks";
+    fs::create_directories(stacks);
+    const auto planted = RunPython(R"py(
+import os, sqlite3, sys, time
+db, folder = sys.argv[1], sys.argv[2]
+now = int(time.time())
+with sqlite3.connect(db) as connection:
+    # 14 temporary stacks of the last days, one of 40 days ago and one kept stack of 40 days ago.
+    for i, (age, kept) in enumerate([(3600 * (i + 1), 0) for i in range(14)] + [(40 * 86400, 0), (40 * 86400, 1)]):
+        path = os.path.join(folder, f"{i:02d}.fits")
+        open(path, "w").write("SIMPLE")
+        os.utime(path, (now - 3600, now - 3600))
+        connection.execute("INSERT INTO stacks VALUES (?, ?, ?, 5, 'M 31', ?)", (f"k{i:02d}", path, kept, now - age))
+)py",
+                                   {(m_folders.Local() / "scans.db").string(), stacks.string()});
+    ASSERT_EQ(planted.ExitCode, 0) << planted.Errors;
+
+    const auto result = RunProcess(HVVM_PATH, {"recent"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["PrunedAtStart"]["Rows"], 3) << lines[0].dump();
+    EXPECT_EQ(lines[0]["PrunedAtStart"]["Files"], 3);
+    EXPECT_EQ(lines[0]["PruneError"], "");
+    EXPECT_EQ(lines[0]["Cards"].size(), 12U) << "the newest 12, read after the pruning";
+    for (const char* gone : {"12.fits", "13.fits", "14.fits"}) {
+        EXPECT_FALSE(fs::exists(stacks / gone)) << gone;
+    }
+    EXPECT_TRUE(fs::exists(stacks / "11.fits"));
+    EXPECT_TRUE(fs::exists(stacks / "15.fits")) << "a kept stack is never pruned";
+}
+
+// A card of every night of a target and filter takes up to 150 frames, one of a night up to 60.
+TEST_F(HvvmStack, TheCardOfAllNightsHasTheLargerCap) {
+    for (int i = 0; i < 4; ++i) {
+        WriteSmallLight(m_night / ("light_000" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i + 1), {},
+                        {{"OBJECT", "M 42"},
+                         {"FILTER", "Ha"},
+                         {"DATE-OBS", i < 2 ? "2025-01-10T22:00:00" : "2025-01-11T22:00:00"}});
+    }
+    const auto scan = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "sessions"});
+    ASSERT_EQ(scan.ExitCode, 0) << scan.Errors;
+    const auto listed = JsonLines(scan.Output);
+    ASSERT_EQ(listed.size(), 2U);
+    std::vector<std::string> keys;
+    for (const auto& session : listed[1]["Sessions"]) {
+        keys.push_back(session["SessionKey"].get<std::string>());
+    }
+    ASSERT_EQ(keys.size(), 2U) << scan.Output;
+    const auto result = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", "--nights", keys[0],
+                                               keys[1], ";", "stack-open", "--session", keys[0]});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[1]["StackCap"], 150);
+    EXPECT_EQ(lines[1]["StackSummary"], "4 good frames of M42 · Ha · 2 nights.");
+    EXPECT_EQ(lines[2]["StackCap"], 60);
 }
 
 TEST_F(HvvmStack, RefusalsAndBadArgumentsAreClear) {

@@ -132,6 +132,10 @@ TEST_F(StackEntriesStoreTest, ParsedStacksComeFromTheHeaderThenTheKeyThenTheFile
     const std::vector<ParseCase> cases{
         {"header", "rig\x1fM 94\x1f/n\x1e" "all", {{"OBJECT", " M 94 "}, {"FILTER", "L"}, {"DATE-OBS", "2025-03-26T21:20:00"}},
          1, {"M 94", "L", "2025-03-26", 1, false}},
+        // A stack of the night of 26 March whose reference frame was taken after midnight is of that night.
+        {"header after midnight", "rig\x1fM 94\x1f/n",
+         {{"OBJECT", "M 94"}, {"FILTER", "L"}, {"DATE-OBS", "2025-03-27T01:20:32.955368"}}, 1,
+         {"M 94", "L", "2025-03-26", 0, false}},
         {"colour by planes", "rig\x1f/n", {{"FILTER", "RGB"}}, 3, {"", "RGB", "", 0, true}},
         {"colour key", "color\x1fM31|HOO (Ha + OIII)|good", {}, 1, {"M31", "HOO (Ha + OIII)", "", 0, true}},
         {"pipe key", "M 31|Ha|2024-09-01\x1f/n\x1e" "bad", {}, 1, {"M 31", "Ha", "2024-09-01", 2, false}},

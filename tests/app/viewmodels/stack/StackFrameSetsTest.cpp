@@ -3,6 +3,7 @@
 #include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/rail/SessionGroup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvorn::app {
@@ -65,7 +67,8 @@ TEST_F(StackFrameSetsTest, SeventyGoodFramesGiveTheSixtySharpestInPathOrder) {
     for (FrameRow* row : Frames("g", 69, "good")) {
         session.push_back(row);
     }
-    const auto choice = StackFrameSets::OfSession(session, "M 94 · L", StackFrameSets::Good);
+    const auto choice =
+        StackFrameSets::OfSession(session, "M 94 · L", StackFrameSets::Good, StackFrameSets::SessionCap);
     ASSERT_EQ(choice.Frames.size(), 60u);
     EXPECT_EQ(choice.Frames.front()->Name(), "g000.fits");
     EXPECT_EQ(choice.Frames.back()->Name(), "g059.fits");
@@ -78,16 +81,57 @@ TEST_F(StackFrameSetsTest, AllFramesTakeEveryGoodOneAndTheThirtySharpestRejected
     for (FrameRow* row : Frames("r", 40, "bad", 3.0)) {
         session.push_back(row);
     }
-    const auto byVerdict = StackFrameSets::FramesByVerdict(session, StackFrameSets::All);
+    const auto byVerdict = StackFrameSets::FramesByVerdict(session, StackFrameSets::All, StackFrameSets::SessionCap);
     EXPECT_EQ(byVerdict.Good.size(), 50u);
     ASSERT_EQ(byVerdict.Rejected.size(), 30u);
     EXPECT_EQ(byVerdict.Rejected.back()->Name(), "r029.fits");
     EXPECT_EQ(byVerdict.GoodTotal, 50);
     EXPECT_EQ(byVerdict.RejectedTotal, 40);
-    const auto choice = StackFrameSets::OfSession(session, "M 94", StackFrameSets::All);
+    const auto choice = StackFrameSets::OfSession(session, "M 94", StackFrameSets::All, StackFrameSets::SessionCap);
     EXPECT_EQ(choice.Frames.size(), 80u);
     EXPECT_EQ(choice.Summary, "80 all frames of M 94 (50 of the 50 good ones and 30 of the 40 rejected, the "
                               "sharpest).  Stacks of different sets are kept apart so they can be compared.");
+}
+
+struct CapCase {
+    const char* Name;
+    const char* Key; // the session's key
+    int Set;
+    std::size_t Good;     // good frames taken
+    std::size_t Rejected; // rejected frames taken
+    const char* Summary;
+};
+
+// A session of every night stacks up to 150 frames (75 rejected among all frames), one night up to 60 (30).
+TEST_F(StackFrameSetsTest, ASessionOfAllNightsHasTheLargerCap) {
+    std::vector<FrameRow*> frames = Frames("g", 200, "good");
+    for (FrameRow* row : Frames("r", 100, "bad", 4.0)) {
+        frames.push_back(row);
+    }
+    const std::vector<CapCase> cases{
+        {"one night, good", "rig|M 94|L|2025-03-26", StackFrameSets::Good, 60, 60,
+         "60 good frames of M 94 · L · 2025-03-26 (the 60 sharpest of 200)."},
+        {"one night, all", "rig|M 94|L|2025-03-26", StackFrameSets::All, 60, 30,
+         "90 all frames of M 94 · L · 2025-03-26 (60 of the 200 good ones and 30 of the 100 rejected, the "
+         "sharpest).  Stacks of different sets are kept apart so they can be compared."},
+        {"all nights, good", "all\x1f" "a\x1f" "b", StackFrameSets::Good, 150, 100,
+         "150 good frames of M 94 · L · 2 nights (the 150 sharpest of 200)."},
+        {"all nights, all", "all\x1f" "a\x1f" "b", StackFrameSets::All, 150, 75,
+         "225 all frames of M 94 · L · 2 nights (150 of the 200 good ones and 75 of the 100 rejected, the "
+         "sharpest).  Stacks of different sets are kept apart so they can be compared."},
+    };
+    for (const CapCase& test : cases) {
+        SessionGroup session;
+        const bool allNights = std::string_view(test.Key).starts_with("all");
+        session.Fill(test.Key, "M 94", "L", allNights ? "2 nights" : "2025-03-26", frames);
+        EXPECT_EQ(StackFrameSets::StackCap(session), allNights ? 150 : 60) << test.Name;
+        EXPECT_EQ(StackFrameSets::StackCap(allNights ? 2 : 1), StackFrameSets::StackCap(session)) << test.Name;
+        const auto byVerdict = StackFrameSets::FramesByVerdict(session, test.Set);
+        EXPECT_EQ(byVerdict.Good.size(), test.Good) << test.Name;
+        EXPECT_EQ(byVerdict.Rejected.size(), test.Rejected) << test.Name;
+        EXPECT_EQ(byVerdict.GoodTotal, 200) << test.Name;
+        EXPECT_EQ(StackFrameSets::OfSession(session, test.Set).Summary, test.Summary) << test.Name;
+    }
 }
 
 struct SummaryCase {
@@ -111,7 +155,7 @@ TEST_F(StackFrameSetsTest, SummariesOfSmallSessions) {
         for (FrameRow* row : Frames(std::string(test.Name) + "r", test.Rejected, "bad")) {
             session.push_back(row);
         }
-        EXPECT_EQ(StackFrameSets::OfSession(session, "M 94", test.Set).Summary, test.Summary) << test.Name;
+        EXPECT_EQ(StackFrameSets::OfSession(session, "M 94", test.Set, StackFrameSets::SessionCap).Summary, test.Summary) << test.Name;
     }
 }
 

@@ -281,7 +281,8 @@ TEST_F(StacksListPanelTest, RemovingAsksForASavedFileAndNeverDeletesAForeignOne)
 }
 
 // A stored stack shown from elsewhere (the rail's list), without the pop-up's list: a session's own stack with its
-// row selected, a stack of several nights with the nights it joins, any other stack on its own.
+// row selected, a stack of several nights with the nights it joins, any other stack on its own (as a recent card
+// opens it, with a session of its own).
 TEST_F(StacksListPanelTest, AStoredStackShownFromElsewhereFindsItsSessionOrItsNights) {
     Night& first = AddNight("NGC 7000", "Ha", "2024-09-01");
     Night& second = AddNight("NGC 7000", "Ha", "2024-09-02");
@@ -299,7 +300,7 @@ TEST_F(StacksListPanelTest, AStoredStackShownFromElsewhereFindsItsSessionOrItsNi
         {"a session's own stack", own, &second.Session, second.Session.Key().toStdString()},
         {"a stack of two nights", nights, nullptr,
          "all\x1f" + first.Session.Key().toStdString() + "\x1f" + second.Session.Key().toStdString()},
-        {"a stack of nothing scanned", foreign, nullptr, first.Session.Key().toStdString()},
+        {"a stack of nothing scanned", foreign, nullptr, "made elsewhere"},
     };
     for (const auto& c : cases) {
         m_selected = &first.Session;
