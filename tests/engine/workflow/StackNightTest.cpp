@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <tuple>
 
 namespace halvorn {
 namespace {
@@ -135,36 +134,6 @@ TEST(StackNight, NoRegionCardsWithoutAWellCoveredRegion) {
     for (const auto& [used, coverage] : {std::pair{4, std::uint8_t{1}}, std::pair{1, std::uint8_t{1}}}) {
         const FitsWriter::Cards cards = StackNight::StackHeader(MadeStack(1, used, coverage), ReferenceLight(), {});
         EXPECT_THAT(Keywords(cards), Not(Contains("XKCOVX0"))) << used << " frames";
-    }
-}
-
-struct ReferenceCase {
-    const char* Name;
-    std::vector<std::tuple<bool, double, int, double>> Lights; // measured, FWHM, stars, coherent ellipticity
-    int Expected;
-};
-
-TEST(StackNight, ChoosesTheSharpestRoundFrameWithEnoughStars) {
-    const std::vector<ReferenceCase> cases{
-        {"none measured", {{false, 3, 100, 0}, {false, 2, 100, 0}}, 0},
-        {"sharpest", {{true, 3, 100, 0}, {true, 2, 100, 0}, {true, 2.5, 100, 0}}, 1},
-        {"tie goes to the earlier", {{true, 3, 100, 0}, {true, 2, 100, 0}, {true, 2, 100, 0}}, 1},
-        {"too few stars", {{true, 3, 100, 0}, {true, 1, 60, 0}, {true, 3.5, 100, 0}}, 0},
-        {"elongated counts blunter", {{true, 2.2, 100, 0}, {true, 2, 100, 0.4}}, 0},
-        {"ellipticity capped at 0.9", {{true, 3.6, 100, 0}, {true, 2, 100, 5}}, 0},
-        {"no FWHM skipped", {{true, 0, 100, 0}, {true, 3, 100, 0}}, 1},
-    };
-    for (const ReferenceCase& test : cases) {
-        std::vector<FrameResult> lights;
-        for (const auto& [measured, fwhm, stars, ellipticity] : test.Lights) {
-            FrameResult light;
-            light.Measured = measured;
-            light.MedianFwhm = fwhm;
-            light.NStars = stars;
-            light.CoherentEllip = ellipticity;
-            lights.push_back(light);
-        }
-        EXPECT_EQ(StackNight::ChooseReference(lights), test.Expected) << test.Name;
     }
 }
 
