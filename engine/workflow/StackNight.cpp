@@ -284,7 +284,9 @@ FitsWriter::Cards StackNight::StackHeader(const StackResult& result, const Frame
         return found == reference.Header.end() ? std::string() : Trimmed(found->second);
     };
     const bool colour = result.Planes && result.Planes->size() == 3;
-    // A super-pixel colour stack has half the sensor's resolution: its pixels are twice the size.
+    // A super-pixel colour stack has half the sensor's resolution: its pixels are twice the size. The pixel size
+    // says so once; the camera's binning is copied as it was, since a plate scale is pixel size x binning / focal
+    // length, and a doubled binning beside the doubled size would count the super-pixel twice.
     const int bin = colour && !result.BilinearColour ? 2 : 1;
     for (const std::string_view keyword : ReferenceOptics) {
         std::string text = value(keyword);
@@ -295,8 +297,6 @@ FitsWriter::Cards StackNight::StackHeader(const StackResult& result, const Frame
             if (const auto size = ParseInvariantDouble(text)) {
                 text = Invariant(bin * *size, "0.###");
             }
-        } else if (bin > 1 && (keyword == "XBINNING" || keyword == "YBINNING")) {
-            text = std::to_string(bin);
         }
         cards.emplace_back(std::string(keyword), text);
     }

@@ -81,10 +81,10 @@ public:
                        const NumberCulture& culture = NumberCulture::Invariant());
 
     // The header cards of a stack file: what it is, the frames used, the reference frame's target, filter, camera
-    // and optics (pixel size and binning of a super-pixel stack doubled), the colour gains ("XKGAINR", "XKGAING",
-    // "XKGAINB") and layout ("XKBAYER") of a colour stack, the total exposure of the lights the stack used, the
-    // well-covered region ("XKCOVX0", "XKCOVY0", "XKCOVX1", "XKCOVY1") when the stack has one, and the reference's
-    // sky solution scaled to the stack's pixels. Numbers in the invariant culture.
+    // and optics (the pixel size of a super-pixel stack doubled, its binning the camera's), the colour gains
+    // ("XKGAINR", "XKGAING", "XKGAINB") and layout ("XKBAYER") of a colour stack, the total exposure of the lights
+    // the stack used, the well-covered region ("XKCOVX0", "XKCOVY0", "XKCOVX1", "XKCOVY1") when the stack has one,
+    // and the reference's sky solution scaled to the stack's pixels. Numbers in the invariant culture.
     static FitsWriter::Cards StackHeader(const StackResult& result, const FrameResult& reference,
                                          std::span<const FrameResult> lights);
 

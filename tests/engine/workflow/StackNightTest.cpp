@@ -1,5 +1,8 @@
 #include "workflow/StackNight.h"
 
+#include "measure/FrameAnalyzer.h"
+#include "pictures/FitsImage.h"
+
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -108,7 +111,8 @@ TEST(StackNight, HeaderOfASuperPixelColourStackDoublesThePixelSize) {
     reference.Plate = Solved();
     const FitsWriter::Cards cards = StackNight::StackHeader(MadeStack(3, 4, 4), reference, {});
     EXPECT_THAT(cards, Contains(Pair("XPIXSZ", "5.8")));
-    EXPECT_THAT(cards, Contains(Pair("XBINNING", "2")));
+    // The binning stays the camera's: the doubled pixel size already says the super-pixel is twice the size.
+    EXPECT_THAT(cards, Contains(Pair("XBINNING", "1")));
     EXPECT_THAT(cards, Contains(Pair("XKGAINR", "1.2346")));
     EXPECT_THAT(cards, Contains(Pair("XKGAINB", "0.5")));
     EXPECT_THAT(cards, Contains(Pair("XKBAYER", "GRBG")));
@@ -122,6 +126,27 @@ TEST(StackNight, HeaderOfASuperPixelColourStackDoublesThePixelSize) {
     EXPECT_THAT(bilinear, Contains(Pair("XPIXSZ", "2.9")));
     const auto full = reference.Plate->ToFitsWcsCards(1);
     EXPECT_EQ(FitsWriter::Cards(bilinear.end() - static_cast<std::ptrdiff_t>(full.size()), bilinear.end()), full);
+}
+
+// Read back without a sky solution, a stack's pixel scale is that of its own pixels: the frame's plane measured at
+// 2 x 2 for a super-pixel stack, the sensor's for a full-resolution one (2.9 um at 250 mm: 2.3927 arcsec a pixel).
+TEST(StackNight, AStackHeadersPixelScaleCountsTheSuperPixelOnce) {
+    FrameResult light = ReferenceLight();
+    light.Header["FOCALLEN"] = "250";
+    FitsImage frame;
+    frame.Header = light.Header;
+    frame.Header["NAXIS"] = "2";
+    const double frameScale = FrameAnalyzer::PixelScale(frame).value_or(0); // of the 2 x 2 plane it is measured on
+    EXPECT_DOUBLE_EQ(frameScale, 4.7853);
+    for (const bool bilinear : {false, true}) {
+        FitsImage stack;
+        for (const auto& [keyword, value] : StackNight::StackHeader(MadeStack(3, 4, 4, bilinear), light, {})) {
+            stack.Header[keyword] = value;
+        }
+        stack.Header["NAXIS"] = "3";
+        EXPECT_DOUBLE_EQ(FrameAnalyzer::PixelScale(stack).value_or(0), bilinear ? 2.3927 : frameScale)
+            << (bilinear ? "full resolution" : "super-pixels");
+    }
 }
 
 TEST(StackNight, HeaderWithoutASolutionHasNoSkyCards) {
