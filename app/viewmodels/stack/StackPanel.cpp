@@ -316,6 +316,20 @@ void StackPanel::SetStackFullResolution(bool on) {
     }
 }
 
+QString StackPanel::StackFullResolutionNote() const {
+    const bool colour = std::ranges::any_of(m_frames, [](const FrameRow* row) {
+        return row->Result().AnalysisBin == 2; // measured on the 2 x 2 cells of a colour mosaic
+    });
+    if (!colour) {
+        return {};
+    }
+    return StackFullResolution()
+               ? QStringLiteral("On: the sensor's full size, twice the detail across and down, for about 4× the "
+                                "time and memory of 2 × 2 super-pixels.")
+               : QStringLiteral("Off: 2 × 2 super-pixels, half the sensor's width and height, quick. On keeps "
+                                "the full size: twice the detail across and down, for about 4× the time and memory.");
+}
+
 void StackPanel::SetStackBuildUp(bool on) {
     if (!m_isStacking && Assign(m_settings.Settings().ShowBuildUp, on)) {
         m_settings.Request();
