@@ -114,6 +114,15 @@ GridLayout {
                     }
                     Column {
                         spacing: 4
+                        Text {
+                            objectName: "StackNotUsedRemedy"
+                            visible: text.length > 0
+                            width: 420
+                            wrapMode: Text.WordWrap
+                            text: frameHeader.shownStack.StackNotUsedRemedy
+                            color: Theme.WarnBrush
+                            font.pixelSize: 11
+                        }
                         Repeater {
                             model: frameHeader.shownStack.StackNotUsed
                             Text {

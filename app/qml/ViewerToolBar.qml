@@ -338,6 +338,20 @@ Hud {
                     ToolTip.visible: hovered
                     ToolTip.text: "B minus A on the same pixels: amber where B is brighter, blue where it is dimmer"
                 }
+                // Why the difference could not be shown (two stacks of different sizes, say).
+                Text {
+                    objectName: "StackDiffProblem"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: text.length > 0
+                    width: Math.min(implicitWidth, 420)
+                    elide: Text.ElideRight
+                    text: bar.viewModel.Compare.DifferenceProblem
+                    color: Theme.WarnBrush
+                    font.pixelSize: 11
+                    HoverHandler { id: diffProblemHover }
+                    ToolTip.visible: diffProblemHover.hovered && truncated
+                    ToolTip.text: text
+                }
             }
         }
     }

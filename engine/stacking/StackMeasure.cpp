@@ -19,6 +19,9 @@ constexpr double BlurAllowed = 0.03; // extra frames may blur the stars by this 
 constexpr double LittleDepth = 0.05;
 constexpr double NoChange = 0.005; // metric changes under half a percent show as "0%"
 constexpr double Decided = 0.01;   // metric changes under 1 % are neither better nor worse
+// Pixel scales within a tenth of each other are one pixel size (the FWHM it is read from is rounded); a stack made
+// at full resolution has pixels half the size of a super-pixel one.
+constexpr double SameScale = 0.1;
 
 // The text padded with spaces to the width (in characters); longer texts are kept whole.
 std::string Padded(const std::string& text, std::size_t width) {
@@ -36,6 +39,14 @@ std::string Signed(double value, const NumberCulture& culture) {
         return text;
     }
     return "+" + text;
+}
+
+// The two stacks have pixels of different sizes (one at full resolution, one of super-pixels): their star sizes
+// compare in arcseconds only.
+bool OtherPixelSize(const StackMeasurement& a, const StackMeasurement& b) {
+    const auto first = a.PixelScale();
+    const auto second = b.PixelScale();
+    return first && second && std::abs(*first / *second - 1) > SameScale;
 }
 
 } // namespace
@@ -71,7 +82,11 @@ std::string StackMeasure::Compare(const StackMeasurement& a, const StackMeasurem
     line("", a.Label, b.Label, "change");
     line("frames", std::to_string(a.Frames), std::to_string(b.Frames), "");
     line("stars found", std::to_string(a.Stars), std::to_string(b.Stars), Pct(a.Stars, b.Stars, culture));
-    row("star FWHM (px)", a.Fwhm, b.Fwhm, "0.00");
+    if (OtherPixelSize(a, b)) {
+        line("star FWHM (px)", culture.Format(a.Fwhm, "0.00"), culture.Format(b.Fwhm, "0.00"), "other pixel size");
+    } else {
+        row("star FWHM (px)", a.Fwhm, b.Fwhm, "0.00");
+    }
     if (a.FwhmArcsec && b.FwhmArcsec) {
         row("star FWHM (arcsec)", *a.FwhmArcsec, *b.FwhmArcsec, "0.00");
     }
@@ -108,8 +123,11 @@ std::vector<StackMetric> StackMeasure::Metrics(const StackMeasurement& current,
     add("frames", std::to_string(current.Frames), current.Frames, std::nullopt, true);
     add("stars found", std::to_string(current.Stars), current.Stars,
         from([](const StackMeasurement& m) -> std::optional<double> { return m.Stars; }), true);
+    // Pixels of another size say nothing of sharpness: the arcseconds below compare those stacks.
+    const bool otherPixels = reference && OtherPixelSize(*reference, current);
     add("FWHM (px)", culture.Format(current.Fwhm, "0.00"), current.Fwhm,
-        from([](const StackMeasurement& m) -> std::optional<double> { return m.Fwhm; }), false);
+        otherPixels ? std::nullopt : from([](const StackMeasurement& m) -> std::optional<double> { return m.Fwhm; }),
+        false);
     if (current.FwhmArcsec) {
         add("FWHM (arcsec)", culture.Format(*current.FwhmArcsec, "0.00"), *current.FwhmArcsec,
             from([](const StackMeasurement& m) { return m.FwhmArcsec; }), false);
@@ -126,6 +144,11 @@ std::vector<StackMetric> StackMeasure::Metrics(const StackMeasurement& current,
 }
 
 std::string StackMeasure::Verdict(const StackMeasurement& a, const StackMeasurement& b, const NumberCulture& culture) {
+    if (!a.FrameNames.empty() && a.FrameNames == b.FrameNames) {
+        const std::string same = a.FrameNames.size() == 1 ? std::string("the same frame went")
+                                                           : fmt::format("the same {} frames went", a.FrameNames.size());
+        return fmt::format("{} against {}: {} into both, so there is nothing to judge.", b.Label, a.Label, same);
+    }
     if (!(a.StarSnr > 0) || !(b.StarSnr > 0) || !(a.Fwhm > 0) || !(b.Fwhm > 0)) {
         return "Too few stars in one of the stacks to compare them.";
     }
@@ -133,7 +156,7 @@ std::string StackMeasure::Verdict(const StackMeasurement& a, const StackMeasurem
     const std::string depthText = std::abs(depth) < SameDepth ? "about the same depth"
                                   : depth > 0                 ? culture.Format(100 * depth, "0") + "% deeper"
                                                               : culture.Format(-100 * depth, "0") + "% shallower";
-    const double blur = b.Fwhm / a.Fwhm - 1;
+    const double blur = OtherPixelSize(a, b) ? *b.FwhmArcsec / *a.FwhmArcsec - 1 : b.Fwhm / a.Fwhm - 1;
     const std::string sharpText = std::abs(blur) < SameDepth ? "equally sharp"
                                   : blur > 0                 ? culture.Format(100 * blur, "0") + "% blurrier"
                                                              : culture.Format(-100 * blur, "0") + "% sharper";

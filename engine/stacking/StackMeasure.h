@@ -23,12 +23,14 @@ public:
     static std::string Compare(const StackMeasurement& a, const StackMeasurement& b,
                                const NumberCulture& culture = NumberCulture::Invariant());
 
-    // The statistics rows of a stack, with their changes against a reference when one is given.
+    // The statistics rows of a stack, with their changes against a reference when one is given (none for the
+    // FWHM in pixels when the two stacks' pixels differ in size).
     static std::vector<StackMetric> Metrics(const StackMeasurement& current,
                                             const std::optional<StackMeasurement>& reference,
                                             const NumberCulture& culture = NumberCulture::Invariant());
 
-    // One sentence on b against a: depth, sharpness and whether the extra frames were worth it.
+    // One sentence on b against a: depth, sharpness (in arcseconds when their pixels differ in size) and whether
+    // the extra frames were worth it; that there is nothing to judge when both used the same frames.
     static std::string Verdict(const StackMeasurement& a, const StackMeasurement& b,
                                const NumberCulture& culture = NumberCulture::Invariant());
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace halvorn {
 
@@ -16,10 +17,16 @@ struct StackMeasurement {
     double Noise = 0;                     // background noise, data units
     double StarSnr = 0;                   // median signal-to-noise ratio of the 200 brightest stars
     double Sky = 0;                       // sky level, data units
+    // The file names of the frames the stack used, sorted; empty when they are not known.
+    std::vector<std::string> FrameNames{};
+
+    // Arcseconds per stack pixel, from the FWHM in both units; none without a pixel scale.
+    std::optional<double> PixelScale() const;
 
     // NaN equals NaN.
     bool operator==(const StackMeasurement& other) const;
-    // "StackMeasurement { Label = ..., FwhmArcsec = , ... }" (an absent value prints as nothing).
+    // "StackMeasurement { Label = ..., FwhmArcsec = , ... }" (an absent value prints as nothing, the frames' names
+    // as their count).
     std::string ToString() const;
 };
 

@@ -16,6 +16,8 @@
 #include "stacking/CalibrationMasters.h"
 #include "stacking/StackCancelled.h"
 #include "workflow/FrameFiles.h"
+#include "workflow/FrameScan.h"
+#include "workflow/StackReference.h"
 
 #include <fmt/format.h>
 #include <sys/resource.h>
@@ -28,6 +30,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -45,9 +49,6 @@ constexpr double WellCoveredFraction = 0.85;
 constexpr std::size_t ReportBufferBytes = 64 * 1024;
 // A note names a file and a reason: one line.
 constexpr std::size_t MostNoteCharacters = 1200;
-// A reference needs nearly the usual number of stars, and a strongly elongated frame counts no sharper than this.
-constexpr double ReferenceStarShare = 0.7;
-constexpr double MostReferenceEllipticity = 0.9;
 constexpr std::array<std::string_view, 8> ReferenceOptics{"XPIXSZ", "YPIXSZ",   "FOCALLEN", "GAIN",
                                                           "OFFSET", "XBINNING", "YBINNING", "TELESCOP"};
 
@@ -179,6 +180,72 @@ void WriteOutput(const std::filesystem::path& path, std::string_view what,
     }
 }
 
+// The frames measured as a scan measures them (no database), in the order given; a frame the scan did not report
+// (stopped, or not a frame it lists) stays unmeasured.
+std::vector<FrameResult> MeasuredLights(const std::vector<std::string>& frames, const PictureDecoder& pictures,
+                                        const NumberCulture& culture, std::stop_token stop) {
+    FrameScan::Options options{.Pictures = pictures};
+    for (const std::string& frame : frames) {
+        options.Inputs.emplace_back(frame);
+    }
+    std::mutex mutex;
+    std::map<std::string, FrameResult> found;
+    const FrameScan scan({}, culture);
+    scan.Run(
+        options,
+        [&](FrameScan::Progress report) {
+            const std::lock_guard lock(mutex);
+            std::string path = report.Record.Path;
+            found.insert_or_assign(std::move(path), std::move(report.Record));
+        },
+        stop);
+    if (stop.stop_requested()) {
+        throw StackCancelled();
+    }
+    std::vector<FrameResult> lights;
+    lights.reserve(frames.size());
+    for (const std::string& frame : frames) {
+        if (const auto record = found.find(frame); record != found.end() && !record->second.Error) {
+            lights.push_back(std::move(record->second));
+        } else {
+            lights.emplace_back().Path = frame;
+        }
+    }
+    return lights;
+}
+
+std::string FileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// The stack made again on the next reference, when the first left too many frames unaligned; the stack that uses
+// more frames is kept, with a note of what was tried. Returns the reference of the stack kept.
+int StackAgain(StackNight::Outcome& outcome, StackSetup& setup, std::span<const FrameResult> lights, int first,
+               std::stop_token stop) {
+    const int unaligned = StackReference::Unaligned(outcome.Result);
+    const std::array tried{first};
+    const std::optional<int> second = StackReference::Choose(lights, setup.Options.MinMatches, tried);
+    const std::string firstName = FileName(outcome.Frames[static_cast<std::size_t>(first)]);
+    if (!second) {
+        outcome.Result.Notes.push_back(
+            fmt::format("{} frames could not be aligned to {}, and no other frame has the stars to be the reference.",
+                        unaligned, firstName));
+        return first;
+    }
+    const std::string secondName = FileName(outcome.Frames[static_cast<std::size_t>(*second)]);
+    setup.Options.ReferenceIndex = *second;
+    StackResult again = FrameStacker::Stack(outcome.Frames, setup, stop);
+    if (again.UsedFrames() > outcome.Result.UsedFrames()) {
+        outcome.Result = std::move(again);
+        outcome.Result.Notes.push_back(
+            fmt::format("{} frames could not be aligned to {}: stacked again on {}.", unaligned, firstName, secondName));
+        return *second;
+    }
+    outcome.Result.Notes.push_back(fmt::format("{} frames could not be aligned to {}, nor to {} in a second try.",
+                                               unaligned, firstName, secondName));
+    return first;
+}
+
 } // namespace
 
 std::vector<std::string> StackNight::FramesOf(const std::vector<std::filesystem::path>& inputs) {
@@ -217,7 +284,9 @@ FitsWriter::Cards StackNight::StackHeader(const StackResult& result, const Frame
         return found == reference.Header.end() ? std::string() : Trimmed(found->second);
     };
     const bool colour = result.Planes && result.Planes->size() == 3;
-    // A super-pixel colour stack has half the sensor's resolution: its pixels are twice the size.
+    // A super-pixel colour stack has half the sensor's resolution: its pixels are twice the size. The pixel size
+    // says so once; the camera's binning is copied as it was, since a plate scale is pixel size x binning / focal
+    // length, and a doubled binning beside the doubled size would count the super-pixel twice.
     const int bin = colour && !result.BilinearColour ? 2 : 1;
     for (const std::string_view keyword : ReferenceOptics) {
         std::string text = value(keyword);
@@ -228,8 +297,6 @@ FitsWriter::Cards StackNight::StackHeader(const StackResult& result, const Frame
             if (const auto size = ParseInvariantDouble(text)) {
                 text = Invariant(bin * *size, "0.###");
             }
-        } else if (bin > 1 && (keyword == "XBINNING" || keyword == "YBINNING")) {
-            text = std::to_string(bin);
         }
         cards.emplace_back(std::string(keyword), text);
     }
@@ -274,35 +341,6 @@ FitsWriter::Cards StackNight::StackHeader(const StackResult& result, const Frame
         }
     }
     return cards;
-}
-
-int StackNight::ChooseReference(std::span<const FrameResult> lights) {
-    const auto measured = [](const FrameResult& light) { return light.Measured && light.StarFwhm() > 0; };
-    if (lights.empty() || std::ranges::none_of(lights, measured)) {
-        return 0;
-    }
-    std::vector<int> stars;
-    stars.reserve(lights.size());
-    for (const FrameResult& light : lights) {
-        stars.push_back(light.NStars);
-    }
-    std::ranges::sort(stars);
-    const double median = stars[stars.size() / 2];
-    int best = 0;
-    double bestScore = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < lights.size(); ++i) {
-        const FrameResult& light = lights[i];
-        if (light.NStars < ReferenceStarShare * median || !(light.StarFwhm() > 0)) {
-            continue;
-        }
-        const double ellipticity = std::clamp(light.CoherentEllip, 0.0, MostReferenceEllipticity);
-        const double score = light.StarFwhm() / (1 - 0.5 * ellipticity);
-        if (score < bestScore) {
-            bestScore = score;
-            best = static_cast<int>(i);
-        }
-    }
-    return best;
 }
 
 FrameResult StackNight::LightOf(const std::string& path, const PictureDecoder& pictures) {
@@ -394,11 +432,27 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
         throw std::invalid_argument(fmt::format("{} frames were given {} sets of masters.", outcome.Frames.size(),
                                                 request.FrameMasters.size()));
     }
-    const int reference = std::clamp(request.Options.ReferenceIndex, 0, count - 1);
+    // Frames given only by their paths are measured as a scan measures them, so that the reference is the one the
+    // window would choose for the same frames.
+    std::vector<FrameResult> measured;
+    if (request.ChooseReference && request.Lights.empty()) {
+        measured = MeasuredLights(outcome.Frames, request.Pictures, culture, stop);
+    }
+    const std::span<const FrameResult> chosenFrom =
+        request.Lights.empty() ? std::span<const FrameResult>(measured) : std::span<const FrameResult>(request.Lights);
+    int reference = std::clamp(request.Options.ReferenceIndex, 0, count - 1);
+    if (request.ChooseReference) {
+        reference = StackReference::Choose(chosenFrom, request.Options.MinMatches).value_or(0);
+    }
+    const int firstReference = reference;
     const std::string& referencePath = outcome.Frames[static_cast<std::size_t>(reference)];
     const FitsImage referenceHeader = ReadReference(referencePath, false, request.Pictures);
 
     StackOptions options = request.Options;
+    options.ReferenceIndex = reference;
+    if (request.ChooseReference) {
+        options.AutoReference = !StackReference::AnyMeasured(chosenFrom);
+    }
     options.LightExposure =
         request.ExposureSec ? request.ExposureSec : referenceHeader.GetDouble({"EXPTIME", "EXPOSURE"});
     if (!request.FrameMasters.empty()) {
@@ -433,15 +487,19 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
             }
         };
     }
-    const StackSetup setup{.Masters = masters ? &*masters : nullptr,
-                           .Options = std::move(options),
-                           .Gpu = request.Gpu,
-                           .Pictures = request.Pictures,
-                           .Progress = progress,
-                           .BuildUp = shown,
-                           .Rejection = rejection,
-                           .Culture = culture};
+    StackSetup setup{.Masters = masters ? &*masters : nullptr,
+                     .Options = std::move(options),
+                     .Gpu = request.Gpu,
+                     .Pictures = request.Pictures,
+                     .Progress = progress,
+                     .BuildUp = shown,
+                     .Rejection = rejection,
+                     .Culture = culture};
     outcome.Result = FrameStacker::Stack(outcome.Frames, setup, stop);
+    if (request.ChooseReference && StackReference::TooManyUnaligned(outcome.Result)) {
+        reference = StackAgain(outcome, setup, chosenFrom, reference, stop);
+    }
+    outcome.Reference = reference;
     if (outcome.BuildUpStopped) {
         outcome.Result.Notes.push_back(*outcome.BuildUpStopped);
     }
@@ -471,7 +529,12 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
     }
     FrameResult referenceLight = lights[static_cast<std::size_t>(reference)];
     if (referenceLight.Header.empty()) {
-        referenceLight.Header = referenceHeader.Header; // a stored record keeps no header
+        // a stored record keeps no header
+        referenceLight.Header = reference == firstReference
+                                    ? referenceHeader.Header
+                                    : ReadReference(outcome.Frames[static_cast<std::size_t>(reference)], false,
+                                                    request.Pictures)
+                                          .Header;
     }
     outcome.Cards = StackHeader(result, referenceLight, lights);
 

@@ -46,12 +46,18 @@ public:
         std::optional<std::filesystem::path> DarkFlat{};
         std::optional<double> ExposureSec{}; // of the lights, for scaling the dark; else the reference's EXPTIME
         StackOptions Options{};
+        // The reference is chosen from the lights' measurements (StackReference; frames given only by their paths
+        // are measured for it first), and the stack is made again on the next choice when too many frames could
+        // not be aligned to the first; Options.ReferenceIndex and AutoReference are then not read. Off: the
+        // reference is Options.ReferenceIndex.
+        bool ChooseReference = false;
         GpuHandOff* Gpu = nullptr; // the graphics card the options may stack on; none: the processor stacks
         PictureDecoder Pictures{}; // reads ordinary pictures among the frames; without it they are read as FITS
     };
 
     struct Outcome {
         std::vector<std::string> Frames{}; // the lights, in the order given to the stack
+        int Reference = 0;                 // the frame the others were registered to, in Frames
         StackResult Result{};
         FitsWriter::Cards Cards{}; // the stack file's header cards
         // Per frame: its place in the order frames were added to the stack (0 for the reference), or -1 when unused.
@@ -75,17 +81,12 @@ public:
                        const NumberCulture& culture = NumberCulture::Invariant());
 
     // The header cards of a stack file: what it is, the frames used, the reference frame's target, filter, camera
-    // and optics (pixel size and binning of a super-pixel stack doubled), the colour gains ("XKGAINR", "XKGAING",
-    // "XKGAINB") and layout ("XKBAYER") of a colour stack, the total exposure of the lights the stack used, the
-    // well-covered region ("XKCOVX0", "XKCOVY0", "XKCOVX1", "XKCOVY1") when the stack has one, and the reference's
-    // sky solution scaled to the stack's pixels. Numbers in the invariant culture.
+    // and optics (the pixel size of a super-pixel stack doubled, its binning the camera's), the colour gains
+    // ("XKGAINR", "XKGAING", "XKGAINB") and layout ("XKBAYER") of a colour stack, the total exposure of the lights
+    // the stack used, the well-covered region ("XKCOVX0", "XKCOVY0", "XKCOVX1", "XKCOVY1") when the stack has one,
+    // and the reference's sky solution scaled to the stack's pixels. Numbers in the invariant culture.
     static FitsWriter::Cards StackHeader(const StackResult& result, const FrameResult& reference,
                                          std::span<const FrameResult> lights);
-
-    // The light to register the others to: the smallest FWHM / (1 - 0.5 e) among the measured lights with at least
-    // 0.7 of the median star count (e the coherent ellipticity within 0..0.9), the earlier one on a tie; 0 when no
-    // light is measured or none qualifies.
-    static int ChooseReference(std::span<const FrameResult> lights);
 
     // A frame's header facts as a scan's record of it would hold them (no measurement), with the sky solution its
     // WCS cards carry. Throws the reader's errors.

@@ -80,7 +80,8 @@ TEST_F(StackCommand, StacksAFolderWithItsReportHeaderAndBuildUp) {
     const auto report = m_out / "report.json";
     const ProcessResult run =
         RunProcess(HVTOOL_PATH, {"stack", (s_folder->Path() / "mono").string(), "--out", stack.string(), "--report",
-                                 report.string(), "--buildup", (m_out / "buildup").string(), "--cpu"});
+                                 report.string(), "--buildup", (m_out / "buildup").string(), "--cpu", "--reference",
+                                 "0"});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_NE(run.Errors.find("Calibrating and aligning 6/6"), std::string::npos) << run.Errors;
     EXPECT_NE(run.Errors.find("Rejecting outliers 5/5"), std::string::npos) << run.Errors;

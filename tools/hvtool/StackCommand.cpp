@@ -59,6 +59,9 @@ StackRequest ParseStack(Arguments args) {
     StackRequest request;
     StackOptions& options = request.Night.Options;
     bool haveOut = false;
+    // Without a reference named (or left to the graphics card), the frames are measured and the reference chosen
+    // as the window's stack card chooses it.
+    request.Night.ChooseReference = true;
     for (std::size_t at = 0; at < args.size(); ++at) {
         const std::string& word = args[at];
         const auto next = [&](std::size_t values = 1) -> const std::string& {
@@ -84,10 +87,12 @@ StackRequest ParseStack(Arguments args) {
             request.Night.ExposureSec = NumberArgument("stack", word, next());
         } else if (word == "--reference") {
             options.ReferenceIndex = WholeNumber(word, next(), 0);
+            request.Night.ChooseReference = false;
         } else if (word == "--gpu" || word == "--cpu") {
             options.UseGpu = word == "--gpu";
         } else if (word == "--auto-reference") {
             options.AutoReference = true;
+            request.Night.ChooseReference = false;
         } else if (word == "--slab-rows") {
             options.GpuSlabRows = WholeNumber(word, next(), 1);
         } else if (word == "--slab-device-budget") {
@@ -290,6 +295,7 @@ int RunStack(Arguments args) {
         summary["Planes"] = outcome.Result.Planes->size();
         summary["Frames"] = outcome.Frames.size();
         summary["UsedFrames"] = outcome.Result.UsedFrames();
+        summary["Reference"] = outcome.Frames[static_cast<std::size_t>(outcome.Reference)];
         summary["StackedOn"] = outcome.Result.StackedOn == "gpu" ? "gpu" : "processor";
         std::vector<std::string> notes = outcome.Result.Notes;
         std::optional<std::string> stopped = outcome.BuildUpStopped;

@@ -248,6 +248,7 @@ Json RunStackRun(Session& session, const Arguments& args) {
             {"ShownStackTag", Text(shown.ShownStackTag())},
             {"StackNotUsed", notUsed},
             {"StackNotUsedText", Text(shown.StackNotUsedText())},
+            {"StackNotUsedRemedy", Text(shown.StackNotUsedRemedy())},
             {"LastStack", LastStackJson(card)},
             {"Masters", card.LastStack() ? Json(Text(card.LastStack()->MastersText)) : Json(nullptr)},
             {"FrameMasters", card.LastStack() ? FrameMastersJson(*card.LastStack()) : Json(nullptr)},

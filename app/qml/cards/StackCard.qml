@@ -118,6 +118,15 @@ ModalCard {
                     ToolTip.visible: hovered
                     ToolTip.text: "Full sensor size instead of 2 × 2 super-pixels: about 4× the time and memory."
                 }
+                Text {
+                    objectName: "StackFullResolutionNote"
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    wrapMode: Text.WordWrap
+                    text: stack.panel.StackFullResolutionNote
+                    color: Theme.TextMutedBrush
+                    font.pixelSize: 11
+                }
                 VCheckBox {
                     objectName: "StackBuildUpCheck"
                     Layout.minimumHeight: 28

@@ -16,6 +16,8 @@
 
 #include <QLocale>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -256,6 +258,10 @@ void ComparePanel::ToggleStackDiff() {
     }
     StopStackBlink();
     ClearSplit();
+    if (!m_diffProblem.isEmpty()) {
+        m_diffProblem.clear();
+        emit DifferenceChanged();
+    }
     const auto pair = PreparePair();
     if (!pair) {
         return;
@@ -275,7 +281,10 @@ void ComparePanel::ToggleStackDiff() {
                 const FitsImage one = FitsReader::Read(first.Path);
                 const FitsImage two = FitsReader::Read(second.Path);
                 if (one.Width != two.Width || one.Height != two.Height) {
-                    throw InvalidDataException("the stacks differ in size");
+                    return Read{.Error = fmt::format(
+                                    "the stacks differ in size ({} x {} and {} x {} pixels: one was made at full "
+                                    "resolution). Stack both at the same resolution to see their difference.",
+                                    one.Width, one.Height, two.Width, two.Height)};
                 }
                 std::vector<FloatBuffer> heldOne;
                 std::vector<FloatBuffer> heldTwo;
@@ -298,16 +307,23 @@ void ComparePanel::ToggleStackDiff() {
             if (generation != m_generation || outcome.IsCancelled()) {
                 return;
             }
+            // A difference that cannot be shown says why beside its button, not only in the status line.
+            const auto refuse = [this](const QString& problem) {
+                m_diffProblem = problem;
+                emit DifferenceChanged();
+                m_needs.Status(problem, true);
+            };
             if (!outcome.HasValue() || !outcome.Value().Error.empty()) {
                 const std::string error = outcome.HasValue() ? outcome.Value().Error : outcome.Error();
-                m_needs.Status(QStringLiteral("Could not compare the stacks: ") + QString::fromStdString(error), true);
+                refuse(QStringLiteral("Could not compare the stacks: ") + QString::fromStdString(error));
                 return;
             }
             const Read& read = outcome.Value();
             if (!read.Difference || read.Picture.isNull()) {
-                m_needs.Status(QStringLiteral("The stacks are too alike for a difference picture."), true);
+                refuse(QStringLiteral("The stacks are too alike for a difference picture."));
                 return;
             }
+            m_diffProblem.clear();
             m_diffPicture = read.Picture;
             m_diffGain = read.Difference->Gain;
             m_diffSigma = read.Difference->Sigma;

@@ -38,6 +38,8 @@ class ComparePanel final : public QObject {
     Q_PROPERTY(bool StackDiffShown READ StackDiffShown NOTIFY DifferenceChanged)
     Q_PROPERTY(QImage DifferencePicture READ DifferencePicture NOTIFY DifferenceChanged)
     Q_PROPERTY(QString DifferenceNote READ DifferenceNote NOTIFY DifferenceChanged)
+    // Why the last Difference asked for could not be shown; empty once one is shown or the pair changes.
+    Q_PROPERTY(QString DifferenceProblem READ DifferenceProblem NOTIFY DifferenceChanged)
     Q_PROPERTY(bool IsComparing READ IsComparing NOTIFY BusyChanged)
     Q_PROPERTY(QString StackComparison READ StackComparison NOTIFY ComparisonChanged)
     Q_PROPERTY(bool HasStackComparison READ HasStackComparison NOTIFY ComparisonChanged)
@@ -80,6 +82,7 @@ public:
     bool StackDiffShown() const { return m_diffShown; }
     const QImage& DifferencePicture() const { return m_diffPicture; }
     const QString& DifferenceNote() const { return m_diffNote; }
+    const QString& DifferenceProblem() const { return m_diffProblem; }
     // The frame sets of the difference on screen, the one taken away first; none while no difference is shown.
     std::optional<std::pair<int, int>> DifferenceSets() const {
         return m_diffShown ? std::optional(m_diffSets) : std::nullopt;
@@ -134,6 +137,7 @@ private:
     double m_splitPosition = 0.5;
     QImage m_diffPicture;
     QString m_diffNote;
+    QString m_diffProblem;
     double m_diffGain = 1;
     double m_diffSigma = 0;
     QString m_diffKey; // the stack on screen when the difference was made

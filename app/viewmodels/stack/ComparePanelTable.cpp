@@ -65,8 +65,10 @@ void ComparePanel::CompareStacks() {
         return;
     }
     std::vector<std::pair<StackEntry, int>> found;
+    std::vector<std::vector<std::string>> used; // the frames of each, where they are known
     for (int set = 0; set < StackFrameSets::Count; ++set) {
         if (auto entry = store->Find(StackEntries::StackKey(*session, set))) {
+            used.push_back(StackFrameSets::UsedFrameNames(*session, set, entry->Caption, entry->Frames));
             found.emplace_back(std::move(*entry), set);
         }
     }
@@ -79,16 +81,18 @@ void ComparePanel::CompareStacks() {
     m_comparison = QStringLiteral("Measuring the stacks…");
     emit ComparisonChanged();
     m_needs.Runner.Start<Measured>(
-        [found = std::move(found)](std::stop_token stop) {
+        [found = std::move(found), used = std::move(used)](std::stop_token stop) {
             try {
                 std::vector<StackMeasurement> measured;
-                for (const auto& [entry, set] : found) {
+                for (std::size_t i = 0; i < found.size(); ++i) {
                     if (stop.stop_requested()) {
                         return Measured{};
                     }
+                    const auto& [entry, set] = found[i];
                     const FitsImage image = FitsReader::Read(entry.Path);
                     measured.push_back(StackMeasure::Measure(FrameAnalyzer::Analyze(image, entry.Path),
                                                              StackFrameSets::Noun(set).toStdString(), entry.Frames));
+                    measured.back().FrameNames = used[i];
                 }
                 std::string table;
                 for (std::size_t i = 1; i < measured.size(); ++i) {

@@ -203,6 +203,16 @@ QString ShownStackPanel::StackNotUsedText() const {
                                  : QStringLiteral("%1 frames not used").arg(m_notUsed.size());
 }
 
+QString ShownStackPanel::StackNotUsedRemedy() const {
+    const bool unaligned = std::ranges::any_of(
+        m_notUsed, [](const QString& line) { return line.contains(QStringLiteral("could not be aligned")); });
+    return unaligned ? QStringLiteral("Frames that could not be aligned share too few stars with this stack's "
+                                      "reference frame. To use them, select them in "
+                                      "the list with Ctrl or Shift held, right-click one and choose Stack: they get "
+                                      "a reference of their own.")
+                     : QString();
+}
+
 SessionGroup* ShownStackPanel::AllNights(std::vector<SessionGroup*> sessions, QObject* parent) {
     if (sessions.empty()) {
         throw std::invalid_argument("All nights of no session.");

@@ -37,6 +37,7 @@ class ShownStackPanel final : public QObject {
     Q_PROPERTY(QColor ShownStackSoft READ ShownStackSoft NOTIFY ShownChanged)
     Q_PROPERTY(QStringList StackNotUsed READ StackNotUsed NOTIFY ShownChanged)
     Q_PROPERTY(QString StackNotUsedText READ StackNotUsedText NOTIFY ShownChanged)
+    Q_PROPERTY(QString StackNotUsedRemedy READ StackNotUsedRemedy NOTIFY ShownChanged)
     Q_PROPERTY(QString BackFromStackText READ BackFromStackText NOTIFY ShownChanged)
     Q_PROPERTY(QString BackFromStackTip READ BackFromStackTip NOTIFY ShownChanged)
     // A stored stack is on screen with nothing of it scanned (opened from a card): the viewer shows it as it would
@@ -110,6 +111,8 @@ public:
     QColor ShownStackSoft() const;
     const QStringList& StackNotUsed() const { return m_notUsed; }
     QString StackNotUsedText() const;
+    // What to do about the frames left out for sharing too few stars with the reference; empty when none was.
+    QString StackNotUsedRemedy() const;
     QString BackFromStackText() const;
     QString BackFromStackTip() const;
     bool FrameActionsVisible() const { return m_needs.HasSelection() && !StackShown() && !m_needs.ViewerMode(); }

@@ -122,6 +122,28 @@ StackFrameSets::ByVerdict StackFrameSets::FramesByVerdict(const SessionGroup& se
     return FramesByVerdict(session.Frames(), set, StackCap(session));
 }
 
+std::vector<std::string> StackFrameSets::UsedFrameNames(const SessionGroup& session, int set, const std::string& caption,
+                                                        int usedFrames) {
+    if (set < Good || set > Rejected) {
+        return {};
+    }
+    // The caption's lines after U+001F are "name (reason)", one for each frame left out.
+    const std::size_t mark = caption.find('\x1f');
+    const std::string leftOut = mark == std::string::npos ? std::string() : "\n" + caption.substr(mark + 1) + "\n";
+    std::vector<std::string> names;
+    for (const FrameRow* row : FramesByVerdict(session, set).Chosen) {
+        std::string name = std::filesystem::path(row->Result().Path).filename().string();
+        if (leftOut.find("\n" + name + " (") == std::string::npos) {
+            names.push_back(std::move(name));
+        }
+    }
+    if (static_cast<int>(names.size()) != usedFrames) {
+        return {};
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
 StackFrameSets::ByVerdict StackFrameSets::FramesByVerdict(const std::vector<FrameRow*>& sessionFrames, int set,
                                                           int cap) {
     ByVerdict byVerdict;

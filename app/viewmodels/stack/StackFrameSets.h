@@ -60,6 +60,12 @@ public:
     // A session's frames by verdict, capped by its StackCap.
     static ByVerdict FramesByVerdict(const SessionGroup& session, int set);
 
+    // The file names of the frames a stored stack of set 0-2 used, sorted: the set's frames less those its caption
+    // lists as left out. Empty when that does not come to the stack's count of frames (the verdicts changed since,
+    // or the set was capped), and for sets 3 and 4, whose frames are not kept.
+    static std::vector<std::string> UsedFrameNames(const SessionGroup& session, int set, const std::string& caption,
+                                                   int usedFrames);
+
     // What the card takes and says: the frames in path order and the summary line.
     struct Choice {
         std::vector<FrameRow*> Frames{};

@@ -22,7 +22,6 @@
 #include "viewmodels/stack/StackRunTexts.h"
 #include "workflow/ColourPicture.h"
 #include "workflow/ColourPictureFile.h"
-#include "workflow/StackNight.h"
 
 #include <unistd.h>
 
@@ -85,8 +84,6 @@ public:
 struct StackPanel::Finish {
     std::optional<StackRun::Finished> Stack{};
     QImage Picture{}; // the preview as the screen shows it, made on the run's thread
-    int Reference = 0;
-    std::optional<PlateSolution> ReferencePlate{};
     QString Problem{};
     bool Unexpected = false;
     std::exception_ptr Error{};
@@ -317,6 +314,20 @@ void StackPanel::SetStackFullResolution(bool on) {
         m_settings.Request();
         emit CardChanged();
     }
+}
+
+QString StackPanel::StackFullResolutionNote() const {
+    const bool colour = std::ranges::any_of(m_frames, [](const FrameRow* row) {
+        return row->Result().AnalysisBin == 2; // measured on the 2 x 2 cells of a colour mosaic
+    });
+    if (!colour) {
+        return {};
+    }
+    return StackFullResolution()
+               ? QStringLiteral("On: the sensor's full size, twice the detail across and down, for about 4× the "
+                                "time and memory of 2 × 2 super-pixels.")
+               : QStringLiteral("Off: 2 × 2 super-pixels, half the sensor's width and height, quick. On keeps "
+                                "the full size: twice the detail across and down, for about 4× the time and memory.");
 }
 
 void StackPanel::SetStackBuildUp(bool on) {
@@ -622,10 +633,7 @@ void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, St
         if (stop.stop_requested()) {
             throw StackCancelled();
         }
-        finish.Reference = StackNight::ChooseReference(lights);
-        finish.ReferencePlate = lights[static_cast<std::size_t>(finish.Reference)].Plate;
-        const StackRun run(std::move(lights), finish.Reference, switches, std::move(masters), finish.Path,
-                           previewSide, gpu);
+        const StackRun run(std::move(lights), switches, std::move(masters), finish.Path, previewSide, gpu);
         StackRun::BuildUp buildUp;
         if (focus) {
             buildUp = {.Focus = focus,
@@ -697,10 +705,10 @@ void StackPanel::ShowFinished(const Finish& finish) {
                                  .Frames = stack.Frames,
                                  .Masters = masters,
                                  .MastersText = mastersText,
-                                 .ReferenceIndex = finish.Reference,
+                                 .ReferenceIndex = stack.Reference,
                                  .UsedFrames = stack.UsedFrames,
                                  .Seconds = stack.Seconds};
-    m_needs.Shown.DisplayStack(finish.Picture, finish.ReferencePlate, caption, finish.Set,
+    m_needs.Shown.DisplayStack(finish.Picture, stack.ReferencePlate, caption, finish.Set,
                                finish.Nights, FromStd(finish.Key), stack.UsedFrames);
     m_visible = false;
     if (m_runShowsBuildUp) {

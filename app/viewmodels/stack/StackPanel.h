@@ -60,6 +60,8 @@ class StackPanel final : public QObject {
     Q_PROPERTY(QString StackKeepText READ StackKeepText NOTIFY CardChanged)
     Q_PROPERTY(bool StackRejectOutliers READ StackRejectOutliers WRITE SetStackRejectOutliers NOTIFY CardChanged)
     Q_PROPERTY(bool StackFullResolution READ StackFullResolution WRITE SetStackFullResolution NOTIFY CardChanged)
+    // What full resolution costs and gains, for a stack of colour-camera frames; empty for mono frames.
+    Q_PROPERTY(QString StackFullResolutionNote READ StackFullResolutionNote NOTIFY CardChanged)
     Q_PROPERTY(bool StackUseGpu READ StackUseGpu WRITE SetStackUseGpu NOTIFY CardChanged)
     Q_PROPERTY(bool HasGpuAccelerator READ HasGpuAccelerator NOTIFY CardChanged)
     Q_PROPERTY(QString StackGpuLabel READ StackGpuLabel NOTIFY CardChanged)
@@ -188,6 +190,7 @@ public:
     void SetStackRejectOutliers(bool on);
     bool StackFullResolution() const { return m_settings.Settings().FullResolutionColour; }
     void SetStackFullResolution(bool on);
+    QString StackFullResolutionNote() const;
     bool StackUseGpu() const { return m_needs.UseGpu(); }
     void SetStackUseGpu(bool on);
     // "Show the build-up": the run reports every step to the build-up panel.

@@ -43,10 +43,10 @@ std::vector<RegionFrame> RegionFramesOf(const StackNight::Outcome& outcome) {
 
 } // namespace
 
-StackRun::StackRun(std::vector<FrameResult> lights, int reference, Switches switches, MasterPlan masters,
-                   std::filesystem::path out, int previewSide, GpuHandOff* gpu)
-    : m_lights(std::move(lights)), m_reference(reference), m_switches(switches), m_masters(std::move(masters)),
-      m_out(std::move(out)), m_previewSide(previewSide), m_gpu(gpu) {}
+StackRun::StackRun(std::vector<FrameResult> lights, Switches switches, MasterPlan masters, std::filesystem::path out,
+                   int previewSide, GpuHandOff* gpu)
+    : m_lights(std::move(lights)), m_switches(switches), m_masters(std::move(masters)), m_out(std::move(out)),
+      m_previewSide(previewSide), m_gpu(gpu) {}
 
 StackRun::Finished StackRun::Run(std::stop_token stop,
                                  const std::function<void(const StackProgress&)>& progress) const {
@@ -56,10 +56,7 @@ StackRun::Finished StackRun::Run(std::stop_token stop,
 StackRun::Finished StackRun::Run(std::stop_token stop, const std::function<void(const StackProgress&)>& progress,
                                  const BuildUp& buildUp) const {
     const auto started = std::chrono::steady_clock::now();
-    StackNight::Request request{.Lights = m_lights, .Out = m_out, .Gpu = m_gpu};
-    request.Options.ReferenceIndex = m_reference;
-    request.Options.AutoReference = std::ranges::none_of(
-        m_lights, [](const FrameResult& light) { return light.Measured && light.StarFwhm() > 0; });
+    StackNight::Request request{.Lights = m_lights, .Out = m_out, .ChooseReference = true, .Gpu = m_gpu};
     request.Options.RejectOutliers = m_switches.RejectOutliers;
     request.Options.UseGpu = m_switches.UseGpu;
     request.Options.BilinearDebayer = m_switches.FullResolution;
@@ -83,6 +80,8 @@ StackRun::Finished StackRun::Run(std::stop_token stop, const std::function<void(
     const StackResult& result = outcome.Result;
 
     Finished finished{.Frames = outcome.Frames,
+                      .Reference = outcome.Reference,
+                      .ReferencePlate = m_lights[static_cast<std::size_t>(outcome.Reference)].Plate,
                       .Cards = outcome.Cards,
                       .UsedFrames = result.UsedFrames(),
                       .RegionFrames = RegionFramesOf(outcome),

@@ -23,10 +23,10 @@ struct StackProgress;
 
 namespace halvorn::app {
 
-// One stack made from the window, as values the run's own thread owns: the lights in stack order, the reference,
-// the switches, the masters and the stack file. It hands them to the night-stacking workflow (the same one `hvtool stack`
-// runs), then renders the preview and words the frames left out, all on the run's thread. Progress goes to the
-// callback from that thread.
+// One stack made from the window, as values the run's own thread owns: the lights in stack order, the switches, the
+// masters and the stack file. It hands them to the night-stacking workflow (the same one `hvtool stack` runs), which
+// chooses the reference as hvtool does, then renders the preview and words the frames left out, all on the run's
+// thread. Progress goes to the callback from that thread.
 class StackRun {
 public:
     struct Switches {
@@ -39,6 +39,8 @@ public:
         PreviewImage Preview{};
         std::vector<std::string> LeftOut{}; // "name.fits (reason)" of each frame not used, in the lights' order
         std::vector<std::string> Frames{};  // the paths given to the stack, in order
+        int Reference = 0;                  // the frame the others were registered to, in Frames
+        std::optional<PlateSolution> ReferencePlate{}; // where that frame points on the sky
         FitsWriter::Cards Cards{};
         int UsedFrames = 0;
         double Seconds = 0;
@@ -60,8 +62,8 @@ public:
         FrameStacker::RejectionCallback Rejections{};
     };
 
-    StackRun(std::vector<FrameResult> lights, int reference, Switches switches, MasterPlan masters,
-             std::filesystem::path out, int previewSide, GpuHandOff* gpu);
+    StackRun(std::vector<FrameResult> lights, Switches switches, MasterPlan masters, std::filesystem::path out,
+             int previewSide, GpuHandOff* gpu);
 
     // Stacks and writes the file through "<out>.part"; a stop ends it with StackCancelled and nothing written.
     Finished Run(std::stop_token stop, const std::function<void(const StackProgress&)>& progress,
@@ -70,7 +72,6 @@ public:
 
 private:
     std::vector<FrameResult> m_lights;
-    int m_reference;
     Switches m_switches;
     MasterPlan m_masters;
     std::filesystem::path m_out;

@@ -5,6 +5,7 @@
 #include "stacking/StackMeasure.h"
 #include "stores/UtcDate.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
@@ -171,11 +172,20 @@ void StackStatsPanel::Refresh() {
         std::optional<StackMeasurement> Good;
         std::vector<std::pair<int, StackMeasurement>> All;
     };
+    // The frames each stack used, so that two of the same frames are not judged against each other.
+    std::vector<std::string> shownFrames =
+        StackFrameSets::UsedFrameNames(*session, set, entry->Caption, entry->Frames);
+    std::vector<std::string> goodFrames =
+        good ? StackFrameSets::UsedFrameNames(*session, 0, good->Caption, good->Frames)
+             : std::vector<std::string>{};
     m_needs.Runner.Start<Measured>(
-        [measurements = m_measurements, entry = *entry, good, set, all = std::move(all)](std::stop_token) {
+        [measurements = m_measurements, entry = *entry, good, set, all = std::move(all),
+         shownFrames = std::move(shownFrames), goodFrames = std::move(goodFrames)](std::stop_token) {
             Measured measured{.Shown = measurements->Of(entry, set)};
+            measured.Shown.FrameNames = shownFrames;
             if (good) {
                 measured.Good = measurements->Of(*good, 0);
+                measured.Good->FrameNames = goodFrames;
             }
             if (all.size() >= 2) {
                 for (const auto& [other, stack] : all) {

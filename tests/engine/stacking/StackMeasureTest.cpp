@@ -99,5 +99,48 @@ TEST(StackMeasure, MetricsShowChangesOnlyAgainstAReferenceAndDecideOnlyPastOnePe
     EXPECT_EQ(comma[4].Change, "+1,5%");
 }
 
+// A half-resolution (super-pixel) stack against a full-resolution one of the same night: 1.59 px of 4.79 arcsec
+// against 3.20 px of 2.39 arcsec are the same stars (7.61 and 7.66 arcsec). Their pixels differ in size, so only the
+// arcseconds are judged.
+TEST(StackMeasure, StacksOfTwoResolutionsCompareInArcseconds) {
+    StackMeasurement half = Stack("half", 10, 1.59);
+    half.FwhmArcsec = 7.61;
+    StackMeasurement full = Stack("full", 10, 3.20);
+    full.FwhmArcsec = 7.66;
+    EXPECT_EQ(StackMeasure::Verdict(half, full),
+              "full against half: about the same depth, equally sharp. They make little difference.");
+    const std::vector<StackMetric> rows = StackMeasure::Metrics(full, half);
+    EXPECT_EQ(rows[2], (StackMetric{.Name = "FWHM (px)", .Value = "3.20"}));
+    EXPECT_EQ(rows[3], (StackMetric{.Name = "FWHM (arcsec)", .Value = "7.66", .Change = "+0.7%"}));
+    const std::string table = StackMeasure::Compare(half, full);
+    EXPECT_NE(table.find("star FWHM (px)          1.59              3.20              other pixel size\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("star FWHM (arcsec)      7.61              7.66              +0.7%\n"), std::string::npos)
+        << table;
+
+    // Of one pixel size, the pixels are judged as ever.
+    StackMeasurement sharper = Stack("sharper", 10, 2.7);
+    sharper.FwhmArcsec = 2.7 * 4.785;
+    half.FwhmArcsec = 1.59 * 4.785;
+    EXPECT_EQ(StackMeasure::Metrics(sharper, half)[2].Change, "+69.8%");
+}
+
+// Two stacks of the same frames (every frame the good set leaves out also fell out of the other) cannot differ:
+// the comparison says so instead of judging.
+TEST(StackMeasure, StacksOfTheSameFramesAreNotJudged) {
+    StackMeasurement good = Stack("good frames", 10, 3);
+    StackMeasurement all = Stack("all frames", 10.5, 3.2);
+    good.FrameNames = {"a.fit", "b.fit", "c.fit"};
+    all.FrameNames = good.FrameNames;
+    EXPECT_EQ(StackMeasure::Verdict(good, all),
+              "all frames against good frames: the same 3 frames went into both, so there is nothing to judge.");
+    all.FrameNames.push_back("d.fit");
+    EXPECT_EQ(StackMeasure::Verdict(good, all).find("the same"), std::string::npos);
+    all.FrameNames.clear(); // not known: judged
+    good.FrameNames.clear();
+    EXPECT_EQ(StackMeasure::Verdict(good, all).find("the same"), std::string::npos);
+}
+
 } // namespace
 } // namespace halvorn

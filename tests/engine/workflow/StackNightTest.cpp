@@ -1,12 +1,14 @@
 #include "workflow/StackNight.h"
 
+#include "measure/FrameAnalyzer.h"
+#include "pictures/FitsImage.h"
+
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <tuple>
 
 namespace halvorn {
 namespace {
@@ -109,7 +111,8 @@ TEST(StackNight, HeaderOfASuperPixelColourStackDoublesThePixelSize) {
     reference.Plate = Solved();
     const FitsWriter::Cards cards = StackNight::StackHeader(MadeStack(3, 4, 4), reference, {});
     EXPECT_THAT(cards, Contains(Pair("XPIXSZ", "5.8")));
-    EXPECT_THAT(cards, Contains(Pair("XBINNING", "2")));
+    // The binning stays the camera's: the doubled pixel size already says the super-pixel is twice the size.
+    EXPECT_THAT(cards, Contains(Pair("XBINNING", "1")));
     EXPECT_THAT(cards, Contains(Pair("XKGAINR", "1.2346")));
     EXPECT_THAT(cards, Contains(Pair("XKGAINB", "0.5")));
     EXPECT_THAT(cards, Contains(Pair("XKBAYER", "GRBG")));
@@ -125,6 +128,27 @@ TEST(StackNight, HeaderOfASuperPixelColourStackDoublesThePixelSize) {
     EXPECT_EQ(FitsWriter::Cards(bilinear.end() - static_cast<std::ptrdiff_t>(full.size()), bilinear.end()), full);
 }
 
+// Read back without a sky solution, a stack's pixel scale is that of its own pixels: the frame's plane measured at
+// 2 x 2 for a super-pixel stack, the sensor's for a full-resolution one (2.9 um at 250 mm: 2.3927 arcsec a pixel).
+TEST(StackNight, AStackHeadersPixelScaleCountsTheSuperPixelOnce) {
+    FrameResult light = ReferenceLight();
+    light.Header["FOCALLEN"] = "250";
+    FitsImage frame;
+    frame.Header = light.Header;
+    frame.Header["NAXIS"] = "2";
+    const double frameScale = FrameAnalyzer::PixelScale(frame).value_or(0); // of the 2 x 2 plane it is measured on
+    EXPECT_DOUBLE_EQ(frameScale, 4.7853);
+    for (const bool bilinear : {false, true}) {
+        FitsImage stack;
+        for (const auto& [keyword, value] : StackNight::StackHeader(MadeStack(3, 4, 4, bilinear), light, {})) {
+            stack.Header[keyword] = value;
+        }
+        stack.Header["NAXIS"] = "3";
+        EXPECT_DOUBLE_EQ(FrameAnalyzer::PixelScale(stack).value_or(0), bilinear ? 2.3927 : frameScale)
+            << (bilinear ? "full resolution" : "super-pixels");
+    }
+}
+
 TEST(StackNight, HeaderWithoutASolutionHasNoSkyCards) {
     FrameResult reference = ReferenceLight();
     reference.Plate = PlateSolution{}; // measured but not solved
@@ -135,36 +159,6 @@ TEST(StackNight, NoRegionCardsWithoutAWellCoveredRegion) {
     for (const auto& [used, coverage] : {std::pair{4, std::uint8_t{1}}, std::pair{1, std::uint8_t{1}}}) {
         const FitsWriter::Cards cards = StackNight::StackHeader(MadeStack(1, used, coverage), ReferenceLight(), {});
         EXPECT_THAT(Keywords(cards), Not(Contains("XKCOVX0"))) << used << " frames";
-    }
-}
-
-struct ReferenceCase {
-    const char* Name;
-    std::vector<std::tuple<bool, double, int, double>> Lights; // measured, FWHM, stars, coherent ellipticity
-    int Expected;
-};
-
-TEST(StackNight, ChoosesTheSharpestRoundFrameWithEnoughStars) {
-    const std::vector<ReferenceCase> cases{
-        {"none measured", {{false, 3, 100, 0}, {false, 2, 100, 0}}, 0},
-        {"sharpest", {{true, 3, 100, 0}, {true, 2, 100, 0}, {true, 2.5, 100, 0}}, 1},
-        {"tie goes to the earlier", {{true, 3, 100, 0}, {true, 2, 100, 0}, {true, 2, 100, 0}}, 1},
-        {"too few stars", {{true, 3, 100, 0}, {true, 1, 60, 0}, {true, 3.5, 100, 0}}, 0},
-        {"elongated counts blunter", {{true, 2.2, 100, 0}, {true, 2, 100, 0.4}}, 0},
-        {"ellipticity capped at 0.9", {{true, 3.6, 100, 0}, {true, 2, 100, 5}}, 0},
-        {"no FWHM skipped", {{true, 0, 100, 0}, {true, 3, 100, 0}}, 1},
-    };
-    for (const ReferenceCase& test : cases) {
-        std::vector<FrameResult> lights;
-        for (const auto& [measured, fwhm, stars, ellipticity] : test.Lights) {
-            FrameResult light;
-            light.Measured = measured;
-            light.MedianFwhm = fwhm;
-            light.NStars = stars;
-            light.CoherentEllip = ellipticity;
-            lights.push_back(light);
-        }
-        EXPECT_EQ(StackNight::ChooseReference(lights), test.Expected) << test.Name;
     }
 }
 

@@ -217,6 +217,78 @@ TEST_F(HvvmStack, TheWindowsStackIsHvtoolsStack) {
     EXPECT_EQ(JsonLines(again.Output)[1]["Rows"].size(), 6U);
 }
 
+// hvtool, given a folder and no reference, stacks as the window's stack card does: the same reference chosen from
+// the frames' measurements, the same frames used (every good frame of the M 94 night at the window's defaults,
+// though its sharpest frame holds too few stars to be the reference), the same samples.
+TEST_F(HvvmStack, HvtoolStacksAFolderAsTheWindowDoes) {
+    if (!CopyRealNight(32)) {
+        GTEST_SKIP() << "the M 94 frames are not here";
+    }
+    const auto result =
+        RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "stack-open", ";", "stack-run", "--cpu", "--keep"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    const auto& run = lines[2];
+    ASSERT_FALSE(run["LastStack"].is_null()) << run.dump();
+    const auto& frames = run["LastStack"]["Frames"];
+    EXPECT_GE(frames.size(), 29U);
+    EXPECT_EQ(run["LastStack"]["UsedFrames"], frames.size());
+    EXPECT_TRUE(run["StackNotUsed"].empty()) << run["StackNotUsed"].dump();
+    const fs::path reference = frames[run["LastStack"]["ReferenceIndex"].get<std::size_t>()].get<std::string>();
+    EXPECT_NE(reference.filename(), "Light_M 94_10.0s_IRCUT_20250326-212221.fit");
+
+    // The good frames alone in a folder of their own, as a user who moved the rejected ones out would have it.
+    const fs::path good = m_folders.Root() / "good";
+    fs::create_directories(good);
+    for (const auto& frame : frames) {
+        fs::copy_file(frame.get<std::string>(), good / fs::path(frame.get<std::string>()).filename());
+    }
+    const fs::path hvtoolStack = m_folders.Root() / "hvtool.fits";
+    const auto stacked = RunProcess(HVTOOL_PATH, {"stack", good.string(), "--out", hvtoolStack.string(), "--cpu"});
+    ASSERT_EQ(stacked.ExitCode, 0) << stacked.Errors;
+    const auto summary = nlohmann::json::parse(stacked.Output);
+    EXPECT_EQ(summary["UsedFrames"], frames.size());
+    EXPECT_EQ(fs::path(summary["Reference"].get<std::string>()).filename(), reference.filename());
+    EXPECT_TRUE(FileBytes(run["LastStack"]["Path"].get<std::string>()) == FileBytes(hvtoolStack))
+        << "the two stacks differ";
+}
+
+// The two nights of NGC 7023, their fields turned differently, stacked together at the window's defaults.
+TEST_F(HvvmStack, BothNightsOfNgc7023AreStackedWhole) {
+    const std::string data = SharedDataFolder("osc-ngc7023");
+    if (data.empty()) {
+        GTEST_SKIP() << "the NGC 7023 frames are not here";
+    }
+    for (const auto& entry : fs::directory_iterator(data)) {
+        fs::copy_file(entry.path(), m_night / entry.path().filename());
+    }
+    const auto rail = RunProcess(HVVM_PATH, {"scan", m_night.string(), ";", "rail"});
+    ASSERT_EQ(rail.ExitCode, 0) << rail.Errors;
+    std::vector<std::string> arguments{"scan", m_night.string(), ";", "stack-open", "--nights"};
+    const auto railLines = JsonLines(rail.Output);
+    for (const auto& node : railLines[1]["Nodes"]) {
+        const std::string key = node["Key"];
+        if (key.starts_with("s:")) {
+            arguments.push_back(key.substr(2));
+        }
+    }
+    ASSERT_EQ(arguments.size(), 7U) << "two nights: " << rail.Output;
+    arguments.insert(arguments.end(), {";", "stack-run", "--cpu", "--keep"});
+    const auto result = RunProcess(HVVM_PATH, arguments);
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[1]["StackFrames"].size(), 6U);
+    ASSERT_FALSE(lines[2]["LastStack"].is_null()) << lines[2].dump();
+    EXPECT_EQ(lines[2]["LastStack"]["UsedFrames"], 6);
+
+    const fs::path hvtoolStack = m_folders.Root() / "hvtool.fits";
+    const auto stacked = RunProcess(HVTOOL_PATH, {"stack", m_night.string(), "--out", hvtoolStack.string(), "--cpu"});
+    ASSERT_EQ(stacked.ExitCode, 0) << stacked.Errors;
+    EXPECT_EQ(nlohmann::json::parse(stacked.Output)["UsedFrames"], 6);
+}
+
 // Frames a scan of headers alone listed are measured before their stack: afterwards the list holds their measured
 // rows, graded, in the same order.
 TEST_F(HvvmStack, FramesListedByTheirHeadersAreMeasuredInTheListBeforeTheirStack) {

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <fstream>
+#include <optional>
 #include <random>
 
 namespace halvorn::app {
@@ -60,20 +61,23 @@ TEST(ComparePanelNote, NamesTheSetsTheNoiseAndTheFlux) {
 class ComparePanelTest : public ::testing::Test {
 protected:
     // A stack of the session's frame set: noise around `level`, the same noise for the same seed.
-    void Store(int set, float level, unsigned seed) {
+    // Its side in pixels, its count of frames (5 + set when none is given) and its caption may be given.
+    void Store(int set, float level, unsigned seed, int side = 96, std::optional<int> frames = std::nullopt,
+               const std::string& caption = {}) {
         const fs::path path = m_dir / ("set" + std::to_string(set) + ".fits");
-        std::vector<FloatBuffer> planes{FloatBuffer(96 * 96)};
+        std::vector<FloatBuffer> planes{FloatBuffer(static_cast<std::size_t>(side) * side)};
         std::mt19937 random(seed);
         std::normal_distribution<float> noise(0.0f, 5.0f);
         for (std::size_t i = 0; i < planes[0].size(); ++i) {
             // a soft gradient so the brightness scale between the stacks is measurable
-            planes[0][i] = level * (1.0f + static_cast<float>(i % 96) / 96.0f) + noise(random);
+            planes[0][i] = level * (1.0f + static_cast<float>(i % side) / side) + noise(random);
         }
-        FitsWriter::WritePlanes(path, planes, 96, 96);
+        FitsWriter::WritePlanes(path, planes, side, side);
         m_entries.Stacks()->Put({.Key = StackEntries::StackKey(m_session, set),
                                  .Path = path.string(),
                                  .Kept = true,
-                                 .Frames = 5 + set,
+                                 .Frames = frames.value_or(5 + set),
+                                 .Caption = caption,
                                  .Created = floor<seconds>(system_clock::now())});
     }
 
@@ -276,6 +280,44 @@ TEST_F(ComparePanelTest, IdenticalStacksGiveNoDifferenceAndADamagedOneSaysWhy) {
     EXPECT_TRUE(m_status.startsWith("Could not compare the stacks: ")) << m_status.toStdString();
     EXPECT_FALSE(m_compare.StackDiffShown());
     EXPECT_TRUE(fs::exists(m_dir / "set1.fits")) << "the file stays";
+}
+
+// A full-resolution stack beside a super-pixel one: the difference cannot be made, and the window says why beside
+// the Difference button, not only in the status line.
+TEST_F(ComparePanelTest, StacksOfTwoSizesSayBesideTheButtonWhyThereIsNoDifference) {
+    Store(0, 1000, 7, 96);
+    Store(1, 1000, 8, 48);
+    Show(0);
+    m_compare.ToggleStackDiff();
+    m_services.Settle();
+    EXPECT_FALSE(m_compare.StackDiffShown());
+    const std::string problem = "Could not compare the stacks: the stacks differ in size (96 x 96 and 48 x 48 "
+                                "pixels: one was made at full resolution). Stack both at the same resolution to see "
+                                "their difference.";
+    EXPECT_EQ(m_compare.DifferenceProblem().toStdString(), problem);
+    EXPECT_EQ(m_status.toStdString(), problem);
+
+    Store(1, 1000, 8, 96);
+    m_compare.ToggleStackDiff();
+    m_services.Settle();
+    EXPECT_TRUE(m_compare.StackDiffShown());
+    EXPECT_TRUE(m_compare.DifferenceProblem().isEmpty());
+}
+
+// The good frames and all of them, where every frame the good set leaves out fell out of the other too: the
+// comparison says the two are of the same frames instead of judging them.
+TEST_F(ComparePanelTest, StacksOfTheSameFramesAreNotJudged) {
+    m_result->Measured = true;
+    m_result->ImageType = "Light";
+    m_result->Verdict = "good";
+    Store(0, 1000, 1, 96, 1, "Stack of 1 frame · no masters · 2 s · temporary");
+    Store(1, 1032, 2, 96, 1, "Stack of 1 frame (all frames) · no masters · 2 s · temporary");
+    m_compare.CompareStacks();
+    m_services.Settle();
+    const std::string table = m_compare.StackComparison().toStdString();
+    EXPECT_TRUE(table.ends_with("all frames against good frames: the same frame went into both, so there is nothing "
+                                "to judge."))
+        << table;
 }
 
 TEST_F(ComparePanelTest, TheTableMeasuresEveryStackOfTheSessionAgainstTheFirst) {

@@ -214,6 +214,30 @@ TEST_F(StackPanelTest, RefusalsStartNoRun) {
     }
 }
 
+// The card says what full resolution costs and gains for colour-camera frames, and nothing for mono ones; it is
+// off until chosen, as the settings' default has it.
+TEST_F(StackPanelTest, FullResolutionSaysWhatItCostsAndGains) {
+    Row("a.fits");
+    Row("b.fits");
+    MakeSession();
+    m_panel.OpenStackForSession(&m_session, StackFrameSets::Good);
+    ASSERT_EQ(m_panel.StackFrames().size(), 2u);
+    EXPECT_FALSE(m_panel.StackFullResolution());
+    EXPECT_EQ(m_panel.StackFullResolutionNote().toStdString(),
+              "Off: 2 × 2 super-pixels, half the sensor's width and height, quick. On keeps the full size: twice the "
+              "detail across and down, for about 4× the time and memory.");
+    m_panel.SetStackFullResolution(true);
+    EXPECT_EQ(m_panel.StackFullResolutionNote().toStdString(),
+              "On: the sensor's full size, twice the detail across and down, for about 4× the time and memory of "
+              "2 × 2 super-pixels.");
+    m_panel.SetStackFullResolution(false);
+
+    for (FrameRow* row : m_all) {
+        row->SharedResult()->AnalysisBin = 1; // a mono camera's frames
+    }
+    EXPECT_TRUE(m_panel.StackFullResolutionNote().isEmpty());
+}
+
 TEST_F(StackPanelTest, MenuEntriesOpenTheCardTheyName) {
     for (int i = 0; i < 4; ++i) {
         Row("f" + std::to_string(i) + ".fits");
