@@ -93,6 +93,8 @@ TEST_F(CatalogueMirrorsTest, MirrorsAreAskedInTurnAndAHangingOneIsLeftAfterTwelv
     for (std::size_t mirror = 0; mirror < 3; ++mirror) {
         EXPECT_EQ(mirrors.Targets(mirror), std::vector<std::string>{ConeTarget}) << "mirror " << mirror;
     }
+    // The hanging mirror logs its hang-up when the query lets it go, which may come just after hvtool has ended.
+    ASSERT_TRUE(mirrors.WaitFor("hang-up", std::chrono::seconds(60))) << "the hanging mirror was never let go";
     std::vector<int> order;
     double hungSeconds = 0;
     for (const Json& event : mirrors.Events()) {

@@ -66,11 +66,13 @@ TEST_F(GpuFrameCommands, FrameOnTheProcessorFindsTheStarsAndWritesTheCalibratedP
     ::setenv("HALVORN_GPU_ALLOW_CPU_OPENCL", "1", 1);
     const auto result = RunProcess(HVTOOL_PATH, {"gpu-frame", Field(), "--backend", "opencl"});
     ::unsetenv("HALVORN_GPU_ALLOW_CPU_OPENCL");
-    if (result.ExitCode == 0) {
-        const auto onOpenCl = nlohmann::json::parse(result.Output);
-        EXPECT_EQ(onOpenCl["Stars"], frame["Stars"]);
-        EXPECT_EQ(onOpenCl["Sky"], frame["Sky"]);
+    if (result.ExitCode != 0 && result.Errors.starts_with("No OpenCL device can be used")) {
+        GTEST_SKIP() << "no OpenCL driver to compare with: " << result.Errors;
     }
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto onOpenCl = nlohmann::json::parse(result.Output);
+    EXPECT_EQ(onOpenCl["Stars"], frame["Stars"]);
+    EXPECT_EQ(onOpenCl["Sky"], frame["Sky"]);
 }
 
 TEST_F(GpuFrameCommands, WarpByAShiftMovesThePixels) {

@@ -411,8 +411,8 @@ TEST(SolveCommandRealSky, TheMonoFrameShowsTooFewTycho2StarsToSolveBlind) {
                     Card(header, "CRPIX2") - 1);
     const int inside = DatabaseStarsInside(*StarDatabase::Open(Tycho2Database()), truth, header.Width, header.Height);
     // A blind solve needs at least six stars to match; the frame is kept for a deeper catalogue.
-    ASSERT_LT(inside, 6);
-    GTEST_SKIP() << "the frame holds only " << inside << " Tycho-2 stars, too few for a blind solve";
+    EXPECT_LT(inside, 6);
+    RecordProperty("Tycho2StarsInside", inside);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pictures/FitsReader.h"
 #include "support/Cr3Boxes.h"
+#include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/ProcessWatch.h"
 #include "support/SanitizedBuild.h"
@@ -340,13 +341,12 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
-        pid_t decoder = 0;
-        while ((decoder = RawDecoderOf(pid)) == 0) { // an event: the stuck decode has started
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        pid_t decoder = 0; // an event: the stuck decode has started
+        const bool decoding = testing::Eventually([&] { return (decoder = RawDecoderOf(pid)) != 0; });
         kill(pid, signal);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(decoding) << "the stuck decode never started, signal " << signal;
         if (signal == SIGTERM) {
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), 130);

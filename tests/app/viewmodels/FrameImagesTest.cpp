@@ -157,7 +157,11 @@ TEST(FrameImagesWorkers, ClosingWhileBusyIsClean) {
         rows.back()->RequestImages();
     }
     images.reset(); // stops and joins the workers while they draw
-    SUCCEED();
+    // What the workers handed to the UI thread before they stopped finds no one to give a picture to.
+    services.RunPosted();
+    for (const auto& row : rows) {
+        EXPECT_FALSE(row->IsThumbnailLoaded()) << row->Result().Path;
+    }
 }
 
 } // namespace

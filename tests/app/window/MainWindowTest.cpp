@@ -237,24 +237,25 @@ TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheVie
     ASSERT_NE(label, nullptr);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(label->property("text").toString(), "Fit");
-    // The view model may send a finer picture at any time, which the view then adapts to; the exact numbers are
-    // checked only while the same picture stays on screen.
+    // The picture the view model drew last is on screen before the zoom is tried.
+    ASSERT_TRUE(WaitFor([&] {
+        return !ViewModel().Preview()->IsRenderingPreview() && picture->image() == ViewModel().Preview()->HeroDisplay();
+    }));
     Grab();
-    const qint64 shown = picture->image().cacheKey();
     const int uploads = picture->Uploads();
     const double fitScale = picture->scale();
     Click(Item(QStringLiteral("ZoomInButton")));
     const double zoomedIn = picture->scale();
     Click(Item(QStringLiteral("ZoomOutButton")));
     const QString afterOut = label->property("text").toString();
-    Click(Item(QStringLiteral("ZoomActualButton")));
     Grab();
-    if (picture->image().cacheKey() == shown) {
-        EXPECT_NEAR(zoomedIn, fitScale * 1.25, 1e-9);
-        EXPECT_EQ(afterOut, "Fit");
-        EXPECT_EQ(label->property("text").toString(), "100%");
-        EXPECT_EQ(picture->Uploads(), uploads) << "zooming moves the picture, it does not upload it";
-    }
+    EXPECT_NEAR(zoomedIn, fitScale * 1.25, 1e-9);
+    EXPECT_EQ(afterOut, "Fit");
+    EXPECT_EQ(picture->Uploads(), uploads) << "zooming moves the picture, it does not upload it";
+    // 1:1 asks for the picture at full resolution and shows it at its actual size once it has come.
+    Click(Item(QStringLiteral("ZoomActualButton")));
+    EXPECT_TRUE(WaitFor([&] { return label->property("text").toString() == "100%"; }))
+        << label->property("text").toString().toStdString();
 
     // The next frame shows the same part of the picture at the same size on screen.
     const double shownWidth = picture->scale() * picture->width();

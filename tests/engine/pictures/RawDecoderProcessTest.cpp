@@ -4,6 +4,7 @@
 #include "pictures/raw/RawDecodeStopped.h"
 #include "pictures/raw/RawDecoderAnswer.h"
 #include "pictures/raw/RawDecoderProgram.h"
+#include "support/Eventually.h"
 #include "support/ProcessWatch.h"
 #include "support/TempDir.h"
 
@@ -166,10 +167,9 @@ pid_t ReadPid(const std::filesystem::path& file) {
     return pid;
 }
 
-void WaitFor(const std::filesystem::path& file) {
-    while (!std::filesystem::exists(file) || std::filesystem::file_size(file) == 0) {
-        std::this_thread::sleep_for(1ms);
-    }
+// True once the file is written (not empty), within a minute.
+bool WaitFor(const std::filesystem::path& file) {
+    return testing::Eventually([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; });
 }
 
 // A stop kills a hanging decoder at once, together with what it started (its process group), however long its
@@ -177,13 +177,15 @@ void WaitFor(const std::filesystem::path& file) {
 TEST_F(RawDecoderProcessTest, AStopKillsTheDecoderAndItsGroupAtOnce) {
     const auto started = m_folder / "started.pid";
     std::stop_source stop;
+    bool running = false;
     std::thread stopper([&] {
-        WaitFor(started);
+        running = WaitFor(started);
         stop.request_stop();
     });
     const std::string script = "sleep 600 & echo $! > '" + started.string() + "'; wait";
     EXPECT_THROW(RawDecoderProcess(StandIn(script), m_frame, true, 600s, stop.get_token()), RawDecodeStopped);
     stopper.join();
+    ASSERT_TRUE(running) << "the stand-in decoder never started";
     ExpectNoChildLeft();
     EXPECT_TRUE(ProcessEnds(ReadPid(started)));
 
@@ -213,7 +215,11 @@ TEST(RawDecoderProgramTest, TheDecoderDiesWithItsReader) {
     std::array<const char*, 4> arguments{"/bin/sh", "-c", reader.c_str(), nullptr};
     pid_t shell = 0;
     ASSERT_EQ(posix_spawn(&shell, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments.data()), environ), 0);
-    WaitFor(decoderPid);
+    if (!WaitFor(decoderPid)) {
+        ::kill(shell, SIGKILL);
+        ::waitpid(shell, nullptr, 0);
+        FAIL() << "the reader's stand-in never started the decoder";
+    }
     const pid_t stuck = ReadPid(decoderPid);
     ::kill(shell, SIGKILL);
     ::waitpid(shell, nullptr, 0);

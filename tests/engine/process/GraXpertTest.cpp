@@ -7,6 +7,7 @@
 #include "process/tools/GraXpertException.h"
 #include "process/tools/GraXpertOutput.h"
 #include "process/tools/OutsideTools.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -290,14 +291,15 @@ TEST_F(GraXpertBridge, AStopKillsTheProgramAndRemovesTheFolder) {
     const std::vector<float> plane = Picture(0);
     const std::vector<std::span<const float>> planes{plane};
     std::stop_source stop;
+    bool started = false;
     std::thread stopper([&] {
-        while (!fs::exists(m_folder / "fds.txt")) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // The stand-in writes its descriptors once it runs; without them the run is stopped all the same.
+        started = testing::Eventually([&] { return fs::exists(m_folder / "fds.txt"); });
         stop.request_stop();
     });
     EXPECT_THROW(Run(planes, {.Method = GradientMethod::Ai}, "sleep", stop.get_token()), Cancelled);
     stopper.join();
+    ASSERT_TRUE(started) << "the stand-in never started";
     EXPECT_FALSE(TemporaryFoldersLeft());
     const int group = std::stoi(ReadText(m_folder / "group.txt"));
     // Nobody of its group is left, once the orphans' new parent has reaped them.

@@ -1,6 +1,7 @@
 #include "stacking/processor/RawCache.h"
 
 #include "common/ReaderErrors.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -156,9 +157,8 @@ TEST(RawCache, TheScratchOfAKilledStackIsRemovedByTheNext) {
     std::array<const char*, 4> arguments{"/bin/sh", "-c", script.c_str(), nullptr};
     pid_t holding = 0;
     ASSERT_EQ(posix_spawn(&holding, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments.data()), environ), 0);
-    while (!std::filesystem::exists(holder)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(testing::Eventually([&] { return std::filesystem::exists(holder); }))
+        << "the lock holder never took its lock";
 
     RawCache cache;
     EXPECT_FALSE(std::filesystem::exists(killed));

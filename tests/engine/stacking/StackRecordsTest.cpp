@@ -70,7 +70,12 @@ TEST(StackRecords, TextForms) {
     failed.Error = std::make_exception_ptr(std::runtime_error("gone"));
     EXPECT_EQ(failed.ToString(),
               "Opening { Image = none, Width = 0, Height = 0, Mosaic = false, Kept = none, Error = failure }");
-    EXPECT_EQ(failed, failed);
+    // The failure compares as the same object: a copy is equal, the same words raised again are not.
+    const processor::Opening copy = failed;
+    EXPECT_EQ(copy, failed);
+    processor::Opening again;
+    again.Error = std::make_exception_ptr(std::runtime_error("gone"));
+    EXPECT_NE(again, failed);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "pictures/FitsReader.h"
 #include "pictures/raw/LibRawNative.h"
 #include "support/Cr3Boxes.h"
+#include "support/Eventually.h"
 #include "support/FileOpenWatch.h"
 #include "support/FitsFixture.h"
 #include "support/ProcessWatch.h"
@@ -207,18 +208,18 @@ TEST_F(FrameScanTest, AStopKillsAStuckRawDecodeAndReportsNoFailure) {
     WriteBytes(m_night / "zz_stuck.cr3", Cr3(BoxSizedOne("hdlr", 25)));
     std::stop_source stop;
     bool killed = false; // well before the decode's 30 s limit
+    bool decoding = false;
     std::thread stopper([&] {
-        pid_t decoder = 0;
-        while ((decoder = RawDecoderOf(::getpid())) == 0) { // an event: the stuck decode has started
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        pid_t decoder = 0; // an event: the stuck decode has started
+        decoding = testing::Eventually([&] { return (decoder = RawDecoderOf(::getpid())) != 0; });
         stop.request_stop();
-        killed = ProcessEnds(decoder);
+        killed = decoding && ProcessEnds(decoder);
     });
     Reports reports;
     const FrameScan scan({}, NumberCulture::Invariant());
     const FrameScan::Result result = scan.Run({.Inputs = {m_night}}, reports.Collect(), stop.get_token());
     stopper.join();
+    ASSERT_TRUE(decoding) << "the stuck decode never started";
     EXPECT_TRUE(killed);
     EXPECT_TRUE(result.Stopped);
     EXPECT_EQ(result.Failed, 0U);

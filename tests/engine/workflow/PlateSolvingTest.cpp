@@ -353,15 +353,20 @@ TEST_F(PlateSolvingTest, ReplacingTheDatabaseDuringSolvesKeepsEachStampWithItsDa
             }
         });
     }
-    for (int round = 0; round < 16 || solves < 12; ++round) {
+    // At least 16 replacements and 12 solves among them; a loaded machine may need longer, but not without end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool loaded = true;
+    for (int round = 0; (round < 16 || solves < 12) && std::chrono::steady_clock::now() < deadline; ++round) {
         solving.Close();
-        ASSERT_TRUE(round % 2 == 0 ? solving.LoadFile(Elsewhere()) : solving.LoadFile(Sky()));
+        loaded = loaded && (round % 2 == 0 ? solving.LoadFile(Elsewhere()) : solving.LoadFile(Sky()));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     running = false;
     for (std::thread& worker : workers) {
         worker.join();
     }
+    ASSERT_TRUE(loaded) << "a database could not be opened again";
+    ASSERT_GE(solves, 12) << "the solves did not run while the database was replaced";
     for (const FrameResult& result : results) {
         if (!result.PlateVersion) {
             continue; // no database was open when it started

@@ -1,6 +1,7 @@
 #include "HvvmOutput.h"
 #include "RealNight.h"
 #include "support/FakeProgram.h"
+#include "support/PnmFile.h"
 #include "support/Process.h"
 #include "support/SmallLight.h"
 #include "support/UserFolders.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,22 +59,49 @@ TEST_F(HvvmSave, TheShownStackIsSavedAsItsFitsFileAJpegAndAJpegXl) {
     EXPECT_FALSE(lines[6]["IsError"]);
     EXPECT_EQ(lines[7]["Status"].get<std::string>().rfind("Picture saved as picture.png (", 0), 0U) << lines[7];
 
-    // The JPEG is hvtool's export of the same file at the same level and side, through the same encoder.
+    // The JPEG is hvtool's export of the same file at the same level and side: decoded, it differs from the 16-bit
+    // export no more than the export saved by cjpeg at the same quality does (the encoder's own loss, a few levels
+    // on a noisy stack). The JPEG XL has the export's size.
     const fs::path exported = m_folders.Root() / "exported.png";
     const auto export16 = RunProcess(HVTOOL_PATH, {"stack-export", stack.string(), exported.string(), "--level", "1",
                                                    "--side", "2400"});
     ASSERT_EQ(export16.ExitCode, 0) << export16.Errors;
     const auto exportJson = nlohmann::json::parse(export16.Output);
-    const auto djxl = RunProcess("/usr/bin/djxl", {jxl.string(), (m_folders.Root() / "decoded.ppm").string()});
-    if (djxl.ExitCode == 0) {
-        std::ifstream ppm(m_folders.Root() / "decoded.ppm", std::ios::binary);
-        std::string magic;
-        int width = 0;
-        int height = 0;
-        ppm >> magic >> width >> height;
-        EXPECT_EQ(width, exportJson["Width"]);
-        EXPECT_EQ(height, exportJson["Height"]);
-    }
+    const PnmPicture reference = DecodeToPnm(
+        "/usr/bin/convert", {exported.string(), "-depth", "16", (m_folders.Root() / "exported.ppm").string()},
+        m_folders.Root() / "exported.ppm");
+    const auto decodeJpeg = [&](const fs::path& file) {
+        const fs::path out = m_folders.Root() / (file.stem().string() + "-decoded.ppm");
+        return DecodeToPnm("/usr/bin/djpeg", {"-pnm", "-outfile", out.string(), file.string()}, out);
+    };
+    // The mean difference from the export, in 8-bit levels.
+    const auto loss = [&](const PnmPicture& decoded) {
+        EXPECT_EQ(decoded.Width, reference.Width);
+        EXPECT_EQ(decoded.Height, reference.Height);
+        if (decoded.Samples.size() != reference.Samples.size()) {
+            ADD_FAILURE() << "the JPEG's planes differ from the export's";
+            return 255.0;
+        }
+        double sum = 0;
+        for (std::size_t i = 0; i < decoded.Samples.size(); ++i) {
+            sum += std::abs(decoded.Samples[i] * 255.0 / decoded.MaxValue -
+                            reference.Samples[i] * 255.0 / reference.MaxValue);
+        }
+        return sum / static_cast<double>(decoded.Samples.size());
+    };
+    const fs::path eightBit = m_folders.Root() / "exported8.ppm";
+    const fs::path encoded = m_folders.Root() / "encoded.jpg";
+    ASSERT_EQ(RunProcess("/usr/bin/convert", {exported.string(), "-depth", "8", eightBit.string()}).ExitCode, 0);
+    const auto cjpeg = RunProcess("/usr/bin/cjpeg", {"-quality", "95", "-sample", "1x1", "-outfile",
+                                                     encoded.string(), eightBit.string()});
+    ASSERT_EQ(cjpeg.ExitCode, 0) << cjpeg.Errors;
+    const double encoderLoss = loss(decodeJpeg(encoded));
+    EXPECT_LT(loss(decodeJpeg(jpeg)), encoderLoss * 1.1 + 0.25) << "the encoder alone loses " << encoderLoss;
+    const PnmPicture jxlDecoded =
+        DecodeToPnm("/usr/bin/djxl", {jxl.string(), (m_folders.Root() / "decoded.ppm").string()},
+                    m_folders.Root() / "decoded.ppm");
+    EXPECT_EQ(jxlDecoded.Width, exportJson["Width"]);
+    EXPECT_EQ(jxlDecoded.Height, exportJson["Height"]);
 }
 
 TEST_F(HvvmSave, NamesAndNothingToSaveWithoutAStack) {
