@@ -115,6 +115,15 @@ void OrbiskAuth::Load() {
     RaiseChanged();
 }
 
+void OrbiskAuth::SetKeepSignedIn(bool keep) {
+    m_keepSignedIn.store(keep);
+    if (!keep) {
+        m_credentials.Delete();
+    } else if (const std::string token = ApiToken(); !token.empty()) {
+        m_credentials.Save(token, Username(), BaseUrl());
+    }
+}
+
 void OrbiskAuth::SignOutInPlace() {
     {
         const std::lock_guard hold(m_lock);
@@ -281,7 +290,9 @@ AuthResult OrbiskAuth::Exchange(const std::string& oneTimeToken, const std::stri
             m_apiToken = *response->ApiToken;
             m_username = name;
         }
-        m_credentials.Save(*response->ApiToken, name, BaseUrl());
+        if (KeepsSignedIn()) {
+            m_credentials.Save(*response->ApiToken, name, BaseUrl());
+        }
         m_log.Write("signed in as " + name);
         RaiseChanged();
         return {true, "Signed in as " + name + "."};
@@ -309,7 +320,9 @@ AuthResult OrbiskAuth::UseApiToken(std::string_view text) {
         }
         name = m_username;
     }
-    m_credentials.Save(token, name, BaseUrl());
+    if (KeepsSignedIn()) {
+        m_credentials.Save(token, name, BaseUrl());
+    }
     RaiseChanged();
     return {true, "Signed in as " + name + "."};
 }

@@ -2,6 +2,7 @@
 
 #include "sync/LoopbackPeer.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -79,6 +80,12 @@ public:
     void Load();
     void SignOut();
 
+    // Whether a sign-in is stored for the next start (the default) or held in memory only, until the program
+    // closes. Turning it off forgets the stored sign-in at once; turning it on stores the one held (and throws
+    // what storing throws).
+    bool KeepsSignedIn() const { return m_keepSignedIn.load(); }
+    void SetKeepSignedIn(bool keep);
+
     LoginAttempt StartBrowserLogin();
     // Serves the attempt's listener until the sign-in comes back (then exchanges the token), 5 minutes pass, or
     // stop is requested.
@@ -128,6 +135,7 @@ private:
     std::string m_username;
     std::string m_baseUrl;
     std::function<void()> m_changed;
+    std::atomic<bool> m_keepSignedIn = true;
 };
 
 } // namespace halvorn::app
