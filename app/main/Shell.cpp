@@ -1,4 +1,5 @@
 #include "main/Shell.h"
+#include "process/tools/ToolFolder.h"
 
 #include "services/CrashReports.h"
 #include "services/NightVision.h"
@@ -76,6 +77,9 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     palette.setColor(QPalette::ToolTipText, theme->value(QStringLiteral("TextPrimaryBrush")).value<QColor>());
     QGuiApplication::setPalette(palette);
     MainViewModel& viewModel = *m_viewModel;
+    // Runs of outside tools that a killed session left (their processes and folders) go now, once the settings
+    // have chosen the temporary folder; it is a listing of that folder when there are none.
+    ToolFolder::ReclaimAbandoned();
     const EditorServices editorServices{
         .Services = m_services->Services(),
         .Saver = viewModel.Saver(),

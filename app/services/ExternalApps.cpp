@@ -1,6 +1,6 @@
 #include "ExternalApps.h"
 
-#include <unistd.h>
+#include "process/tools/ProgramSearch.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A regular file this user may run. Errors (an unreadable folder, a loop of links) count as not found.
-bool IsRunnable(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error) && !error && ::access(path.c_str(), X_OK) == 0;
-}
-
 bool IsFolder(const fs::path& path) {
     std::error_code error;
     return fs::is_directory(path, error) && !error;
@@ -25,7 +19,7 @@ bool IsFolder(const fs::path& path) {
 
 std::optional<std::string> FirstRunnable(const std::vector<fs::path>& candidates) {
     for (const auto& candidate : candidates) {
-        if (IsRunnable(candidate)) {
+        if (IsRunnableFile(candidate)) {
             return candidate.string();
         }
     }
@@ -107,8 +101,8 @@ std::vector<ExternalApp> ExternalApps::Detect(const Roots& roots) {
 
 std::optional<std::string> ExternalApps::FindProgram(const std::string& chosen, const std::string& fileName,
                                                      const Roots& roots) {
-    if (!chosen.empty() && IsRunnable(chosen)) {
-        return chosen;
+    if (auto found = ChosenProgram(chosen, {})) {
+        return found->string();
     }
     return FirstRunnable(Candidates(roots, {fileName}, {}));
 }

@@ -47,6 +47,7 @@ std::filesystem::path CredentialStore::FilePath() const {
 }
 
 std::optional<StoredCredential> CredentialStore::Load() {
+    KeepPrivate(FilePath());
     const auto text = ReadSmallFile(FilePath());
     if (!text) {
         return std::nullopt;

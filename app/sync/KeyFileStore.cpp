@@ -50,6 +50,7 @@ std::filesystem::path KeyFileStore::FilePath() const {
 }
 
 std::optional<TokenProtector::Key> KeyFileStore::Find() {
+    KeepPrivate(FilePath());
     const auto bytes = ReadSmallFile(FilePath());
     return bytes ? KeyFromBytes(*bytes) : std::nullopt;
 }

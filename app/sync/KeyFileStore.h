@@ -14,7 +14,9 @@ class KeyFileStore : public SyncKeyStore {
 public:
     explicit KeyFileStore(std::filesystem::path localFolder);
 
-    std::string_view Name() const override { return "key-file"; }
+    static constexpr std::string_view StoreName = "key-file";
+
+    std::string_view Name() const override { return StoreName; }
     std::optional<TokenProtector::Key> Find() override;
     TokenProtector::Key FindOrCreate() override;
 

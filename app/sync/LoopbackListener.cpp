@@ -55,6 +55,22 @@ std::optional<std::string> RequestTarget(const std::string& received, bool full)
     return target;
 }
 
+std::string PageAnswer(std::string_view status, std::string_view message) {
+    const std::string page = fmt::format(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Orbisk</title></head>\n"
+        "<body style=\"font-family: sans-serif; text-align: center; padding: 60px;\">\n<h1>{}</h1>\n</body></html>",
+        message);
+    return fmt::format("HTTP/1.1 {}\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\n"
+                       "Connection: close\r\n\r\n{}",
+                       status, page.size(), page);
+}
+
+// Whether a request target asks for the sign-in page: "/signin", with or without a query.
+bool AsksToStart(const std::string& target) {
+    const std::string_view path = std::string_view(target).substr(0, target.find('?'));
+    return path == LoopbackListener::StartPath;
+}
+
 // Writes the whole answer with a short wait for a slow reader; a browser that has gone is no failure.
 void Send(int socket, const std::string& answer) {
     std::string_view rest = answer;
@@ -74,7 +90,7 @@ void Send(int socket, const std::string& answer) {
 
 } // namespace
 
-LoopbackListener::LoopbackListener() {
+LoopbackListener::LoopbackListener(PeerUser peerUser) : m_peerUser(std::move(peerUser)) {
     m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_socket < 0) {
         Fail("socket");
@@ -105,18 +121,35 @@ std::string LoopbackListener::CallbackAddress() const {
     return fmt::format("http://127.0.0.1:{}/callback", m_port);
 }
 
+std::string LoopbackListener::StartAddress() const {
+    return fmt::format("http://127.0.0.1:{}{}", m_port, StartPath);
+}
+
 std::string LoopbackListener::Answer(std::string_view message) {
-    const std::string page = fmt::format(
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Orbisk</title></head>\n"
-        "<body style=\"font-family: sans-serif; text-align: center; padding: 60px;\">\n<h1>{}</h1>\n</body></html>",
-        message);
-    return fmt::format("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\n"
-                       "Connection: close\r\n\r\n{}",
-                       page.size(), page);
+    return PageAnswer("200 OK", message);
+}
+
+std::string LoopbackListener::Redirect(std::string_view address) {
+    return fmt::format("HTTP/1.1 302 Found\r\nLocation: {}\r\nCache-Control: no-store\r\nContent-Length: 0\r\n"
+                       "Connection: close\r\n\r\n",
+                       address);
+}
+
+bool LoopbackListener::FromOurUser(int socket) const {
+    sockaddr_in peer{};
+    sockaddr_in local{};
+    socklen_t peerLength = sizeof peer;
+    socklen_t localLength = sizeof local;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || peer.sin_family != AF_INET) {
+        return false;
+    }
+    const std::optional<uid_t> user = m_peerUser ? m_peerUser(peer, local) : std::nullopt;
+    return user && *user == getuid();
 }
 
 bool LoopbackListener::Serve(const Judge& judge, std::chrono::steady_clock::time_point deadline,
-                             std::stop_token stop) {
+                             std::stop_token stop, const std::function<void()>& refused) {
     std::vector<Connection> connections;
     const auto closeAll = [&] {
         for (auto& connection : connections) {
@@ -147,8 +180,12 @@ bool LoopbackListener::Serve(const Judge& judge, std::chrono::steady_clock::time
                     connection.Received.append(buffer, static_cast<std::size_t>(got));
                     const bool full = connection.Received.size() >= MostRequestBytes;
                     if (const auto target = RequestTarget(connection.Received, full)) {
-                        completed = !completed && judge(*target);
-                        Send(connection.Socket, Answer(completed ? SignedInMessage : WaitingMessage));
+                        if (AsksToStart(*target) && !m_signInPage.empty()) {
+                            Send(connection.Socket, Redirect(m_signInPage));
+                        } else {
+                            completed = !completed && judge(*target);
+                            Send(connection.Socket, Answer(completed ? SignedInMessage : WaitingMessage));
+                        }
                         done = true;
                     }
                 } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -175,6 +212,14 @@ bool LoopbackListener::Serve(const Judge& judge, std::chrono::steady_clock::time
                 const int accepted = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (accepted < 0) {
                     break;
+                }
+                if (!FromOurUser(accepted)) {
+                    Send(accepted, PageAnswer("403 Forbidden", OtherUserMessage));
+                    close(accepted);
+                    if (refused) {
+                        refused();
+                    }
+                    continue;
                 }
                 connections.push_back({accepted, {}, now + ConnectionTime});
             }

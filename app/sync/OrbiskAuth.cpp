@@ -4,6 +4,7 @@
 #include "common/HttpClient.h"
 #include "sync/CredentialStore.h"
 #include "sync/LoopbackListener.h"
+#include "sync/ProofKey.h"
 #include "sync/RandomHex.h"
 #include "sync/SyncJsonContext.h"
 #include "sync/SyncLog.h"
@@ -55,9 +56,10 @@ std::string KindOf(const std::exception& error) {
 } // namespace
 
 OrbiskAuth::OrbiskAuth(const HttpClient& http, CredentialStore& credentials, SyncLog& log, OpenBrowser openBrowser,
-                       Clock clock, Setup setup)
+                       Clock clock, Setup setup, PeerUser peerUser)
     : m_http(http), m_credentials(credentials), m_log(log), m_openBrowser(std::move(openBrowser)),
-      m_clock(std::move(clock)), m_setup(std::move(setup)), m_baseUrl(m_setup.BaseUrl) {}
+      m_clock(std::move(clock)), m_setup(std::move(setup)), m_peerUser(std::move(peerUser)),
+      m_baseUrl(m_setup.BaseUrl) {}
 
 OrbiskAuth::~OrbiskAuth() = default;
 
@@ -113,6 +115,15 @@ void OrbiskAuth::Load() {
     RaiseChanged();
 }
 
+void OrbiskAuth::SetKeepSignedIn(bool keep) {
+    m_keepSignedIn.store(keep);
+    if (!keep) {
+        m_credentials.Delete();
+    } else if (const std::string token = ApiToken(); !token.empty()) {
+        m_credentials.Save(token, Username(), BaseUrl());
+    }
+}
+
 void OrbiskAuth::SignOutInPlace() {
     {
         const std::lock_guard hold(m_lock);
@@ -129,12 +140,13 @@ void OrbiskAuth::SignOut() {
 
 LoginAttempt OrbiskAuth::StartBrowserLogin() {
     const std::string state = GenerateState();
+    const ProofKey proof = ProofKey::New();
     std::size_t pending = 0;
     {
         const std::lock_guard hold(m_lock);
         const auto now = m_clock();
         std::erase_if(m_attempts, [&](const Attempt& attempt) { return attempt.Expiry < now; });
-        m_attempts.push_back({state, now + AttemptLife});
+        m_attempts.push_back({state, proof.Verifier, now + AttemptLife});
         while (m_attempts.size() > MostAttempts) {
             m_attempts.pop_front();
         }
@@ -142,22 +154,31 @@ LoginAttempt OrbiskAuth::StartBrowserLogin() {
     }
     std::shared_ptr<LoopbackListener> listener;
     try {
-        listener = std::make_shared<LoopbackListener>();
+        listener = std::make_shared<LoopbackListener>(m_peerUser);
     } catch (const std::system_error& error) {
         m_log.Write(fmt::format("loopback listener could not be opened ({}); falling back to the orbisk:// route only",
                                 error.what()));
     }
-    std::string address = WithoutTrailingSlashes(BaseUrl()) + "/desktop-auth?state=" + EscapeUriData(state);
+    std::string page = WithoutTrailingSlashes(BaseUrl()) + "/desktop-auth?state=" + EscapeUriData(state);
     if (listener) {
-        address += "&callback=" + EscapeUriData(listener->CallbackAddress());
+        page += "&callback=" + EscapeUriData(listener->CallbackAddress());
     }
+    page += "&code_challenge=" + EscapeUriData(proof.Challenge) +
+            "&code_challenge_method=" + EscapeUriData(ProofKey::Method);
     m_log.Write(fmt::format("sign-in started against {}, loopback={} ({} attempt(s) pending)", BaseUrl(),
                             listener ? listener->CallbackAddress() : "none", pending));
-    m_openBrowser(address);
-    return {.Ok = true, .Message = std::string(Started), .Url = address, .Listener = listener};
+    // The browser's command line is readable by every user of this computer: with a listener it names only the
+    // listener's "/signin", which hands the page's address to this user's browser alone.
+    std::string opened = page;
+    if (listener) {
+        listener->SetSignInPage(page);
+        opened = listener->StartAddress();
+    }
+    m_openBrowser(opened);
+    return {.Ok = true, .Message = std::string(Started), .Url = opened, .PageUrl = page, .Listener = listener};
 }
 
-OrbiskAuth::Match OrbiskAuth::TakeState(const std::optional<std::string>& state) {
+OrbiskAuth::Match OrbiskAuth::TakeState(const std::optional<std::string>& state, std::string& verifier) {
     const std::lock_guard hold(m_lock);
     if (m_attempts.empty()) {
         return Match::NonePending;
@@ -172,6 +193,7 @@ OrbiskAuth::Match OrbiskAuth::TakeState(const std::optional<std::string>& state)
         anyLive = true;
         if (state && !state->empty() && !matched && FixedTimeEquals(attempt.State, *state)) {
             matched = attempt.State;
+            verifier = attempt.Verifier;
         }
     }
     if (!anyLive) {
@@ -186,21 +208,23 @@ OrbiskAuth::Match OrbiskAuth::TakeState(const std::optional<std::string>& state)
 
 AuthResult OrbiskAuth::WaitForLoopback(LoopbackListener& listener, std::stop_token stop) {
     std::optional<std::string> token;
+    std::string verifier;
     const auto judge = [&](const std::string& target) {
         m_log.Write("loopback request: " + SyncLog::Redact(target));
         const std::string_view query = QueryOf(target);
         const auto given = QueryValue(query, "token");
-        if (!given || given->empty() || TakeState(QueryValue(query, "state")) != Match::Matched) {
+        if (!given || given->empty() || TakeState(QueryValue(query, "state"), verifier) != Match::Matched) {
             return false;
         }
         token = *given;
         return true;
     };
-    if (!listener.Serve(judge, std::chrono::steady_clock::now() + AttemptLife, stop)) {
+    const auto refused = [&] { m_log.Write("loopback request refused: it came from another user of this computer"); };
+    if (!listener.Serve(judge, std::chrono::steady_clock::now() + AttemptLife, stop, refused)) {
         m_log.Write("loopback callback timed out");
         return {false, "The sign-in timed out - press Sign in again."};
     }
-    return Exchange(*token);
+    return Exchange(*token, verifier);
 }
 
 AuthResult OrbiskAuth::Refuse(const std::string& message) {
@@ -222,7 +246,8 @@ AuthResult OrbiskAuth::CompleteLogin(std::string_view link) {
     if (!token || token->empty()) {
         return Refuse("The callback URL has no token.");
     }
-    switch (TakeState(QueryValue(query, "state"))) {
+    std::string verifier;
+    switch (TakeState(QueryValue(query, "state"), verifier)) {
     case Match::NonePending:
         return Refuse("No sign-in is in progress - press Sign in first.");
     case Match::AllExpired:
@@ -232,13 +257,15 @@ AuthResult OrbiskAuth::CompleteLogin(std::string_view link) {
     case Match::Matched:
         break;
     }
-    return Exchange(*token);
+    return Exchange(*token, verifier);
 }
 
-AuthResult OrbiskAuth::Exchange(const std::string& oneTimeToken) {
+AuthResult OrbiskAuth::Exchange(const std::string& oneTimeToken, const std::string& verifier) {
     try {
-        const TokenExchangeRequest body{
-            .Token = oneTimeToken, .DeviceName = m_setup.DeviceName, .InstallId = m_setup.InstallId};
+        const TokenExchangeRequest body{.Token = oneTimeToken,
+                                        .DeviceName = m_setup.DeviceName,
+                                        .InstallId = m_setup.InstallId,
+                                        .CodeVerifier = verifier};
         HttpClient::Request request{.Method = "POST",
                                     .Address = WithoutTrailingSlashes(BaseUrl()) + "/api/auth/exchange",
                                     .Body = SyncJsonContext::Write(body),
@@ -263,7 +290,9 @@ AuthResult OrbiskAuth::Exchange(const std::string& oneTimeToken) {
             m_apiToken = *response->ApiToken;
             m_username = name;
         }
-        m_credentials.Save(*response->ApiToken, name, BaseUrl());
+        if (KeepsSignedIn()) {
+            m_credentials.Save(*response->ApiToken, name, BaseUrl());
+        }
         m_log.Write("signed in as " + name);
         RaiseChanged();
         return {true, "Signed in as " + name + "."};
@@ -291,7 +320,9 @@ AuthResult OrbiskAuth::UseApiToken(std::string_view text) {
         }
         name = m_username;
     }
-    m_credentials.Save(token, name, BaseUrl());
+    if (KeepsSignedIn()) {
+        m_credentials.Save(token, name, BaseUrl());
+    }
     RaiseChanged();
     return {true, "Signed in as " + name + "."};
 }

@@ -46,6 +46,21 @@ void EnsurePrivateFolder(const std::filesystem::path& folder) {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
 }
 
+void KeepPrivate(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::symlink_status(file, error).type() != fs::file_type::regular) {
+        return;
+    }
+    constexpr fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    if ((fs::status(file, error).permissions() & ~ownerOnly) != fs::perms::none) {
+        fs::permissions(file, ownerOnly, fs::perm_options::replace | fs::perm_options::nofollow, error);
+    }
+    if ((fs::status(file.parent_path(), error).permissions() & ~fs::perms::owner_all) != fs::perms::none) {
+        fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace, error);
+    }
+}
+
 bool IsBlankText(const WireText& text) {
     return !text || std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }

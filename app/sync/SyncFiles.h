@@ -22,6 +22,10 @@ std::string_view WithoutByteOrderMark(std::string_view text);
 // files inside hold the sign-in. Throws std::filesystem::filesystem_error.
 void EnsurePrivateFolder(const std::filesystem::path& folder);
 
+// A secret's file kept as the files of this client are made: when it exists, it is made 0600 (no link followed) and
+// its folder 0700, whatever an earlier version or a copy left. Failures are ignored: reading goes on.
+void KeepPrivate(const std::filesystem::path& file);
+
 // True for a missing text and for one that is empty or only white space.
 bool IsBlankText(const WireText& text);
 

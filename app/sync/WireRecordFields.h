@@ -15,7 +15,8 @@ template <> struct SyncFields<TokenExchangeRequest> {
     static constexpr auto List() {
         return std::make_tuple(Stored<R, WireText>{"token", &R::Token},
                                Stored<R, WireText>{"deviceName", &R::DeviceName},
-                               Stored<R, WireText>{"installId", &R::InstallId});
+                               Stored<R, WireText>{"installId", &R::InstallId},
+                               Stored<R, WireText>{"codeVerifier", &R::CodeVerifier});
     }
 };
 

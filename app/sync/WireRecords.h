@@ -18,6 +18,7 @@ struct TokenExchangeRequest {
     WireText Token = std::string{};                 // "token"
     WireText DeviceName = std::string{"Orbisk app"}; // "deviceName"; the exchange sets "Orbisk app on <host>"
     WireText InstallId;                              // "installId"
+    WireText CodeVerifier;                           // "codeVerifier": the sign-in's proof key (ProofKey)
 };
 
 struct TokenExchangeResponse {

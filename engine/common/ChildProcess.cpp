@@ -2,6 +2,7 @@
 
 #include "common/OperationErrors.h"
 #include "common/ProgramSpawn.h"
+#include "common/RunMarks.h"
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
@@ -33,6 +35,9 @@ constexpr std::size_t ReadChunk = std::size_t{64} << 10;
 constexpr std::chrono::milliseconds GraceAfterTerm{500};
 // How often the waiting side looks at the program once both streams have ended, and while it is being stopped.
 constexpr std::chrono::milliseconds Nap{10};
+// Once the program has exited, streams that something it left behind still holds open are read this long more.
+constexpr std::chrono::seconds StreamsAfterExit{2};
+constexpr std::string_view MarkPrefix = "veldrin-run-";
 
 void CloseDescriptor(int& descriptor) {
     if (descriptor >= 0) {
@@ -118,6 +123,21 @@ void Drain(int descriptor, int wake, LineSplitter& splitter) {
     }
 }
 
+// "within 30 minutes" or "within 15 seconds".
+std::string LimitText(std::chrono::milliseconds limit) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+    if (seconds >= 60 && seconds % 60 == 0) {
+        return fmt::format("{} minute{}", seconds / 60, seconds == 60 ? "" : "s");
+    }
+    return fmt::format("{} second{}", seconds, seconds == 1 ? "" : "s");
+}
+
+// Whether the program has exited, leaving it unreaped.
+bool HasExited(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 ChildExit ExitOf(int status, std::string errors) {
     if (WIFSIGNALED(status)) {
         return {.ExitCode = -1, .Signal = WTERMSIG(status), .Errors = std::move(errors)};
@@ -134,9 +154,19 @@ void AppendKept(std::string& kept, std::string_view line, std::size_t cap) {
 
 } // namespace
 
+std::string ChildExit::Describe(std::string_view name) const {
+    if (Signal != 0) {
+        const char* description = ::sigdescr_np(Signal);
+        return fmt::format("{} was stopped by signal {} ({}).", name, Signal,
+                           description != nullptr ? description : "an unknown signal");
+    }
+    return fmt::format("{} stopped with code {}.", name, ExitCode);
+}
+
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                           const std::filesystem::path& workingFolder)
-    : m_name(program.filename().string()) {
+                           Options options)
+    : m_name(options.Name.empty() ? program.filename().string() : std::move(options.Name)),
+      m_mark(options.RunMark.empty() ? RunMarks::New(MarkPrefix) : std::move(options.RunMark)) {
     std::array<int, 2> output{-1, -1};
     std::array<int, 2> errors{-1, -1};
     if (::pipe2(output.data(), O_CLOEXEC) != 0 || ::pipe2(errors.data(), O_CLOEXEC) != 0) {
@@ -147,7 +177,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
         throw std::system_error(code, std::generic_category(), "opening pipes to an outside program");
     }
     try {
-        m_pid = SpawnProgram(program, arguments, {.Output = output[1], .Errors = errors[1], .Extra = -1}, workingFolder);
+        m_pid = SpawnProgram(program, arguments, {.Output = output[1], .Errors = errors[1], .Extra = -1},
+                             options.WorkingFolder, {.DieWithUs = true, .RunMark = m_mark});
     } catch (...) {
         for (int& end : output) {
             CloseDescriptor(end);
@@ -180,17 +211,16 @@ int ChildProcess::KillAndReap(bool atOnce) {
     if (!atOnce) {
         ::kill(-m_pid, SIGTERM);
         const auto giveUp = Clock::now() + GraceAfterTerm;
-        siginfo_t info{};
-        while (Clock::now() < giveUp) {
-            info.si_pid = 0;
-            if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                info.si_pid == m_pid) {
-                break;
-            }
+        while (Clock::now() < giveUp && !HasExited(m_pid)) {
             std::this_thread::sleep_for(Nap);
         }
     }
+    return EndRun();
+}
+
+int ChildProcess::EndRun() {
     ::kill(-m_pid, SIGKILL);
+    RunMarks::KillMarked(m_mark);
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -264,6 +294,7 @@ ChildExit ChildProcess::Finish(std::stop_token stop, const LineReceiver& onOutpu
     });
 
     std::optional<int> status;
+    std::optional<Clock::time_point> exitedAt;
     bool stopped = false;
     bool overran = false;
     while (!status) {
@@ -271,8 +302,8 @@ ChildExit ChildProcess::Finish(std::stop_token stop, const LineReceiver& onOutpu
         bool readerFailed = false;
         {
             std::unique_lock lock(mutex);
-            // Once both streams have ended only the program's exit is awaited, looked at every nap.
-            if (streamsEnded == 2) {
+            // Once both streams have ended (or the program has exited) its end is looked at every nap.
+            if (streamsEnded == 2 || exitedAt) {
                 changed.wait_for(lock, Nap, [&] { return stopRequested || failure; });
             } else {
                 changed.wait_for(lock, Nap, [&] { return stopRequested || failure || streamsEnded == 2; });
@@ -281,24 +312,20 @@ ChildExit ChildProcess::Finish(std::stop_token stop, const LineReceiver& onOutpu
             streamsDone = streamsEnded == 2;
             readerFailed = failure != nullptr;
         }
-        overran = Clock::now() >= deadline;
+        const Clock::time_point now = Clock::now();
+        overran = now >= deadline;
         // A stream no longer read would fill its pipe and hold the program up for ever: a reader's failure ends
         // the program as a stop does.
         if (stopped || overran || readerFailed) {
             KillAndReap(false);
             break;
         }
-        if (streamsDone) {
-            int waitStatus = 0;
-            const pid_t ended = ::waitpid(m_pid, &waitStatus, WNOHANG);
-            if (ended == m_pid) {
-                m_reaped = true;
-                status = waitStatus;
-            } else if (ended < 0 && errno != EINTR) {
-                m_reaped = true;
-                wakeReaders();
-                throw std::system_error(errno, std::generic_category(), "waiting for an outside program");
-            }
+        if (!exitedAt && HasExited(m_pid)) {
+            exitedAt = now;
+        }
+        // The program has exited: what it left behind (holding its streams, or not) goes with it.
+        if (exitedAt && (streamsDone || now - *exitedAt >= StreamsAfterExit)) {
+            status = EndRun();
         }
     }
     wakeReaders();
@@ -306,8 +333,7 @@ ChildExit ChildProcess::Finish(std::stop_token stop, const LineReceiver& onOutpu
         throw Cancelled();
     }
     if (overran) {
-        throw ToolError(fmt::format("{} did not finish within {} seconds.", m_name,
-                                    std::chrono::duration_cast<std::chrono::seconds>(*timeLimit).count()));
+        throw ToolError(fmt::format("{} did not finish within {}: it was stopped.", m_name, LimitText(*timeLimit)));
     }
     if (failure) {
         std::rethrow_exception(failure);

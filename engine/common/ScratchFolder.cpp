@@ -11,13 +11,17 @@ namespace {
 constexpr std::size_t FolderHexDigits = 12;
 }
 
-std::filesystem::path NewScratchFolderName(std::string_view prefix) {
+std::string NewScratchName(std::string_view prefix) {
     std::random_device entropy;
     std::string hex;
     while (hex.size() < FolderHexDigits) {
         hex += fmt::format("{:08x}", entropy());
     }
-    return std::filesystem::temp_directory_path() / (std::string(prefix) + hex.substr(0, FolderHexDigits));
+    return std::string(prefix) + hex.substr(0, FolderHexDigits);
+}
+
+std::filesystem::path NewScratchFolderName(std::string_view prefix) {
+    return std::filesystem::temp_directory_path() / NewScratchName(prefix);
 }
 
 } // namespace halvorn

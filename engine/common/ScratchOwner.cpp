@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -35,15 +36,54 @@ pid_t OwnerIn(std::string_view name, std::string_view prefix) {
                : 0;
 }
 
-bool Abandoned(const fs::path& folder, pid_t owner) {
+// Whether the folder's lock exists and can be taken: its owner is gone.
+bool LockFree(const fs::path& folder) {
     const int lock = ::open((folder / ScratchOwner::LockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (lock < 0) {
-        // No lock: a folder of a version without one, or one half-removed. Only a vanished owner makes it free.
-        return errno == ENOENT && ::kill(owner, 0) != 0 && errno == ESRCH;
+        return false;
     }
     const bool free = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
     ::close(lock);
     return free;
+}
+
+bool Abandoned(const fs::path& folder, pid_t owner) {
+    std::error_code error;
+    if (fs::symlink_status(folder / ScratchOwner::LockName, error).type() == fs::file_type::not_found) {
+        // No lock: a folder of a version without one, or one half-removed. Only a vanished owner makes it free.
+        return ::kill(owner, 0) != 0 && errno == ESRCH;
+    }
+    return LockFree(folder);
+}
+
+// Removes the temporary folder's own folders (no links) that `abandoned` picks, `beforeRemoving` called first.
+int RemoveFolders(const std::function<bool(const fs::path&)>& abandoned,
+                  const std::function<void(const fs::path&)>& beforeRemoving) noexcept {
+    int removed = 0;
+    try {
+        std::error_code error;
+        const fs::path temporary = fs::temp_directory_path(error);
+        if (error) {
+            return 0;
+        }
+        for (fs::directory_iterator entries(temporary, error), end; !error && entries != end;
+             entries.increment(error)) {
+            const fs::path folder = entries->path();
+            std::error_code kind;
+            if (!entries->is_directory(kind) || entries->is_symlink(kind) || !abandoned(folder)) {
+                continue;
+            }
+            if (beforeRemoving) {
+                beforeRemoving(folder);
+            }
+            if (fs::remove_all(folder, kind) > 0 && !kind) {
+                ++removed;
+            }
+        }
+    } catch (const std::exception&) {
+        // A listing that breaks off (a folder removed meanwhile, memory) leaves the rest for the next start.
+    }
+    return removed;
 }
 
 } // namespace
@@ -71,30 +111,24 @@ ScratchOwner::~ScratchOwner() {
 }
 
 int ScratchOwner::ReclaimAbandoned(std::string_view prefix) noexcept {
-    int removed = 0;
-    try {
-        std::error_code error;
-        const fs::path temporary = fs::temp_directory_path(error);
-        if (error) {
-            return 0;
-        }
-        for (fs::directory_iterator entries(temporary, error), end; !error && entries != end;
-             entries.increment(error)) {
-            const fs::path folder = entries->path();
+    return RemoveFolders(
+        [prefix](const fs::path& folder) {
             const pid_t owner = OwnerIn(folder.filename().string(), prefix);
-            std::error_code kind;
-            if (owner == 0 || owner == ::getpid() || !entries->is_directory(kind) || entries->is_symlink(kind) ||
-                !Abandoned(folder, owner)) {
-                continue;
-            }
-            if (fs::remove_all(folder, kind) > 0 && !kind) {
-                ++removed;
-            }
-        }
-    } catch (const std::exception&) {
-        // A listing that breaks off (a folder removed meanwhile, memory) leaves the rest for the next start.
-    }
-    return removed;
+            return owner != 0 && owner != ::getpid() && Abandoned(folder, owner);
+        },
+        {});
+}
+
+int ScratchOwner::ReclaimUnlocked(std::span<const std::string_view> prefixes,
+                                  const std::function<void(const fs::path&)>& beforeRemoving) noexcept {
+    return RemoveFolders(
+        [prefixes](const fs::path& folder) {
+            const std::string name = folder.filename().string();
+            return std::any_of(prefixes.begin(), prefixes.end(),
+                               [&](std::string_view prefix) { return name.starts_with(prefix); }) &&
+                   LockFree(folder);
+        },
+        beforeRemoving);
 }
 
 } // namespace halvorn

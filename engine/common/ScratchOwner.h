@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string_view>
 
 namespace halvorn {
@@ -24,6 +26,12 @@ public:
     // be taken, or they have none and no process has that id. Gives how many went. Never fails: a folder that
     // cannot be looked at or removed is left.
     static int ReclaimAbandoned(std::string_view prefix) noexcept;
+
+    // Removes the folders of the temporary folder whose names begin with one of the prefixes and whose lock can be
+    // taken (their owner is gone), calling `beforeRemoving` with each first; a folder without a lock is left. Gives
+    // how many went. Never fails.
+    static int ReclaimUnlocked(std::span<const std::string_view> prefixes,
+                               const std::function<void(const std::filesystem::path&)>& beforeRemoving) noexcept;
 
 private:
     int m_lock = -1;

@@ -23,7 +23,7 @@ TEST(SyncCommands, SyncJsonWritesNewRecordsAndReadsBodiesBack) {
         std::string Output;
     };
     const Case cases[] = {
-        {{"sync-json", "TokenExchangeRequest"}, R"({"token":"","deviceName":"Orbisk app","installId":null})" "\n"},
+        {{"sync-json", "TokenExchangeRequest"}, R"({"token":"","deviceName":"Orbisk app","installId":null,"codeVerifier":null})" "\n"},
         {{"sync-json", "Location", "--body", body.string()},
          R"({"id":0,"name":"Back\u00E9","description":null,"latitude":"NaN","longitude":0,"altitude":0})" "\n"},
         {{"sync-json", "NominatimPlace[]"}, "[]\n"},

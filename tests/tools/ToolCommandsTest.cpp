@@ -4,6 +4,7 @@
 #include "process/tools/SkyLevels.h"
 #include "support/FakeProgram.h"
 #include "support/Process.h"
+#include "support/ProcessAlive.h"
 #include "support/TempDir.h"
 #include "support/ToolFakes.h"
 #include "support/UserFolders.h"
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <fstream>
 #include <csignal>
 #include <random>
 #include <sstream>
@@ -57,6 +59,11 @@ std::string WritePicture(const TempDir& folder, const std::string& name, const s
     const std::string path = (folder / name).string();
     FitsWriter::WritePlanes(path, spans, width, height, &cards);
     return path;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
 }
 
 // The fakes' files, HOME and PATH pointed where nothing else is found, and a temporary folder to watch.
@@ -248,6 +255,60 @@ TEST_F(OutsideToolCommand, ASigintKillsTheToolWithItsChildrenAndWritesNothing) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_THAT(exit.Errors, HasSubstr("Cancelled."));
     EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(fs::is_empty(m_temp));
+}
+
+TEST_F(OutsideToolCommand, AToolThatHangsIsStoppedAtItsTimeLimit) {
+    const fs::path rcAstro = Fake("rc-astro", FakeRcAstro);
+    const std::string in = WritePicture(m_folder, "in.fits", {StarField(3)});
+    const std::string out = (m_folder / "out.fits").string();
+    const ScopedVariable sleeping("FAKE_MODE", "sleep");
+    const ProcessResult result =
+        RunProcess(HVTOOL_PATH, {"sharpen", in, out, "--rc-astro", rcAstro.string(), "--time-limit", "1"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Errors, HasSubstr("RC-Astro did not finish within 1 second: it was stopped."));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(fs::is_empty(m_temp));
+    const pid_t child = std::stoi(ReadText(m_folder / "child.txt"));
+    for (int i = 0; i < 300 && ProcessAlive(child); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(ProcessAlive(child));
+}
+
+// hvtool killed outright while a tool runs: the tool dies with it, and what the tool left (a child in a session of
+// its own, the run's folder with the picture sent) is gone after the next start of a tool.
+TEST_F(OutsideToolCommand, AToolOfAKilledRunDiesWithItAndTheNextStartReclaimsWhatItLeft) {
+    const fs::path rcAstro = Fake("rc-astro", FakeRcAstro);
+    const std::string in = WritePicture(m_folder, "in.fits", {StarField(3)});
+    const std::string out = (m_folder / "out.fits").string();
+    {
+        const ScopedVariable lingering("FAKE_MODE", "linger");
+        ChildProcess hvtool(HVTOOL_PATH, {"sharpen", in, out, "--rc-astro", rcAstro.string()});
+        std::thread killer([&] {
+            for (int i = 0; i < 3000 && !fs::exists(m_folder / "child.txt"); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ::kill(hvtool.Id(), SIGKILL);
+        });
+        const ChildExit exit = hvtool.Finish({}, {}, {});
+        killer.join();
+        EXPECT_EQ(exit.Signal, SIGKILL);
+    }
+    const pid_t tool = std::stoi(ReadText(m_folder / "child.txt.tool"));
+    const pid_t left = std::stoi(ReadText(m_folder / "child.txt"));
+    for (int i = 0; i < 300 && ProcessAlive(tool); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(ProcessAlive(tool));
+    EXPECT_FALSE(fs::is_empty(m_temp)); // the killed run could not clear its folder
+
+    const ProcessResult next = RunProcess(HVTOOL_PATH, {"sharpen", in, out, "--rc-astro", rcAstro.string()});
+    ASSERT_EQ(next.ExitCode, 0) << next.Errors;
+    for (int i = 0; i < 300 && ProcessAlive(left); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(ProcessAlive(left));
     EXPECT_TRUE(fs::is_empty(m_temp));
 }
 

@@ -13,6 +13,9 @@ namespace halvorn::hvtool {
 
 namespace {
 
+// A week: longer is no limit at all.
+constexpr std::int64_t MostTimeLimitSec = 7 * 24 * 3600;
+
 ToolChoice ChoiceArgument(std::string_view command, std::string_view option, const std::string& text) {
     if (text != "auto" && text != "rcastro" && text != "starnetastro") {
         throw std::invalid_argument(
@@ -27,7 +30,8 @@ bool TakeOutsideFlag(std::string_view command, Arguments args, std::size_t& at, 
                      double& referencePeak) {
     const std::string& flag = args[at];
     const bool known = flag == "--rc-astro" || flag == "--starnet" || flag == "--deepsnr" ||
-                       flag == "--star-removal" || flag == "--noise-reduction" || flag == "--reference-peak";
+                       flag == "--star-removal" || flag == "--noise-reduction" || flag == "--reference-peak" ||
+                       flag == "--time-limit";
     if (!known) {
         return false;
     }
@@ -45,6 +49,13 @@ bool TakeOutsideFlag(std::string_view command, Arguments args, std::size_t& at, 
         tools.SetStarRemovalChoice(ChoiceArgument(command, flag, value));
     } else if (flag == "--noise-reduction") {
         tools.SetNoiseReductionChoice(ChoiceArgument(command, flag, value));
+    } else if (flag == "--time-limit") {
+        const double seconds = NumberArgument(command, flag, value);
+        if (!(seconds >= 1 && seconds <= MostTimeLimitSec)) {
+            throw std::invalid_argument(
+                fmt::format("hvtool {}: --time-limit is a number of seconds from 1 to {}", command, MostTimeLimitSec));
+        }
+        tools.SetRunTimeLimit(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
     } else {
         referencePeak = NumberArgument(command, flag, value);
     }

@@ -39,7 +39,7 @@ constexpr std::string_view SuggestUsage =
 constexpr std::string_view RecipeUsage =
     "usage: hvtool workflow RECIPE --inputs INPUTS.json --cache DIR [--gaia-hosts A,B,C] [--db FILE | --folder DIR] "
     "[--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
-    "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] COMMAND [; COMMAND]...";
+    "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] [--time-limit S] COMMAND [; COMMAND]...";
 
 Json NodeJson(const WorkNode& node) {
     Json inputs = Json::object();

@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view CommonFlags =
     "[--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
-    "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]";
+    "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] [--time-limit S]";
 constexpr std::string_view MosaicRefused =
     "The picture is a colour-filter mosaic: it is processed once it has been debayered.";
 constexpr std::string_view BuiltInDenoiser = "Veldrin wavelets";

@@ -33,7 +33,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view Usage =
     "usage: hvtool workflow GRAPH.json [--cache DIR] [--rc-astro P] [--starnet P] [--deepsnr P] "
-    "[--star-removal auto|rcastro|starnetastro] [--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] "
+    "[--star-removal auto|rcastro|starnetastro] [--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] [--time-limit S] "
     "[--db FILE | --folder DIR] [--gaia-hosts URL,...] [--attempt-seconds N] COMMAND [; COMMAND]...";
 
 // A test graph's step options: the JSON's fields over the current ones.

@@ -129,11 +129,11 @@ constexpr Command CommandTable[] = {
      RunGradient},
     {"tools",
      "tools [--graxpert PATH] [--id X] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
-     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]",
+     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] [--time-limit S]",
      RunTools},
     {"workflow",
      "workflow GRAPH.json [--cache DIR] [--rc-astro P] [--starnet P] [--deepsnr P] "
-     "[--star-removal auto|rcastro|starnetastro] [--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] "
+     "[--star-removal auto|rcastro|starnetastro] [--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] [--time-limit S] "
      "COMMAND [; COMMAND]...\n"
      "  hvtool workflow suggest [--filters LETTERS] [--camera] [--dual-band] [--dual-band-sii] [--panels N]\n"
      "  hvtool workflow RECIPE --inputs INPUTS.json --cache DIR [--gaia-hosts A,B,C] [--db FILE | --folder DIR] "
@@ -141,13 +141,13 @@ constexpr Command CommandTable[] = {
      RunWorkflow},
     {"sky-levels", "sky-levels IN", RunSkyLevels},
     {"sharpen", "sharpen IN OUT [--options JSON] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
-     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]", RunSharpen},
+     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] [--time-limit S]", RunSharpen},
     {"remove-stars",
      "remove-stars IN OUT [--stars STARS.fits] [--options JSON] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
-     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]",
+     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] [--time-limit S]",
      RunRemoveStars},
     {"denoise", "denoise IN OUT [--options JSON] [--outside] [--rc-astro P] [--starnet P] [--deepsnr P] [--star-removal auto|rcastro|starnetastro] "
-     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V]", RunDenoise},
+     "[--noise-reduction auto|rcastro|starnetastro] [--reference-peak V] [--time-limit S]", RunDenoise},
     {"deconvolve", "deconvolve IN OUT [--fwhm PX] [--strength S]", RunDeconvolve},
     {"gaia-cone", "gaia-cone RA DEC RADIUS [--gaia-hosts A,B,C] [--attempt-seconds S]", RunGaiaCone},
     {"spcc-model", "spcc-model (--ratios BPRP... | --guess FITS [--colour]) [--options JSON]", RunSpccModel},

@@ -73,6 +73,25 @@ ModalCard {
                         }
                     }
                     Muted {
+                        objectName: "PurposeText"
+                        Layout.fillWidth: true
+                        text: account.publish.Purpose
+                        wrapMode: Text.Wrap
+                    }
+                    Muted {
+                        objectName: "StorageNoteText"
+                        Layout.fillWidth: true
+                        text: account.publish.StorageNote
+                        wrapMode: Text.Wrap
+                        visible: text !== ""
+                    }
+                    VCheckBox {
+                        objectName: "KeepSignedInBox"
+                        text: "Do not keep me signed in"
+                        checked: !account.publish.KeepSignedIn
+                        onToggled: account.publish.KeepSignedIn = !checked
+                    }
+                    Muted {
                         objectName: "ServerNoteText"
                         Layout.fillWidth: true
                         text: account.publish.ServerNote

@@ -2,9 +2,12 @@
 
 #include "sync/ChooseKeyStore.h"
 #include "sync/ClientIdentity.h"
+#include "sync/KeyFileStore.h"
 #include "sync/SecretServiceKeyStore.h"
 
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 namespace halvorn::app {
 
@@ -32,6 +35,16 @@ HttpClient::Options ServiceOptions() {
     options.TotalTime = RequestTime;
     options.UserAgent = ClientIdentity::UserAgent();
     return options;
+}
+
+// A path under the home folder as "~/…", the way the user knows it.
+std::string HomeShortened(const std::filesystem::path& path) {
+    const char* home = std::getenv("HOME");
+    const std::string text = path.string();
+    if (home != nullptr && *home != '\0' && text.starts_with(std::string(home) + "/")) {
+        return "~" + text.substr(std::string(home).size());
+    }
+    return text;
 }
 
 } // namespace
@@ -143,7 +156,47 @@ QString PublishViewModel::ServerNote() const {
     return Text("Using " + m_settings.BaseUrl.value_or("") + ", not Orbisk's standard server.");
 }
 
+QString PublishViewModel::StorageNote() const {
+    if (m_keys->Name() != KeyFileStore::StoreName) {
+        return {};
+    }
+    return Text(fmt::format("No keyring answered on this desktop, so your sign-in is kept in {} with the key that "
+                            "seals it beside it in {}. Both are readable only by you, but also by any program you "
+                            "run. To keep it in memory only, until Veldrin closes, tick \"Do not keep me signed "
+                            "in\".",
+                            HomeShortened(m_credentials->FilePath()),
+                            HomeShortened(KeyFileStore(m_setup.LocalFolder).FilePath())));
+}
+
+void PublishViewModel::SetKeepSignedIn(bool keep) {
+    if (keep == KeepSignedIn()) {
+        return;
+    }
+    try {
+        m_auth->SetKeepSignedIn(keep);
+    } catch (const std::exception& error) {
+        SetAccountStatus(Text(std::string("The sign-in could not be kept: ") + error.what()));
+    }
+    emit KeepSignedInChanged();
+}
+
+bool PublishViewModel::HasServer() const {
+    const std::string address = m_auth->BaseUrl();
+    const std::size_t scheme = address.find("://");
+    if (scheme == std::string::npos) {
+        return false;
+    }
+    const std::size_t start = scheme + 3;
+    const std::string host = address.substr(start, address.find_first_of(":/?#", start) - start);
+    // A build names a host under the reserved ".invalid" when it was made without the service's address.
+    return !host.empty() && !host.ends_with(".invalid");
+}
+
 void PublishViewModel::SignIn() {
+    if (!HasServer()) {
+        SetAccountStatus(QString(NoServerStatus.data()));
+        return;
+    }
     // Opening the listener and the browser is quick; only the wait for the browser runs in the background.
     const LoginAttempt attempt = m_auth->StartBrowserLogin();
     SetAccountStatus(Text(attempt.Message));

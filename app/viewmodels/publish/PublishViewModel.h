@@ -39,6 +39,9 @@ class PublishViewModel final : public QObject {
     Q_PROPERTY(QString SignInButtonText READ SignInButtonText NOTIFY SignedInChanged)
     Q_PROPERTY(bool IsCustomServer READ IsCustomServer CONSTANT)
     Q_PROPERTY(QString ServerNote READ ServerNote CONSTANT)
+    Q_PROPERTY(QString Purpose READ Purpose CONSTANT)
+    Q_PROPERTY(QString StorageNote READ StorageNote CONSTANT)
+    Q_PROPERTY(bool KeepSignedIn READ KeepSignedIn WRITE SetKeepSignedIn NOTIFY KeepSignedInChanged)
     Q_PROPERTY(QStringList Locations READ Locations NOTIFY ListsChanged)
     Q_PROPERTY(QStringList Equipments READ Equipments NOTIFY ListsChanged)
     Q_PROPERTY(QStringList Projects READ Projects NOTIFY ListsChanged)
@@ -76,6 +79,8 @@ public:
     bool CanSignOut() const { return IsSignedIn(); }
     QString SignInButtonText() const { return IsSignedIn() ? "Re-sign in" : "Sign in"; }
     bool IsCustomServer() const;
+    // Whether a server to sign in to is known: the build's address, or ORBISK_BASE_URL, names a real host.
+    bool HasServer() const;
     QString ServerNote() const;
     const QStringList& Locations() const { return m_locations; }
     const QStringList& Equipments() const { return m_equipments; }
@@ -84,6 +89,13 @@ public:
     QString ServerSource() const { return QString::fromStdString(m_settings.ServerSource); }
     QString InstallId() const { return QString::fromStdString(m_settings.InstallId.value_or("")); }
     QString TokenStore() const { return QString::fromUtf8(m_keys->Name().data(), m_keys->Name().size()); }
+    // What the account is for, said on the card before anything is asked of the user.
+    static QString Purpose() { return QString(PurposeText.data()); }
+    // Where the sign-in is kept when no keyring answered (the key then lies beside the token); empty with a keyring.
+    QString StorageNote() const;
+    // Whether the sign-in is stored for the next start; off, it is held in memory until the program closes.
+    bool KeepSignedIn() const { return m_auth->KeepsSignedIn(); }
+    void SetKeepSignedIn(bool keep);
     // True while a sign-in, a check or a list load runs.
     bool IsBusy() const { return m_running > 0; }
 
@@ -114,6 +126,12 @@ public:
     // A sign-in link from outside (the link scheme, a second start); may be called on any thread.
     void OnAuthCallbackUrl(const std::string& link);
 
+    static constexpr std::string_view PurposeText =
+        "An Orbisk account is your observation log on the web: signed in, Veldrin reads your observing sites, "
+        "equipment sets and projects from it. Nothing is sent until you sign in.";
+    static constexpr std::string_view NoServerStatus =
+        "This build of Veldrin names no Orbisk server, so it cannot sign you in. Start Veldrin with "
+        "ORBISK_BASE_URL set to the server's address.";
     static constexpr std::string_view StartupSignOutStatus = "Signed out: the service rejected the stored sign-in.";
 
 signals:
@@ -126,6 +144,7 @@ signals:
     void SignedInChanged();
     void ListsChanged();
     void BusyChanged();
+    void KeepSignedInChanged();
     // A browser sign-in completed (by the listener or a forwarded link): the main window comes to the front.
     void RaiseWindowAsked();
 

@@ -1,9 +1,7 @@
 #include "process/tools/GraXpert.h"
 
 #include "common/ChildProcess.h"
-#include "common/InvariantNumber.h"
 #include "common/NanOrder.h"
-#include "common/ScopedTempDir.h"
 #include "common/StopBoundContext.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
@@ -11,7 +9,11 @@
 #include "process/tools/GraXpertException.h"
 #include "process/tools/GraXpertLocator.h"
 #include "process/tools/GraXpertOutput.h"
+#include "process/tools/OutsideTools.h"
 #include "process/tools/ProgramQuery.h"
+#include "process/tools/RcAstroException.h"
+#include "process/tools/ToolExchange.h"
+#include "process/tools/ToolFolder.h"
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>
@@ -32,8 +34,7 @@ constexpr std::chrono::seconds VersionTimeLimit{15};
 constexpr std::size_t MedianSamples = 100000;
 constexpr double DivisorMin = 1e-6;
 constexpr double DivisorShareOfSky = 0.001;
-// A shell reports a program ended by signal N with this code plus N.
-constexpr int SignalExitBase = 128;
+constexpr std::string_view ProgramName = "GraXpert";
 
 double SampledMedian(std::span<const float> plane, bool zerosCount) {
     const std::size_t step = std::max<std::size_t>(1, plane.size() / MedianSamples);
@@ -85,24 +86,27 @@ std::vector<float> Normalised(std::span<const float> plane, Exchange& exchange) 
     return normalised;
 }
 
-// The planes of the program's background file, after its size has been checked against the picture's from the
-// header alone.
-FitsImage ReadBackground(const fs::path& path, int width, int height, std::size_t planeCount) {
-    const auto sizeFits = [&](const FitsImage& image, std::size_t planes) {
-        return image.Width == width && image.Height == height && planes == planeCount;
-    };
-    const FitsImage header = FitsReader::ReadHeaderOnly(path);
-    const std::optional<int> axes = ParseInvariantInt(header.Get({"NAXIS"}).value_or("2"));
-    const std::optional<int> depth = ParseInvariantInt(header.Get({"NAXIS3"}).value_or("1"));
-    const int headerPlanes = axes == 3 ? depth.value_or(0) : 1;
-    if (!sizeFits(header, static_cast<std::size_t>(std::max(0, headerPlanes)))) {
-        throw GraXpertException("GraXpert gave back a gradient of another size.");
+// The program's background file, after its size has been checked against the picture's from the header alone, and
+// its planes: refused when they hold no number where the picture has data, or are the very picture it was sent.
+FitsImage ReadBackground(const fs::path& path, std::span<const std::span<const float>> planes, int width, int height,
+                         std::span<const std::span<const float>> sent) {
+    try {
+        FitsImage background = ToolExchange::ReadResult(path, width, height, planes.size(), ProgramName, "gradient",
+                                                        "GraXpert gave back a gradient of another size.");
+        const std::vector<std::span<float>> got = ToolExchange::PlanesOf(background);
+        ToolExchange::RequireWorkDone(got, sent, ProgramName, "gradient");
+        for (std::size_t p = 0; p < planes.size(); ++p) {
+            for (std::size_t i = 0; i < got[p].size(); ++i) {
+                if (GradientFit::IsData(planes[p][i]) && !std::isfinite(got[p][i])) {
+                    throw GraXpertException("GraXpert gave back a gradient with gaps (samples that are not a "
+                                            "number). Check that GraXpert is up to date, then try again.");
+                }
+            }
+        }
+        return background;
+    } catch (const RcAstroException& error) {
+        throw GraXpertException(error.what());
     }
-    FitsImage background = FitsReader::Read(path);
-    if (!sizeFits(background, background.Planes.empty() ? 1 : background.Planes.size())) {
-        throw GraXpertException("GraXpert gave back a gradient of another size.");
-    }
-    return background;
 }
 
 } // namespace
@@ -123,23 +127,25 @@ std::optional<std::string> Version(const OutsideTools& tools, std::stop_token st
 }
 
 std::string RunProgram(const fs::path& program, const std::vector<std::string>& arguments,
-                       const StatusReceiver& status, std::stop_token stop) {
+                       const StatusReceiver& status, const ToolFolder& folder, std::chrono::seconds timeLimit,
+                       std::stop_token stop) {
     std::optional<ChildProcess> child;
     try {
-        child.emplace(program, arguments);
+        child.emplace(program, arguments,
+                      ChildProcess::Options{.WorkingFolder = {}, .Name = std::string(ProgramName),
+                                            .RunMark = folder.RunMark()});
     } catch (const std::system_error& error) {
         throw GraXpertException("GraXpert did not start: " + error.code().message());
     }
     OutputFollower follower(status);
     const ChildProcess::LineReceiver follow = [&](std::string_view line) { follower(line); };
-    const ChildExit exit = child->Finish(std::move(stop), follow, follow);
+    const ChildExit exit = child->Finish(std::move(stop), follow, follow, timeLimit);
     std::string lastError = follower.LastErrorLine();
     if (exit.ExitCode != 0) {
         if (!lastError.empty()) {
             throw GraXpertException("GraXpert: " + lastError);
         }
-        const int code = exit.Signal != 0 ? SignalExitBase + exit.Signal : exit.ExitCode;
-        throw GraXpertException(fmt::format("GraXpert stopped with code {}.", code));
+        throw GraXpertException(exit.Describe(ProgramName));
     }
     return lastError;
 }
@@ -159,7 +165,7 @@ GradientResult RemoveGradient(std::span<const std::span<const float>> planes, in
     }
     ThrowIfStopped(stop);
     // Declared before anything runs in it: the program is reaped before its folder goes.
-    const ScopedTempDir folder("veldrin-gx-");
+    const ToolFolder folder("veldrin-gx-");
     const fs::path input = folder.Path() / "in.fits";
     const fs::path outputBase = folder.Path() / "out";
 
@@ -172,7 +178,6 @@ GradientResult RemoveGradient(std::span<const std::span<const float>> planes, in
         ThrowIfStopped(stop);
     }
     FitsWriter::WritePlanes(input, normalised, width, height);
-    normalised.clear();
 
     std::vector<std::string> arguments{"-cli", "-cmd", "background-extraction", "-output", outputBase.string(), "-bg"};
     const std::vector<std::string> optionArguments = options.Arguments();
@@ -180,7 +185,7 @@ GradientResult RemoveGradient(std::span<const std::span<const float>> planes, in
     arguments.push_back(input.string());
     report(options.Method == GradientMethod::Ai ? "Finding the gradient (GraXpert, first use downloads its model)\u2026"
                                                 : "Finding the gradient (GraXpert)\u2026");
-    const std::string lastError = RunProgram(*program, arguments, status, stop);
+    const std::string lastError = RunProgram(*program, arguments, status, folder, tools.RunTimeLimit(), stop);
 
     const fs::path backgroundPath = fs::path(outputBase.string() + "_background.fits");
     std::error_code missing;
@@ -188,7 +193,9 @@ GradientResult RemoveGradient(std::span<const std::span<const float>> planes, in
         throw GraXpertException(lastError.empty() ? "GraXpert gave back no gradient." : "GraXpert: " + lastError);
     }
     report("Reading the result\u2026");
-    const FitsImage background = ReadBackground(backgroundPath, width, height, planes.size());
+    const std::vector<std::span<const float>> sent(normalised.begin(), normalised.end());
+    const FitsImage background = ReadBackground(backgroundPath, planes, width, height, sent);
+    normalised.clear();
     std::vector<std::span<const float>> backgroundPlanes;
     if (background.Planes.empty()) {
         backgroundPlanes.emplace_back(background.Data);

@@ -4,6 +4,7 @@
 #include "process/GradientResult.h"
 #include "process/StatusReceivers.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 namespace halvorn {
 
 class OutsideTools;
+class ToolFolder;
 
 // The bridge to the outside gradient program GraXpert: the picture goes to it as a normalised 32-bit FITS file in
 // a private temporary folder ("veldrin-gx-…"), its background model comes back as a FITS file, and the background
@@ -33,11 +35,13 @@ GradientResult RemoveGradient(std::span<const std::span<const float>> planes, in
                               const GradientOptions& options, const OutsideTools& tools, const StatusReceiver& status,
                               std::stop_token stop);
 
-// Runs the extraction, following both streams for status and errors; the last error line (empty when none).
-// Fails with "GraXpert did not start: <reason>" and, on an exit code other than 0, with "GraXpert: <last error
-// line>" or "GraXpert stopped with code N.".
+// Runs the extraction as the run of `folder`, following both streams for status and errors; the last error line
+// (empty when none). Fails with "GraXpert did not start: <reason>", past the time limit with "GraXpert did not
+// finish within …" and, when it did not end well, with "GraXpert: <last error line>", "GraXpert stopped with code
+// N." or "GraXpert was stopped by signal N (<name of the signal>).".
 std::string RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                       const StatusReceiver& status, std::stop_token stop);
+                       const StatusReceiver& status, const ToolFolder& folder, std::chrono::seconds timeLimit,
+                       std::stop_token stop);
 
 // The median of a plane's finite, non-zero values (every step-th value, at most about 100,000); 0 when none.
 double DataMedian(std::span<const float> plane);

@@ -21,29 +21,17 @@ bool NamedLikeTheProgram(const std::string& name) {
     return name.size() >= EntryPrefix.size() && EqualsIgnoringCase(std::string_view(name).substr(0, EntryPrefix.size()), EntryPrefix);
 }
 
-bool IsBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
-
 } // namespace
 
 std::optional<fs::path> Resolve(const fs::path& path) {
-    if (IsBlank(path.string())) {
-        return std::nullopt;
+    if (auto found = ChosenProgram(path.string(), ProgramNames)) {
+        return found;
     }
+    // A folder may also hold the program as an application bundle or in a versioned folder of its own.
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error);
-    if (error) {
+    if (path.empty() || error || !fs::is_directory(absolute, error)) {
         return std::nullopt;
-    }
-    if (IsRunnableFile(absolute)) {
-        return absolute;
-    }
-    if (!fs::is_directory(absolute, error)) {
-        return std::nullopt;
-    }
-    if (auto found = FirstRunnable({absolute}, ProgramNames)) {
-        return found;
     }
     if (const fs::path bundle = absolute / "Contents" / "MacOS" / "GraXpert"; IsRunnableFile(bundle)) {
         return bundle;

@@ -3,7 +3,9 @@
 #include "process/tools/RcTool.h"
 #include "process/tools/ToolChoice.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -47,6 +49,14 @@ public:
     ToolChoice NoiseReductionChoice() const { return m_noiseReductionChoice.load(); }
     void SetNoiseReductionChoice(ToolChoice choice) { m_noiseReductionChoice.store(choice); }
 
+    // How long one run of an outside tool on a picture may take before it is stopped (a tool that hangs would
+    // otherwise hold its caller for ever). At least one second.
+    static constexpr std::chrono::seconds DefaultRunTimeLimit{30 * 60};
+    std::chrono::seconds RunTimeLimit() const { return std::chrono::seconds(m_runTimeLimitSec.load()); }
+    void SetRunTimeLimit(std::chrono::seconds limit) {
+        m_runTimeLimitSec.store(std::max<std::chrono::seconds::rep>(1, limit.count()));
+    }
+
     // RC-Astro's tool listing as the routing last read it; none before the first refresh.
     std::shared_ptr<const std::vector<RcTool>> RcTools() const { return m_rcTools.load(); }
     void SetRcTools(std::shared_ptr<const std::vector<RcTool>> tools) { m_rcTools.store(std::move(tools)); }
@@ -67,6 +77,7 @@ private:
     std::vector<std::string> m_gaiaHosts;
     std::atomic<ToolChoice> m_starRemovalChoice = ToolChoice::Auto;
     std::atomic<ToolChoice> m_noiseReductionChoice = ToolChoice::Auto;
+    std::atomic<std::chrono::seconds::rep> m_runTimeLimitSec = DefaultRunTimeLimit.count();
     std::atomic<std::shared_ptr<const std::vector<RcTool>>> m_rcTools;
     const ProgramSearchRoots m_roots;
 };

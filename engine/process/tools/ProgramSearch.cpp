@@ -10,6 +10,24 @@ bool IsRunnableFile(const std::filesystem::path& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
+std::optional<std::filesystem::path> ChosenProgram(std::string_view chosen, const std::vector<std::string_view>& names) {
+    if (chosen.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(chosen), error);
+    if (error) {
+        return std::nullopt;
+    }
+    if (IsRunnableFile(absolute)) {
+        return absolute;
+    }
+    if (names.empty() || !std::filesystem::is_directory(absolute, error)) {
+        return std::nullopt;
+    }
+    return FirstRunnable({absolute}, names);
+}
+
 std::vector<std::filesystem::path> PathFolders(std::string_view pathVariable) {
     std::vector<std::filesystem::path> folders;
     while (true) {

@@ -19,13 +19,9 @@ const std::vector<std::string_view> ProgramNames{"rc-astro", "rc-astro.exe"};
 } // namespace
 
 std::optional<std::filesystem::path> Find(const OutsideTools& tools) {
-    const std::string chosen = tools.RcAstroCustomPath();
-    if (chosen.find_first_not_of(" \t\r\n") != std::string::npos) {
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(chosen, error);
-        if (!error && IsRunnableFile(absolute)) {
-            return absolute;
-        }
+    // The chosen path names the program file itself.
+    if (auto chosen = ChosenProgram(tools.RcAstroCustomPath(), {})) {
+        return chosen;
     }
     if (auto found = FirstRunnable(tools.Roots().RcAstroFolders, ProgramNames)) {
         return found;

@@ -2,7 +2,6 @@
 
 #include "common/AsciiCase.h"
 #include "common/ChildProcess.h"
-#include "common/ScopedTempDir.h"
 #include "common/StopBoundContext.h"
 #include "pictures/FitsWriter.h"
 #include "process/tools/OutsideTools.h"
@@ -11,6 +10,7 @@
 #include "process/tools/SkyLevels.h"
 #include "process/tools/StarNetAstro.h"
 #include "process/tools/ToolExchange.h"
+#include "process/tools/ToolFolder.h"
 #include "process/tools/ToolLine.h"
 #include "process/tools/ToolRouting.h"
 
@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int SignalExitBase = 128;
+constexpr std::string_view ProgramName = "RC-Astro";
 
 bool IsData(float value) {
     return value != 0 && std::isfinite(value);
@@ -120,11 +120,15 @@ private:
 };
 
 // A result file read back in data units, its rows bottom-up; the main result keeps the input's empty pixels empty.
+// `sent` is what the tool was given, to refuse it back unchanged (none for a stars picture).
 std::vector<std::vector<float>> ReadBack(const fs::path& path, std::span<const std::span<const float>> input,
-                                         int width, int height, const ToolExchange& exchange, bool isStars) {
-    FitsImage image = ToolExchange::ReadResult(path, width, height, input.size(),
-                                               "The tool gave back a picture of another size.");
+                                         std::span<const std::span<const float>> sent, int width, int height,
+                                         const ToolExchange& exchange, bool isStars) {
+    FitsImage image =
+        ToolExchange::ReadResult(path, width, height, input.size(), ProgramName,
+                                 isStars ? "stars picture" : "result", "The tool gave back a picture of another size.");
     std::vector<std::span<float>> planes = ToolExchange::PlanesOf(image);
+    ToolExchange::RequireWorkDone(planes, sent, ProgramName, isStars ? "stars picture" : "result");
     const std::optional<std::string> rowOrder = image.Get({"ROWORDER"});
     const bool topDown = rowOrder && ContainsIgnoringCase(*rowOrder, "TOP");
     std::vector<std::vector<float>> result;
@@ -159,16 +163,19 @@ std::vector<SharedPlane> Shared(std::vector<std::vector<float>>& planes) {
 } // namespace
 
 std::string RunTool(const fs::path& program, const std::vector<std::string>& arguments,
-                    const ProgressReceiver& progress, const StatusReceiver& status, std::stop_token stop) {
+                    const ProgressReceiver& progress, const StatusReceiver& status, const ToolFolder& folder,
+                    std::chrono::seconds timeLimit, std::stop_token stop) {
     std::optional<ChildProcess> child;
     try {
-        child.emplace(program, arguments);
+        child.emplace(program, arguments,
+                      ChildProcess::Options{.WorkingFolder = {}, .Name = std::string(ProgramName),
+                                            .RunMark = folder.RunMark()});
     } catch (const std::system_error& error) {
         throw RcAstroException("RC-Astro did not start: " + error.code().message());
     }
     OutputFollower follower(progress, status);
     const ChildProcess::LineReceiver follow = [&](std::string_view line) { follower(line); };
-    const ChildExit exit = child->Finish(std::move(stop), follow, {});
+    const ChildExit exit = child->Finish(std::move(stop), follow, {}, timeLimit);
     if (exit.ExitCode != 0) {
         if (std::string error = follower.Error(); !error.empty()) {
             throw RcAstroException(error);
@@ -176,8 +183,7 @@ std::string RunTool(const fs::path& program, const std::vector<std::string>& arg
         if (std::string errors = FirstLineTrimmed(exit.Errors); !errors.empty()) {
             throw RcAstroException(errors);
         }
-        const int code = exit.Signal != 0 ? SignalExitBase + exit.Signal : exit.ExitCode;
-        throw RcAstroException(fmt::format("RC-Astro stopped with code {}.", code));
+        throw RcAstroException(exit.Describe(ProgramName));
     }
     return follower.Device();
 }
@@ -202,7 +208,7 @@ RcResult Run(std::string_view id, std::span<const std::span<const float>> planes
     };
     ThrowIfStopped(stop);
     // Declared before the program runs in it: the program is reaped before its folder goes.
-    const ScopedTempDir folder("veldrin-rc-");
+    const ToolFolder folder("veldrin-rc-");
     const ToolExchange exchange = ToolExchange::Of(planes, referencePeak);
     std::optional<std::array<double, 3>> skiesBefore;
     if (planes.size() == 3) {
@@ -211,8 +217,8 @@ RcResult Run(std::string_view id, std::span<const std::span<const float>> planes
     const fs::path input = folder.Path() / "in.fits";
     const fs::path output = folder.Path() / "out.fits";
     report("Writing the picture\u2026");
+    std::vector<FloatBuffer> scaled;
     {
-        std::vector<FloatBuffer> scaled;
         for (const std::span<const float> plane : planes) {
             const float fill = exchange.Scaled(DataMedian(plane));
             FloatBuffer values(plane.size());
@@ -237,10 +243,12 @@ RcResult Run(std::string_view id, std::span<const std::span<const float>> planes
         command.emplace_back("--stars");
     }
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::string device = RunTool(*program, command, progress, status, stop);
+    std::string device = RunTool(*program, command, progress, status, folder, tools.RunTimeLimit(), stop);
 
     report("Reading the result\u2026");
-    std::vector<std::vector<float>> main = ReadBack(output, planes, width, height, exchange, false);
+    const std::vector<std::span<const float>> sent(scaled.begin(), scaled.end());
+    std::vector<std::vector<float>> main = ReadBack(output, planes, sent, width, height, exchange, false);
+    scaled.clear();
     std::optional<std::vector<std::vector<float>>> starPlanes;
     if (stars) {
         const fs::path starsPath = folder.Path() / "out-stars.fits";
@@ -248,7 +256,7 @@ RcResult Run(std::string_view id, std::span<const std::span<const float>> planes
         if (!fs::is_regular_file(starsPath, missing)) {
             throw RcAstroException("StarXTerminator gave no stars picture.");
         }
-        starPlanes = ReadBack(starsPath, planes, width, height, exchange, true);
+        starPlanes = ReadBack(starsPath, planes, {}, width, height, exchange, true);
         std::vector<std::span<float>> spans(starPlanes->begin(), starPlanes->end());
         ZeroStarsBackgroundPedestal(spans, width, height);
     }

@@ -4,6 +4,7 @@
 #include "process/StatusReceivers.h"
 #include "process/tools/RcResult.h"
 
+#include <chrono>
 #include <filesystem>
 #include <span>
 #include <stop_token>
@@ -14,6 +15,7 @@
 namespace halvorn {
 
 class OutsideTools;
+class ToolFolder;
 
 namespace RcAstro {
 
@@ -29,11 +31,13 @@ RcResult Run(std::string_view id, std::span<const std::span<const float>> planes
              const std::vector<std::string>& arguments, bool stars, const ProgressReceiver& progress,
              const StatusReceiver& status, const OutsideTools& tools, std::stop_token stop, double referencePeak);
 
-// Runs the program, following its standard output for progress, phases, the device and errors; the device text
-// it reported (empty when none). Fails with "RC-Astro did not start: <reason>", the program's last error message,
-// the first line of its standard error, or "RC-Astro stopped with code N.".
+// Runs the program as the run of `folder`, following its standard output for progress, phases, the device and
+// errors; the device text it reported (empty when none). Fails with "RC-Astro did not start: <reason>", the
+// program's last error message, the first line of its standard error, "RC-Astro stopped with code N.", "RC-Astro
+// was stopped by signal N (<name>)." or, past the time limit, "RC-Astro did not finish within …".
 std::string RunTool(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                    const ProgressReceiver& progress, const StatusReceiver& status, std::stop_token stop);
+                    const ProgressReceiver& progress, const StatusReceiver& status, const ToolFolder& folder,
+                    std::chrono::seconds timeLimit, std::stop_token stop);
 
 } // namespace RcAstro
 } // namespace halvorn

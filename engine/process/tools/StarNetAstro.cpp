@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds VersionTimeLimit{15};
 
-bool IsBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
-}
-
 } // namespace
 
 const StarNetAstro& StarNetAstro::StarNet() {
@@ -40,22 +36,8 @@ std::string StarNetAstro::CustomPath(const OutsideTools& tools) const {
 }
 
 std::optional<fs::path> StarNetAstro::Resolve(const fs::path& path) const {
-    if (IsBlank(path.string())) {
-        return std::nullopt;
-    }
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    if (error) {
-        return std::nullopt;
-    }
-    if (IsRunnableFile(absolute)) {
-        return absolute;
-    }
-    if (!fs::is_directory(absolute, error)) {
-        return std::nullopt;
-    }
     const std::string executable = ExecutableName();
-    return FirstRunnable({absolute}, {m_baseName, executable});
+    return ChosenProgram(path.string(), {m_baseName, executable});
 }
 
 std::optional<fs::path> StarNetAstro::Find(const OutsideTools& tools) const {

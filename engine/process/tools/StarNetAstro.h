@@ -5,6 +5,7 @@
 #include "process/tools/RcResult.h"
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 namespace halvorn {
 
 class OutsideTools;
+class ToolFolder;
 
 // One of the two programs of another maker that can stand in for RC-Astro's tools: StarNet2 (star removal) and
 // DeepSNR (noise reduction). Both speak the same command line and progress protocol. A picture goes to the program
@@ -60,11 +62,13 @@ public:
                  const ProgressReceiver& progress, const StatusReceiver& status, const OutsideTools& tools,
                  std::stop_token stop, double referencePeak) const;
 
-    // Follows the program's standard error for progress and errors, in the input file's folder (the second
-    // argument's). Fails with "<name> did not start: <reason>", "<name>: <first error line>" or "<name> stopped
-    // with code N.".
+    // Follows the program's standard error for progress and errors, as the run of `folder`, in the input file's
+    // folder (the second argument's). Fails with "<name> did not start: <reason>", "<name>: <first error line>",
+    // "<name> stopped with code N.", "<name> was stopped by signal N (<name of the signal>)." or, past the time
+    // limit, "<name> did not finish within …".
     void RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                    const ProgressReceiver& progress, const StatusReceiver& status, std::stop_token stop) const;
+                    const ProgressReceiver& progress, const StatusReceiver& status, const ToolFolder& folder,
+                    std::chrono::seconds timeLimit, std::stop_token stop) const;
 
     // Puts each plane's dark-sky level back where it was before the program ran.
     static void RestoreSkies(std::span<const std::span<float>> planes, const std::array<double, 3>& before, int width,

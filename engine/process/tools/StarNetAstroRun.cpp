@@ -2,12 +2,13 @@
 #include "process/tools/StarNetAstro.h"
 
 #include "common/ChildProcess.h"
-#include "common/ScopedTempDir.h"
 #include "common/StopBoundContext.h"
 #include "pictures/FitsWriter.h"
 #include "process/tools/RcAstroException.h"
 #include "process/tools/SkyLevels.h"
+#include "process/tools/OutsideTools.h"
 #include "process/tools/ToolExchange.h"
+#include "process/tools/ToolFolder.h"
 #include "process/tools/ToolLine.h"
 
 #include <fmt/format.h>
@@ -28,8 +29,6 @@ namespace fs = std::filesystem;
 constexpr int PaddedSideMin = 512;
 constexpr std::size_t CollectedTextMost = 64 * 1024;
 constexpr double SkyChangeMin = 1e-7;
-// A shell reports a program ended by signal N with this code plus N.
-constexpr int SignalExitBase = 128;
 
 bool IsData(float value) {
     return value != 0 && std::isfinite(value);
@@ -103,11 +102,13 @@ private:
 
 void StarNetAstro::RunProgram(const fs::path& program, const std::vector<std::string>& arguments,
                               const ProgressReceiver& progress, const StatusReceiver& status,
+                              const ToolFolder& folder, std::chrono::seconds timeLimit,
                               std::stop_token stop) const {
     const fs::path workingFolder = arguments.size() > 1 ? fs::path(arguments[1]).parent_path() : fs::path();
     std::optional<ChildProcess> child;
     try {
-        child.emplace(program, arguments, workingFolder);
+        child.emplace(program, arguments,
+                      ChildProcess::Options{.WorkingFolder = workingFolder, .Name = m_name, .RunMark = folder.RunMark()});
     } catch (const std::system_error& error) {
         throw RcAstroException(m_name + " did not start: " + error.code().message());
     }
@@ -116,14 +117,13 @@ void StarNetAstro::RunProgram(const fs::path& program, const std::vector<std::st
     }
     ErrorStreamFollower follower(progress);
     const ChildProcess::LineReceiver follow = [&](std::string_view line) { follower(line); };
-    const ChildExit exit = child->Finish(std::move(stop), {}, follow);
+    const ChildExit exit = child->Finish(std::move(stop), {}, follow, timeLimit);
     if (exit.ExitCode != 0) {
         const std::string line = follower.FailureLine();
         if (!line.empty()) {
             throw RcAstroException(m_name + ": " + line);
         }
-        const int code = exit.Signal != 0 ? SignalExitBase + exit.Signal : exit.ExitCode;
-        throw RcAstroException(fmt::format("{} stopped with code {}.", m_name, code));
+        throw RcAstroException(exit.Describe(m_name));
     }
 }
 
@@ -141,7 +141,7 @@ RcResult StarNetAstro::Run(std::span<const std::span<const float>> planes, int w
     }
     ThrowIfStopped(stop);
     // Declared before the program runs in it: the program is reaped before its folder goes.
-    const ScopedTempDir folder("veldrin-" + m_baseName + "-");
+    const ToolFolder folder("veldrin-" + m_baseName + "-");
     const ToolExchange exchange = ToolExchange::Of(planes, referencePeak);
     std::optional<std::array<double, 3>> skiesBefore;
     if (planes.size() == 3) {
@@ -181,13 +181,15 @@ RcResult StarNetAstro::Run(std::span<const std::span<const float>> planes, int w
     FitsWriter::WritePlanes(input, scaled, paddedWidth, paddedHeight);
 
     RunProgram(*program, {"-i", input.string(), "-o", output.string(), "--linear", "--machine-progress", "-q"},
-               progress, status, stop);
+               progress, status, folder, tools.RunTimeLimit(), stop);
 
     report("Reading the result\u2026");
-    FitsImage image = ToolExchange::ReadResult(output, paddedWidth, paddedHeight, planes.size(),
+    FitsImage image = ToolExchange::ReadResult(output, paddedWidth, paddedHeight, planes.size(), m_name, "result",
                                                m_name + " gave back a picture of another size.");
     ThrowIfStopped(stop);
     const std::vector<std::span<float>> results = ToolExchange::PlanesOf(image);
+    const std::vector<std::span<const float>> sent(scaled.begin(), scaled.end());
+    ToolExchange::RequireWorkDone(results, sent, m_name, "result");
     const double blend = std::isnan(strength) ? 0.0 : std::clamp(strength, 0.0, 1.0);
     std::vector<std::vector<float>> blended(planes.size(), std::vector<float>(planes[0].size()));
     std::vector<std::vector<float>> starPlanes(stars ? planes.size() : 0, std::vector<float>(planes[0].size(), 0.0F));

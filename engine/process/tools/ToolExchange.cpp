@@ -1,11 +1,16 @@
 #include "process/tools/ToolExchange.h"
 
+#include "common/FailureReason.h"
 #include "common/InvariantNumber.h"
+#include "common/ReaderErrors.h"
 #include "pictures/FitsReader.h"
 #include "process/tools/RcAstroException.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace halvorn {
 
@@ -49,17 +54,60 @@ float ToolExchange::Scaled(double value) const {
 }
 
 FitsImage ToolExchange::ReadResult(const std::filesystem::path& path, int width, int height, std::size_t planeCount,
-                                   const std::string& wrongSize) {
-    const FitsImage header = FitsReader::ReadHeaderOnly(path);
-    if (header.Width != width || header.Height != height || DeclaredPlanes(header) != planeCount) {
-        throw RcAstroException(wrongSize);
+                                   std::string_view tool, std::string_view what, const std::string& wrongSize) {
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(path, missing)) {
+        throw RcAstroException(fmt::format("{} finished without writing its {}. Check in Settings that the program "
+                                           "chosen for it is {} and that it runs on its own, then try again.",
+                                           tool, what, tool));
     }
-    FitsImage image = FitsReader::Read(path);
+    FitsImage image;
+    try {
+        const FitsImage header = FitsReader::ReadHeaderOnly(path);
+        if (header.Width != width || header.Height != height || DeclaredPlanes(header) != planeCount) {
+            throw RcAstroException(wrongSize);
+        }
+        image = FitsReader::Read(path);
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw RcAstroException(fmt::format("{}'s {} could not be read: {}.", tool, what, FailureReason(error)));
+    } catch (const InvalidDataException& error) {
+        throw RcAstroException(fmt::format("{} gave back a {} that cannot be read ({}). Check that {} is up to "
+                                           "date, then try again.",
+                                           tool, what, FailureReason(error), tool));
+    } catch (const NotSupportedException& error) {
+        throw RcAstroException(fmt::format("{} gave back a {} that cannot be read ({}). Check that {} is up to "
+                                           "date, then try again.",
+                                           tool, what, FailureReason(error), tool));
+    }
     const std::size_t planes = image.Planes.empty() ? 1 : image.Planes.size();
     if (image.Width != width || image.Height != height || planes != planeCount) {
         throw RcAstroException(wrongSize);
     }
     return image;
+}
+
+void ToolExchange::RequireWorkDone(std::span<const std::span<float>> got,
+                                   std::span<const std::span<const float>> sent, std::string_view tool,
+                                   std::string_view what) {
+    const bool anyNumber = std::any_of(got.begin(), got.end(), [](std::span<const float> plane) {
+        return std::any_of(plane.begin(), plane.end(), [](float value) { return std::isfinite(value); });
+    });
+    if (!anyNumber) {
+        throw RcAstroException(fmt::format("{} gave back a {} without any values (every sample is not a number). "
+                                           "Check that {} is up to date, then try again.",
+                                           tool, what, tool));
+    }
+    const auto same = [](std::span<const float> a, std::span<const float> b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+    };
+    if (!sent.empty() && sent.size() == got.size() &&
+        std::equal(got.begin(), got.end(), sent.begin(), [&](std::span<const float> a, std::span<const float> b) {
+            return same(a, b);
+        })) {
+        throw RcAstroException(fmt::format("{} gave back the picture it was sent, unchanged. Check in Settings that "
+                                           "the program chosen for it is {}, then try again.",
+                                           tool, tool));
+    }
 }
 
 std::vector<std::span<float>> ToolExchange::PlanesOf(FitsImage& image) {

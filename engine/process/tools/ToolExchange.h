@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvorn {
@@ -23,10 +24,18 @@ struct ToolExchange {
     // (value + Offset) x Scale, clamped to 0..1.
     float Scaled(double value) const;
 
-    // The result file's planes (its three colour planes, else its data plane) after its size and plane count were
-    // checked from the header and again after reading; `wrongSize` is the message of a mismatch.
+    // The file a tool wrote (its three colour planes, else its data plane) after its size and plane count were
+    // checked from the header and again after reading; `wrongSize` is the message of a mismatch. A file that is
+    // missing, unreadable or not a picture fails with a sentence naming the tool (`tool`, "GraXpert") and what the
+    // file should have been (`what`, "result").
     static FitsImage ReadResult(const std::filesystem::path& path, int width, int height, std::size_t planeCount,
-                                const std::string& wrongSize);
+                                std::string_view tool, std::string_view what, const std::string& wrongSize);
+
+    // Refuses what a tool gave back when it holds no number at all (every sample not finite) or, with `sent`
+    // given, when it is the very picture the tool was sent: the tool did not do its work, and taking it would
+    // hand the user their own picture back without a word.
+    static void RequireWorkDone(std::span<const std::span<float>> got, std::span<const std::span<const float>> sent,
+                                std::string_view tool, std::string_view what);
 
     // The planes of a picture the reader gave back.
     static std::vector<std::span<float>> PlanesOf(FitsImage& image);

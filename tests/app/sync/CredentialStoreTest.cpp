@@ -58,6 +58,23 @@ TEST(CredentialStore, SavesTheTokenSealedInPrivateFiles) {
     EXPECT_FALSE(folders.Store.Load().has_value());
 }
 
+TEST(CredentialStore, FilesAndFoldersLeftOpenAreMadePrivateWhenRead) {
+    Folders folders;
+    folders.Store.Save("secret-api-token", "ada", "https://orbisk.example");
+    namespace fs = std::filesystem;
+    for (const fs::path& file : {folders.Store.FilePath(), folders.Keys.FilePath()}) {
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
+        fs::permissions(file.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+    }
+    ASSERT_TRUE(folders.Store.Load().has_value());
+    for (const fs::path& file : {folders.Store.FilePath(), folders.Keys.FilePath()}) {
+        EXPECT_EQ(Mode(file), 0600u) << file;
+        EXPECT_EQ(Mode(file.parent_path()), 0700u) << file;
+    }
+}
+
 TEST(CredentialStore, AClearFileOfAnEarlierVersionIsRewrittenSealed) {
     Folders folders;
     std::filesystem::create_directories(folders.Store.FilePath().parent_path());

@@ -5,6 +5,8 @@
 #include "sync/CredentialStore.h"
 #include "sync/KeyFileStore.h"
 #include "sync/LoopbackListener.h"
+#include "sync/LoopbackPeer.h"
+#include "sync/ProofKey.h"
 #include "sync/SyncLog.h"
 #include "sync/WebText.h"
 
@@ -18,6 +20,7 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace halvorn::app {
@@ -54,7 +57,7 @@ struct AuthRig {
     // Starts a browser sign-in and gives its state, read back from the address the browser was sent to.
     std::string Start() {
         const LoginAttempt attempt = Auth.StartBrowserLogin();
-        return *QueryValue(QueryOf(attempt.Url), "state");
+        return *QueryValue(QueryOf(attempt.PageUrl), "state");
     }
 
     std::string LogText() const {
@@ -114,7 +117,10 @@ TEST(OrbiskAuth, LinksAreRefusedUnlessTheyCarryALiveState) {
 TEST(OrbiskAuth, ALinkCompletesTheSignInOnceAndTheExchangeIsExact) {
     AuthRig rig;
     rig.Service.Script(ExchangePath, {{200, R"({"apiToken":"api-secret-1","username":"ada"})"}});
-    const std::string state = rig.Start();
+    const LoginAttempt attempt = rig.Auth.StartBrowserLogin();
+    const std::string state = *QueryValue(QueryOf(attempt.PageUrl), "state");
+    const std::string challenge = *QueryValue(QueryOf(attempt.PageUrl), "code_challenge");
+    EXPECT_EQ(QueryValue(QueryOf(attempt.PageUrl), "code_challenge_method"), "S256");
     EXPECT_EQ(rig.Auth.CompleteLogin(" <\"" + Link("one-time-1", state) + "\"> "),
               (AuthResult{true, "Signed in as ada."}));
     EXPECT_EQ(rig.Auth.ApiToken(), "api-secret-1");
@@ -123,8 +129,15 @@ TEST(OrbiskAuth, ALinkCompletesTheSignInOnceAndTheExchangeIsExact) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Method, "POST");
     EXPECT_EQ(requests[0].Path, ExchangePath);
-    EXPECT_EQ(requests[0].Body, R"({"token":"one-time-1","deviceName":"Orbisk app on testhost",)"
-                                R"("installId":"0123456789abcdef0123456789abcdef"})");
+    // The exchange proves the sign-in as the service checks it: the verifier's challenge is the page's.
+    const std::string prefix = R"({"token":"one-time-1","deviceName":"Orbisk app on testhost",)"
+                               R"("installId":"0123456789abcdef0123456789abcdef","codeVerifier":")";
+    ASSERT_TRUE(requests[0].Body.starts_with(prefix)) << requests[0].Body;
+    const std::string verifier = requests[0].Body.substr(prefix.size(), requests[0].Body.size() - prefix.size() - 2);
+    EXPECT_EQ(requests[0].Body.substr(prefix.size() + verifier.size()), "\"}");
+    EXPECT_EQ(verifier.size(), 43u);
+    EXPECT_EQ(ProofKey::ChallengeOf(verifier), challenge);
+    EXPECT_EQ(attempt.PageUrl.find(verifier), std::string::npos);
     EXPECT_EQ(requests[0].Header("Content-Type"), "application/json");
     EXPECT_FALSE(requests[0].Has("Authorization"));
     EXPECT_EQ(rig.Credentials.Load()->ApiToken, "api-secret-1");
@@ -159,13 +172,13 @@ TEST(OrbiskAuth, ExchangeFailuresBecomeSentences) {
     for (const auto& c : cases) {
         AuthRig rig;
         rig.Service.Script(ExchangePath, {c.Answer});
-        EXPECT_EQ(rig.Auth.Exchange("ott"), (AuthResult{false, c.Message})) << c.Answer.Body;
+        EXPECT_EQ(rig.Auth.Exchange("ott", "verifier"), (AuthResult{false, c.Message})) << c.Answer.Body;
         EXPECT_FALSE(rig.Auth.IsSignedIn());
         EXPECT_FALSE(rig.Credentials.Load().has_value());
     }
     AuthRig rig;
     rig.Service.Script(ExchangePath, {{200, R"({"apiToken":"t"})"}});
-    EXPECT_EQ(rig.Auth.Exchange("ott"), (AuthResult{true, "Signed in as Orbisk user."}));
+    EXPECT_EQ(rig.Auth.Exchange("ott", "verifier"), (AuthResult{true, "Signed in as Orbisk user."}));
 }
 
 TEST(OrbiskAuth, AServerThatIsGoneFailsTheExchangeAndTheCheck) {
@@ -181,7 +194,7 @@ TEST(OrbiskAuth, AServerThatIsGoneFailsTheExchangeAndTheCheck) {
     SyncLog log(dir.Path() / "signin.log");
     OrbiskAuth auth(http, credentials, log, [](const std::string&) {}, [] { return std::chrono::system_clock::now(); },
                     {.BaseUrl = gone});
-    const AuthResult exchange = auth.Exchange("ott");
+    const AuthResult exchange = auth.Exchange("ott", "verifier");
     EXPECT_FALSE(exchange.Ok);
     EXPECT_TRUE(exchange.Message.starts_with("Sign-in failed: Could not fetch")) << exchange.Message;
     const AuthResult check = auth.ValidateToken("t");
@@ -196,8 +209,10 @@ TEST(OrbiskAuth, SixStartsKeepTheFiveNewest) {
     }
     EXPECT_NE(rig.LogText().find("(5 attempt(s) pending)"), std::string::npos);
     EXPECT_EQ(rig.Opened.size(), 6u);
-    EXPECT_EQ(rig.Opened[0].find(rig.Service.BaseUrl() + "/desktop-auth?state="), 0u);
-    EXPECT_NE(rig.Opened[0].find("&callback=http%3A%2F%2F127.0.0.1%3A"), std::string::npos);
+    EXPECT_EQ(rig.Opened[0].find("http://127.0.0.1:"), 0u);
+    const LoginAttempt seventh = rig.Auth.StartBrowserLogin();
+    EXPECT_EQ(seventh.PageUrl.find(rig.Service.BaseUrl() + "/desktop-auth?state="), 0u);
+    EXPECT_NE(seventh.PageUrl.find("&callback=http%3A%2F%2F127.0.0.1%3A"), std::string::npos);
     EXPECT_EQ(states[0].size(), 64u);
     EXPECT_EQ(rig.Auth.CompleteLogin(Link("t", states[0])).Message, "Sign-in state mismatch - callback rejected.");
 }
@@ -293,9 +308,15 @@ TEST(OrbiskAuth, TheBrowserComesBackThroughTheLoopbackListener) {
     rig.Service.Script(ExchangePath, {{200, R"({"apiToken":"api-2","username":"ada"})"}});
     const LoginAttempt attempt = rig.Auth.StartBrowserLogin();
     ASSERT_TRUE(attempt.Listener);
-    const std::string state = *QueryValue(QueryOf(attempt.Url), "state");
+    // The browser is opened with the listener's own address, which hands it on to the sign-in page: the state and
+    // the challenge are never on a command line.
+    ASSERT_EQ(rig.Opened.size(), 1u);
+    EXPECT_EQ(rig.Opened[0], attempt.Url);
+    EXPECT_EQ(attempt.Url, "http://127.0.0.1:" + std::to_string(attempt.Listener->Port()) + "/signin");
+    const std::string state = *QueryValue(QueryOf(attempt.PageUrl), "state");
     auto result = std::async(std::launch::async, [&] { return rig.Auth.WaitForLoopback(*attempt.Listener, {}); });
     const int port = attempt.Listener->Port();
+    EXPECT_EQ(Ask(port, "/signin"), LoopbackListener::Redirect(attempt.PageUrl));
     const int silent = Connect(port);
     const std::string waiting = LoopbackListener::Answer(LoopbackListener::WaitingMessage);
     EXPECT_EQ(Ask(port, "/favicon.ico"), waiting);
@@ -306,6 +327,92 @@ TEST(OrbiskAuth, TheBrowserComesBackThroughTheLoopbackListener) {
     close(silent);
     EXPECT_EQ(rig.Service.Requests().at(0).Body.find("\"token\":\"ott-2\""), 1u);
     EXPECT_EQ(rig.LogText().find(state), std::string::npos);
+}
+
+// Another user of this computer who read the sign-in's state cannot complete it with a token of theirs: the
+// listener refuses their connection unread. The other user is played by the uid the lookup reports.
+TEST(OrbiskAuth, TheListenerRefusesAnotherUsersCallback) {
+    AuthRig rig;
+    bool otherUser = true;
+    OrbiskAuth auth(rig.Http, rig.Credentials, rig.Log, [](const std::string&) {},
+                    [] { return std::chrono::system_clock::now(); },
+                    {.BaseUrl = rig.Service.BaseUrl(), .InstallId = "i", .DeviceName = "d"},
+                    [&](const sockaddr_in&, const sockaddr_in&) -> std::optional<uid_t> {
+                        return otherUser ? getuid() + 1 : getuid();
+                    });
+    rig.Service.Script(ExchangePath, {{200, R"({"apiToken":"ours","username":"ada"})"}});
+    const LoginAttempt attempt = auth.StartBrowserLogin();
+    ASSERT_TRUE(attempt.Listener);
+    const std::string state = *QueryValue(QueryOf(attempt.PageUrl), "state");
+    auto result = std::async(std::launch::async, [&] { return auth.WaitForLoopback(*attempt.Listener, {}); });
+    const int port = attempt.Listener->Port();
+    const std::string refused = Ask(port, "/callback?token=theirs&state=" + state);
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 403 Forbidden\r\n")) << refused;
+    EXPECT_NE(refused.find(std::string(LoopbackListener::OtherUserMessage)), std::string::npos);
+    EXPECT_TRUE(Ask(port, "/signin").starts_with("HTTP/1.1 403 Forbidden\r\n"));
+    otherUser = false;
+    EXPECT_EQ(Ask(port, "/callback?token=mine&state=" + state),
+              LoopbackListener::Answer(LoopbackListener::SignedInMessage));
+    EXPECT_EQ(result.get(), (AuthResult{true, "Signed in as ada."}));
+    ASSERT_EQ(rig.Service.Requests().size(), 1u);
+    EXPECT_NE(rig.Service.Requests()[0].Body.find("\"token\":\"mine\""), std::string::npos);
+    EXPECT_NE(rig.LogText().find("loopback request refused: it came from another user of this computer"),
+              std::string::npos);
+}
+
+// The same with a real second user: as root, a child process that has become another user connects, and the
+// system's own table names it.
+TEST(OrbiskAuth, TheSystemTellsTheListenerAboutAnotherUsersConnection) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "only root can play another user";
+    }
+    AuthRig rig;
+    const LoginAttempt attempt = rig.Auth.StartBrowserLogin();
+    ASSERT_TRUE(attempt.Listener);
+    const std::string state = *QueryValue(QueryOf(attempt.PageUrl), "state");
+    auto result = std::async(std::launch::async, [&] { return rig.Auth.WaitForLoopback(*attempt.Listener, {}); });
+    const int port = attempt.Listener->Port();
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(answer[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        const std::string got = Ask(port, "/callback?token=theirs&state=" + state);
+        const bool refusedThem = got.starts_with("HTTP/1.1 403 Forbidden");
+        (void)!write(answer[1], refusedThem ? "r" : "a", 1);
+        _exit(0);
+    }
+    close(answer[1]);
+    char verdict = 0;
+    EXPECT_EQ(read(answer[0], &verdict, 1), 1);
+    close(answer[0]);
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_EQ(verdict, 'r');
+    rig.Service.Script(ExchangePath, {{200, R"({"apiToken":"ours","username":"ada"})"}});
+    EXPECT_EQ(Ask(port, "/callback?token=mine&state=" + state),
+              LoopbackListener::Answer(LoopbackListener::SignedInMessage));
+    EXPECT_EQ(result.get(), (AuthResult{true, "Signed in as ada."}));
+}
+
+TEST(LoopbackPeer, FindsTheOwnerOfThePeersSocketInTheTable) {
+    const std::string table =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
+        "   1: 0100007F:1F90 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 2 1\n"
+        "   2: 0100007F:C350 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1000        0 3 1\n";
+    sockaddr_in listener{};
+    listener.sin_family = AF_INET;
+    listener.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listener.sin_port = htons(0x1F90);
+    sockaddr_in peer = listener;
+    peer.sin_port = htons(0xC350);
+    EXPECT_EQ(PeerUserInTable(table, peer, listener), 1000u);
+    peer.sin_port = htons(0xC351);
+    EXPECT_EQ(PeerUserInTable(table, peer, listener), std::nullopt);
 }
 
 TEST(OrbiskAuth, TheAnswerPageIsByteForByte) {

@@ -126,10 +126,13 @@ TEST(SyncJsonContext, DisplayTexts) {
 }
 
 TEST(SyncJsonContext, WritesTheExchangeRequestCompactlyInKeyOrder) {
-    EXPECT_EQ(SyncJsonContext::Write(TokenExchangeRequest{}), R"({"token":"","deviceName":"Orbisk app","installId":null})");
-    const TokenExchangeRequest request{.Token = "ab+c", .DeviceName = "Orbisk app on caf\u00E9<1>", .InstallId = "0f"};
-    EXPECT_EQ(SyncJsonContext::Write(request),
-              R"({"token":"ab\u002Bc","deviceName":"Orbisk app on caf\u00E9\u003C1\u003E","installId":"0f"})");
+    // The sign-in's proof ("codeVerifier") follows the three members the service has always read.
+    EXPECT_EQ(SyncJsonContext::Write(TokenExchangeRequest{}),
+              R"({"token":"","deviceName":"Orbisk app","installId":null,"codeVerifier":null})");
+    const TokenExchangeRequest request{
+        .Token = "ab+c", .DeviceName = "Orbisk app on caf\u00E9<1>", .InstallId = "0f", .CodeVerifier = "v-_1"};
+    EXPECT_EQ(SyncJsonContext::Write(request), R"({"token":"ab\u002Bc","deviceName":"Orbisk app on caf\u00E9\u003C1\u003E",)"
+                                               R"("installId":"0f","codeVerifier":"v-_1"})");
 }
 
 TEST(SyncJsonContext, WritesEveryMemberIncludingTheComputedOnes) {

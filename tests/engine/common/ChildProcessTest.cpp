@@ -150,7 +150,7 @@ TEST(ChildProcess, AnOverrunKillsTheProgramAsAToolError) {
     ChildProcess child(program, {});
     const pid_t pid = child.Id();
     EXPECT_THAT([&] { child.Finish({}, {}, {}, 1s); },
-                ::testing::ThrowsMessage<ToolError>("slow did not finish within 1 seconds."));
+                ::testing::ThrowsMessage<ToolError>("slow did not finish within 1 second: it was stopped."));
     EXPECT_TRUE(ProcessGone(pid));
 }
 
@@ -183,6 +183,67 @@ TEST(ChildProcess, CutsOverlongLinesAndKeepsOnlyTheFirstErrors) {
     EXPECT_GT(exit.Errors.size(), std::size_t{60} << 10);
 }
 
+// Waits (with a deadline) until the process is gone or a zombie; init reaps orphans on its own time.
+bool EndsSoon(pid_t pid) {
+    for (int i = 0; i < 300 && !ProcessGone(pid); ++i) {
+        usleep(10000);
+    }
+    return ProcessGone(pid);
+}
+
+pid_t PidIn(const std::filesystem::path& file) {
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(file);
+        pid_t pid = 0;
+        if (in >> pid && pid > 0) {
+            return pid;
+        }
+        usleep(10000);
+    }
+    return 0;
+}
+
+TEST(ChildProcess, AProgramThatExitsLeavingItsStreamsHeldEndsAfterAGraceWithWhatItLeftKilled) {
+    const TempDir folder;
+    // The child holds both streams open for 100 s after the program itself has said its last line and exited.
+    const auto program = WriteFakeProgram(folder / "fake", "sleep 100 &\necho $! > '" +
+                                                               (folder / "child.txt").string() +
+                                                               "'\necho done\nexit 4");
+    Lines lines;
+    ChildProcess child(program, {});
+    const ChildExit exit = child.Finish({}, lines.ToOutput(), {});
+    EXPECT_EQ(exit.ExitCode, 4);
+    EXPECT_THAT(lines.Output, ElementsAre("done"));
+    const pid_t left = PidIn(folder / "child.txt");
+    ASSERT_GT(left, 0);
+    EXPECT_TRUE(EndsSoon(left));
+}
+
+TEST(ChildProcess, AStopEndsAChildThatLeftTheGroupInASessionOfItsOwn) {
+    const TempDir folder;
+    const auto marker = folder / "child.txt";
+    const auto program = WriteFakeProgram(folder / "fake", "setsid sh -c 'echo $$ > \"" + marker.string() +
+                                                               "\"; exec sleep 100' &\n"
+                                                               "while [ ! -s '" + marker.string() +
+                                                               "' ]; do sleep 0.05; done\n"
+                                                               "echo ready\nwhile :; do sleep 1; done");
+    std::stop_source stop;
+    ChildProcess child(program, {});
+    EXPECT_THROW(child.Finish(stop.get_token(), [&](std::string_view) { stop.request_stop(); }, {}), Cancelled);
+    const pid_t escaped = PidIn(marker);
+    ASSERT_GT(escaped, 0);
+    EXPECT_TRUE(EndsSoon(escaped));
+}
+
+TEST(ChildProcess, TheRunsMarkReachesWhatTheProgramStarts) {
+    const TempDir folder;
+    const auto program = WriteFakeProgram(folder / "fake", "sh -c 'echo $HALVORN_RUN_MARK'");
+    ChildProcess child(program, {}, {.WorkingFolder = {}, .Name = {}, .RunMark = "veldrin-test-0123456789ab"});
+    Lines lines;
+    child.Finish({}, lines.ToOutput(), {});
+    EXPECT_THAT(lines.Output, ElementsAre("veldrin-test-0123456789ab"));
+}
+
 TEST(ChildProcess, ASignalEndingTheProgramIsReported) {
     const TempDir folder;
     const auto program = WriteFakeProgram(folder / "fake", "kill -9 $$");
@@ -190,6 +251,8 @@ TEST(ChildProcess, ASignalEndingTheProgramIsReported) {
     const ChildExit exit = child.Finish({}, {}, {});
     EXPECT_EQ(exit.ExitCode, -1);
     EXPECT_EQ(exit.Signal, SIGKILL);
+    EXPECT_EQ(exit.Describe("Fake"), "Fake was stopped by signal 9 (Killed).");
+    EXPECT_EQ((ChildExit{.ExitCode = 3, .Signal = 0, .Errors = {}}.Describe("Fake")), "Fake stopped with code 3.");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "process/tools/GraXpertException.h"
 #include "process/tools/GraXpertOutput.h"
 #include "process/tools/OutsideTools.h"
+#include "process/tools/ToolFolder.h"
 #include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/TempDir.h"
@@ -58,6 +59,9 @@ case "$FAKE_GX_MODE" in
   nobg) exit 0 ;;
   nobg-error) echo "Traceback (most recent call last):" >&2; exit 0 ;;
   sleep) sleep 100 & echo "waiting"; wait; exit 0 ;;
+  segv) kill -SEGV $$ ;;
+  echo) cp "$last" "${out}_background.fits"; exit 0 ;;
+  text) echo "no picture" > "${out}_background.fits"; exit 0 ;;
 esac
 cp "$FAKE_GX_BACKGROUND" "${out}_background.fits"
 )";
@@ -248,7 +252,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // Its first four words are taken for log columns, as in any log line.
                       FailureCase{"NoBackgroundAfterAnError", "nobg-error", 1, "GraXpert: last):"},
                       FailureCase{"ThreePlanesForAMonoPicture", "ok", 3,
-                                  "GraXpert gave back a gradient of another size."}),
+                                  "GraXpert gave back a gradient of another size."},
+                      FailureCase{"Crashed", "segv", 1, "GraXpert was stopped by signal 11 (Segmentation fault)."},
+                      FailureCase{"ThePictureSentComesBack", "echo", 1,
+                                  "GraXpert gave back the picture it was sent, unchanged. Check in Settings that the "
+                                  "program chosen for it is GraXpert, then try again."},
+                      FailureCase{"NotAPicture", "text", 1,
+                                  "GraXpert gave back a gradient that cannot be read (Not a FITS file). Check that "
+                                  "GraXpert is up to date, then try again."}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(GraXpertBridge, ABackgroundOfAnotherSizeIsRefused) {
@@ -282,7 +293,8 @@ TEST_F(GraXpertBridge, AProgramTheSystemRefusesGivesItsReason) {
     const fs::path broken = m_folder / "broken";
     std::ofstream(broken) << "\x7f" "ELF not really";
     fs::permissions(broken, fs::perms::owner_all);
-    EXPECT_THAT([&] { GraXpert::RunProgram(broken, {}, {}, {}); },
+    const ToolFolder folder("veldrin-gx-");
+    EXPECT_THAT([&] { GraXpert::RunProgram(broken, {}, {}, folder, std::chrono::seconds(60), {}); },
                 ThrowsMessage<GraXpertException>(::testing::StartsWith("GraXpert did not start: ")));
 }
 

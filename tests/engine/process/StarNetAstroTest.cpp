@@ -181,8 +181,35 @@ TEST_P(StarNetFailure, SaysWhatTheProgramSaid) {
 INSTANTIATE_TEST_SUITE_P(Exits, StarNetFailure,
                          ::testing::Values(FailureCase{"error", "StarNet2: out of memory"},
                                            FailureCase{"plain", "StarNet2: first plain line"},
-                                           FailureCase{"code", "StarNet2 stopped with code 5."}),
+                                           FailureCase{"code", "StarNet2 stopped with code 5."},
+                                           FailureCase{"segv", "StarNet2 was stopped by signal 11 (Segmentation fault)."},
+                                           FailureCase{"same", "StarNet2 gave back the picture it was sent, unchanged. "
+                                                               "Check in Settings that the program chosen for it is "
+                                                               "StarNet2, then try again."},
+                                           FailureCase{"none", "StarNet2 finished without writing its result. Check "
+                                                               "in Settings that the program chosen for it is "
+                                                               "StarNet2 and that it runs on its own, then try again."},
+                                           FailureCase{"text", "StarNet2 gave back a result that cannot be read (Not "
+                                                               "a FITS file). Check that StarNet2 is up to date, then "
+                                                               "try again."}),
                          [](const auto& info) { return std::string(info.param.Mode); });
+
+TEST_F(StarNetRun, AResultWithoutANumberIsRefused) {
+    const std::vector<float> plane(64 * 64, 0.3F);
+    const std::vector<float> ones(512 * 512, 1.0F);
+    WriteResult(ones, 512, 512);
+    std::fstream file(m_folder / "result.fits", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(2880);
+    const char nan[4] = {0x7f, static_cast<char>(0xc0), 0, 0};
+    for (std::size_t i = 0; i < ones.size(); ++i) {
+        file.write(nan, 4);
+    }
+    file.close();
+    EXPECT_THAT([&] { Run({plane}, 64, 64, "result"); },
+                ThrowsMessage<RcAstroException>("StarNet2 gave back a result without any values (every sample is not "
+                                                "a number). Check that StarNet2 is up to date, then try again."));
+    EXPECT_FALSE(TemporaryFoldersLeft());
+}
 
 TEST_F(StarNetRun, AMissingProgramSaysToChooseIt) {
     m_tools.SetStarNetCustomPath((m_folder / "nowhere").string());

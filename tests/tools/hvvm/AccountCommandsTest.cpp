@@ -87,8 +87,9 @@ TEST_F(HvvmAccount, ATokenFromStdinSignsInAndAStoredSignInIsCheckedAtTheNextStar
 }
 
 TEST_F(HvvmAccount, TheBrowserComesBackToTheListener) {
-    // The address's "callback" and "state" parameters, decoded, give the way back.
-    Browser(R"(url="$1"
+    // The browser is opened with the program's "/signin", which sends it on to the sign-in page; the page's
+    // "callback" and "state" parameters, decoded, give the way back.
+    Browser(R"(url=$(curl -s -o /dev/null -w '%{redirect_url}' "$1")
 state=$(printf '%s' "$url" | sed -n 's/.*state=\([0-9a-f]*\).*/\1/p')
 callback=$(printf '%s' "$url" | sed -n 's/.*callback=\([^&]*\).*/\1/p' | sed 's/%3A/:/g; s/%2F/\//g')
 curl -s "$callback?token=one-time&state=$state" > /dev/null &
@@ -108,7 +109,9 @@ TEST_F(HvvmAccount, ABrowserThatNeverComesBackOffersTheManualSignIn) {
     const auto account = JsonLines(result.Output).at(0);
     EXPECT_FALSE(account["IsSignedIn"]);
     EXPECT_TRUE(account["IsManualSignInVisible"]);
-    EXPECT_TRUE(account["SignInUrl"].get<std::string>().starts_with(m_service.BaseUrl() + "/desktop-auth?state="));
+    // The address shown is the listener's own, which hands this user's browser on to the sign-in page.
+    const std::string shown = account["SignInUrl"].get<std::string>();
+    EXPECT_TRUE(shown.starts_with("http://127.0.0.1:") && shown.ends_with("/signin")) << shown;
 }
 
 } // namespace

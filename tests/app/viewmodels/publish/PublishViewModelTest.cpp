@@ -6,6 +6,7 @@
 #include "sync/KeyFileStore.h"
 
 #include "support/TempDir.h"
+#include "support/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,43 @@ TEST_F(PublishViewModelTest, RefusedLinksAndTokensLeaveTheirInputsAsThePartSays)
     m_services.Settle();
     EXPECT_EQ(model->AccountStatus(), "No sign-in is in progress - press Sign in first.");
     EXPECT_EQ(LogText().find("pasted-secret"), std::string::npos);
+}
+
+// Without a keyring the key lies beside the token: the card says so and where, and offers to keep the sign-in in
+// memory only.
+TEST_F(PublishViewModelTest, WithoutAKeyringTheCardSaysWhereTheSignInLiesAndCanKeepItInMemoryOnly) {
+    const halvorn::testing::ScopedVariable home("HOME", m_dir.Path().string());
+    m_service.Script("/api/auth/validate", {{200, ""}, {200, ""}});
+    auto model = Make();
+    EXPECT_EQ(model->StorageNote(),
+              "No keyring answered on this desktop, so your sign-in is kept in ~/roaming/sync-token.json with the "
+              "key that seals it beside it in ~/local/sync-key. Both are readable only by you, but also by any "
+              "program you run. To keep it in memory only, until Veldrin closes, tick \"Do not keep me signed "
+              "in\".");
+    EXPECT_TRUE(model->KeepSignedIn());
+    model->SetKeepSignedIn(false);
+    model->SetApiTokenInput("memory-token");
+    model->UseToken();
+    m_services.Settle();
+    EXPECT_TRUE(model->IsSignedIn());
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "roaming" / "sync-token.json"));
+    // Kept after all: the sign-in held is stored at once.
+    model->SetKeepSignedIn(true);
+    EXPECT_TRUE(std::filesystem::exists(m_dir.Path() / "roaming" / "sync-token.json"));
+    model->SetKeepSignedIn(false);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "roaming" / "sync-token.json"));
+    model.reset();
+    EXPECT_FALSE(Make()->IsSignedIn());
+}
+
+TEST_F(PublishViewModelTest, WithoutAServerSignInSaysSoAndOpensNoBrowser) {
+    unsetenv("ORBISK_BASE_URL");
+    const auto model = Make();
+    EXPECT_FALSE(model->HasServer());
+    model->SignIn();
+    EXPECT_EQ(model->AccountStatus().toStdString(), PublishViewModel::NoServerStatus);
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_FALSE(PublishViewModel::Purpose().isEmpty());
 }
 
 TEST_F(PublishViewModelTest, APastedTokenThatPassesSignsIn) {
