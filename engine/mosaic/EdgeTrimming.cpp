@@ -80,12 +80,12 @@ SharedSides SharedEdges(const MosaicPanel& panel, std::span<const std::shared_pt
     std::vector<Wcs> others;
     std::vector<const MosaicPanel*> otherPanels;
     for (const std::shared_ptr<MosaicPanel>& other : all) {
-        if (other.get() != &panel && other->IsSolved()) {
+        if (other.get() != &panel && other->IsPlaceable()) {
             others.push_back(other->Plate->ToWcs());
             otherPanels.push_back(other.get());
         }
     }
-    if (!panel.IsSolved() || others.empty()) {
+    if (!panel.IsPlaceable() || others.empty()) {
         return shared;
     }
     const Wcs wcs = panel.Plate->ToWcs();

@@ -9,9 +9,12 @@
 #include "support/MosaicSky.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
@@ -30,6 +33,23 @@ using halvorn::testing::SkyHeight;
 using halvorn::testing::SkyWidth;
 using halvorn::testing::SkyNoise;
 using GeneratedSky = halvorn::testing::MosaicSky;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+// A copy of a panel file with every pixel replaced: its header (and solution) kept.
+std::string Emptied(const std::string& path, const std::filesystem::path& to, int width, int height) {
+    const FitsImage image = FitsReader::Read(path);
+    FitsWriter::Cards cards;
+    for (const auto& [key, value] : image.Header) {
+        if (key.starts_with("C") || key == "OBJECT" || key == "FILTER") {
+            cards.emplace_back(key, value);
+        }
+    }
+    const std::vector<float> plane(static_cast<std::size_t>(width) * height, std::numeric_limits<float>::quiet_NaN());
+    const std::vector<std::span<const float>> planes{plane};
+    FitsWriter::WritePlanes(to, planes, width, height, &cards);
+    return to.string();
+}
 
 MosaicOptions Plain() {
     MosaicOptions options;
@@ -119,6 +139,41 @@ TEST(MosaicStitch, TwoPanelsOfOneSkyBecomeOneSeamlessMosaicOnItsOwnSolution) {
     };
     EXPECT_LT(std::abs(band(380, 400) - band(420, 440)), SkyNoise);
     EXPECT_LT(std::abs(band(560, 580) - band(620, 640)), SkyNoise);
+}
+
+// A panel that cannot be placed is named with its reason; with fewer than two placed panels there is no mosaic, and
+// one panel is never stitched alone as if it were one.
+TEST(MosaicStitch, APanelThatCannotBePlacedIsNamedAndOneLeftIsNoMosaic) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::string good = sky.Panel(folder, "a.fits", 0, 0, 0, 1);
+    const std::string other = sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 0, 0, 2);
+    const auto empty = LoadPanelFromFile(Emptied(other, folder / "empty.fits", PanelWidth, SkyHeight), {}, {}, "Empty");
+    const auto tiny = LoadPanelFromFile(Emptied(other, folder / "tiny.fits", 1, 1), {}, {}, "Tiny");
+    EXPECT_TRUE(empty->IsSolved());
+    EXPECT_FALSE(empty->IsPlaceable());
+    EXPECT_FALSE(tiny->HasData);
+    EXPECT_EQ(empty->WhyNotPlaceable(), "it holds no pixels with data");
+
+    const auto first = LoadPanelFromFile(good, {}, {}, "West");
+    EXPECT_THAT([&] { Stitch({first, empty}, Plain(), {}, {}, {}, nullptr, nullptr); },
+                ThrowsMessage<InvalidOperation>(
+                    StrEq("A mosaic needs two panels placed on the sky, and only 1 of the 2 could be placed. Left "
+                          "out: Empty (it holds no pixels with data).")));
+    EXPECT_THAT([&] { Stitch({first}, Plain(), {}, {}, {}, nullptr, nullptr); },
+                ThrowsMessage<InvalidOperation>(
+                    StrEq("A mosaic needs two panels placed on the sky, and only 1 of the 1 could be placed.")));
+    EXPECT_THROW(Stitch({empty, tiny}, Plain(), {}, {}, {}, nullptr, nullptr), InvalidOperation);
+
+    // With two placed panels the mosaic is made of them, and the one left out is named.
+    const auto second = LoadPanelFromFile(other, {}, {}, "East");
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{empty, first, second, tiny};
+    const MosaicResult result = Stitch(panels, Plain(), {}, {}, {}, nullptr, nullptr);
+    EXPECT_EQ(result.WarpedPanels.size(), 2u);
+    EXPECT_EQ(result.Summary.substr(0, 12), "2 panels · ");
+    EXPECT_EQ(LeftOutText(panels),
+              "Left out: Empty (it holds no pixels with data); Tiny (it holds no pixels with data).");
+    EXPECT_NEAR(result.Width, SkyWidth + 8 + 2, 4);
 }
 
 TEST(MosaicStitch, APanelWithoutASolutionIsPlacedFromItsNeighbour) {
