@@ -174,11 +174,20 @@ MosaicLayout PlanLayout(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
     if (std::cos(rotation - angleOf(*solved[0]->Plate)) < 0) {
         rotation += std::numbers::pi;
     }
+    // The canvas takes the panels' parity, so their rows run the way its rows do and a panel is never mirrored
+    // onto it: the parity most panels have, the first panel's on a tie.
+    int mirrored = 0;
+    for (const MosaicPanel* panel : solved) {
+        mirrored += panel->Plate->ToWcs().Det() > 0 ? 1 : -1;
+    }
+    const bool mirror = mirrored != 0 ? mirrored > 0 : solved[0]->Plate->ToWcs().Det() > 0;
+    const double flip = mirror ? -1 : 1;
 
     MosaicLayout provisional{.CenterRa = ra0,
                              .CenterDec = dec0,
                              .Scale = scale,
                              .Rotation = rotation,
+                             .Mirrored = mirror,
                              .Width = 1,
                              .Height = 1,
                              .Projection = options.Projection};
@@ -240,15 +249,16 @@ MosaicLayout PlanLayout(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
                               .SensorWidth = width,
                               .SensorHeight = height,
                               .CdXX = -scale * std::cos(rotation),
-                              .CdXY = scale * std::sin(rotation),
+                              .CdXY = flip * scale * std::sin(rotation),
                               .CdYX = scale * std::sin(rotation),
-                              .CdYY = scale * std::cos(rotation)};
+                              .CdYY = flip * scale * std::cos(rotation)};
     MosaicLayout layout{.Panels = panels,
                         .Plate = plate,
                         .CenterRa = centre.Ra,
                         .CenterDec = centre.Dec,
                         .Scale = scale,
                         .Rotation = rotation,
+                        .Mirrored = mirror,
                         .Width = width,
                         .Height = height,
                         .Projection = options.Projection};

@@ -10,8 +10,9 @@
 namespace halvorn::MosaicStitcher {
 
 // Plans the canvas for the panels: the tangent point in the middle of their projected extent, the median panel
-// scale divided by the options' scale factor, the axial mean of their rotations and a size that holds them all (at
-// most the options' largest side), then lines the panels up by their overlaps and sets their bounds. Panels without a solution are first placed from a solved neighbour
+// scale divided by the options' scale factor, the axial mean of their rotations, the parity most of them have (the
+// first one's on a tie) and a size that holds them all (at most the options' largest side), then lines the panels
+// up by their overlaps and sets their bounds. Panels without a solution are first placed from a solved neighbour
 // where they can be; those that stay unsolved, and panels without data, are left out. Throws std::invalid_argument
 // "At least one panel is required." for no panels and InvalidOperation "None of the panels could be plate-solved
 // or aligned by stars." followed by the panels left out and why, when none can be placed.
