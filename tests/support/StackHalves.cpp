@@ -25,8 +25,13 @@ constexpr int GeneratedWidth = 600;
 constexpr int GeneratedHeight = 900;
 constexpr double GeneratedScaleArcsec = 2;
 constexpr int CentroidRadius = 4;
+constexpr double NoiseUnits = 3;
+constexpr int MinLitPixels = 4;
 constexpr double EdgeShare = 0.05;
 constexpr int MeasuredStars = 300;
+// A star with another within this many pixels shares its centroid window, and the two windows (about the star in
+// the stack, about its place in the mosaic) take different shares of the other one.
+constexpr double Crowded = 2 * (CentroidRadius + 2);
 
 using Planes = std::vector<std::vector<float>>;
 
@@ -51,8 +56,9 @@ void Write(const std::filesystem::path& path, const Planes& planes, int width, i
     FitsWriter::WritePlanes(path, spans, width, height, &cards);
 }
 
-// The first plane's intensity-weighted centre within a few pixels of (x, y), above the median of the ring around
-// that window; none near the edges, over a pixel without data, or without any light above the ring.
+// The first plane's intensity-weighted centre within a few pixels of (x, y), of the light more than three noise
+// units above the ring around that window (noise from the ring's spread, so the sky's noise pulls no centre towards
+// its window's middle); none near the edges, over a pixel without data, or with too little light.
 std::optional<PixelPoint> Centroid(std::span<const float> plane, int width, int height, double x, double y) {
     const int cx = static_cast<int>(std::lround(x));
     const int cy = static_cast<int>(std::lround(y));
@@ -69,8 +75,15 @@ std::optional<PixelPoint> Centroid(std::span<const float> plane, int width, int 
     if (std::any_of(ring.begin(), ring.end(), [](float v) { return !std::isfinite(v) || v == 0; })) {
         return std::nullopt;
     }
-    std::nth_element(ring.begin(), ring.begin() + ring.size() / 2, ring.end(), NanOrder{});
+    std::sort(ring.begin(), ring.end(), NanOrder{});
     const double background = ring[ring.size() / 2];
+    std::vector<double> deviations;
+    for (const float value : ring) {
+        deviations.push_back(std::abs(value - background));
+    }
+    std::sort(deviations.begin(), deviations.end());
+    const double floor = background + NoiseUnits * 1.4826 * deviations[deviations.size() / 2];
+    int lit = 0;
     double sum = 0;
     double sx = 0;
     double sy = 0;
@@ -80,13 +93,14 @@ std::optional<PixelPoint> Centroid(std::span<const float> plane, int width, int 
             if (!std::isfinite(value) || value == 0) {
                 return std::nullopt;
             }
-            const double light = std::max(0.0, value - background);
+            const double light = std::max(0.0, value - floor);
+            lit += light > 0;
             sum += light;
             sx += light * px;
             sy += light * py;
         }
     }
-    if (!(sum > 0)) {
+    if (lit < MinLitPixels) {
         return std::nullopt;
     }
     return PixelPoint{sx / sum, sy / sum};
@@ -213,9 +227,16 @@ StarPlacement MeasureStarPlacement(const std::filesystem::path& stack, const std
     const Wcs stackWcs = stackPlate->ToWcs();
     const Wcs mosaicWcs = mosaicPlate->ToWcs();
     std::vector<double> errors;
-    for (const Star& star : PlateSolving::ExtractIsolatedStars(spans, w, h, MeasuredStars)) {
+    const std::vector<Star> stars = PlateSolving::ExtractIsolatedStars(spans, w, h, MeasuredStars);
+    for (const Star& star : stars) {
         if (star.X < EdgeShare * w || star.X > (1 - EdgeShare) * w || star.Y < EdgeShare * h ||
             star.Y > (1 - EdgeShare) * h) {
+            continue;
+        }
+        if (std::any_of(stars.begin(), stars.end(), [&](const Star& other) {
+                const double apart = std::hypot(other.X - star.X, other.Y - star.Y);
+                return apart > 0 && apart < Crowded;
+            })) {
             continue;
         }
         const std::optional<PixelPoint> here = Centroid(stackPlanes[0], w, h, star.X, star.Y);

@@ -29,8 +29,8 @@ PlateSolution WriteGeneratedStack(const std::filesystem::path& path, bool mirror
 
 // How the stack's stars land in a mosaic of its halves, through the mosaic's written WCS: each isolated star of the
 // stack is centroided there, taken to the sky by the stack's solution and back onto the mosaic by the mosaic's, and
-// centroided again; the distances in mosaic pixels. Stars within 5 % of the stack's edges are not measured (the
-// edge crop takes them). KeptFraction is the mosaic's data pixels over the stack's.
+// centroided again; the distances in mosaic pixels. Stars within 5 % of the stack's edges (the edge crop takes
+// them) and stars with a neighbour inside their window are not measured. KeptFraction is the mosaic's data pixels over the stack's.
 struct StarPlacement {
     int Stars = 0;
     double LargestPx = 0;

@@ -178,6 +178,7 @@ TEST_P(MosaicOfHalves, EveryStarOfTheStackLandsWhereTheWrittenSolutionPutsIt) {
     WriteMosaic(folder / "mosaic.fits", result);
     const halvorn::testing::StarPlacement placement =
         halvorn::testing::MeasureStarPlacement(halves.Stack, folder / "mosaic.fits");
+    RecordProperty("Placement", placement.ToString());
     EXPECT_GT(placement.Stars, 60) << placement.ToString();
     EXPECT_LT(placement.LargestPx, 1) << placement.ToString();
     EXPECT_LT(placement.MedianPx, 0.1) << placement.ToString();
