@@ -33,27 +33,19 @@ constexpr int MeasuredStars = 300;
 // the stack, about its place in the mosaic) take different shares of the other one.
 constexpr double Crowded = 2 * (CentroidRadius + 2);
 
-using Planes = std::vector<std::vector<float>>;
+using Spans = std::vector<std::span<const float>>;
 
-Planes PlanesOf(const FitsImage& image) {
-    Planes planes;
-    if (image.Planes.size() == 3) {
-        for (const FloatBuffer& plane : image.Planes) {
-            planes.emplace_back(plane.begin(), plane.end());
-        }
-    } else {
-        planes.emplace_back(image.Data.begin(), image.Data.end());
-    }
-    return planes;
+// The colour planes of a picture, else its one data plane, as read.
+Spans PlanesOf(const FitsImage& image) {
+    return image.Planes.size() == 3 ? Spans{image.Planes[0], image.Planes[1], image.Planes[2]} : Spans{image.Data};
 }
 
-void Write(const std::filesystem::path& path, const Planes& planes, int width, int height, const PlateSolution& plate,
+void Write(const std::filesystem::path& path, const Spans& planes, int width, int height, const PlateSolution& plate,
            FitsWriter::Cards cards) {
     for (const auto& card : plate.ToFitsWcsCards(1)) {
         cards.push_back(card);
     }
-    const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
-    FitsWriter::WritePlanes(path, spans, width, height, &cards);
+    FitsWriter::WritePlanes(path, planes, width, height, &cards);
 }
 
 // The first plane's intensity-weighted centre within a few pixels of (x, y), of the light more than three noise
@@ -120,7 +112,7 @@ std::string StarPlacement::ToString() const {
 StackHalves CutIntoHalves(const std::filesystem::path& stack, const PlateSolution& plate,
                           const std::filesystem::path& folder, double overlap) {
     const FitsImage image = FitsReader::Read(stack);
-    const Planes planes = PlanesOf(image);
+    const Spans planes = PlanesOf(image);
     const int width = image.Width;
     const int height = image.Height;
     if (plate.SensorWidth != width || plate.SensorHeight != height || plate.Tangent) {
@@ -141,8 +133,8 @@ StackHalves CutIntoHalves(const std::filesystem::path& stack, const PlateSolutio
     const int halfHeight = byRows ? half : height;
     for (int k = 0; k < 2; ++k) {
         const int start = k == 0 ? 0 : length - half;
-        Planes cut;
-        for (const std::vector<float>& plane : planes) {
+        std::vector<std::vector<float>> cut;
+        for (const std::span<const float> plane : planes) {
             std::vector<float> part(static_cast<std::size_t>(halfWidth) * halfHeight);
             for (int y = 0; y < halfHeight; ++y) {
                 for (int x = 0; x < halfWidth; ++x) {
@@ -163,7 +155,7 @@ StackHalves CutIntoHalves(const std::filesystem::path& stack, const PlateSolutio
                                                   .DecDeg = plate.DecDeg};
         FitsWriter::Cards cards = named;
         cards.emplace_back("FILTER", fmt::format("half {}", k + 1));
-        Write(k == 0 ? halves.First : halves.Second, cut, halfWidth, halfHeight, own, cards);
+        Write(k == 0 ? halves.First : halves.Second, Spans(cut.begin(), cut.end()), halfWidth, halfHeight, own, cards);
     }
     return halves;
 }
@@ -205,7 +197,7 @@ PlateSolution WriteGeneratedStack(const std::filesystem::path& path, bool mirror
     for (float& value : plane) {
         value += noise(random);
     }
-    Write(path, {plane}, w, h, plate, {{"OBJECT", "Generated field"}});
+    Write(path, Spans{plane}, w, h, plate, {{"OBJECT", "Generated field"}});
     return plate;
 }
 
@@ -219,15 +211,14 @@ StarPlacement MeasureStarPlacement(const std::filesystem::path& stack, const std
     if (!stackPlate || !mosaicPlate) {
         throw std::invalid_argument("The stack and the mosaic must both carry a sky solution.");
     }
-    const Planes stackPlanes = PlanesOf(stackImage);
-    const Planes mosaicPlanes = PlanesOf(mosaicImage);
+    const Spans stackPlanes = PlanesOf(stackImage);
+    const Spans mosaicPlanes = PlanesOf(mosaicImage);
     const int w = stackImage.Width;
     const int h = stackImage.Height;
-    const std::vector<std::span<const float>> spans(stackPlanes.begin(), stackPlanes.end());
     const Wcs stackWcs = stackPlate->ToWcs();
     const Wcs mosaicWcs = mosaicPlate->ToWcs();
     std::vector<double> errors;
-    const std::vector<Star> stars = PlateSolving::ExtractIsolatedStars(spans, w, h, MeasuredStars);
+    const std::vector<Star> stars = PlateSolving::ExtractIsolatedStars(stackPlanes, w, h, MeasuredStars);
     for (const Star& star : stars) {
         if (star.X < EdgeShare * w || star.X > (1 - EdgeShare) * w || star.Y < EdgeShare * h ||
             star.Y > (1 - EdgeShare) * h) {

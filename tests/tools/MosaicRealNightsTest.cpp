@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,20 +19,25 @@ using namespace halvorn;
 using namespace halvorn::testing;
 using Json = nlohmann::json;
 
-constexpr const char* NoTycho2 = "the Tycho-2 star database is absent; scripts/build-stardb (run by scripts/test) "
-                                 "builds it";
+// Why the real-night checks cannot run here: the frames or the star database are absent; none when they can.
+std::optional<std::string> WhyNotHere() {
+    if (SharedDataFolder("osc-ngc7023").empty()) {
+        return "the shared NGC 7023 frames are absent";
+    }
+    if (!std::filesystem::exists(Tycho2Database())) {
+        return "the Tycho-2 star database is absent; scripts/build-stardb (run by scripts/test) builds it";
+    }
+    return std::nullopt;
+}
 
 // The two NGC 7023 nights, stacked without any sky solution and turned differently on the sky, stitched together:
 // each night's stack is solved blind with the star database, so every star of the mosaic is one star, not the
 // same star twice a few pixels apart.
 TEST(MosaicRealNights, TwoNgc7023NightsMeetWithoutDoubledStars) {
+    if (const std::optional<std::string> why = WhyNotHere()) {
+        GTEST_SKIP() << *why;
+    }
     const std::string frames = SharedDataFolder("osc-ngc7023");
-    if (frames.empty()) {
-        GTEST_SKIP() << "the shared NGC 7023 frames are absent";
-    }
-    if (!std::filesystem::exists(Tycho2Database())) {
-        GTEST_SKIP() << NoTycho2;
-    }
     const TempDir folder;
     const std::string first = StackNight(HVTOOL_PATH, folder / "first.fits", frames, "_20240730-");
     const std::string second = StackNight(HVTOOL_PATH, folder / "second.fits", frames, "_20250630-");
@@ -79,13 +85,10 @@ class MosaicRealHalves : public ::testing::TestWithParam<std::string> {};
 // stack's solution and CRPIX moved by the cut: every star of the stack lands within a pixel of its place through
 // the written WCS, the halves' rows run as the stack's, and only the edge crop is trimmed.
 TEST_P(MosaicRealHalves, EveryStarLandsWithinAPixel) {
+    if (const std::optional<std::string> why = WhyNotHere()) {
+        GTEST_SKIP() << *why;
+    }
     const std::string frames = SharedDataFolder("osc-ngc7023");
-    if (frames.empty()) {
-        GTEST_SKIP() << "the shared NGC 7023 frames are absent";
-    }
-    if (!std::filesystem::exists(Tycho2Database())) {
-        GTEST_SKIP() << NoTycho2;
-    }
     const TempDir folder;
     const std::string stack = StackNight(HVTOOL_PATH, folder / "night.fits", frames, GetParam());
     const PlateSolution plate = SolvedBy(stack);
