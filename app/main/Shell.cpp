@@ -105,8 +105,9 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
             }
         });
     });
+    // The stitcher solves panels without a solution with the window's star database, as the editor solves pictures.
     m_mosaic = std::make_unique<MosaicOpener>(
-        *m_engine, [] { return MosaicServices::ForProgram(); },
+        *m_engine, [solver = editorServices.Solver] { return MosaicServices::ForProgram(solver); },
         [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); },
         [this](std::function<EditorSource()> makeSource) { m_editor->Request(std::move(makeSource)); });

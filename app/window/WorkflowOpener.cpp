@@ -41,7 +41,7 @@ WorkflowOpener::WorkflowOpener(QQmlEngine& engine, ViewModelServices services, E
         }
     });
     m_fineTune = std::make_unique<MosaicOpener>(
-        engine, [] { return MosaicServices::ForProgram(); },
+        engine, [] { return MosaicServices::ForProgram(nullptr); },
         [this](const QString& text, bool isError) {
             if (m_model != nullptr) m_model->SetStatus(text, isError);
         },

@@ -31,8 +31,12 @@ constexpr int MinMeasureDifferences = 8;
 constexpr double LevelQuantile = 0.3;
 constexpr int TypicalLines = 24;
 constexpr int MinTypicalLines = 5;
-constexpr double RoughnessJump = 1.28;
 constexpr double LevelJump = 2.2;
+// A step is where one night's frames end and the sky level jumps: every line beyond it differs, so a jump counts
+// only when the next lines outward jump too (one line of about 160 samples strays now and then). Noise alone is no
+// step: an edge covered by fewer frames is noisier but valid sky, and cutting it for its roughness threw away a
+// third of a two-night stack's halves whatever the edge crop asked.
+constexpr int ConfirmingLines = 2;
 constexpr double NoValue = std::numeric_limits<double>::quiet_NaN();
 
 struct LineMeasure {
@@ -76,12 +80,12 @@ SharedSides SharedEdges(const MosaicPanel& panel, std::span<const std::shared_pt
     std::vector<Wcs> others;
     std::vector<const MosaicPanel*> otherPanels;
     for (const std::shared_ptr<MosaicPanel>& other : all) {
-        if (other.get() != &panel && other->IsSolved()) {
+        if (other.get() != &panel && other->IsPlaceable()) {
             others.push_back(other->Plate->ToWcs());
             otherPanels.push_back(other.get());
         }
     }
-    if (!panel.IsSolved() || others.empty()) {
+    if (!panel.IsPlaceable() || others.empty()) {
         return shared;
     }
     const Wcs wcs = panel.Plate->ToWcs();
@@ -146,17 +150,33 @@ StepBounds DetectMultiNightStepBounds(std::span<const float> plane, int width, i
     if (!rowRough || !colRough) {
         return bounds;
     }
-    const auto search = [](const auto& measure, int start, int limit, int direction, double rough, int low, int high) {
+    const auto search = [](const auto& measure, int start, int limit, int direction, double rough, int low, int high,
+                           int size) {
         double previous = measure(start).Level;
+        const auto jumps = [&](const LineMeasure& m) {
+            return std::isfinite(previous) && std::abs(m.Level - previous) > LevelJump * rough;
+        };
         int result = limit;
         for (int p = start; direction < 0 ? p >= limit : p <= limit; p += 2 * direction) {
             const LineMeasure m = measure(p);
             if (!std::isfinite(m.Level) || !std::isfinite(m.Roughness)) {
                 return p - 4 * direction;
             }
-            if (m.Roughness > RoughnessJump * rough ||
-                (std::isfinite(previous) && std::abs(m.Level - previous) > LevelJump * rough)) {
-                return std::clamp(p - 6 * direction, low, high);
+            if (jumps(m)) {
+                bool held = true;
+                for (int k = 1; k <= ConfirmingLines && held; ++k) {
+                    const int q = p + 2 * k * direction;
+                    if (q < 0 || q >= size) {
+                        break;
+                    }
+                    const LineMeasure next = measure(q);
+                    held = !std::isfinite(next.Level) || !std::isfinite(next.Roughness) || jumps(next);
+                }
+                if (held) {
+                    return std::clamp(p - 6 * direction, low, high);
+                }
+                result = p; // a lone line out of step: noise, and the level before it stays the reference
+                continue;
             }
             result = p;
             previous = m.Level;
@@ -164,10 +184,10 @@ StepBounds DetectMultiNightStepBounds(std::span<const float> plane, int width, i
         return result;
     };
     return StepBounds{
-        .Left = search(columnMeasure, innerL, bounds.Left, -1, *colRough, bounds.Left, bounds.Right),
-        .Top = search(rowMeasure, innerT, bounds.Top, -1, *rowRough, bounds.Top, bounds.Bottom),
-        .Right = search(columnMeasure, innerR, bounds.Right, +1, *colRough, bounds.Left, bounds.Right),
-        .Bottom = search(rowMeasure, innerB, bounds.Bottom, +1, *rowRough, bounds.Top, bounds.Bottom),
+        .Left = search(columnMeasure, innerL, bounds.Left, -1, *colRough, bounds.Left, bounds.Right, width),
+        .Top = search(rowMeasure, innerT, bounds.Top, -1, *rowRough, bounds.Top, bounds.Bottom, height),
+        .Right = search(columnMeasure, innerR, bounds.Right, +1, *colRough, bounds.Left, bounds.Right, width),
+        .Bottom = search(rowMeasure, innerB, bounds.Bottom, +1, *rowRough, bounds.Top, bounds.Bottom, height),
     };
 }
 

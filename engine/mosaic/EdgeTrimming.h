@@ -34,9 +34,10 @@ SharedSides SharedEdges(const MosaicPanel& panel, std::span<const std::shared_pt
 SourceRect FindValidDataBounds(const MosaicPanel& panel, std::span<const std::span<const float>> planes, int width,
                                int height, double edgeCropFraction, const SharedSides& shared);
 
-// Walks each side outward from the clean interior and stops before the first row or column whose roughness or
-// level jumps: the edge of frames that one night did not cover. Returns the bounds unchanged when the interior is
-// too small or too featureless to judge.
+// Walks each side outward from the clean interior and stops before the first row or column whose sky level jumps
+// and stays jumped over the next lines: the edge of frames that one night did not cover. The lines' roughness sets
+// how large a jump is, but a noisier edge alone is no step (it is valid sky of fewer frames). Returns the bounds
+// unchanged when the interior is too small or too featureless to judge.
 StepBounds DetectMultiNightStepBounds(std::span<const float> plane, int width, int height, const StepBounds& bounds,
                                       int marginX, int marginY);
 

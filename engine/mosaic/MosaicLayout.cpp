@@ -22,13 +22,14 @@ std::optional<PixelPoint> MosaicLayout::SkyToMosaicPixel(double ra, double dec) 
     }
     const double cosR = std::cos(Rotation);
     const double sinR = std::sin(Rotation);
+    const double up = (plane->Xi * sinR + plane->Eta * cosR) / Scale;
     return PixelPoint{(-plane->Xi * cosR + plane->Eta * sinR) / Scale + (Width - 1) / 2.0,
-                      (plane->Xi * sinR + plane->Eta * cosR) / Scale + (Height - 1) / 2.0};
+                      (Mirrored ? -up : up) + (Height - 1) / 2.0};
 }
 
 SkyPoint MosaicLayout::MosaicPixelToSky(double x, double y) const {
     const double a = (x - (Width - 1) / 2.0) * Scale;
-    const double d = (y - (Height - 1) / 2.0) * Scale;
+    const double d = (y - (Height - 1) / 2.0) * Scale * (Mirrored ? -1 : 1);
     const double cosR = std::cos(Rotation);
     const double sinR = std::sin(Rotation);
     const double xi = -a * cosR + d * sinR;

@@ -3,6 +3,7 @@
 #include "common/AsciiCase.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace halvorn {
 
@@ -20,6 +21,42 @@ bool IsBlank(const std::string& text) {
 }
 
 } // namespace
+
+std::string_view PanelPlateSourceName(PanelPlateSource source) {
+    switch (source) {
+    case PanelPlateSource::Header:
+        return "header";
+    case PanelPlateSource::Solved:
+        return "solved";
+    case PanelPlateSource::Neighbour:
+        return "neighbour";
+    case PanelPlateSource::None:
+        break;
+    }
+    return "none";
+}
+
+std::optional<std::string> MosaicPanel::WhyNotPlaceable() const {
+    if (!HasData) {
+        return "it holds no pixels with data";
+    }
+    if (IsSolved()) {
+        return std::nullopt;
+    }
+    if (SolveTried) {
+        return "no sky solution: the star database found none, and it shares too few stars with a placed panel";
+    }
+    return "no sky solution: none in its file, no star database to find one, and too few stars shared with a placed "
+           "panel";
+}
+
+std::string MosaicPanel::Name(std::size_t number) const {
+    if (!IsBlank(Label)) {
+        return Label;
+    }
+    const std::string file = std::filesystem::path(Path).filename().string();
+    return IsBlank(file) ? "panel " + std::to_string(number) : file;
+}
 
 double MosaicPanel::ExposurePerFrame() const {
     return FrameCount > 0 && TotalExposure > 0 ? TotalExposure / FrameCount : 0;

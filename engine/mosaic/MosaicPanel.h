@@ -13,12 +13,20 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvorn {
 
 // The float planes of one panel: one (mono) or three (red, green, blue), width x height each, rows bottom-up.
 using PanelPlanes = std::vector<std::vector<float>>;
+
+// Where a panel's sky solution came from: its file's header, a blind solve with the star database, or the stars it
+// shares with a solved neighbour; None while it has none.
+enum class PanelPlateSource { None, Header, Solved, Neighbour };
+
+// "none", "header", "solved" or "neighbour".
+std::string_view PanelPlateSourceName(PanelPlateSource source);
 
 // One panel of a mosaic: a stacked picture's metadata, sky solution and stars, its manual trim and its placement on
 // the canvas. The pixels are not kept: LoadPlanes reads them again when the stitcher needs them, so many large
@@ -29,10 +37,15 @@ public:
     std::string Label;      // display name (target and filter, or the caller's label)
     std::string SourcePath; // the panel's source file; Path for panels read from a file
     std::optional<PlateSolution> Plate;
+    PanelPlateSource PlateSource = PanelPlateSource::None;
+    bool SolveTried = false; // the star database was asked for a solution (and found none while Plate is empty)
+    bool HasData = true;     // some pixel inside the panel's edges holds data; a panel without is never placed
     std::vector<Star> Stars; // isolated stars, panel pixels
     std::function<PanelPlanes(std::stop_token)> LoadPlanes = [](std::stop_token) { return PanelPlanes{}; };
     PanelDistortionWarp Distortion = PanelDistortionWarp::Identity(); // residual correction, canvas pixels
-    std::vector<PixelPoint> Footprint; // the four corners on the canvas, y from the bottom (for drawing); or none
+    // The four corners on the canvas as the picture is shown, rows counted from the top (canvas row H - 1 - y); or
+    // none.
+    std::vector<PixelPoint> Footprint;
     double TotalExposure = 0;          // the stack's EXPTIME, seconds; 0 when unknown
     double Noise = 0;                  // background noise of the green (or only) plane
     double Brightness = 0;
@@ -61,6 +74,12 @@ public:
 
     // True when the panel has a sky solution that can place pixels.
     bool IsSolved() const { return Plate && Plate->HasWcs(); }
+    // True when the mosaic can use the panel: it is solved and holds data.
+    bool IsPlaceable() const { return HasData && IsSolved(); }
+    // Why the mosaic cannot use the panel, as a clause for "Left out: <name> (<reason>)"; none when it can.
+    std::optional<std::string> WhyNotPlaceable() const;
+    // The panel as messages name it: its label, else its file's name, else "panel <number>" (1-based).
+    std::string Name(std::size_t number) const;
     // Seconds per frame; 0 without a frame count or an exposure.
     double ExposurePerFrame() const;
     // Any trim value away from neutral by more than 1e-4.

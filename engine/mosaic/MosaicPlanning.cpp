@@ -23,10 +23,6 @@ constexpr int MinLimit = 2048;
 constexpr int MaxLimit = 24000;
 constexpr double CanvasMargin = 8;
 constexpr double MinCanvasSide = 64;
-// The provisional solution of a mosaic that nothing solved: an arbitrary sky place at a typical scale.
-constexpr double ProvisionalRaDeg = 180;
-constexpr double ProvisionalScaleArcsec = 1.5;
-constexpr double ProvisionalCd = 7.27220521664304e-6;
 // Neighbour matching: registration settings, and how many matched stars the sky fit takes.
 constexpr int NeighbourMinStars = 8;
 constexpr int NeighbourQuadStars = 90;
@@ -46,19 +42,6 @@ int CanvasSide(double side) {
     int value = static_cast<int>(std::ceil(side)) + 2;
     value += value % 2;
     return std::max(value, static_cast<int>(MinCanvasSide));
-}
-
-PlateSolution Provisional(const MosaicPanel& panel) {
-    return PlateSolution{.RaDeg = ProvisionalRaDeg,
-                         .DecDeg = 0,
-                         .PixelScaleArcsec = ProvisionalScaleArcsec,
-                         .RotationDeg = 0,
-                         .FovWidthDeg = panel.Width * ProvisionalScaleArcsec / 3600,
-                         .FovHeightDeg = panel.Height * ProvisionalScaleArcsec / 3600,
-                         .SensorWidth = panel.Width,
-                         .SensorHeight = panel.Height,
-                         .CdXX = -ProvisionalCd,
-                         .CdYY = ProvisionalCd};
 }
 
 // U's solution from a solved neighbour S, when their stars register.
@@ -105,31 +88,36 @@ std::optional<PlateSolution> SolveFromNeighbour(const MosaicPanel& unsolved, con
 } // namespace
 
 void EnsurePanelCoordinates(const std::vector<std::shared_ptr<MosaicPanel>>& panels) {
-    if (panels.empty()) {
-        return;
-    }
-    if (std::none_of(panels.begin(), panels.end(), [](const auto& panel) { return panel->IsSolved(); })) {
-        panels[0]->Plate = Provisional(*panels[0]);
-    }
     bool solvedSome = true;
     while (solvedSome) {
         solvedSome = false;
         for (const std::shared_ptr<MosaicPanel>& unsolved : panels) {
-            if (unsolved->IsSolved() || unsolved->Stars.size() < NeighbourMinStars) {
+            if (unsolved->IsSolved() || !unsolved->HasData || unsolved->Stars.size() < NeighbourMinStars) {
                 continue;
             }
             for (const std::shared_ptr<MosaicPanel>& solved : panels) {
-                if (!solved->IsSolved() || solved->Stars.size() < NeighbourMinStars) {
+                if (!solved->IsPlaceable() || solved->Stars.size() < NeighbourMinStars) {
                     continue;
                 }
                 if (std::optional<PlateSolution> plate = SolveFromNeighbour(*unsolved, *solved)) {
                     unsolved->Plate = *plate;
+                    unsolved->PlateSource = PanelPlateSource::Neighbour;
                     solvedSome = true;
                     break;
                 }
             }
         }
     }
+}
+
+std::string LeftOutText(const std::vector<std::shared_ptr<MosaicPanel>>& panels) {
+    std::string text;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        if (const std::optional<std::string> reason = panels[i]->WhyNotPlaceable()) {
+            text += (text.empty() ? "Left out: " : "; ") + panels[i]->Name(i + 1) + " (" + *reason + ")";
+        }
+    }
+    return text.empty() ? text : text + ".";
 }
 
 MosaicLayout PlanLayout(const std::vector<std::shared_ptr<MosaicPanel>>& panels, const MosaicOptions& options) {
@@ -139,12 +127,13 @@ MosaicLayout PlanLayout(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
     EnsurePanelCoordinates(panels);
     std::vector<const MosaicPanel*> solved;
     for (const std::shared_ptr<MosaicPanel>& panel : panels) {
-        if (panel->IsSolved()) {
+        if (panel->IsPlaceable()) {
             solved.push_back(panel.get());
         }
     }
     if (solved.empty()) {
-        throw InvalidOperation("None of the panels could be plate-solved or aligned by stars.");
+        throw InvalidOperation("None of the panels could be plate-solved or aligned by stars. " +
+                               LeftOutText(panels));
     }
 
     double sx = 0;
@@ -185,11 +174,20 @@ MosaicLayout PlanLayout(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
     if (std::cos(rotation - angleOf(*solved[0]->Plate)) < 0) {
         rotation += std::numbers::pi;
     }
+    // The canvas takes the panels' parity, so their rows run the way its rows do and a panel is never mirrored
+    // onto it: the parity most panels have, the first panel's on a tie.
+    int mirrored = 0;
+    for (const MosaicPanel* panel : solved) {
+        mirrored += panel->Plate->ToWcs().Det() > 0 ? 1 : -1;
+    }
+    const bool mirror = mirrored != 0 ? mirrored > 0 : solved[0]->Plate->ToWcs().Det() > 0;
+    const double flip = mirror ? -1 : 1;
 
     MosaicLayout provisional{.CenterRa = ra0,
                              .CenterDec = dec0,
                              .Scale = scale,
                              .Rotation = rotation,
+                             .Mirrored = mirror,
                              .Width = 1,
                              .Height = 1,
                              .Projection = options.Projection};
@@ -251,15 +249,16 @@ MosaicLayout PlanLayout(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
                               .SensorWidth = width,
                               .SensorHeight = height,
                               .CdXX = -scale * std::cos(rotation),
-                              .CdXY = scale * std::sin(rotation),
+                              .CdXY = flip * scale * std::sin(rotation),
                               .CdYX = scale * std::sin(rotation),
-                              .CdYY = scale * std::cos(rotation)};
+                              .CdYY = flip * scale * std::cos(rotation)};
     MosaicLayout layout{.Panels = panels,
                         .Plate = plate,
                         .CenterRa = centre.Ra,
                         .CenterDec = centre.Dec,
                         .Scale = scale,
                         .Rotation = rotation,
+                        .Mirrored = mirror,
                         .Width = width,
                         .Height = height,
                         .Projection = options.Projection};

@@ -24,6 +24,7 @@ namespace {
 constexpr double WarpShare = 0.45;
 constexpr double EqualisedShare = 0.65;
 constexpr double ArcsecPerRadian = 180.0 * 3600.0 / std::numbers::pi;
+constexpr std::size_t MinPlacedPanels = 2;
 
 void Report(const StatusReceiver& status, const std::string& text) {
     if (status) {
@@ -62,10 +63,17 @@ MosaicResult Stitch(const std::vector<std::shared_ptr<MosaicPanel>>& panels, con
     std::vector<std::shared_ptr<MosaicPanel>> used;
     int channels = 1;
     for (const std::shared_ptr<MosaicPanel>& panel : layout->Panels) {
-        if (panel->IsSolved()) {
+        if (panel->IsPlaceable()) {
             used.push_back(panel);
             channels = std::max(channels, panel->PlaneCount);
         }
+    }
+    if (used.size() < MinPlacedPanels) {
+        // One panel is a picture, not a mosaic: the panels that could not be placed are named, not dropped.
+        const std::string leftOut = LeftOutText(layout->Panels);
+        throw InvalidOperation(fmt::format("A mosaic needs two panels placed on the sky, and only {} of the {} could "
+                                           "be placed.{}{}",
+                                           used.size(), layout->Panels.size(), leftOut.empty() ? "" : " ", leftOut));
     }
     const int d = static_cast<int>(used.size());
     const int width = layout->Width;

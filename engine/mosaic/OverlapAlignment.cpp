@@ -34,13 +34,21 @@ constexpr std::size_t MinAgreeingCandidates = 6;
 constexpr int DistortionPasses = 4;
 constexpr double ActiveWeight = 1e-4;
 // The regularisation keeps every panel's block positive (a panel with no pairs solves to zero) and prefers shifts
-// over bends; without a previous layout panel 0 is held still so the mosaic cannot drift as a whole.
+// over bends; without a previous layout the first placeable panel is held still so the mosaic cannot drift as a
+// whole.
 constexpr double ConstantPrior = 0.001;
 constexpr double LinearPrior = 0.05;
 constexpr double CurvedPrior = 0.25;
 constexpr double AnchorPanelPrior = 2;
 constexpr double MinNormScale = 64;
 constexpr int Terms = PanelDistortionWarp::TermCount;
+
+// The panel that stays where its solution puts it when nothing else anchors the mosaic: the first one the mosaic can
+// use (a panel left out ahead of it has no stars to hold the others by).
+std::size_t HeldPanel(std::span<const std::shared_ptr<MosaicPanel>> panels) {
+    const auto held = std::find_if(panels.begin(), panels.end(), [](const auto& panel) { return panel->IsPlaceable(); });
+    return held == panels.end() ? 0 : static_cast<std::size_t>(held - panels.begin());
+}
 
 std::vector<ProjectedStar> ProjectStars(const MosaicPanel& panel, const MosaicLayout& layout) {
     std::vector<Star> brightest = panel.Stars;
@@ -126,7 +134,7 @@ void GreedyPlacement(MosaicLayout& layout, std::vector<PanelAnchor>& anchors,
     const std::size_t n = layout.Panels.size();
     std::vector<bool> placed(n, false);
     if (anchorStars.empty() && n > 0) {
-        placed[0] = true;
+        placed[HeldPanel(layout.Panels)] = true;
     }
     for (std::size_t step = 0; step < n; ++step) {
         std::optional<Placement> best;
@@ -325,7 +333,8 @@ void FitJointOverlapDistortion(std::span<const std::shared_ptr<MosaicPanel>> pan
             }
         }
         if (anchorList.empty()) {
-            system.At(0, 0) += AnchorPanelPrior;
+            const std::size_t held = HeldPanel(panels) * Terms;
+            system.At(held, held) += AnchorPanelPrior;
         }
         for (std::size_t p = 0; p < pairs.size(); ++p) {
             const double w = weights[p];
@@ -392,7 +401,7 @@ void RefineOverlapAlignment(MosaicLayout& layout, const MosaicLayout* previous) 
     std::vector<ProjectedStar> anchorStars;
     if (previous) {
         for (const std::shared_ptr<MosaicPanel>& panel : previous->Panels) {
-            if (!panel->IsSolved()) {
+            if (!panel->IsPlaceable()) {
                 continue;
             }
             for (const ProjectedStar& star : ProjectStars(*panel, *previous)) {
@@ -410,7 +419,7 @@ void RefineOverlapAlignment(MosaicLayout& layout, const MosaicLayout* previous) 
     std::vector<PanelAnchor> anchors(n);
     for (std::size_t i = 0; i < n; ++i) {
         const MosaicPanel& panel = *layout.Panels[i];
-        if (panel.IsSolved()) {
+        if (panel.IsPlaceable()) {
             stars[i] = ProjectStars(panel, layout);
             anchors[i] = AnchorOf(panel, layout);
         }
@@ -423,7 +432,7 @@ void UpdatePanelBounds(MosaicLayout& layout) {
     const int w = layout.Width;
     const int h = layout.Height;
     for (const std::shared_ptr<MosaicPanel>& panel : layout.Panels) {
-        if (!panel->IsSolved()) {
+        if (!panel->IsPlaceable()) {
             continue;
         }
         const Wcs wcs = panel->Plate->ToWcs();

@@ -4,6 +4,7 @@
 #include "common/InvariantNumber.h"
 #include "common/NanOrder.h"
 #include "common/OperationErrors.h"
+#include "mosaic/EdgeTrimming.h"
 #include "pictures/FitsReader.h"
 #include "process/PictureAlign.h"
 #include "process/PictureSolver.h"
@@ -93,6 +94,25 @@ double GainOf(const FitsHeader& header, std::string_view key) {
 
 bool IsEmpty(float value) {
     return value == 0 || !std::isfinite(value);
+}
+
+// Whether any pixel of the panel's clean rectangle (its valid lines, two pixels inside its edges) holds data in
+// the first plane: an empty panel, or one too small to keep a pixel after its edges are trimmed, gives the mosaic
+// nothing.
+bool HoldsData(const MosaicPanel& panel, const std::vector<std::span<const float>>& planes) {
+    const SourceRect rect = FindValidDataBounds(panel, planes, panel.Width, panel.Height, 0, SharedSides{});
+    const int x0 = static_cast<int>(std::ceil(rect.X0));
+    const int y0 = static_cast<int>(std::ceil(rect.Y0));
+    const int x1 = static_cast<int>(std::floor(rect.X1));
+    const int y1 = static_cast<int>(std::floor(rect.Y1));
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (!IsEmpty(planes[0][static_cast<std::size_t>(y) * panel.Width + x])) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -199,6 +219,8 @@ std::shared_ptr<MosaicPanel> LoadPanelFromFile(const std::filesystem::path& path
     const int height = image.Height;
 
     std::optional<PlateSolution> plate = PlateSolution::FromFitsHeader(image.Header, width, height);
+    PanelPlateSource plateSource = plate ? PanelPlateSource::Header : PanelPlateSource::None;
+    bool solveTried = false;
     std::vector<Star> stars;
     if (sources.Solver) {
         stars = sources.Solver->ExtractIsolatedStars(spans, width, height, MaxIsolatedStars);
@@ -211,6 +233,8 @@ std::shared_ptr<MosaicPanel> LoadPanelFromFile(const std::filesystem::path& path
             status("Plate-solving " + shown + "…");
         }
         plate = sources.Solver->SolvePicture(spans, width, height);
+        solveTried = true;
+        plateSource = plate ? PanelPlateSource::Solved : PanelPlateSource::None;
     }
 
     const FitsHeader& header = image.Header;
@@ -228,6 +252,8 @@ std::shared_ptr<MosaicPanel> LoadPanelFromFile(const std::filesystem::path& path
     panel->Height = height;
     panel->PlaneCount = static_cast<int>(planes.size());
     panel->Plate = plate;
+    panel->PlateSource = plateSource;
+    panel->SolveTried = solveTried;
     panel->Stars = std::move(stars);
 
     const std::optional<int> x0 = HeaderInt(header, "XKCOVX0");
@@ -249,6 +275,7 @@ std::shared_ptr<MosaicPanel> LoadPanelFromFile(const std::filesystem::path& path
     const std::optional<double> exposure = HeaderDouble(header, "EXPTIME");
     panel->TotalExposure = exposure && std::isfinite(*exposure) && *exposure > 0 ? *exposure : 0;
     panel->IsPicture = FitsReader::IsPicture(path);
+    panel->HasData = HoldsData(*panel, spans);
     panel->LoadPlanes = [path, pictures = sources.Pictures](std::stop_token) {
         return ReadBalancedPlanes(path, pictures);
     };

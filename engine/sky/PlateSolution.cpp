@@ -23,8 +23,6 @@ namespace {
 constexpr double DegreesPerRadian = 57.29577951308232;
 constexpr double RadiansPerDegree = 0.017453292519943295;
 constexpr double ArcsecPerDegree = 3600;
-// A header's reference pixel may sit this far (pixels, per axis) from the picture centre and still be read.
-constexpr double CentreTolerance = 1;
 constexpr std::string_view Blanks = " \t\r\n\v\f";
 
 std::string_view Trimmed(std::string_view text) {
@@ -69,11 +67,30 @@ double FitsCentre(int size, int binning) {
     return (static_cast<double>(size / binning) - 1) * 0.5 + 1;
 }
 
+// A 1-based FITS reference pixel of the full picture on the picture binned by `binning`: binned pixel j spans the
+// unbinned pixels (j - 1) b + 1 to j b, so the left edge 0.5 stays at 0.5.
+double BinnedReference(double crpix, int binning) {
+    return binning == 1 ? crpix : (crpix - 0.5) / binning + 0.5;
+}
+
 bool SameValue(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+double Degrees(double radians) {
+    return radians * DegreesPerRadian;
+}
+
 } // namespace
+
+bool PlateSolution::TangentPoint::operator==(const TangentPoint& other) const {
+    return SameValue(CrPix1, other.CrPix1) && SameValue(CrPix2, other.CrPix2) && SameValue(RaDeg, other.RaDeg) &&
+           SameValue(DecDeg, other.DecDeg);
+}
+
+std::string PlateSolution::TangentPoint::ToString() const {
+    return fmt::format("TangentPoint(CrPix1={} CrPix2={} RaDeg={} DecDeg={})", CrPix1, CrPix2, RaDeg, DecDeg);
+}
 
 bool PlateSolution::HasWcs() const {
     return SensorWidth > 0 && (CdXX != 0 || CdXY != 0 || CdYX != 0 || CdYY != 0);
@@ -87,13 +104,15 @@ std::vector<std::pair<std::string, std::string>> PlateSolution::ToFitsWcsCards(i
     const auto cd = [binning](double radiansPerPixel) {
         return FormatRoundTrip(DegreesPerRadian * radiansPerPixel * binning);
     };
+    const double crpix1 = Tangent ? BinnedReference(Tangent->CrPix1, binning) : FitsCentre(SensorWidth, binning);
+    const double crpix2 = Tangent ? BinnedReference(Tangent->CrPix2, binning) : FitsCentre(SensorHeight, binning);
     return {
         {"CTYPE1", "RA---TAN"},
         {"CTYPE2", "DEC--TAN"},
-        {"CRPIX1", FormatRoundTrip(FitsCentre(SensorWidth, binning))},
-        {"CRPIX2", FormatRoundTrip(FitsCentre(SensorHeight, binning))},
-        {"CRVAL1", FormatRoundTrip(RaDeg)},
-        {"CRVAL2", FormatRoundTrip(DecDeg)},
+        {"CRPIX1", FormatRoundTrip(crpix1)},
+        {"CRPIX2", FormatRoundTrip(crpix2)},
+        {"CRVAL1", FormatRoundTrip(Tangent ? Tangent->RaDeg : RaDeg)},
+        {"CRVAL2", FormatRoundTrip(Tangent ? Tangent->DecDeg : DecDeg)},
         {"CD1_1", cd(CdXX)},
         {"CD1_2", cd(CdXY)},
         {"CD2_1", cd(CdYX)},
@@ -117,11 +136,6 @@ std::optional<PlateSolution> PlateSolution::FromFitsHeader(const FitsHeader& hea
     if (!NamesTanOrNothing(header, "CTYPE1") || !NamesTanOrNothing(header, "CTYPE2")) {
         return std::nullopt;
     }
-    // The solution is kept about the picture centre; a reference pixel elsewhere would need a re-projection.
-    if (std::abs(*crpix1 - (static_cast<double>(width) + 1) * 0.5) > CentreTolerance ||
-        std::abs(*crpix2 - (static_cast<double>(height) + 1) * 0.5) > CentreTolerance) {
-        return std::nullopt;
-    }
     PlateSolution solution{.RaDeg = *crval1,
                            .DecDeg = *crval2,
                            .SensorWidth = width,
@@ -130,6 +144,15 @@ std::optional<PlateSolution> PlateSolution::FromFitsHeader(const FitsHeader& hea
                            .CdXY = *cd12 * RadiansPerDegree,
                            .CdYX = *cd21 * RadiansPerDegree,
                            .CdYY = *cd22 * RadiansPerDegree};
+    // A TAN solution is valid wherever its reference pixel lies: one off the centre (a cropped stack, a cutout) is
+    // kept as it is rather than projected again about the centre, which would move pixels far from both.
+    if (*crpix1 != (static_cast<double>(width) + 1) * 0.5 || *crpix2 != (static_cast<double>(height) + 1) * 0.5) {
+        solution.Tangent = TangentPoint{.CrPix1 = *crpix1, .CrPix2 = *crpix2, .RaDeg = *crval1, .DecDeg = *crval2};
+        const SkyPoint centre =
+            solution.ToWcs().PixelToSky((static_cast<double>(width) - 1) * 0.5, (static_cast<double>(height) - 1) * 0.5);
+        solution.RaDeg = Degrees(centre.Ra);
+        solution.DecDeg = Degrees(centre.Dec);
+    }
     const Wcs wcs = solution.ToWcs();
     solution.PixelScaleArcsec = std::sqrt(std::abs(wcs.Det())) * 180.0 / std::numbers::pi * ArcsecPerDegree;
     solution.RotationDeg = wcs.RotationDegrees();
@@ -142,6 +165,10 @@ std::optional<PlateSolution> PlateSolution::FromFitsHeader(const FitsHeader& hea
 }
 
 Wcs PlateSolution::ToWcs() const {
+    if (Tangent) {
+        return Wcs({{{CdXX, CdXY}, {CdYX, CdYY}}}, Tangent->RaDeg * std::numbers::pi / 180.0,
+                   Tangent->DecDeg * std::numbers::pi / 180.0, Tangent->CrPix1 - 1, Tangent->CrPix2 - 1);
+    }
     return Wcs({{{CdXX, CdXY}, {CdYX, CdYY}}}, RaDeg * std::numbers::pi / 180.0, DecDeg * std::numbers::pi / 180.0,
                (static_cast<double>(SensorWidth) - 1) * 0.5, 0.5 * (static_cast<double>(SensorHeight) - 1));
 }
@@ -152,14 +179,15 @@ bool PlateSolution::operator==(const PlateSolution& other) const {
            SameValue(FovWidthDeg, other.FovWidthDeg) && SameValue(FovHeightDeg, other.FovHeightDeg) &&
            Matched == other.Matched && SensorWidth == other.SensorWidth && SensorHeight == other.SensorHeight &&
            SameValue(CdXX, other.CdXX) && SameValue(CdXY, other.CdXY) && SameValue(CdYX, other.CdYX) &&
-           SameValue(CdYY, other.CdYY);
+           SameValue(CdYY, other.CdYY) && Tangent == other.Tangent;
 }
 
 std::string PlateSolution::ToString() const {
     return fmt::format("PlateSolution(RaDeg={} DecDeg={} PixelScaleArcsec={} RotationDeg={} FovWidthDeg={} "
-                       "FovHeightDeg={} Matched={} SensorWidth={} SensorHeight={} CdXX={} CdXY={} CdYX={} CdYY={})",
+                       "FovHeightDeg={} Matched={} SensorWidth={} SensorHeight={} CdXX={} CdXY={} CdYX={} CdYY={} "
+                       "Tangent={})",
                        RaDeg, DecDeg, PixelScaleArcsec, RotationDeg, FovWidthDeg, FovHeightDeg, Matched, SensorWidth,
-                       SensorHeight, CdXX, CdXY, CdYX, CdYY);
+                       SensorHeight, CdXX, CdXY, CdYX, CdYY, Tangent ? Tangent->ToString() : "none");
 }
 
 void to_json(nlohmann::ordered_json& json, const PlateSolution& solution) {
@@ -177,8 +205,16 @@ void to_json(nlohmann::ordered_json& json, const PlateSolution& solution) {
         {"CdXY", JsonDouble(solution.CdXY)},
         {"CdYX", JsonDouble(solution.CdYX)},
         {"CdYY", JsonDouble(solution.CdYY)},
-        {"HasWcs", solution.HasWcs()},
     };
+    if (solution.Tangent) {
+        json["Tangent"] = nlohmann::ordered_json{
+            {"CrPix1", JsonDouble(solution.Tangent->CrPix1)},
+            {"CrPix2", JsonDouble(solution.Tangent->CrPix2)},
+            {"RaDeg", JsonDouble(solution.Tangent->RaDeg)},
+            {"DecDeg", JsonDouble(solution.Tangent->DecDeg)},
+        };
+    }
+    json["HasWcs"] = solution.HasWcs();
 }
 
 void from_json(const nlohmann::ordered_json& json, PlateSolution& solution) {
@@ -212,6 +248,24 @@ void from_json(const nlohmann::ordered_json& json, PlateSolution& solution) {
         if (const auto found = json.find(name); found != json.end()) {
             read.*member = ReadJsonInt(*found);
         }
+    }
+    if (const auto found = json.find("Tangent"); found != json.end()) {
+        if (!found->is_object()) {
+            throw InvalidDataException("The stored tangent point is not a JSON object");
+        }
+        const std::pair<std::string_view, double PlateSolution::TangentPoint::*> tangentNumbers[] = {
+            {"CrPix1", &PlateSolution::TangentPoint::CrPix1},
+            {"CrPix2", &PlateSolution::TangentPoint::CrPix2},
+            {"RaDeg", &PlateSolution::TangentPoint::RaDeg},
+            {"DecDeg", &PlateSolution::TangentPoint::DecDeg},
+        };
+        PlateSolution::TangentPoint tangent;
+        for (const auto& [name, member] : tangentNumbers) {
+            if (const auto number = found->find(name); number != found->end()) {
+                tangent.*member = ReadJsonDouble(*number);
+            }
+        }
+        read.Tangent = tangent;
     }
     solution = read;
 }

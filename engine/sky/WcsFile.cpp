@@ -26,6 +26,16 @@ std::string Negated(const std::string& value) {
     return FormatRoundTrip(-*number);
 }
 
+// The reference row of a picture turned upside down: row r of H becomes row H + 1 - r (1-based), which leaves the
+// centre where it is.
+std::string FlippedRow(const std::string& value, int height) {
+    const auto number = ParseInvariantDouble(value);
+    if (!number) {
+        throw std::invalid_argument(fmt::format("The WCS value '{}' is not a number", value));
+    }
+    return FormatRoundTrip(height + 1 - *number);
+}
+
 } // namespace
 
 std::string WcsFile::Card(std::string_view keyword, std::string_view value, std::string_view comment) {
@@ -48,7 +58,13 @@ std::string WcsFile::Text(const PlateSolution& solution, bool flipY) {
     text += Card("NAXIS", "0", "no data");
     text += Card("EXTEND", "T");
     for (const auto& [keyword, value] : solution.ToFitsWcsCards(1)) {
-        text += Card(keyword, flipY && (keyword == "CD1_2" || keyword == "CD2_2") ? Negated(value) : value);
+        if (flipY && (keyword == "CD1_2" || keyword == "CD2_2")) {
+            text += Card(keyword, Negated(value));
+        } else if (flipY && keyword == "CRPIX2" && solution.Tangent) {
+            text += Card(keyword, FlippedRow(value, solution.SensorHeight));
+        } else {
+            text += Card(keyword, value);
+        }
     }
     text += Card("IMAGEW", std::to_string(solution.SensorWidth), "image width, pixels");
     text += Card("IMAGEH", std::to_string(solution.SensorHeight), "image height, pixels");

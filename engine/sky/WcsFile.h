@@ -15,8 +15,9 @@ public:
     static constexpr std::size_t CardLength = 80;
     static constexpr std::size_t BlockLength = 2880;
 
-    // The file's text. `flipY` turns the Y axis round (CD1_2 and CD2_2 negated) for pictures whose rows run
-    // top-down, such as JPEG and PNG files. The solution must have WCS (`HasWcs`).
+    // The file's text. `flipY` turns the Y axis round (CD1_2 and CD2_2 negated, an off-centre reference row
+    // mirrored) for pictures whose rows run top-down, such as JPEG and PNG files. The solution must have WCS
+    // (`HasWcs`).
     static std::string Text(const PlateSolution& solution, bool flipY);
 
     // One card: the keyword padded to 8, "= ", the value (numbers, T and F right-aligned in 20 characters, any

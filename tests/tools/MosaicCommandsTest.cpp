@@ -3,6 +3,7 @@
 #include "pictures/FitsWriter.h"
 #include "sky/PlateSolution.h"
 #include "support/Process.h"
+#include "support/StackHalves.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -17,6 +18,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace halvorn {
@@ -203,6 +205,85 @@ TEST(MosaicCommand, RefusesMissingPanelsAndUnreadableOnes) {
     EXPECT_EQ(picture.ExitCode, 1);
     EXPECT_THAT(picture.Errors, HasSubstr("The picture could not be decoded."));
     EXPECT_FALSE(std::filesystem::exists(folder / "m.fits"));
+}
+
+// A panel file with its header's solution and no data: every sample NaN, or a single pixel.
+std::string EmptyPanel(const TempDir& folder, const std::string& name, int width, int height) {
+    const PlateSolution plate{.RaDeg = 149.9,
+                              .DecDeg = 0,
+                              .PixelScaleArcsec = 1.5,
+                              .SensorWidth = width,
+                              .SensorHeight = height,
+                              .CdXX = -ScaleRad,
+                              .CdYY = ScaleRad};
+    FitsWriter::Cards cards{{"OBJECT", "Field"}, {"FILTER", name}};
+    for (const auto& card : plate.ToFitsWcsCards(1)) {
+        cards.push_back(card);
+    }
+    const std::vector<float> plane(static_cast<std::size_t>(width) * height, std::nanf(""));
+    const std::string path = (folder / (name + ".fits")).string();
+    const std::vector<std::span<const float>> planes{plane};
+    FitsWriter::WritePlanes(path, planes, width, height, &cards);
+    return path;
+}
+
+// A panel that cannot be placed is named with its reason, and one placed panel is no mosaic: nothing is written,
+// and no panel is ever put at a made-up place on the sky.
+TEST(MosaicCommand, RefusesFewerThanTwoPlacedPanelsNamingTheOnesLeftOut) {
+    TempDir folder;
+    const std::vector<std::string> panels = WritePanels(folder, false);
+    const std::string out = (folder / "mosaic.fits").string();
+    for (const auto& [name, width, height] : {std::tuple{"nan", PanelWidth, PanelHeight}, {"dot", 1, 1}}) {
+        const std::string empty = EmptyPanel(folder, name, width, height);
+        const ProcessResult result = RunProcess(HVTOOL_PATH, {"mosaic", panels[0], empty, "--out", out});
+        EXPECT_EQ(result.ExitCode, 1) << name;
+        EXPECT_THAT(result.Errors, HasSubstr("A mosaic needs two panels placed on the sky, and only 1 of the 2 could "
+                                             "be placed. Left out: Field · " +
+                                             std::string(name) + " (it holds no pixels with data).\n"))
+            << name;
+        EXPECT_FALSE(std::filesystem::exists(out)) << name;
+    }
+    // Without a solution, a star database or a solved neighbour nothing can be placed.
+    const ProcessResult unsolved = RunProcess(HVTOOL_PATH, {"mosaic", panels[1], panels[1], "--out", out});
+    EXPECT_EQ(unsolved.ExitCode, 1);
+    EXPECT_THAT(unsolved.Errors, HasSubstr("None of the panels could be plate-solved or aligned by stars. Left out: "
+                                           "Field · L2 (no sky solution: none in its file, no star database to find "
+                                           "one, and too few stars shared with a placed panel)"));
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // The plan of the panels says which are left out and why.
+    const std::string empty = EmptyPanel(folder, "nan", PanelWidth, PanelHeight);
+    const ProcessResult planned =
+        RunProcess(HVTOOL_PATH, {"mosaic", panels[0], panels[1], empty, "--out", out, "--plan-only"});
+    ASSERT_EQ(planned.ExitCode, 0) << planned.Errors;
+    const Json output = Json::parse(planned.Output);
+    ASSERT_EQ(output["Panels"].size(), 3u);
+    EXPECT_EQ(output["Panels"][1]["PlateSource"], "neighbour");
+    EXPECT_EQ(output["Panels"][1]["LeftOut"], nullptr);
+    EXPECT_EQ(output["Panels"][2]["Used"], false);
+    EXPECT_EQ(output["Panels"][2]["LeftOut"], "it holds no pixels with data");
+    EXPECT_THAT(planned.Errors, HasSubstr("Left out: Field · nan (it holds no pixels with data)."));
+}
+
+// hvtool's mosaic of two halves of a solved stack (each with the stack's projection, CRPIX moved): every star of
+// the stack lands within a pixel of its place through the written WCS, and only the edge crop is trimmed.
+TEST(MosaicCommand, HalvesOfASolvedStackPutEveryStarWithinAPixel) {
+    TempDir folder;
+    const PlateSolution plate = WriteGeneratedStack(folder / "generated.fits", true);
+    const StackHalves halves = CutIntoHalves(folder / "generated.fits", plate, folder.Path());
+    const std::string out = (folder / "mosaic.fits").string();
+    const ProcessResult result =
+        RunProcess(HVTOOL_PATH, {"mosaic", halves.First.string(), halves.Second.string(), "--out", out});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const Json output = Json::parse(result.Output);
+    for (const Json& panel : output["Panels"]) {
+        EXPECT_EQ(panel["PlateSource"], "header");
+    }
+    const StarPlacement placement = MeasureStarPlacement(halves.Stack, out);
+    RecordProperty("Placement", placement.ToString());
+    EXPECT_GT(placement.Stars, 60) << placement.ToString();
+    EXPECT_LT(placement.LargestPx, 1) << placement.ToString();
+    EXPECT_GT(placement.KeptFraction, 0.89) << placement.ToString();
 }
 
 TEST(MosaicCommand, AnInterruptEndsTheStitchWithNothingWritten) {

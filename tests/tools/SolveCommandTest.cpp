@@ -1,4 +1,5 @@
 #include "pictures/FitsReader.h"
+#include "pictures/FitsWriter.h"
 #include "solve/StarDatabase.h"
 #include "solve/StarDatabaseBuilder.h"
 #include "support/GeneratedSky.h"
@@ -147,6 +148,32 @@ TEST_F(SolveCommand, SolvesAFrameFromItsMeasuredStarsItsPixelsOrAsAPicture) {
     ASSERT_EQ(picture.ExitCode, 0) << picture.Errors;
     EXPECT_EQ(picture.Output["Source"], "picture");
     ExpectSolution(picture.Output, truth, 1200, 900);
+}
+
+// A stack is no light frame (its type is "Master Light") and a colour one holds three planes: both are solved as
+// pictures, as the window solves the stacks it opens, not passed over as frames the service does not solve.
+TEST_F(SolveCommand, SolvesMonoAndColourStacksAsPictures) {
+    const Wcs truth = PictureWcs(150.2, 35.1, 5, 75, false, 1000, 800);
+    const FitsImage frame = FitsReader::Read(Render("stack-source.fits", truth, 1000, 800));
+    const std::vector<std::span<const float>> mono{std::span<const float>(frame.Data)};
+    std::vector<std::vector<float>> colour;
+    for (const float gain : {0.8f, 1.0f, 1.3f}) {
+        std::vector<float> plane(frame.Data.begin(), frame.Data.end());
+        for (float& value : plane) {
+            value *= gain;
+        }
+        colour.push_back(std::move(plane));
+    }
+    const std::vector<std::span<const float>> planes(colour.begin(), colour.end());
+    const FitsWriter::Cards cards{{"IMAGETYP", "Master Light"}, {"NCOMBINE", "12"}};
+    for (const auto& [name, stack] : {std::pair{"mono-stack.fits", mono}, {"colour-stack.fits", planes}}) {
+        const auto path = *s_folder / name;
+        FitsWriter::WritePlanes(path, stack, 1000, 800, &cards);
+        const SolveRun run = RunSolve({path.string(), "--db", Database().string()});
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        EXPECT_EQ(run.Output["Source"], "picture") << name;
+        ExpectSolution(run.Output, truth, 1000, 800);
+    }
 }
 
 TEST_F(SolveCommand, OpensAnInstalledDatabaseWithItsVersion) {

@@ -134,9 +134,18 @@ TEST_F(WcsCommandTest, FilesWithoutATanSolutionAreRefused) {
     sine[1].second = "'DEC--SIN'";
     const auto orthographic = Write("sin.fits", sine);
     ExpectFailure({"wcs", orthographic, "--pix", "1", "2"}, orthographic + " has no sky solution in its header");
+}
 
+// A TAN solution holds wherever its reference pixel lies: a wider picture (a cutout's parent, say) keeps it at
+// column 30.5, not at its own centre.
+TEST_F(WcsCommandTest, AnOffCentreReferencePixelIsKept) {
     const auto offCentre = Write("offcentre.fits", SolvedCards(), 100, 40);
-    ExpectFailure({"wcs", offCentre, "--pix", "1", "2"}, offCentre + " has no sky solution in its header");
+    const auto reference = Run({"wcs", offCentre, "--pix", "29.5", "19.5"});
+    EXPECT_NEAR(reference["Ra"].get<double>(), 150.125, 1e-12);
+    EXPECT_NEAR(reference["Dec"].get<double>(), -30.75, 1e-12);
+    const auto centre = Run({"wcs", offCentre, "--sky", "150.125", "-30.75"});
+    EXPECT_NEAR(centre["X"].get<double>(), 29.5, 1e-9);
+    EXPECT_NEAR(centre["Y"].get<double>(), 19.5, 1e-9);
 }
 
 TEST_F(WcsCommandTest, SkyPointsOffThePictureHemisphereHaveNoPixel) {

@@ -3,16 +3,17 @@
 #include "MosaicOptionsJson.h"
 #include "ProcessPicture.h"
 #include "SolvingDatabase.h"
+#include "StarDbFolder.h"
 #include "StopOnSignals.h"
 
 #include "common/NumberCulture.h"
 #include "common/StopBoundContext.h"
+#include "install/SolverDatabaseStore.h"
 #include "mosaic/EdgeTrimming.h"
 #include "mosaic/MosaicPlanning.h"
 #include "mosaic/MosaicStitch.h"
 #include "mosaic/MosaicTrims.h"
 #include "mosaic/PanelLoading.h"
-#include "pictures/FitsReader.h"
 #include "process/tools/OutsideTools.h"
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
@@ -130,8 +131,8 @@ void WriteMosaic(const std::string& path, const std::vector<std::vector<float>>&
     WriteFitsFile(path, spans, width, height, &cards);
 }
 
-Json PanelJson(const MosaicPanel& panel, const std::optional<std::string>& plateSource,
-               const std::optional<MosaicStitcher::SourceRect>& rect, const MosaicStitcher::SharedSides& shared) {
+Json PanelJson(const MosaicPanel& panel, const std::optional<MosaicStitcher::SourceRect>& rect,
+               const MosaicStitcher::SharedSides& shared) {
     Json plate = nullptr;
     if (panel.IsSolved()) {
         plate = Json{{"RaDeg", panel.Plate->RaDeg},
@@ -147,10 +148,12 @@ Json PanelJson(const MosaicPanel& panel, const std::optional<std::string>& plate
     if (rect) {
         valid = Json{{"X0", rect->X0}, {"Y0", rect->Y0}, {"X1", rect->X1}, {"Y1", rect->Y1}};
     }
+    const std::optional<std::string> leftOut = panel.WhyNotPlaceable();
     return Json{{"Path", panel.Path},
                 {"Label", panel.Label},
-                {"Used", panel.IsSolved()},
-                {"PlateSource", plateSource ? Json(*plateSource) : Json(nullptr)},
+                {"Used", panel.IsPlaceable()},
+                {"LeftOut", leftOut ? Json(*leftOut) : Json(nullptr)},
+                {"PlateSource", panel.IsSolved() ? Json(PanelPlateSourceName(panel.PlateSource)) : Json(nullptr)},
                 {"Plate", plate},
                 {"Refinement", Json{{"Ar", panel.CanvasRefinement.Ar},
                                     {"Ai", panel.CanvasRefinement.Ai},
@@ -171,32 +174,25 @@ int Mosaic(Arguments args, std::stop_token stop) {
     const std::optional<std::vector<MosaicPanelTrim>> trims =
         parsed.Trims ? std::optional(ParseMosaicTrims(*parsed.Trims)) : std::nullopt;
 
+    // Panels without a solution in their file are solved blind with the named database, or else with the installed
+    // one when there is one; without any they can still be placed from a solved neighbour's stars.
     PlateSolving solving;
-    std::optional<PictureSolving> solver;
     if (parsed.HasDatabase) {
         parsed.Database.LoadInto(solving);
-        solver.emplace(solving);
+    } else {
+        solving.Load(SolverDatabaseStore(DefaultStarDbFolder()));
     }
-    const MosaicStitcher::PanelSources sources{.Solver = solver ? &*solver : nullptr};
+    const PictureSolving solver(solving);
+    const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = &solver};
     const auto status = [](std::string_view text) { fmt::print(stderr, "{}\n", text); };
 
     std::vector<std::shared_ptr<MosaicPanel>> panels;
-    std::vector<std::optional<std::string>> plateSources;
     for (const std::string& path : parsed.Panels) {
         ThrowIfStopped(stop);
         const auto label = parsed.Labels.find(path);
         panels.push_back(MosaicStitcher::LoadPanelFromFile(
             path, sources, status, label == parsed.Labels.end() ? std::nullopt : std::optional(label->second)));
-        std::optional<std::string> source;
-        if (panels.back()->IsSolved()) {
-            const FitsImage header = FitsReader::ReadHeaderOnly(path);
-            source = PlateSolution::FromFitsHeader(header.Header, panels.back()->Width, panels.back()->Height)
-                         ? "header"
-                         : "solved";
-        }
-        plateSources.push_back(source);
     }
-    const bool noneSolved = std::none_of(panels.begin(), panels.end(), [](const auto& p) { return p->IsSolved(); });
 
     std::optional<MosaicResult> result;
     std::shared_ptr<MosaicLayout> layout;
@@ -209,10 +205,8 @@ int Mosaic(Arguments args, std::stop_token stop) {
             panels, options, [&](double fraction) { progress(fraction); }, status, stop, nullptr, &tools);
         layout = result->Layout;
     }
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-        if (!plateSources[i] && panels[i]->IsSolved()) {
-            plateSources[i] = noneSolved && i == 0 ? "provisional" : "neighbour";
-        }
+    if (const std::string leftOut = MosaicStitcher::LeftOutText(panels); !leftOut.empty()) {
+        status(leftOut);
     }
 
     Json output{{"Summary", result ? Json(result->Summary) : Json(nullptr)},
@@ -228,7 +222,7 @@ int Mosaic(Arguments args, std::stop_token stop) {
                 {"Panels", Json::array()}};
     std::vector<std::shared_ptr<MosaicPanel>> used;
     for (const auto& panel : panels) {
-        if (panel->IsSolved()) {
+        if (panel->IsPlaceable()) {
             used.push_back(panel);
         }
     }
@@ -236,13 +230,13 @@ int Mosaic(Arguments args, std::stop_token stop) {
         const MosaicPanel& panel = *panels[i];
         const MosaicStitcher::SharedSides shared = MosaicStitcher::SharedEdges(panel, used);
         std::optional<MosaicStitcher::SourceRect> rect;
-        if (panel.IsSolved()) {
+        if (panel.IsPlaceable()) {
             const PanelPlanes planes = panel.LoadPlanes(stop);
             const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
             rect = MosaicStitcher::FindValidDataBounds(panel, spans, panel.Width, panel.Height,
                                                        options.EdgeCropFraction, shared);
         }
-        output["Panels"].push_back(PanelJson(panel, plateSources[i], rect, shared));
+        output["Panels"].push_back(PanelJson(panel, rect, shared));
     }
 
     if (result) {

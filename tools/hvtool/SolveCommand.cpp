@@ -43,7 +43,9 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 // Solves a frame through the solving service: measured as a scan measures it and solved from its stars (then its
-// pixels), with --from-pixels from its pixels alone, or with --picture as any picture.
+// pixels), with --from-pixels from its pixels alone, or with --picture as any picture. A stack (a colour picture,
+// or a picture whose type is not a light frame) is solved as a picture, as the window solves the stacks it opens:
+// the service solves only light frames from their stars.
 int RunSolve(Arguments args) {
     std::optional<std::string> file;
     SolvingDatabase database;
@@ -71,7 +73,11 @@ int RunSolve(Arguments args) {
     const FitsImage image = FitsReader::Read(*file);
 
     Json output{{"File", *file}, {"Database", databasePath}};
-    if (picture) {
+    std::optional<FrameResult> frame;
+    if (!picture && image.Planes.empty()) {
+        frame = FrameAnalyzer::Analyze(image, *file);
+    }
+    if (!frame || !frame->IsLightFrame()) {
         const PicturePlanes planes = PicturePlanes::Of(image);
         const auto start = std::chrono::steady_clock::now();
         const std::optional<PlateSolution> plate = solving.SolvePicture(planes.Planes, planes.Width, planes.Height);
@@ -81,21 +87,20 @@ int RunSolve(Arguments args) {
         output["PlateVersion"] = solving.Stamp().value_or("");
         output["TimeMs"] = elapsed;
     } else {
-        FrameResult frame = FrameAnalyzer::Analyze(image, *file);
         if (fromPixels) {
-            frame.Stars.clear();
+            frame->Stars.clear();
         }
         const auto start = std::chrono::steady_clock::now();
-        solving.Solve(frame, &image);
+        solving.Solve(*frame, &image);
         const double elapsed = MillisecondsSince(start);
-        const int bin = frame.AnalysisBin > 0 ? frame.AnalysisBin : 1;
+        const int bin = frame->AnalysisBin > 0 ? frame->AnalysisBin : 1;
         output.update(Json{{"Source", fromPixels ? "pixels" : "stars"},
-                           {"Width", frame.Width * bin},
-                           {"Height", frame.Height * bin},
+                           {"Width", frame->Width * bin},
+                           {"Height", frame->Height * bin},
                            {"AnalysisBin", bin},
-                           {"Stars", frame.NStars}});
-        AddPlate(output, frame.Plate);
-        output["PlateVersion"] = frame.PlateVersion ? Json(*frame.PlateVersion) : Json(nullptr);
+                           {"Stars", frame->NStars}});
+        AddPlate(output, frame->Plate);
+        output["PlateVersion"] = frame->PlateVersion ? Json(*frame->PlateVersion) : Json(nullptr);
         output["TimeMs"] = elapsed;
     }
     fmt::print("{}\n", output.dump(2));

@@ -259,7 +259,7 @@ Json Open(Session& session, const Arguments& args) {
         held->WorkflowNames = names;
         held->WorkflowAsked = true;
     };
-    mosaic->Model = std::make_unique<app::MosaicViewModel>(std::move(setup), app::MosaicServices::ForProgram(),
+    mosaic->Model = std::make_unique<app::MosaicViewModel>(std::move(setup), app::MosaicServices::ForProgram(nullptr),
                                                            mosaic->Services->Services());
     session.Mosaic = mosaic;
     WaitIdle(session, *mosaic->Model);
@@ -277,7 +277,7 @@ Json OpenMosaicFineTune(Session& session, app::MosaicSetup setup) {
         throw std::invalid_argument("hvvm mosaic: the mosaic window is open (mosaic close first).");
     }
     auto mosaic = std::make_shared<MosaicSession>();
-    mosaic->Model = std::make_unique<app::MosaicViewModel>(std::move(setup), app::MosaicServices::ForProgram(),
+    mosaic->Model = std::make_unique<app::MosaicViewModel>(std::move(setup), app::MosaicServices::ForProgram(nullptr),
                                                            mosaic->Services->Services());
     session.Mosaic = mosaic;
     WaitIdle(session, *mosaic->Model);

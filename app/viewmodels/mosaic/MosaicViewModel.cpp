@@ -126,15 +126,22 @@ bool IsTiffName(const fs::path& path) {
     return extension == ".tif" || extension == ".tiff";
 }
 
-// A panel's four canvas corners with rows counted from the top, as the pictures are drawn.
-QVariantList CornersFromTop(const MosaicPanel& panel, int canvasHeight) {
+// A panel's four canvas corners with rows counted from the top, as the pictures are drawn: the footprint counts
+// them so already (turning them again put a panel's outline where its mirror image lay).
+QVariantList CornersFromTop(const MosaicPanel& panel) {
     QVariantList corners;
     if (panel.Footprint.size() != 4)
         return corners;
     for (const PixelPoint& point : panel.Footprint) {
-        corners.push_back(QPointF(point.X, canvasHeight - 1 - point.Y));
+        corners.push_back(QPointF(point.X, point.Y));
     }
     return corners;
+}
+
+// " Left out: ..." naming the panels the mosaic cannot use, or nothing.
+std::string LeftOutNote(const std::vector<std::shared_ptr<MosaicPanel>>& panels) {
+    const std::string leftOut = MosaicStitcher::LeftOutText(panels);
+    return leftOut.empty() ? leftOut : " " + leftOut;
 }
 
 } // namespace
@@ -164,10 +171,11 @@ void MosaicViewModel::WriteResult(const fs::path& path, bool linearTiff, const M
     }
 }
 
-MosaicServices MosaicServices::ForProgram() {
-    return MosaicServices{.Sources = {.Pictures = PictureFiles::Decoder()},
+MosaicServices MosaicServices::ForProgram(std::shared_ptr<const PictureSolver> solver) {
+    return MosaicServices{.Sources = {.Pictures = PictureFiles::Decoder(), .Solver = solver.get()},
                           .Recipes = MosaicRecipes::InLocalData(),
-                          .Culture = LocaleCulture(QLocale())};
+                          .Culture = LocaleCulture(QLocale()),
+                          .Solver = std::move(solver)};
 }
 
 MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner, QObject* parent)
@@ -513,7 +521,7 @@ void MosaicViewModel::ApplyLayout(std::shared_ptr<MosaicLayout> layout) {
     emit PanelsChanged();
     emit ViewChanged();
     emit LayoutChanged();
-    SetStatus("Ready to stitch: " + m_layoutSummary.toStdString(), false);
+    SetStatus("Ready to stitch: " + m_layoutSummary.toStdString() + LeftOutNote(PanelList()), false);
 }
 
 void MosaicViewModel::UpdateNotes() {
@@ -593,8 +601,9 @@ void MosaicViewModel::ApplyResult(MosaicResult result, std::shared_ptr<MosaicSti
     if (IsWorkflowReviewMode())
         return;
     SaveRecipe();
-    SetStatus("Mosaic complete: " + m_result->Summary +
-                  ". Click any panel to fine-tune its brightness/tint/saturation in real time, or open in Editor.",
+    const std::vector<std::shared_ptr<MosaicPanel>> stitched = m_result->Layout ? m_result->Layout->Panels : PanelList();
+    SetStatus("Mosaic complete: " + m_result->Summary + "." + LeftOutNote(stitched) +
+                  " Click any panel to fine-tune its brightness/tint/saturation in real time, or open in Editor.",
               false);
 }
 
@@ -1078,7 +1087,7 @@ void MosaicViewModel::RenderCrop() {
 QVariantList MosaicViewModel::PanelOutline() const {
     if (!m_showOutline || m_selected < 0 || !m_layout)
         return {};
-    return CornersFromTop(*m_panels[static_cast<std::size_t>(m_selected)].Panel, m_layout->Height);
+    return CornersFromTop(*m_panels[static_cast<std::size_t>(m_selected)].Panel);
 }
 
 QVariantList MosaicViewModel::LayoutFootprints() const {
@@ -1088,9 +1097,9 @@ QVariantList MosaicViewModel::LayoutFootprints() const {
     constexpr double degrees = 180.0 / std::numbers::pi;
     for (std::size_t i = 0; i < m_panels.size(); ++i) {
         const MosaicPanel& panel = *m_panels[i].Panel;
-        const bool solved = panel.IsSolved();
+        const bool solved = panel.IsPlaceable();
         footprints.push_back(QVariantMap{
-            {QStringLiteral("Corners"), CornersFromTop(panel, m_layout->Height)},
+            {QStringLiteral("Corners"), CornersFromTop(panel)},
             {QStringLiteral("Title"), QString::fromStdString(panel.Label)},
             {QStringLiteral("HasWcs"), solved},
             {QStringLiteral("RaDeg"), solved ? panel.Plate->RaDeg : 0.0},

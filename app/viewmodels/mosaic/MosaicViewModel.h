@@ -39,9 +39,12 @@ struct MosaicServices {
     MosaicStitcher::PanelSources Sources;
     std::optional<MosaicRecipes> Recipes;
     NumberCulture Culture;
+    // Keeps the solver Sources names alive; may be null.
+    std::shared_ptr<const PictureSolver> Solver{};
 
-    // The program's: pictures through Qt's readers, recipes in the local data folder, the user's culture.
-    static MosaicServices ForProgram();
+    // The program's: pictures through Qt's readers, panels without a solution solved blind with the program's star
+    // database (solver may be null: none), recipes in the local data folder, the user's culture.
+    static MosaicServices ForProgram(std::shared_ptr<const PictureSolver> solver);
 };
 
 // How the window is opened. Normal: from the main window, with start files or a recipe to stitch again and an

@@ -92,8 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EdgeTrimming, ABrightNightBandAtAFreeEdgeIsCutSixRowsInside) {
     const int w = 1000;
     const int h = 2000;
-    // The walk compares each line's roughness with the typical one, and on pure noise of about 160 samples a line
-    // now and then lies past 1.28 times it; this seed's sky has no such line, so only the band stops the walks.
     std::mt19937 random(19);
     std::normal_distribution<float> noise(0, 0.01f);
     std::vector<float> plane(static_cast<std::size_t>(w) * h);
@@ -119,6 +117,35 @@ TEST(EdgeTrimming, ABrightNightBandAtAFreeEdgeIsCutSixRowsInside) {
     panel.IsPicture = true;
     EXPECT_EQ(FindValidDataBounds(panel, planes, w, h, 0, NoneShared).Y0, 2);
 }
+
+class NoisySky : public testing::TestWithParam<unsigned> {};
+
+// On pure noise one line of about 160 samples now and then lies past 1.28 times the typical roughness; a lone line
+// is no night's edge, so the walks reach the picture's edges and the edge crop alone decides the rectangle.
+TEST_P(NoisySky, ALoneRoughLineIsNoStep) {
+    const int w = 1000;
+    const int h = 700;
+    std::mt19937 random(GetParam());
+    std::normal_distribution<float> noise(0, 0.01f);
+    std::vector<float> plane(static_cast<std::size_t>(w) * h);
+    for (float& value : plane) {
+        value = 1.0f + noise(random);
+    }
+    // The walks step two lines at a time from the inner edges (150 and 105 in) and end on the last line they reach.
+    EXPECT_EQ(DetectMultiNightStepBounds(plane, w, h, {0, 0, w - 1, h - 1}, 150, 105),
+              (StepBounds{0, 1, w - 1, h - 2}));
+    MosaicPanel panel;
+    panel.Width = w;
+    panel.Height = h;
+    const std::vector<std::span<const float>> planes{plane};
+    const SourceRect rect = FindValidDataBounds(panel, planes, w, h, 0.025, NoneShared);
+    EXPECT_EQ(rect.X0, 25);
+    EXPECT_EQ(rect.Y0, 18);
+    EXPECT_EQ(rect.X1, w - 1 - 25);
+    EXPECT_EQ(rect.Y1, h - 1 - 18);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, NoisySky, testing::Range(1u, 13u));
 
 TEST(EdgeTrimming, MaskBlanksOutsideTheRectangle) {
     std::vector<std::vector<float>> planes{std::vector<float>(10 * 8, 1.0f), std::vector<float>(10 * 8, 2.0f)};

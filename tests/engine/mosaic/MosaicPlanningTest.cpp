@@ -113,10 +113,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, MosaicPlanningSize,
 TEST(MosaicPlanning, RefusesNoPanelsAndPanelsNothingCanPlace) {
     EXPECT_THAT([] { PlanLayout({}, {}); },
                 ThrowsMessage<std::invalid_argument>(StrEq("At least one panel is required.")));
-    // A panel of no size cannot take even the provisional solution.
+    // Unsolved panels are named with the reason, never given a made-up place on the sky.
+    auto unnamed = std::make_shared<MosaicPanel>();
+    auto tried = std::make_shared<MosaicPanel>();
+    tried->Path = "/stacks/M 31 east.fits";
+    tried->SolveTried = true;
+    auto empty = SolvedPanel(10, 20, 1, 0, 800, 600);
+    empty->Label = "M 31 west";
+    empty->HasData = false;
     EXPECT_THAT(
-        [] { PlanLayout({std::make_shared<MosaicPanel>()}, {}); },
-        ThrowsMessage<InvalidOperation>(StrEq("None of the panels could be plate-solved or aligned by stars.")));
+        [&] { PlanLayout({unnamed, tried, empty}, {}); },
+        ThrowsMessage<InvalidOperation>(StrEq(
+            "None of the panels could be plate-solved or aligned by stars. Left out: panel 1 (no sky solution: none "
+            "in its file, no star database to find one, and too few stars shared with a placed panel); M 31 "
+            "east.fits (no sky solution: the star database found none, and it shares too few stars with a placed "
+            "panel); M 31 west (it holds no pixels with data).")));
+    EXPECT_FALSE(unnamed->IsSolved());
+    EXPECT_FALSE(tried->IsSolved());
 }
 
 // Stars scattered over a sky field, as a panel whose lower-left corner sits at `origin` sees them.
@@ -156,13 +169,20 @@ TEST(MosaicPlanning, UnsolvedPanelsArePlacedFromANeighbourThatSharesTheirStars) 
     panels[0]->Stars = StarsSeenFrom(field, {0, 0}, 1200, 1000);
     panels[1]->Stars = StarsSeenFrom(field, {700, 0}, 1200, 1000);
     panels[2]->Stars = StarsSeenFrom(Field(99, 300), {0, 0}, 1200, 1000);
-    const MosaicLayout layout = PlanLayout(panels, {});
+    // Without any solved panel nothing can be placed: none gets a made-up place on the sky.
+    EXPECT_THROW(PlanLayout(panels, {}), InvalidOperation);
+    for (const auto& panel : panels) {
+        EXPECT_FALSE(panel->IsSolved());
+    }
 
-    ASSERT_TRUE(panels[0]->IsSolved());
-    EXPECT_EQ(panels[0]->Plate->RaDeg, 180);
-    EXPECT_EQ(panels[0]->Plate->DecDeg, 0);
+    panels[0]->Plate = SolvedPanel(180, 0, 1.5, 0, 1200, 1000)->Plate;
+    panels[0]->PlateSource = PanelPlateSource::Solved;
+    const MosaicLayout layout = PlanLayout(panels, {});
     ASSERT_TRUE(panels[1]->IsSolved());
+    EXPECT_EQ(panels[1]->PlateSource, PanelPlateSource::Neighbour);
     EXPECT_FALSE(panels[2]->IsSolved());
+    EXPECT_EQ(LeftOutText(panels), "Left out: panel 3 (no sky solution: none in its file, no star database to find "
+                                   "one, and too few stars shared with a placed panel).");
     EXPECT_NEAR(panels[1]->Plate->PixelScaleArcsec, 1.5, 1e-3);
     // The second panel's centre is the first panel's pixel 700 columns further on.
     const SkyPoint expected = panels[0]->Plate->ToWcs().PixelToSky(700 + 599.5, 499.5);

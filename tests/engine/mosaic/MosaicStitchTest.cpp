@@ -7,11 +7,15 @@
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "support/MosaicSky.h"
+#include "support/StackHalves.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
@@ -30,6 +34,29 @@ using halvorn::testing::SkyHeight;
 using halvorn::testing::SkyWidth;
 using halvorn::testing::SkyNoise;
 using GeneratedSky = halvorn::testing::MosaicSky;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+void WriteMosaic(const std::filesystem::path& path, const MosaicResult& result) {
+    const FitsWriter::Cards cards = result.Plate.ToFitsWcsCards(1);
+    const std::vector<std::span<const float>> planes(result.Planes.begin(), result.Planes.end());
+    FitsWriter::WritePlanes(path, planes, result.Width, result.Height, &cards);
+}
+
+// A copy of a panel file with every pixel replaced: its header (and solution) kept.
+std::string Emptied(const std::string& path, const std::filesystem::path& to, int width, int height) {
+    const FitsImage image = FitsReader::Read(path);
+    FitsWriter::Cards cards;
+    for (const auto& [key, value] : image.Header) {
+        if (key.starts_with("C") || key == "OBJECT" || key == "FILTER") {
+            cards.emplace_back(key, value);
+        }
+    }
+    const std::vector<float> plane(static_cast<std::size_t>(width) * height, std::numeric_limits<float>::quiet_NaN());
+    const std::vector<std::span<const float>> planes{plane};
+    FitsWriter::WritePlanes(to, planes, width, height, &cards);
+    return to.string();
+}
 
 MosaicOptions Plain() {
     MosaicOptions options;
@@ -119,6 +146,83 @@ TEST(MosaicStitch, TwoPanelsOfOneSkyBecomeOneSeamlessMosaicOnItsOwnSolution) {
     };
     EXPECT_LT(std::abs(band(380, 400) - band(420, 440)), SkyNoise);
     EXPECT_LT(std::abs(band(560, 580) - band(620, 640)), SkyNoise);
+}
+
+class MosaicOfHalves : public ::testing::TestWithParam<bool> {};
+
+// Two halves of a solved stack, their solutions the stack's with the reference pixel moved by the cut: the canvas
+// takes the stack's parity (a mirrored stack's rows run the same way on the canvas), and every star of the stack
+// lands within a pixel of its place in the mosaic through the mosaic's written solution.
+TEST_P(MosaicOfHalves, EveryStarOfTheStackLandsWhereTheWrittenSolutionPutsIt) {
+    const bool mirrored = GetParam();
+    TempDir folder;
+    const PlateSolution plate = halvorn::testing::WriteGeneratedStack(folder / "generated.fits", mirrored);
+    const halvorn::testing::StackHalves halves =
+        halvorn::testing::CutIntoHalves(folder / "generated.fits", plate, folder.Path());
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        LoadPanelFromFile(halves.First, {}, {}, std::nullopt), LoadPanelFromFile(halves.Second, {}, {}, std::nullopt)};
+    for (const auto& panel : panels) {
+        ASSERT_TRUE(panel->IsPlaceable()) << panel->Path;
+        EXPECT_EQ(panel->PlateSource, PanelPlateSource::Header);
+        ASSERT_TRUE(panel->Plate->Tangent.has_value());
+    }
+    const MosaicResult result = Stitch(panels, {}, {}, {}, {}, nullptr, nullptr);
+    ASSERT_EQ(result.WarpedPanels.size(), 2u);
+    EXPECT_EQ(result.Layout->Mirrored, mirrored);
+    EXPECT_EQ(result.Plate.ToWcs().Det() > 0, mirrored);
+    // The first half holds the stack's first rows, and so the canvas's: the bottom of the picture as stored.
+    EXPECT_LT(panels[0]->BoundsY0, panels[1]->BoundsY0);
+    // Footprints count rows from the top of the picture as shown: the first half's first corner lies lower.
+    ASSERT_EQ(panels[0]->Footprint.size(), 4u);
+    EXPECT_GT(panels[0]->Footprint[0].Y, panels[1]->Footprint[0].Y);
+    WriteMosaic(folder / "mosaic.fits", result);
+    const halvorn::testing::StarPlacement placement =
+        halvorn::testing::MeasureStarPlacement(halves.Stack, folder / "mosaic.fits");
+    RecordProperty("Placement", placement.ToString());
+    EXPECT_GT(placement.Stars, 60) << placement.ToString();
+    EXPECT_LT(placement.LargestPx, 1) << placement.ToString();
+    EXPECT_LT(placement.MedianPx, 0.1) << placement.ToString();
+    // The default edge crop of 2.5 % a side, and nothing more, is trimmed from a clean stack.
+    EXPECT_GT(placement.KeptFraction, 0.89) << placement.ToString();
+    EXPECT_LT(placement.KeptFraction, 0.93) << placement.ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Parities, MosaicOfHalves, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Mirrored" : "Standard"; });
+
+// A panel that cannot be placed is named with its reason; with fewer than two placed panels there is no mosaic, and
+// one panel is never stitched alone as if it were one.
+TEST(MosaicStitch, APanelThatCannotBePlacedIsNamedAndOneLeftIsNoMosaic) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::string good = sky.Panel(folder, "a.fits", 0, 0, 0, 1);
+    const std::string other = sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 0, 0, 2);
+    const auto empty = LoadPanelFromFile(Emptied(other, folder / "empty.fits", PanelWidth, SkyHeight), {}, {}, "Empty");
+    const auto tiny = LoadPanelFromFile(Emptied(other, folder / "tiny.fits", 1, 1), {}, {}, "Tiny");
+    EXPECT_TRUE(empty->IsSolved());
+    EXPECT_FALSE(empty->IsPlaceable());
+    EXPECT_FALSE(tiny->HasData);
+    EXPECT_EQ(empty->WhyNotPlaceable(), "it holds no pixels with data");
+
+    const auto first = LoadPanelFromFile(good, {}, {}, "West");
+    EXPECT_THAT([&] { Stitch({first, empty}, Plain(), {}, {}, {}, nullptr, nullptr); },
+                ThrowsMessage<InvalidOperation>(
+                    StrEq("A mosaic needs two panels placed on the sky, and only 1 of the 2 could be placed. Left "
+                          "out: Empty (it holds no pixels with data).")));
+    EXPECT_THAT([&] { Stitch({first}, Plain(), {}, {}, {}, nullptr, nullptr); },
+                ThrowsMessage<InvalidOperation>(
+                    StrEq("A mosaic needs two panels placed on the sky, and only 1 of the 1 could be placed.")));
+    EXPECT_THROW(Stitch({empty, tiny}, Plain(), {}, {}, {}, nullptr, nullptr), InvalidOperation);
+
+    // With two placed panels the mosaic is made of them, and the one left out is named.
+    const auto second = LoadPanelFromFile(other, {}, {}, "East");
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{empty, first, second, tiny};
+    const MosaicResult result = Stitch(panels, Plain(), {}, {}, {}, nullptr, nullptr);
+    EXPECT_EQ(result.WarpedPanels.size(), 2u);
+    EXPECT_EQ(result.Summary.substr(0, 12), "2 panels · ");
+    EXPECT_EQ(LeftOutText(panels),
+              "Left out: Empty (it holds no pixels with data); Tiny (it holds no pixels with data).");
+    EXPECT_NEAR(result.Width, SkyWidth + 8 + 2, 4);
 }
 
 TEST(MosaicStitch, APanelWithoutASolutionIsPlacedFromItsNeighbour) {

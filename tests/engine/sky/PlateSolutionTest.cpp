@@ -146,18 +146,95 @@ TEST(PlateSolution, HeaderGivesDerivedScaleRotationAndField) {
     EXPECT_EQ(solution->ToWcs().Parity(), 1);
 }
 
-TEST(PlateSolution, ReferencePixelMustLieWithinOnePixelOfTheCentre) {
-    const std::pair<const char*, bool> cases[] = {
-        {"1501.5", true}, {"1499.5", true}, {"1500.5", true}, {"1501.6", false}, {"1499.4", false}, {"1.0", false},
-    };
-    for (const auto& [crpix1, accepted] : cases) {
-        FitsHeader header = Header3000x2000();
-        header["CRPIX1"] = crpix1;
-        EXPECT_EQ(PlateSolution::FromFitsHeader(header, 3000, 2000).has_value(), accepted) << "CRPIX1 " << crpix1;
-        header = Header3000x2000();
-        header["CRPIX2"] = crpix1;
-        EXPECT_FALSE(PlateSolution::FromFitsHeader(header, 3000, 2000).has_value()) << "CRPIX2 " << crpix1;
+struct ReferenceCase {
+    std::string Name;
+    std::string CrPix1;
+    std::string CrPix2;
+};
+
+void PrintTo(const ReferenceCase& row, std::ostream* out) {
+    *out << row.Name << " (CRPIX1 " << row.CrPix1 << ", CRPIX2 " << row.CrPix2 << ")";
+}
+
+class PlateSolutionReference : public ::testing::TestWithParam<ReferenceCase> {};
+
+// A TAN solution holds wherever its reference pixel lies: the header's projection is kept as it is, the centre's
+// sky position is derived through it, and the cards are written back as they were read.
+TEST_P(PlateSolutionReference, AnyReferencePixelIsKeptAndWrittenBack) {
+    FitsHeader header = Header3000x2000();
+    header["CRPIX1"] = GetParam().CrPix1;
+    header["CRPIX2"] = GetParam().CrPix2;
+    const auto solution = PlateSolution::FromFitsHeader(header, 3000, 2000);
+    ASSERT_TRUE(solution.has_value());
+    const double crpix1 = *ParseInvariantDouble(GetParam().CrPix1);
+    const double crpix2 = *ParseInvariantDouble(GetParam().CrPix2);
+    const Wcs expected({{{*ParseInvariantDouble(header["CD1_1"]) * Degree, *ParseInvariantDouble(header["CD1_2"]) * Degree},
+                         {*ParseInvariantDouble(header["CD2_1"]) * Degree, *ParseInvariantDouble(header["CD2_2"]) * Degree}}},
+                       210.25 * Degree, 54.5 * Degree, crpix1 - 1, crpix2 - 1);
+    const Wcs wcs = solution->ToWcs();
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {2999.0, 0.0}, {1499.5, 999.5}, {0.0, 1999.0}, {2999.0, 1999.0}}) {
+        const SkyPoint seen = wcs.PixelToSky(x, y);
+        const SkyPoint truth = expected.PixelToSky(x, y);
+        EXPECT_NEAR(seen.Ra, truth.Ra, 1e-12) << x << ", " << y;
+        EXPECT_NEAR(seen.Dec, truth.Dec, 1e-12) << x << ", " << y;
     }
+    const SkyPoint centre = expected.PixelToSky(1499.5, 999.5);
+    EXPECT_NEAR(solution->RaDeg, centre.Ra / Degree, 1e-9);
+    EXPECT_NEAR(solution->DecDeg, centre.Dec / Degree, 1e-9);
+    EXPECT_NEAR(solution->PixelScaleArcsec, 1, 1e-12);
+    EXPECT_NEAR(solution->RotationDeg, 30, 1e-9);
+
+    const Cards written = solution->ToFitsWcsCards(1);
+    for (const auto& [keyword, value] : written) {
+        if (keyword.starts_with("CRPIX") || keyword.starts_with("CRVAL")) {
+            EXPECT_EQ(ParseInvariantDouble(value), ParseInvariantDouble(header[keyword])) << keyword;
+        }
+    }
+    const auto again = PlateSolution::FromFitsHeader(HeaderOf(written), 3000, 2000);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->Tangent, solution->Tangent);
+    EXPECT_EQ(nlohmann::ordered_json(*solution).get<PlateSolution>(), *solution);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlateSolutionReference,
+                         ::testing::Values(ReferenceCase{"OnePixelOff", "1501.5", "1000.5"},
+                                           ReferenceCase{"AtTheFirstPixel", "1.0", "1"},
+                                           ReferenceCase{"OutsideThePicture", "-812.25", "2700.75"},
+                                           ReferenceCase{"FarOutside", "15000.5", "-9000"}),
+                         [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.Name; });
+
+// A cutout keeps its parent's projection with the reference pixel moved by the cut: every pixel lies where the
+// parent's pixel lay, and the centre named is the cutout's own.
+TEST(PlateSolution, ACutoutPlacesItsPixelsAsItsParentDid) {
+    const auto parent = PlateSolution::FromFitsHeader(Header3000x2000(), 3000, 2000);
+    ASSERT_TRUE(parent.has_value());
+    EXPECT_FALSE(parent->Tangent.has_value());
+    FitsHeader header = Header3000x2000();
+    header["CRPIX1"] = "500.5";
+    header["CRPIX2"] = "500.5";
+    const auto cutout = PlateSolution::FromFitsHeader(header, 800, 600);
+    ASSERT_TRUE(cutout.has_value());
+    ASSERT_TRUE(cutout->Tangent.has_value());
+    const Wcs parentWcs = parent->ToWcs();
+    const Wcs cutoutWcs = cutout->ToWcs();
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {799.0, 599.0}, {399.5, 299.5}, {10.0, 590.0}}) {
+        const SkyPoint seen = cutoutWcs.PixelToSky(x, y);
+        const SkyPoint truth = parentWcs.PixelToSky(x + 1000, y + 500);
+        EXPECT_NEAR(seen.Ra, truth.Ra, 1e-13);
+        EXPECT_NEAR(seen.Dec, truth.Dec, 1e-13);
+    }
+    const SkyPoint centre = parentWcs.PixelToSky(1399.5, 799.5);
+    EXPECT_NEAR(cutout->RaDeg, centre.Ra / Degree, 1e-10);
+    EXPECT_NEAR(cutout->DecDeg, centre.Dec / Degree, 1e-10);
+    EXPECT_NEAR(cutout->FovWidthDeg, 800.0 / 3600, 1e-12);
+
+    // The cards of the cutout binned 2x2 place the binned pixels on the same sky.
+    const auto binned = PlateSolution::FromFitsHeader(HeaderOf(cutout->ToFitsWcsCards(2)), 400, 300);
+    ASSERT_TRUE(binned.has_value());
+    const SkyPoint seen = binned->ToWcs().PixelToSky(100, 200);
+    const SkyPoint truth = cutoutWcs.PixelToSky(100 * 2 + 0.5, 200 * 2 + 0.5);
+    EXPECT_NEAR(seen.Ra, truth.Ra, 1e-12);
+    EXPECT_NEAR(seen.Dec, truth.Dec, 1e-12);
 }
 
 TEST(PlateSolution, EveryCardMustBePresentAndAFiniteNumber) {
@@ -239,6 +316,18 @@ TEST(PlateSolution, StoredJsonKeepsTheMemberOrder) {
                            R"("SensorHeight":4000,"CdXX":-1.4544410433286078e-06,"CdXY":0.0,"CdYX":0.0,)"
                            R"("CdYY":1.4544410433286078e-06,"HasWcs":true})");
     EXPECT_EQ(json.get<PlateSolution>(), Solved6000x4000());
+}
+
+TEST(PlateSolution, StoredJsonOfATangentPointFollowsTheMatrix) {
+    PlateSolution solution = Solved6000x4000();
+    solution.Tangent = PlateSolution::TangentPoint{.CrPix1 = -12.5, .CrPix2 = 2000.5, .RaDeg = 84.1, .DecDeg = -5.39};
+    const nlohmann::ordered_json json = solution;
+    EXPECT_EQ(json.dump().substr(json.dump().find("\"CdYY\"")),
+              R"("CdYY":1.4544410433286078e-06,"Tangent":{"CrPix1":-12.5,"CrPix2":2000.5,"RaDeg":84.1,)"
+              R"("DecDeg":-5.39},"HasWcs":true})");
+    EXPECT_EQ(json.get<PlateSolution>(), solution);
+    EXPECT_THAT([] { (void)nlohmann::ordered_json::parse(R"({"Tangent":[1]})").get<PlateSolution>(); },
+                ThrowsMessage<InvalidDataException>(StrEq("The stored tangent point is not a JSON object")));
 }
 
 TEST(PlateSolution, StoredJsonCarriesNonFiniteNumbersAsTexts) {

@@ -59,6 +59,14 @@ TEST(WcsFile, APictureWithRowsTopDownHasTheYAxisTurned) {
     }
     EXPECT_EQ(CardOf(fits, "CD1_1"), CardOf(jpeg, "CD1_1"));
     EXPECT_EQ(CardOf(fits, "CD2_1"), CardOf(jpeg, "CD2_1"));
+    EXPECT_EQ(CardOf(fits, "CRPIX2"), CardOf(jpeg, "CRPIX2"));
+
+    // A tangent point off the centre turns with the rows: row 100.5 of 4000 becomes row 3900.5.
+    PlateSolution cutout = Solved6000x4000();
+    cutout.Tangent = PlateSolution::TangentPoint{.CrPix1 = 10, .CrPix2 = 100.5, .RaDeg = 83.9, .DecDeg = -5.4};
+    EXPECT_EQ(CardOf(WcsFile::Text(cutout, false), "CRPIX2").substr(0, 30), "CRPIX2  =                100.5");
+    EXPECT_EQ(CardOf(WcsFile::Text(cutout, true), "CRPIX2").substr(0, 30), "CRPIX2  =               3900.5");
+    EXPECT_EQ(CardOf(WcsFile::Text(cutout, true), "CRPIX1").substr(0, 30), "CRPIX1  =                   10");
 }
 
 TEST(WcsFile, ASolutionWithoutWcsIsRefused) {

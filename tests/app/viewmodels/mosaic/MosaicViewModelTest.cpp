@@ -1,8 +1,11 @@
 #include "../ManualServices.h"
 
 #include "pictures/FitsReader.h"
+#include "pictures/FitsWriter.h"
+#include "process/PictureSolver.h"
 #include "stores/MosaicRecipes.h"
 #include "support/MosaicSky.h"
+#include "support/StackHalves.h"
 #include "support/TempDir.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
@@ -12,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <span>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +35,7 @@ using halvorn::testing::PanelWidth;
 using halvorn::testing::SkyWidth;
 using halvorn::testing::TempDir;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const MosaicSky& Sky() {
@@ -42,9 +49,10 @@ protected:
         : m_a(Sky().Panel(m_dir, "a.fits", 0, 0, 0, 1)),
           m_b(Sky().Panel(m_dir, "b.fits", SkyWidth - PanelWidth, 2, 0.02f, 2)) {}
 
-    std::unique_ptr<MosaicViewModel> Open(MosaicSetup setup = {}) {
+    std::unique_ptr<MosaicViewModel> Open(MosaicSetup setup = {}, const PictureSolver* solver = nullptr) {
         setup.ScratchFolder = m_dir.Path();
-        MosaicServices services{.Recipes = MosaicRecipes(m_dir.Path() / "mosaics"),
+        MosaicServices services{.Sources = {.Pictures = {}, .Solver = solver},
+                                .Recipes = MosaicRecipes(m_dir.Path() / "mosaics"),
                                 .Culture = NumberCulture::Invariant()};
         return std::make_unique<MosaicViewModel>(std::move(setup), std::move(services), m_services.Services());
     }
@@ -411,6 +419,141 @@ TEST_F(MosaicViewModelTest, ClicksSelectAPanelOrToggleItsOutline) {
             << "click " << i << " of a " << height << " px mosaic";
         EXPECT_EQ(model->ShowPanelOutline(), cases[i].Outline) << "click " << i;
     }
+}
+
+// The halves of a generated mirrored stack (rows cut, the first half the stack's first rows): the outline, a click
+// and a trim name the same panel, drawn where the shown picture holds it, rows counted from the top.
+TEST_F(MosaicViewModelTest, TheOutlineAClickAndATrimMeetOnThePanelAsShown) {
+    const PlateSolution plate = halvorn::testing::WriteGeneratedStack(m_dir / "generated.fits", true);
+    fs::create_directories(m_dir / "halves");
+    const halvorn::testing::StackHalves halves =
+        halvorn::testing::CutIntoHalves(m_dir / "generated.fits", plate, m_dir / "halves");
+    MosaicSetup setup;
+    setup.StartFiles = {halves.First.string(), halves.Second.string()};
+    auto model = Open(std::move(setup));
+    m_services.Settle();
+    model->Stitch();
+    m_services.Settle();
+    ASSERT_TRUE(model->HasResult()) << model->Status().toStdString();
+    const auto extent = [](const QVariantList& corners) {
+        double low = 1e9;
+        double high = -1e9;
+        for (const QVariant& corner : corners) {
+            low = std::min(low, corner.toPointF().y());
+            high = std::max(high, corner.toPointF().y());
+        }
+        return std::pair{low, high};
+    };
+    const QVariantList footprints = model->LayoutFootprints();
+    ASSERT_EQ(footprints.size(), 2);
+    const auto [firstTop, firstBottom] = extent(footprints[0].toMap().value("Corners").toList());
+    const auto [secondTop, secondBottom] = extent(footprints[1].toMap().value("Corners").toList());
+    // The stack's first rows are the bottom of the picture as shown.
+    EXPECT_GT(firstTop, secondTop);
+    EXPECT_GT(firstBottom, secondBottom);
+
+    const int height = model->PreviewHeight();
+    model->SelectPanelAtImagePoint(model->PreviewWidth() / 2.0, height - 20.0);
+    EXPECT_EQ(model->SelectedPanelIndex(), 0);
+    EXPECT_EQ(model->PanelOutline(), footprints[0].toMap().value("Corners").toList());
+
+    // Both pictures from the live preview (the stitched one is rendered from the full-size planes): a slight trim,
+    // then a strong one.
+    model->SetPanelBrightness(1);
+    m_services.Settle();
+    const PreviewImage before = model->PreviewPicture();
+    model->SetPanelBrightness(60);
+    m_services.Settle();
+    const PreviewImage after = model->PreviewPicture();
+    ASSERT_EQ(after.Width, before.Width);
+    ASSERT_EQ(after.Height, before.Height);
+    // Every changed row of the preview lies within the first panel's outline, none above it.
+    const double rowsPerPreviewRow = static_cast<double>(height) / after.Height;
+    int changedRows = 0;
+    for (int row = 0; row < after.Height; ++row) {
+        const auto first = after.Pixels.begin() + static_cast<std::ptrdiff_t>(row) * after.Width * 4;
+        const bool changed = !std::equal(first, first + after.Width * 4,
+                                         before.Pixels.begin() + static_cast<std::ptrdiff_t>(row) * after.Width * 4);
+        if (changed) {
+            ++changedRows;
+            EXPECT_GE((row + 1) * rowsPerPreviewRow, firstTop) << "preview row " << row;
+        }
+    }
+    EXPECT_GT(changedRows, after.Height / 3);
+}
+
+// A panel that cannot be placed is named in the status; with one placed panel there is no mosaic.
+TEST_F(MosaicViewModelTest, PanelsLeftOutAreNamedAndOnePlacedPanelIsNoMosaic) {
+    const FitsImage panel = FitsReader::Read(m_b);
+    FitsWriter::Cards cards;
+    for (const auto& [key, value] : panel.Header) {
+        if (key.starts_with("C")) {
+            cards.emplace_back(key, value);
+        }
+    }
+    const std::string empty = (m_dir / "empty.fits").string();
+    const std::vector<float> blank(panel.Data.size(), std::nanf(""));
+    const std::vector<std::span<const float>> planes{blank};
+    FitsWriter::WritePlanes(empty, planes, panel.Width, panel.Height, &cards);
+
+    MosaicSetup setup;
+    setup.StartFiles = {m_a, empty};
+    auto model = Open(std::move(setup));
+    m_services.Settle();
+    EXPECT_THAT(model->Status().toStdString(), HasSubstr(" Left out: empty (it holds no pixels with data)."));
+    model->Stitch();
+    m_services.Settle();
+    EXPECT_FALSE(model->HasResult());
+    EXPECT_TRUE(model->StatusIsError());
+    EXPECT_EQ(model->Status().toStdString(),
+              "Stitching mosaic failed: A mosaic needs two panels placed on the sky, and only 1 of the 2 could be "
+              "placed. Left out: empty (it holds no pixels with data).");
+
+    model->AddFiles(std::vector<std::string>{m_b});
+    m_services.Settle();
+    model->Stitch();
+    m_services.Settle();
+    ASSERT_TRUE(model->HasResult());
+    EXPECT_THAT(model->Status().toStdString(), StartsWith("Mosaic complete: 2 panels · "));
+    EXPECT_THAT(model->Status().toStdString(), HasSubstr("). Left out: empty (it holds no pixels with data). Click"));
+}
+
+// The program's star database solves panels whose files hold no solution, before they are placed.
+class FixedSolver final : public PictureSolver {
+public:
+    explicit FixedSolver(PlateSolution plate) : m_plate(std::move(plate)) {}
+    bool IsAvailable() const override { return true; }
+    std::optional<PlateSolution> SolvePicture(const std::vector<std::span<const float>>&, int, int) const override {
+        ++Calls;
+        return m_plate;
+    }
+    std::vector<Star> ExtractIsolatedStars(const std::vector<std::span<const float>>&, int, int,
+                                           int) const override {
+        return {};
+    }
+    mutable int Calls = 0;
+
+private:
+    PlateSolution m_plate;
+};
+
+TEST_F(MosaicViewModelTest, PanelsWithoutASolutionAreSolvedBlindBeforeTheyArePlaced) {
+    const FitsImage panel = FitsReader::Read(m_b);
+    const std::optional<PlateSolution> plate = PlateSolution::FromFitsHeader(panel.Header, panel.Width, panel.Height);
+    ASSERT_TRUE(plate);
+    const std::string bare = (m_dir / "bare.fits").string();
+    const std::vector<std::span<const float>> planes{std::span<const float>(panel.Data)};
+    FitsWriter::WritePlanes(bare, planes, panel.Width, panel.Height);
+    const FixedSolver solver(*plate);
+    MosaicSetup setup;
+    setup.StartFiles = {m_a, bare};
+    auto model = Open(std::move(setup), &solver);
+    m_services.Settle();
+    EXPECT_EQ(solver.Calls, 1) << "only the panel without a solution";
+    ASSERT_EQ(model->PanelCount(), 2);
+    EXPECT_EQ(model->Panels()[1].Panel->PlateSource, PanelPlateSource::Solved);
+    EXPECT_THAT(model->PanelSolveBadge(1).toStdString(), StartsWith("RA "));
+    EXPECT_THAT(model->Status().toStdString(), Not(HasSubstr("Left out")));
 }
 
 TEST_F(MosaicViewModelTest, TrimSlidersAreClampedIntoThePanelAndReadBackRounded) {
