@@ -224,8 +224,7 @@ Item {
         fileMode: FileDialog.SaveFile
         acceptLabel: "Save"
         defaultSuffix: "jpg"
-        nameFilters: ["JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)",
-                      "JPEG XL picture (16-bit) (*.jxl)"]
+        nameFilters: view.actions.PictureFileTypes
         options: FileDialog.DontUseNativeDialog
         onAccepted: view.actions.Save(selectedFile)
         function acceptPaths(urls) {

@@ -120,8 +120,7 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         acceptLabel: "Save"
         defaultSuffix: "jpg"
-        nameFilters: ["JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)",
-                      "JPEG XL picture (16-bit) (*.jxl)"]
+        nameFilters: bar.saving.PictureFileTypes
         options: FileDialog.DontUseNativeDialog
         onAccepted: bar.saving.OnSave(selectedFile)
     }

@@ -942,7 +942,8 @@ TEST_F(EditorWindowTest, SavePictureAsksWithTheSuggestedNameAndSavesTheTypedOne)
     };
     const Picker pickers[] = {
         {"SavePictureDialog", "Save the picture",
-         {"JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)", "JPEG XL picture (16-bit) (*.jxl)"},
+         {"JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)", "JPEG XL picture (16-bit) (*.jxl)",
+          "PNG picture (16-bit) (*.png)"},
          "jpg"},
         {"SaveLayersDialog", "Save the linear layers",
          {"FITS image (*.fits *.fit *.fts)", "TIFF image (32-bit float) (*.tif *.tiff)"}, "fits"},
