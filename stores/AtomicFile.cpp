@@ -1,5 +1,7 @@
 #include "stores/AtomicFile.h"
 
+#include "common/PartFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
@@ -13,44 +15,36 @@ namespace {
     throw std::system_error(error, std::generic_category(), "Could not write " + path.string());
 }
 
-// Removes the part file when writing stops half-way, keeping the error of the step that failed.
-class PartFile {
+// The part file's descriptor, closed however the write ends.
+class Descriptor {
 public:
-    explicit PartFile(std::filesystem::path path) : m_path(std::move(path)) {}
-    ~PartFile() {
+    explicit Descriptor(int file) : m_file(file) {}
+    ~Descriptor() {
         if (m_file >= 0) {
             close(m_file);
         }
-        if (!m_renamed) {
-            unlink(m_path.c_str());
-        }
     }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
 
-    int Open(bool privateFile) {
-        if (privateFile) {
-            unlink(m_path.c_str());
-            m_file = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        } else {
-            m_file = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        }
-        return m_file;
-    }
+    int Get() const { return m_file; }
     int Close() {
         const int result = close(m_file);
         m_file = -1;
         return result;
     }
-    int Descriptor() const { return m_file; }
-    const std::filesystem::path& Path() const { return m_path; }
-    void Renamed() { m_renamed = true; }
 
 private:
-    std::filesystem::path m_path;
-    int m_file = -1;
-    bool m_renamed = false;
+    int m_file;
 };
+
+int OpenPart(const std::filesystem::path& part, bool privateFile) {
+    if (privateFile) {
+        unlink(part.c_str());
+        return open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    return open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
 
 } // namespace
 
@@ -66,12 +60,13 @@ void AtomicFile::WriteWithMode(const std::filesystem::path& path, std::string_vi
     if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
         Fail(errno, path);
     }
-    PartFile part(std::filesystem::path(path) += ".part");
-    if (part.Open(privateFile) < 0) {
+    PartFile part(path);
+    Descriptor file(OpenPart(part.Part(), privateFile));
+    if (file.Get() < 0) {
         Fail(errno, path);
     }
     while (!content.empty()) {
-        const ssize_t written = write(part.Descriptor(), content.data(), content.size());
+        const ssize_t written = write(file.Get(), content.data(), content.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -80,13 +75,14 @@ void AtomicFile::WriteWithMode(const std::filesystem::path& path, std::string_vi
         }
         content.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (fsync(part.Descriptor()) != 0 || part.Close() != 0) {
+    if (fsync(file.Get()) != 0 || file.Close() != 0) {
         Fail(errno, path);
     }
-    if (rename(part.Path().c_str(), path.c_str()) != 0) {
-        Fail(errno, path);
+    try {
+        part.Commit();
+    } catch (const std::filesystem::filesystem_error& error) {
+        Fail(error.code().value(), path);
     }
-    part.Renamed();
 }
 
 } // namespace halvorn::app

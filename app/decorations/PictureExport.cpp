@@ -1,11 +1,10 @@
 #include "decorations/PictureExport.h"
 
 #include "common/AsciiCase.h"
-#include "common/PartFile.h"
 #include "decorations/PictureAnnotations.h"
 #include "decorations/SkyNotes.h"
 #include "display/StretchedImage.h"
-#include "export/StackImageWriter.h"
+#include "export/PictureFile.h"
 #include "services/NightVision.h"
 
 #include <QFont>
@@ -133,24 +132,12 @@ QImage PictureExport::RenderAnnotated(const QImage& picture, const SkyNotes* not
     return rendered;
 }
 
-bool PictureExport::IsPng(const std::filesystem::path& path) {
-    return EqualsIgnoringCase(path.extension().string(), ".png");
-}
-
 bool PictureExport::IsWcs(const std::filesystem::path& path) {
     return EqualsIgnoringCase(path.extension().string(), ".wcs");
 }
 
 void PictureExport::Write(const QImage& picture, const std::filesystem::path& path) {
-    if (!IsPng(path)) {
-        StackImageWriter::WriteJpeg(ToStretched(picture), path);
-        return;
-    }
-    WriteThroughPart(path, [&](const std::filesystem::path& part) {
-        if (!picture.save(QString::fromStdString(part.string()), "PNG")) {
-            throw std::runtime_error("the picture could not be written to " + part.string() + ".");
-        }
-    });
+    PictureFile::Save(ToStretched(picture), path, {.PngBits = PngWriter::ScreenBits});
 }
 
 } // namespace halvorn::app

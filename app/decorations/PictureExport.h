@@ -35,12 +35,11 @@ public:
     static QImage RenderAnnotated(const QImage& picture, const SkyNotes* notes, const NightVision& night);
 
     // The extension, in any letter case, is ".png" / ".wcs".
-    static bool IsPng(const std::filesystem::path& path);
     static bool IsWcs(const std::filesystem::path& path);
 
-    // Writes a rendered picture as PNG (a ".png" name) or as JPEG at quality 95 without chroma subsampling (any
-    // other name), through "<path>.part" and a rename: a failure leaves no partial file and keeps an earlier one.
-    // Throws std::system_error naming the path, or std::runtime_error when the encoder fails.
+    // Writes a rendered picture in the format its name's extension says (PictureFile; PNG at 8 bits a sample, as
+    // drawn), through "<path>.part" and a rename: a failure leaves no partial file and keeps an earlier one.
+    // Throws as PictureFile::Save.
     static void Write(const QImage& picture, const std::filesystem::path& path);
 };
 

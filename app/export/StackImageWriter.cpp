@@ -5,6 +5,7 @@
 #include "export/ExportError.h"
 #include "export/JxlNative.h"
 #include "export/PictureShape.h"
+#include "export/SampleByte.h"
 #include "stores/AtomicFile.h"
 
 #include <fmt/format.h>
@@ -26,12 +27,6 @@ namespace {
 constexpr float JxlDistance = 0.1F;
 // The largest width and height a JPEG file can state.
 constexpr int JpegMaximumSide = 65535;
-
-// The 8-bit value nearest to a 16-bit one, (s x 255 + 32767) / 65535 in integers: 32767 gives 127, 32768 gives 128.
-// The multiply, add and shift give exactly that quotient for every 16-bit s, without a division.
-std::uint8_t ToByte(std::uint16_t sample) {
-    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(sample) * 255U + 32895U) >> 16);
-}
 
 struct CompressorDeleter {
     void operator()(void* compressor) const { tjDestroy(compressor); }

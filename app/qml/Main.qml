@@ -300,6 +300,8 @@ ApplicationWindow {
     // A folder dialog gives one folder: several come from "Add multiple folders" or typed "; "-joined.
     FolderDialog {
         id: browseDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: browseDialog }
         objectName: "BrowseDialog"
         // Opened with its path box ready for typing.
         onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
@@ -317,6 +319,8 @@ ApplicationWindow {
     // A cancelled choice changes nothing.
     FileDialog {
         id: openFileDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: openFileDialog }
         objectName: "OpenFileDialog"
         // Opened with its path box ready for typing.
         onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
@@ -333,6 +337,8 @@ ApplicationWindow {
     }
     FolderDialog {
         id: pickerRootDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: pickerRootDialog }
         objectName: "PickerRootDialog"
         // Opened with its path box ready for typing.
         onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)

@@ -232,6 +232,8 @@ Rectangle {
 
     FileDialog {
         id: starDbDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: starDbDialog }
         objectName: "StarDbFileDialog"
         title: "Choose the star database file"
         fileMode: FileDialog.OpenFile

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -45,8 +44,7 @@ Flyout {
             tip: "The picture as shown, with its annotations (JPEG or PNG). Press 1:1 first for the full size."
             onClicked: {
                 menu.close()
-                savePictureDialog.selectedFile = menu.save.SuggestedPictureFileName() + ".jpg"
-                savePictureDialog.open()
+                savePictureDialog.openNear(menu.viewModel.Scan.FolderPath, menu.save.SuggestedPictureFileName() + ".jpg")
             }
         }
         MenuRow {
@@ -65,32 +63,25 @@ Flyout {
             tip: "The stack itself: 32-bit FITS with its sky solution, or full-size JPEG / JPEG XL (no annotations)"
             onClicked: {
                 menu.close()
-                saveStackDialog.selectedFile = menu.save.SuggestedStackFileName()
-                saveStackDialog.open()
+                saveStackDialog.openNear(menu.viewModel.Scan.FolderPath, menu.save.SuggestedStackFileName())
             }
         }
     }
 
-    FileDialog {
+    VSaveDialog {
         id: savePictureDialog
         objectName: "SaveShownPictureDialog"
         title: menu.save.PictureDialogTitle
-        fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
         defaultSuffix: "jpg"
         nameFilters: menu.save.PictureFileTypes
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: menu.save.SavePictureAsync(selectedFile)
+        onChosen: (file) => menu.save.SavePictureAsync(file)
     }
-    FileDialog {
+    VSaveDialog {
         id: saveStackDialog
         objectName: "SaveStackDialog"
         title: menu.save.StackDialogTitle
-        fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
         defaultSuffix: "fits"
         nameFilters: menu.save.StackFileTypes
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: menu.save.SaveStackAsync(selectedFile)
+        onChosen: (file) => menu.save.SaveStackAsync(file)
     }
 }

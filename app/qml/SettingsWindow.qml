@@ -297,7 +297,7 @@ Window {
                                 resetText: "Default"
                                 resetShown: settingsWindow.viewModel.Settings.TemporaryFolderIsCustom
                                 buttonsEnabled: !settingsWindow.viewModel.Stack.IsStacking
-                                onChoose: temporaryFolderDialog.open()
+                                onChoose: temporaryFolderDialog.openNear("")
                                 onReset: settingsWindow.viewModel.Settings.SetTemporaryFolder("")
                             }
                             Small {
@@ -532,6 +532,8 @@ Window {
 
     FileDialog {
         id: programDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: programDialog }
         property QtObject row
         function ask(setting) {
             row = setting
@@ -547,12 +549,11 @@ Window {
         }
     }
 
-    FolderDialog {
+    VFolderDialog {
         id: temporaryFolderDialog
         title: "Choose the folder for temporary files (on a disk with plenty of room)"
-        options: FolderDialog.DontUseNativeDialog
-        onAccepted: {
-            const path = settingsWindow.localPath(selectedFolder)
+        onChosen: (folder) => {
+            const path = settingsWindow.localPath(folder)
             if (path !== "")
                 settingsWindow.viewModel.Settings.SetTemporaryFolder(path)
         }

@@ -2,10 +2,15 @@
 
 #include "decoders/ClipboardPictures.h"
 #include "viewmodels/annotate/AnnotateViewModel.h"
+#include "window/EditorSaveActions.h"
 
 namespace halvorn::app {
 
 AnnotateActions::AnnotateActions(AnnotateViewModel& model, QObject* parent) : QObject(parent), m_model(model) {}
+
+QStringList AnnotateActions::PictureFileTypes() {
+    return EditorSaveActions::PictureFileTypes();
+}
 
 void AnnotateActions::Choose(const QUrl& file) {
     if (file.isLocalFile()) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QUrl>
 
 namespace halvorn::app {
@@ -14,11 +15,14 @@ class AnnotateViewModel;
 // clipboard of the window it shows in. Stops silently when the file has no local path.
 class AnnotateActions final : public QObject {
     Q_OBJECT
+    // The save dialog's file types: every format a finished picture is saved in.
+    Q_PROPERTY(QStringList PictureFileTypes READ PictureFileTypes CONSTANT)
 
 public:
     explicit AnnotateActions(AnnotateViewModel& model, QObject* parent = nullptr);
 
     void Attach(QQuickWindow& window) { m_window = &window; }
+    static QStringList PictureFileTypes();
 
     Q_INVOKABLE void Choose(const QUrl& file);
     Q_INVOKABLE void Save(const QUrl& file);

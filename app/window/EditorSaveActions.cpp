@@ -1,6 +1,7 @@
 #include "window/EditorSaveActions.h"
 
 #include "decoders/ClipboardPictures.h"
+#include "export/PictureFile.h"
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include <QDir>
@@ -72,6 +73,14 @@ QString EditorSaveActions::LayersFileName() const {
     // The model's own name, with the stem cleaned before the layer's suffix is put after it.
     const std::string suffix = m_model.HasStars() ? "_starless" : "_linear";
     return QString::fromStdString(CleanStem(m_model.Source().FileStem) + suffix + LayersExtension);
+}
+
+QStringList EditorSaveActions::PictureFileTypes() {
+    QStringList types;
+    for (const std::string_view type : PictureFile::FileTypes) {
+        types.push_back(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())));
+    }
+    return types;
 }
 
 std::optional<QString> EditorSaveActions::LocalPath(const QUrl& chosen) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -26,6 +27,7 @@ class EditorSaveActions : public QObject {
     QML_UNCREATABLE("Made by the editor window's controller")
     Q_PROPERTY(QUrl StartFolder READ StartFolder NOTIFY StartFolderChanged)
     Q_PROPERTY(QString PictureFileName READ PictureFileName CONSTANT)
+    Q_PROPERTY(QStringList PictureFileTypes READ PictureFileTypes CONSTANT)
     Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY LayersFileNameChanged)
 
 public:
@@ -49,6 +51,8 @@ public:
 
     QUrl StartFolder() const;
     QString PictureFileName() const;
+    // The picture dialog's file types: every format a finished picture is saved in, JPEG first.
+    static QStringList PictureFileTypes();
     QString LayersFileName() const;
 
     Q_INVOKABLE void OnSave(const QUrl& file);

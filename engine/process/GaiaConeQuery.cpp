@@ -2,6 +2,7 @@
 
 #include "common/HttpClient.h"
 #include "common/OperationErrors.h"
+#include "common/PartFile.h"
 #include "process/GaiaCone.h"
 
 #include <fmt/format.h>
@@ -45,20 +46,19 @@ void WriteCache(const std::filesystem::path& path, const std::string& header, co
         return;
     }
     static std::atomic<unsigned> s_writes = 0;
-    std::filesystem::path part = path;
-    part += fmt::format(".{}-{}.part", ::getpid(), s_writes++);
+    PartFile part(path, fmt::format("{}-{}", ::getpid(), s_writes++));
     {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        std::ofstream out(part.Part(), std::ios::binary | std::ios::trunc);
         out << header << '\n' << answer;
         out.flush();
         if (!out) {
-            std::filesystem::remove(part, error);
             return;
         }
     }
-    std::filesystem::rename(part, path, error);
-    if (error) {
-        std::filesystem::remove(part, error);
+    try {
+        part.Commit();
+    } catch (const std::filesystem::filesystem_error&) {
+        // Left uncached; the part file goes with `part`.
     }
 }
 

@@ -1,5 +1,6 @@
 #include "solve/StarDatabaseWriter.h"
 
+#include "common/PartFile.h"
 #include "solve/StarDatabaseFormat.h"
 
 #include <fmt/format.h>
@@ -28,11 +29,12 @@ constexpr size_t ChunkBytes = size_t{1} << 20;
                                             std::error_code(error, std::generic_category()));
 }
 
-// The part file: a placeholder for the header, then the sections written in chunks that also feed the checksum.
-// It is removed again unless it is committed.
-class PartFile {
+// The file being written under its part name: a placeholder for the header, then the sections written in chunks
+// that also feed the checksum. Its part file is removed again unless it is committed.
+class DatabaseFile {
 public:
-    explicit PartFile(std::filesystem::path path) : m_path(std::move(path)), m_file(std::fopen(m_path.c_str(), "wb")) {
+    explicit DatabaseFile(const std::filesystem::path& path)
+        : m_part(path), m_path(m_part.Part()), m_file(std::fopen(m_path.c_str(), "wb")) {
         if (m_file == nullptr) {
             ThrowWriteError(m_path, errno);
         }
@@ -41,17 +43,13 @@ public:
         m_length = Format::HeaderBytes;
         m_buffer.reserve(ChunkBytes);
     }
-    ~PartFile() {
+    ~DatabaseFile() {
         if (m_file != nullptr) {
             std::fclose(m_file);
         }
-        if (!m_committed) {
-            std::error_code ignored;
-            std::filesystem::remove(m_path, ignored);
-        }
     }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
+    DatabaseFile(const DatabaseFile&) = delete;
+    DatabaseFile& operator=(const DatabaseFile&) = delete;
 
     // Appends `size` bytes that `fill` writes at the pointer it is given.
     template <class Fill> void Append(size_t size, Fill&& fill) {
@@ -74,7 +72,7 @@ public:
     }
 
     // Writes the header over the placeholder at the start of the file, closes it and renames it to its final name.
-    void Commit(std::span<const std::byte> header, const std::filesystem::path& finalPath) {
+    void Commit(std::span<const std::byte> header) {
         Flush();
         if (std::fseek(m_file, 0, SEEK_SET) != 0) {
             ThrowWriteError(m_path, errno);
@@ -84,8 +82,7 @@ public:
         if (std::fclose(file) != 0) {
             ThrowWriteError(m_path, errno);
         }
-        std::filesystem::rename(m_path, finalPath);
-        m_committed = true;
+        m_part.Commit();
     }
 
 private:
@@ -95,12 +92,12 @@ private:
         }
     }
 
+    PartFile m_part;
     std::filesystem::path m_path;
     std::FILE* m_file;
     std::vector<std::byte> m_buffer;
     std::uint64_t m_checksum = Format::ChecksumBasis;
     std::int64_t m_length = 0;
-    bool m_committed = false;
 };
 
 void CheckContent(const StarDatabaseWriter::Content& content, int formatVersion) {
@@ -133,9 +130,7 @@ std::int64_t StarDatabaseWriter::Write(const Content& content, int formatVersion
     const std::int64_t patternBytes = compact ? Format::CompactPatternBytes : Format::WidePatternBytes;
     const std::int64_t slotBytes = compact ? Format::CompactSlotBytes : Format::WideSlotBytes;
 
-    std::filesystem::path partPath = path;
-    partPath += ".part";
-    PartFile part(partPath);
+    DatabaseFile part(path);
     std::array<std::int64_t, Format::SectionCount> offsets{};
     std::array<std::int64_t, Format::SectionCount> lengths{};
     const auto section = [&](Format::Section which, auto&& writeAll) {
@@ -228,7 +223,7 @@ std::int64_t StarDatabaseWriter::Write(const Content& content, int formatVersion
         Format::Write(entry + 8, lengths[k]);
     }
     const std::int64_t length = part.Length();
-    part.Commit(header, path);
+    part.Commit(header);
     return length;
 }
 

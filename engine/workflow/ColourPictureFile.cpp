@@ -1,6 +1,7 @@
 #include "workflow/ColourPictureFile.h"
 
 #include "common/AsciiCase.h"
+#include "common/PartFile.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
@@ -104,16 +105,9 @@ void WriteFits(const ColourPicture& picture, const std::filesystem::path& path,
     for (const std::vector<float>& plane : picture.Linear) {
         planes.emplace_back(plane);
     }
-    std::filesystem::path part = path;
-    part += ".part";
-    try {
+    WriteThroughPart(path, [&](const std::filesystem::path& part) {
         FitsWriter::WritePlanes(part, planes, picture.Image.Width, picture.Image.Height, &cards);
-        std::filesystem::rename(part, path);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw;
-    }
+    });
 }
 
 } // namespace halvorn::ColourPictureFile

@@ -9,6 +9,7 @@
 #include "stacking/buildup/BuildUpRegion.h"
 #include "stacking/buildup/BuildUpSnapshots.h"
 #include "stacking/buildup/HalfFloat.h"
+#include "stores/AtomicFile.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -180,12 +181,7 @@ int RunBuildUpCrops(Arguments args) {
     }
     const Json windowJson{{"X", window.X}, {"Y", window.Y}, {"Width", window.Width}, {"Height", window.Height}};
     const std::filesystem::path windowPath = *out / "window.json";
-    {
-        std::filesystem::path part = windowPath;
-        part += ".part";
-        std::ofstream(part) << windowJson.dump(2) << "\n";
-        std::filesystem::rename(part, windowPath);
-    }
+    app::AtomicFile::Write(windowPath, windowJson.dump(2) + "\n");
     fmt::print("{}\n", Json{{"Window", windowJson}, {"Crops", files}}.dump(2));
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "export/StackImageWriter.h"
+#include "export/PictureFile.h"
 #include "shared/FinishedPicture.h"
 
 #include <filesystem>
@@ -22,11 +22,7 @@ int RunExport(Arguments args) {
             "hvtool export writes JPEG (.jpg, .jpeg) or JPEG XL (.jxl) pictures; '{}' is neither.", output.string()));
     }
     const StretchedImage image = tools::FinishedPicture::Read(args[0]);
-    if (jpeg) {
-        app::StackImageWriter::WriteJpeg(image, output);
-    } else {
-        app::StackImageWriter::WriteJxl(image, output);
-    }
+    app::PictureFile::Save(image, output);
     nlohmann::ordered_json result;
     result["Output"] = output.string();
     result["Format"] = jpeg ? "JPEG" : "JPEG XL";

@@ -8,6 +8,7 @@
 #include "common/PartFile.h"
 #include "edit/EditPipeline.h"
 #include "edit/TiffWriter.h"
+#include "export/PictureFile.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -167,11 +168,7 @@ Json Render(const Options& options, const std::stop_token& stop) {
         result["Channels"] = 3;
     } else if (mode == RenderMode::Full) {
         const StretchedImage image = pipeline.RenderFull(report, stop);
-        if (options.Out.extension() == ".png") {
-            WritePng16(options.Out, image);
-        } else {
-            WriteThroughPart(options.Out, [&](const std::filesystem::path& part) { TiffWriter::Write(part, image); });
-        }
+        app::PictureFile::Save(image, options.Out);
         result["Width"] = image.Width;
         result["Height"] = image.Height;
         result["Channels"] = image.Channels;

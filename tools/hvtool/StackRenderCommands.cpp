@@ -7,6 +7,7 @@
 #include "display/StackPreview.h"
 #include "display/StarSnrOfPlanes.h"
 #include "display/StretchLevel.h"
+#include "export/PictureFile.h"
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
 #include "pictures/FitsReader.h"
@@ -133,7 +134,7 @@ int RunStackExport(Arguments args) {
     const RenderArguments parsed = ParseRenderArguments(args, StackExportUsage);
     const FitsImage stack = FitsReader::Read(parsed.Input);
     const StretchedImage image = StackExport::Render(stack, parsed.Level, parsed.Side);
-    WritePng16(parsed.Output, image);
+    app::PictureFile::Save(image, parsed.Output);
     const Json result{{"File", parsed.Input.string()},
                       {"Output", parsed.Output.string()},
                       {"Width", image.Width},

@@ -7,7 +7,6 @@
 
 #include "common/EchoedText.h"
 #include "common/NumberCulture.h"
-#include "common/PartFile.h"
 #include "edit/StarStretchOptions.h"
 #include "workflow/reviews/ReviewFactory.h"
 #include "workflow/reviews/Reviews.h"
@@ -95,7 +94,7 @@ WindowArea WindowOf(const std::string& text) {
 }
 
 void WritePicture(const std::string& path, const PreviewImage& picture) {
-    WriteThroughPart(path, [&](const std::filesystem::path& part) { WritePng(part, picture); });
+    WritePng(path, picture);
 }
 
 // The reviews that work on the whole picture reduced.

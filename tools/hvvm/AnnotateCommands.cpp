@@ -134,13 +134,11 @@ void SetMember(app::AnnotateViewModel& model, const std::string& name, const std
     }
 }
 
-void WritePng(const QImage& image, const std::string& path) {
-    const std::string part = path + ".part";
-    if (image.isNull() || !image.save(QString::fromStdString(part), "PNG")) {
-        std::filesystem::remove(part);
+void WriteShownPng(const QImage& image, const std::string& path) {
+    if (image.isNull()) {
         throw std::runtime_error("hvvm: could not write " + path + ": no picture is shown.");
     }
-    std::filesystem::rename(part, path);
+    SavePng(image, path);
 }
 
 } // namespace
@@ -213,7 +211,7 @@ Json RunAnnotateShow(Session& session, const Arguments& args) {
         throw std::invalid_argument("usage: hvvm annotate-show OUT.png");
     }
     WaitIdle(session);
-    WritePng(Annotate(session).Picture(), args[0]);
+    WriteShownPng(Annotate(session).Picture(), args[0]);
     return StateJson(session);
 }
 

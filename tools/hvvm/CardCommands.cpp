@@ -54,12 +54,7 @@ Json RunStarField(Session& session, const Arguments& args) {
             QPainter painter(&picture);
             app::StarFieldPicture::Paint(painter, size, session.Night);
         }
-        const std::filesystem::path out(png);
-        const std::filesystem::path part(png + ".part");
-        if (!picture.save(QString::fromStdString(part.string()), "PNG")) {
-            throw std::runtime_error("hvvm: could not write " + png);
-        }
-        std::filesystem::rename(part, out);
+        SavePng(picture, png);
     }
     return Json{{"Stars", stars.size()}, {"Halos", halos}};
 }

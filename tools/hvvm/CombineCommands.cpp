@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "colour/ColourPalette.h"
+#include "common/PartFile.h"
 #include "pictures/FitsWriter.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtServices.h"
@@ -73,10 +74,9 @@ void WriteFits(const StackFilesResult& result, const std::filesystem::path& path
         planes.emplace_back(plane);
     }
     const FitsWriter::Cards cards{{"OBJECT", result.Target}};
-    std::filesystem::path part = path;
-    part += ".part";
-    FitsWriter::WritePlanes(part, planes, result.Width, result.Height, &cards);
-    std::filesystem::rename(part, path);
+    WriteThroughPart(path, [&](const std::filesystem::path& part) {
+        FitsWriter::WritePlanes(part, planes, result.Width, result.Height, &cards);
+    });
 }
 
 Json StateJson(const app::CombineStacksViewModel& model) {

@@ -101,11 +101,7 @@ void WritePng(const QImage& image, const std::string& path) {
     if (image.isNull()) {
         return;
     }
-    WriteThroughPart(path, [&](const std::filesystem::path& part) {
-        if (!image.save(QString::fromStdString(part.string()), "PNG")) {
-            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
-        }
-    });
+    SavePng(image, path);
 }
 
 // The values after each option of a command: "--png OUT" gives png = OUT; anything else is refused.

@@ -88,11 +88,7 @@ Json RunHistogramPlot(Session& session, const Arguments& args) {
         QPainter painter(&image);
         app::HistogramPicture::Paint(painter, QSizeF(width, height), plot, session.Night);
     }
-    const std::filesystem::path part = out.string() + ".part";
-    if (!image.save(QString::fromStdString(part.string()), "PNG")) {
-        throw std::runtime_error("hvvm: could not write " + part.string());
-    }
-    std::filesystem::rename(part, out);
+    SavePng(image, out.string());
     const auto lines = app::HistogramPicture::LinesOf(plot, width);
     return {{"Path", out.string()},
             {"Width", width},

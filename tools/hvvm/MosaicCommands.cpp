@@ -91,9 +91,7 @@ void SavePreview(const PreviewImage& picture, const std::string& path, const cha
     if (picture.Width <= 0)
         throw std::invalid_argument(std::string("hvvm mosaic preview: ") + missing + ".");
     const QImage image(picture.Pixels.data(), picture.Width, picture.Height, picture.Width * 4, QImage::Format_ARGB32);
-    if (!image.save(QString::fromStdString(path), "PNG")) {
-        throw std::runtime_error("hvvm mosaic preview: could not write " + path);
-    }
+    SavePng(image, path);
 }
 
 Json OptionJson(const app::MosaicViewModel& model, std::string_view name) {
@@ -380,9 +378,7 @@ Json Canvas(Session& session, app::MosaicViewModel& model, const Arguments& args
         QPainter painter(&picture);
         app::MosaicLayoutPainter::Paint(painter, size, layout, model.OutlinedPanelIndex());
         painter.end();
-        if (!picture.save(QString::fromStdString(*png), "PNG")) {
-            throw std::runtime_error("hvvm mosaic canvas: could not write " + *png);
-        }
+        SavePng(picture, *png);
     }
     const auto at = app::MosaicLayoutPainter::MetricsOf(size, layout);
     return Json{{"OffsetX", at.OffsetX},

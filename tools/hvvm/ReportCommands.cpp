@@ -96,7 +96,7 @@ Json Marks(const std::vector<app::RibbonPainter::Mark>& marks) {
 void SavePng(const QImage& picture, const std::string& path) {
     WriteThroughPart(path, [&](const std::filesystem::path& part) {
         if (!picture.save(QString::fromStdString(part.string()), "PNG")) {
-            throw std::runtime_error(fmt::format("Could not write {}.", part.string()));
+            throw std::runtime_error(fmt::format("Could not write {}.", path));
         }
     });
 }

@@ -252,14 +252,9 @@ void SavePicture(const QImage& image, const std::string& path, const char* what)
     if (image.isNull()) {
         throw std::invalid_argument(std::string("hvvm workflow review: there is no ") + what + " picture to save.");
     }
-    const std::string part = path + ".part";
-    if (!image.save(QString::fromStdString(part), "PNG")) {
-        throw std::runtime_error("hvvm workflow review: could not write " + EchoedText(path) + ".");
-    }
-    std::error_code error;
-    std::filesystem::rename(part, path, error);
-    if (error) {
-        std::filesystem::remove(part, error);
+    try {
+        SavePng(image, path);
+    } catch (const std::exception&) {
         throw std::runtime_error("hvvm workflow review: could not write " + EchoedText(path) + ".");
     }
 }

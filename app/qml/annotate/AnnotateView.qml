@@ -194,8 +194,7 @@ Item {
             model: view.model
             controller: view.controller
             onSave: {
-                saveDialog.selectedFile = saveDialog.currentFolder + "/" + view.model.SuggestedName
-                saveDialog.open()
+                saveDialog.openNear("", view.model.SuggestedName)
             }
             onCopy: view.actions.Copy()
         }
@@ -203,6 +202,8 @@ Item {
 
     FileDialog {
         id: openDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: openDialog }
         objectName: "AnnotateOpenDialog"
         title: "Choose a picture to annotate"
         fileMode: FileDialog.OpenFile
@@ -217,21 +218,12 @@ Item {
                 view.actions.Choose(urls[0])
         }
     }
-    FileDialog {
+    VSaveDialog {
         id: saveDialog
         objectName: "AnnotateSaveDialog"
         title: "Save the annotated picture"
-        fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
         defaultSuffix: "jpg"
-        nameFilters: ["JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)",
-                      "JPEG XL picture (16-bit) (*.jxl)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: view.actions.Save(selectedFile)
-        function acceptPaths(urls) {
-            close()
-            if (urls.length > 0)
-                view.actions.Save(urls[0])
-        }
+        nameFilters: view.actions.PictureFileTypes
+        onChosen: (file) => view.actions.Save(file)
     }
 }

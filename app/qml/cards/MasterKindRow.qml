@@ -42,6 +42,8 @@ RowLayout {
     }
     FileDialog {
         id: fileDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: fileDialog }
         title: "Choose a master " + row.kindName.toLowerCase()
         options: FileDialog.DontUseNativeDialog
         nameFilters: ["FITS and XISF files (*.fits *.fit *.fts *.xisf)", "All files (*)"]

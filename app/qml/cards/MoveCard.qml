@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -76,7 +75,7 @@ ModalCard {
                 VButton {
                     objectName: "MoveRootBrowseButton"
                     text: "Browse…"
-                    onClicked: rootDialog.open()
+                    onClicked: rootDialog.openNear("")
                 }
             }
             Muted {
@@ -114,12 +113,11 @@ ModalCard {
                     onClicked: move.panel.ConfirmMoveCommand.Run()
                 }
             }
-            FolderDialog {
+            VFolderDialog {
                 id: rootDialog
                 objectName: "MoveRootDialog"
                 title: "Choose the destination folder"
-                options: FolderDialog.DontUseNativeDialog
-                onAccepted: move.panel.TakeBrowsedRoot(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+                onChosen: (folder) => move.panel.TakeBrowsedRoot(decodeURIComponent(folder.toString().replace(/^file:\/\//, "")))
             }
         }
     }

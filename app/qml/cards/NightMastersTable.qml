@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -74,7 +73,7 @@ ColumnLayout {
             VButton {
                 enabled: !table.busy && !(night.modelData?.IsFinding ?? true)
                 text: "Find…"
-                onClicked: folderDialog.open()
+                onClicked: folderDialog.openNear(night.modelData?.SuggestedFolder ?? "")
             }
             VButton {
                 visible: night.modelData?.CanCopy ?? false
@@ -82,14 +81,11 @@ ColumnLayout {
                 text: "↑ Same"
                 onClicked: night.modelData.CopyPrevious()
             }
-            FolderDialog {
+            VFolderDialog {
                 id: folderDialog
                 objectName: "NightFindDialog"
                 title: "Choose a folder of masters for " + (night.modelData?.Label ?? "")
-                options: FolderDialog.DontUseNativeDialog
-                currentFolder: (night.modelData?.SuggestedFolder ?? "") === "" ? ""
-                                                                            : "file://" + night.modelData.SuggestedFolder
-                onAccepted: night.modelData.FindIn(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+                onChosen: (folder) => night.modelData?.FindIn(decodeURIComponent(folder.toString().replace(/^file:\/\//, "")))
             }
         }
     }

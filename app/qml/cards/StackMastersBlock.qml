@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -78,7 +77,7 @@ ColumnLayout {
             objectName: "StackFindMastersButton"
             enabled: !block.busy && !block.masters.IsFindingMasters
             text: "Find masters…"
-            onClicked: mastersFolder.open()
+            onClicked: mastersFolder.openNear(block.masters.SuggestedFolder)
         }
         VButton {
             objectName: "StackResetMastersButton"
@@ -87,11 +86,9 @@ ColumnLayout {
             onClicked: block.masters.AutoAssignMasters()
         }
     }
-    FolderDialog {
+    VFolderDialog {
         id: mastersFolder
         title: "Choose a folder of calibration masters"
-        options: FolderDialog.DontUseNativeDialog
-        currentFolder: block.masters.SuggestedFolder === "" ? "" : "file://" + block.masters.SuggestedFolder
-        onAccepted: block.masters.FindMasters(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+        onChosen: (folder) => block.masters.FindMasters(decodeURIComponent(folder.toString().replace(/^file:\/\//, "")))
     }
 }

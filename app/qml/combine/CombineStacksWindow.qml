@@ -339,6 +339,8 @@ ApplicationWindow {
 
     FileDialog {
         id: addDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: addDialog }
         objectName: "CombineAddDialog"
         title: "Add stacks"
         fileMode: FileDialog.OpenFiles

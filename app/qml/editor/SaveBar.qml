@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -44,11 +43,7 @@ Rectangle {
             Layout.fillWidth: true
             ToolTip.visible: hovered
             ToolTip.text: "JPEG, JPEG XL or a 16-bit TIFF, at full size"
-            onClicked: {
-                savePictureDialog.currentFolder = bar.saving.StartFolder
-                savePictureDialog.selectedFile = bar.saving.StartFolder + "/" + bar.saving.PictureFileName
-                savePictureDialog.open()
-            }
+            onClicked: savePictureDialog.openIn(bar.saving.StartFolder, bar.saving.PictureFileName)
         }
         VButton {
             objectName: "CopyPictureButton"
@@ -91,11 +86,7 @@ Rectangle {
             Layout.alignment: Qt.AlignLeft
             ToolTip.visible: hovered
             ToolTip.text: "The picture, or the picture without stars and the stars alone, as unstretched FITS or 32-bit float TIFF files for another program"
-            onClicked: {
-                saveLayersDialog.currentFolder = bar.saving.StartFolder
-                saveLayersDialog.selectedFile = bar.saving.StartFolder + "/" + bar.saving.LayersFileName
-                saveLayersDialog.open()
-            }
+            onClicked: saveLayersDialog.openIn(bar.saving.StartFolder, bar.saving.LayersFileName)
         }
         VButton {
             objectName: "SaveStacksLink"
@@ -106,41 +97,30 @@ Rectangle {
             Layout.alignment: Qt.AlignLeft
             ToolTip.visible: hovered
             ToolTip.text: "Copies of the stack FITS files the picture is made from, every filter's, into a folder you choose, as they came from stacking"
-            onClicked: {
-                saveStacksDialog.currentFolder = bar.saving.StartFolder
-                saveStacksDialog.open()
-            }
+            onClicked: saveStacksDialog.openIn(bar.saving.StartFolder)
         }
     }
 
-    FileDialog {
+    VSaveDialog {
         id: savePictureDialog
         objectName: "SavePictureDialog"
         title: "Save the picture"
-        fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
         defaultSuffix: "jpg"
-        nameFilters: ["JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)",
-                      "JPEG XL picture (16-bit) (*.jxl)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: bar.saving.OnSave(selectedFile)
+        nameFilters: bar.saving.PictureFileTypes
+        onChosen: (file) => bar.saving.OnSave(file)
     }
-    FileDialog {
+    VSaveDialog {
         id: saveLayersDialog
         objectName: "SaveLayersDialog"
         title: "Save the linear layers"
-        fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
         defaultSuffix: "fits"
         nameFilters: ["FITS image (*.fits *.fit *.fts)", "TIFF image (32-bit float) (*.tif *.tiff)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: bar.saving.OnSaveLayers(selectedFile)
+        onChosen: (file) => bar.saving.OnSaveLayers(file)
     }
-    FolderDialog {
+    VFolderDialog {
         id: saveStacksDialog
         objectName: "SaveStacksDialog"
         title: "Choose the folder to save the stacks in"
-        options: FolderDialog.DontUseNativeDialog
-        onAccepted: bar.saving.OnSaveStacks(selectedFolder)
+        onChosen: (folder) => bar.saving.OnSaveStacks(folder)
     }
 }

@@ -90,6 +90,8 @@ Flyout {
 
     FileDialog {
         id: starsFromFileDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: starsFromFileDialog }
         objectName: "StarsFromFileDialog"
         title: "The picture to take the stars from"
         fileMode: FileDialog.OpenFile

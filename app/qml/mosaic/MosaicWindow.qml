@@ -526,7 +526,7 @@ ApplicationWindow {
                     objectName: "SaveMosaicButton"
                     text: "Save Mosaic"
                     enabled: mosaicWindow.vm.CanSave
-                    onClicked: saveDialog.open()
+                    onClicked: saveDialog.openNear("", "")
                 }
                 Button {
                     objectName: "StitchButton"
@@ -556,6 +556,8 @@ ApplicationWindow {
 
     FileDialog {
         id: addDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: addDialog }
         objectName: "MosaicAddDialog"
         title: "Add mosaic panels"
         fileMode: FileDialog.OpenFiles
@@ -568,19 +570,16 @@ ApplicationWindow {
             mosaicWindow.vm.AddFiles(paths)
         }
     }
-    FileDialog {
+    VSaveDialog {
         id: saveDialog
         objectName: "MosaicSaveDialog"
         title: "Save the mosaic"
-        fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
         defaultSuffix: "fits"
         nameFilters: ["32-bit Linear FITS (with WCS) (*.fits *.fit *.fts)", "32-bit linear TIFF (*.tif *.tiff)",
                       "16-bit TIFF (auto-stretched) (*.tif *.tiff)", "JPEG picture (auto-stretched) (*.jpg *.jpeg)",
                       "JPEG XL picture (16-bit) (*.jxl)"]
-        options: FileDialog.DontUseNativeDialog
         // The chosen type tells the two TIFF types apart.
-        onAccepted: mosaicWindow.vm.SaveResult(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")),
-                                               selectedNameFilter.name === "32-bit linear TIFF")
+        onChosen: (file) => mosaicWindow.vm.SaveResult(decodeURIComponent(file.toString().replace(/^file:\/\//, "")),
+                                                       selectedNameFilter.name === "32-bit linear TIFF")
     }
 }

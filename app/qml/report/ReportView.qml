@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
@@ -19,16 +18,13 @@ FocusScope {
     Keys.onEnterPressed: if (view.hasReport) view.report.OpenReportFrame()
 
     // The card is written only once a file is chosen; cancelling is silent.
-    FileDialog {
+    VSaveDialog {
         id: shareSaveDialog
         objectName: "ShareSaveDialog"
         title: "Save the night report"
-        fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
         defaultSuffix: "png"
         nameFilters: ["PNG image (*.png)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: view.report.SaveShareImage(selectedFile)
+        onChosen: (file) => view.report.SaveShareImage(file)
     }
 
     VText {
@@ -109,8 +105,7 @@ FocusScope {
                             objectName: "ShareSaveImageItem"
                             text: "Save image…"
                             onTriggered: {
-                                shareSaveDialog.selectedFile = shareSaveDialog.currentFolder + "/" + view.report.ShareFileName
-                                shareSaveDialog.open()
+                                shareSaveDialog.openNear("", view.report.ShareFileName)
                             }
                         }
                         MenuItem {

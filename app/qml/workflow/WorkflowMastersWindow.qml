@@ -128,7 +128,7 @@ ApplicationWindow {
                         Layout.leftMargin: 8
                         text: "Find in folder…"
                         enabled: !mastersWindow.vm.Adding
-                        onClicked: findDialog.open()
+                        onClicked: findDialog.openNear("")
                         ToolTip.visible: hovered
                         ToolTip.delay: 500
                         ToolTip.text: "Look through a folder and its subfolders for master darks, flats, dark flats and biases"
@@ -165,6 +165,8 @@ ApplicationWindow {
 
     FileDialog {
         id: addFilesDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: addFilesDialog }
         objectName: "MastersAddFilesDialog"
         title: "Choose master dark, flat, dark flat or bias files"
         fileMode: FileDialog.OpenFiles
@@ -173,12 +175,11 @@ ApplicationWindow {
         onAccepted: mastersWindow.vm.AddFiles(selectedFiles)
     }
 
-    FolderDialog {
+    VFolderDialog {
         id: findDialog
         objectName: "MastersFindDialog"
         title: "Choose the folder with your master dark, flat, dark flat and bias frames"
-        options: FolderDialog.DontUseNativeDialog
-        onAccepted: mastersWindow.vm.FindInFolder(selectedFolder)
+        onChosen: (folder) => mastersWindow.vm.FindInFolder(folder)
     }
 
     NightMastersWindow {

@@ -152,7 +152,7 @@ ApplicationWindow {
                             enabled: workflowWindow.viewModel.Idle
                             ToolTip.visible: hovered
                             ToolTip.text: "Save this workflow's settings (which steps are on, and every step's settings) to a file"
-                            onClicked: workflowSaveDialog.open()
+                            onClicked: workflowSaveDialog.openNear("", "")
                         }
                         VButton {
                             objectName: "LoadSettingsButton"
@@ -477,19 +477,18 @@ ApplicationWindow {
             }
         }
     }
-    FileDialog {
+    VSaveDialog {
         id: workflowSaveDialog
         objectName: "WorkflowSaveDialog"
         title: "Save the workflow's settings"
-        fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
         defaultSuffix: "vdflow"
         nameFilters: ["Veldrin workflow settings (*.vdflow)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: workflowWindow.viewModel.SaveSettings(selectedFile)
+        onChosen: (file) => workflowWindow.viewModel.SaveSettings(file)
     }
     FileDialog {
         id: workflowLoadDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: workflowLoadDialog }
         objectName: "WorkflowLoadDialog"
         title: "Load workflow settings"
         fileMode: FileDialog.OpenFile

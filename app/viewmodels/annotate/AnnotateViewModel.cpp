@@ -3,8 +3,7 @@
 #include "decoders/ClipboardPictures.h"
 #include "decorations/ObjectInsets.h"
 #include "decorations/PictureFrame.h"
-#include "edit/TiffWriter.h"
-#include "export/StackImageWriter.h"
+#include "export/PictureFile.h"
 #include "process/PictureSolver.h"
 #include "services/NightVision.h"
 #include "viewmodels/AsyncRunner.h"
@@ -20,7 +19,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 namespace halvorn::app {
 namespace {
@@ -45,28 +43,6 @@ QImage ForScreen(QImage composed, const NightVision& night) {
     const NightVision::Bgra mapped = night.MapBgra(pixels);
     std::memcpy(composed.bits(), mapped->data(), std::min(bytes, mapped->size()));
     return composed;
-}
-
-// Writes the picture by the path's extension: JPEG, JPEG XL, otherwise 16-bit TIFF, always through "<path>.part".
-void WritePicture(const StretchedImage& picture, const fs::path& path) {
-    if (StackImageWriter::IsJpeg(path)) {
-        StackImageWriter::WriteJpeg(picture, path);
-        return;
-    }
-    if (StackImageWriter::IsJxl(path)) {
-        StackImageWriter::WriteJxl(picture, path);
-        return;
-    }
-    const fs::path part = fs::path(path.string() + ".part");
-    try {
-        TiffWriter::Write(part, picture);
-        fs::rename(part, path);
-    } catch (...) {
-        // A failed save leaves no half-written file beside the picture.
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        throw;
-    }
 }
 
 QString Q(const std::string& text) {
@@ -378,7 +354,7 @@ void AnnotateViewModel::SaveAsync(const QString& path) {
     m_runner.Start<bool>(
         [full = m_full, notes = NotesNow(), insets = InsetsNow(), target = fs::path(path.toStdString())](
             std::stop_token) {
-            WritePicture(AnnotatedPicture::ToStretched(AnnotatedPicture::Compose(*full, notes, insets)), target);
+            PictureFile::Save(AnnotatedPicture::ToStretched(AnnotatedPicture::Compose(*full, notes, insets)), target);
             return true;
         },
         [this, name](Outcome<bool> outcome) {

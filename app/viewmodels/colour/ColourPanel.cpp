@@ -9,7 +9,7 @@
 #include "stores/StackStore.h"
 #include "measure/FrameResult.h"
 #include "colour/ColourStretch.h"
-#include "export/StackImageWriter.h"
+#include "export/PictureFile.h"
 #include "viewmodels/ScreenPictures.h"
 #include "workflow/ColourOptions.h"
 #include "workflow/ColourPictureFile.h"
@@ -310,10 +310,8 @@ void ColourPanel::SaveColour(const QString& path) {
     ++m_saving;
     m_needs.Run.Runner.Start<bool>(
         [picture = m_shown, target](std::stop_token) {
-            if (StackImageWriter::IsJpeg(target)) {
-                StackImageWriter::WriteJpeg(picture->Image, target);
-            } else if (StackImageWriter::IsJxl(target)) {
-                StackImageWriter::WriteJxl(picture->Image, target);
+            if (PictureFile::FormatOf(target)) {
+                PictureFile::Save(picture->Image, target);
             } else {
                 ColourPictureFile::WriteFits(*picture, target, std::nullopt);
             }

@@ -95,8 +95,8 @@ public:
     const ColourPicture* ShownColour() const { return m_shown.get(); }
     // The name Save suggests for the picture on screen ("NGC_7000_HOO.jpg"); empty without one.
     Q_INVOKABLE QString SuggestedFileName() const;
-    // Saves the picture on screen by the path's extension: JPEG (.jpg, .jpeg), JPEG XL (.jxl), else FITS of its
-    // linear planes; off the UI thread, through "<path>.part".
+    // Saves the picture on screen by the path's extension: a picture's (PictureFile: JPEG, JPEG XL, PNG, 16-bit
+    // TIFF), else FITS of its linear planes; off the UI thread, through "<path>.part".
     Q_INVOKABLE void SaveColour(const QString& path);
     bool IsSaving() const { return m_saving > 0; }
     QVariantMap PictureMap() const;

@@ -4,6 +4,7 @@
 #include "colour/ColourStretch.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
+#include "common/PartFile.h"
 #include "stores/LightProfile.h"
 #include "stores/MasterLibrary.h"
 #include "stores/ScanDatabaseError.h"
@@ -377,7 +378,7 @@ void ColourRun::Finish(Outcome<std::shared_ptr<Worked>> outcome) {
         m_result.Failed = true;
         for (const ColourStackPlan& plan : m_result.Plans) {
             std::error_code ignored;
-            std::filesystem::remove(plan.Destination + ".part", ignored);
+            std::filesystem::remove(PartPathOf(plan.Destination), ignored);
         }
         m_needs.Status(QStringLiteral("Could not make the color picture: ") + FromStd(outcome.Error()), true);
     } else {

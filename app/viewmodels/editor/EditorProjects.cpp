@@ -2,7 +2,7 @@
 
 #include "common/OperationErrors.h"
 #include "common/PartFile.h"
-#include "export/StackImageWriter.h"
+#include "export/PictureFile.h"
 #include "pictures/FitsWriter.h"
 #include "stores/projects/ProjectInputs.h"
 #include "stores/projects/ProjectStore.h"
@@ -42,13 +42,13 @@ ProjectDate DateOf(const QDateTime& time) {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
 }
 
-// One layer's planes written to "<path>.part"; the rename comes later, once every part is there.
-void WriteLayerPart(const fs::path& path, const EditLayer& layer, const FitsWriter::Cards* cards) {
+// One layer's planes written to its part file; the commit comes later, once every part is there.
+void WriteLayerPart(const PartFile& part, const EditLayer& layer, const FitsWriter::Cards* cards) {
     std::vector<std::span<const float>> planes;
     for (const std::vector<float>& plane : layer.Planes()) {
         planes.emplace_back(plane);
     }
-    FitsWriter::WritePlanes(PartPathOf(path), planes, layer.Width(), layer.Height(), cards);
+    FitsWriter::WritePlanes(part.Part(), planes, layer.Width(), layer.Height(), cards);
 }
 
 // The preview as an opaque 16-bit picture for the JPEG writer (8-bit values times 257 come back unchanged).
@@ -236,25 +236,24 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
                  const fs::path pictureFile = target / data.PictureFile();
                  const fs::path starsFile = target / "stars.fits";
                  const fs::path previewFile = target / "preview.jpg";
-                 try {
-                     WriteLayerPart(pictureFile, *picture, wcs ? &*wcs : nullptr);
+                 {
+                     // Parts not committed are removed when these go, however the save ends.
+                     PartFile picturePart(pictureFile);
+                     PartFile starsPart(starsFile);
+                     WriteLayerPart(picturePart, *picture, wcs ? &*wcs : nullptr);
                      if (stars) {
-                         WriteLayerPart(starsFile, *stars, nullptr);
+                         WriteLayerPart(starsPart, *stars, nullptr);
                      }
                      message("Writing the preview\u2026");
                      const StretchedImage preview = OpaquePicture(pipeline->RenderPreview());
                      StopIfAsked(stop);
-                     // From the first rename on the save runs to its end: the layers, the preview, the description
+                     // From the first commit on the save runs to its end: the layers, the preview, the description
                      // and only then the files that no longer belong, so the project opens whenever it stops.
-                     fs::rename(PartPathOf(pictureFile), pictureFile);
+                     picturePart.Commit();
                      if (stars) {
-                         fs::rename(PartPathOf(starsFile), starsFile);
+                         starsPart.Commit();
                      }
-                     StackImageWriter::WriteJpeg(preview, previewFile, StackImageWriter::PreviewQuality);
-                 } catch (...) {
-                     RemoveIfThere(PartPathOf(pictureFile));
-                     RemoveIfThere(PartPathOf(starsFile));
-                     throw;
+                     PictureFile::Save(preview, previewFile, {.JpegQuality = StackImageWriter::PreviewQuality});
                  }
                  ProjectStore::SaveJson(target, data);
                  // The layers this save did not write go, with what a save killed while writing them left.

@@ -1,11 +1,8 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
-#include "common/PartFile.h"
 #include "decoders/ClipboardPictures.h"
 #include "decorations/PictureFrame.h"
-#include "edit/TiffWriter.h"
-#include "export/StackImageWriter.h"
-#include "pictures/TiffReader.h"
+#include "export/PictureFile.h"
 #include "viewmodels/editor/LayerFiles.h"
 #include "viewmodels/editor/StackCopies.h"
 
@@ -24,16 +21,6 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The file a picture save writes: JPEG, JPEG XL and TIFF names as they are; any other name gets ".tif", so that
-// no file's content contradicts its name.
-fs::path PictureFileFor(const QString& chosen) {
-    fs::path path = chosen.toStdString();
-    if (!StackImageWriter::IsJpeg(path) && !StackImageWriter::IsJxl(path) && !TiffReader::IsTiff(path)) {
-        path += ".tif";
-    }
-    return path;
-}
-
 // The rendered picture with the frame look drawn on it, when there is one.
 StretchedImage Framed(StretchedImage picture, const std::optional<FrameLook>& look, const std::stop_token& stop) {
     if (!look) {
@@ -49,21 +36,13 @@ fs::path FolderOf(const fs::path& path) {
 } // namespace
 
 void EditorViewModel::SavePictureAsync(const QString& path) {
-    const fs::path target = PictureFileFor(path);
+    const fs::path target = path.toStdString();
     RunAsync(QStringLiteral("Saving"), [this, pipeline = m_pipeline, target, look = m_frame->FrameLookNow()](
                                            const ProgressReporter& progress, const MessageReporter&,
                                            std::stop_token stop) -> UiStep {
         const StretchedImage picture = Framed(pipeline->RenderFull(progress, stop), look, stop);
-        WriteThroughPart(target, [&](const fs::path& part) {
-            if (StackImageWriter::IsJpeg(target)) {
-                StackImageWriter::WriteJpeg(picture, part);
-            } else if (StackImageWriter::IsJxl(target)) {
-                StackImageWriter::WriteJxl(picture, part);
-            } else {
-                TiffWriter::Write(part, picture);
-            }
-            StopIfAsked(stop);
-        });
+        StopIfAsked(stop);
+        PictureFile::Save(picture, target);
         return [this, name = target.filename().string()] { SetStatus(Q(fmt::format("Saved {}.", name)), false); };
     });
 }

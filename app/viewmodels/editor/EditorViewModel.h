@@ -548,9 +548,9 @@ public:
 
     // Saving: each a run of the runner; none records a history step.
     //
-    // The finished picture at full size: ".jpg"/".jpeg" JPEG, ".jxl" JPEG XL, ".tif"/".tiff" 16-bit TIFF; any
-    // other name gets ".tif". Written through "<path>.part": a cancelled or failed save leaves an older file there
-    // untouched.
+    // The finished picture at full size, in the format its extension names (PictureFile: JPEG, JPEG XL, PNG or
+    // 16-bit TIFF; another extension fails the save with the list). Written through "<path>.part": a cancelled or
+    // failed save leaves an older file there untouched.
     void SavePictureAsync(const QString& path);
     // Puts a bitmap on the clipboard, on the UI thread: the size put there, or none without a clipboard.
     using PictureCopier = std::function<std::optional<QSize>(const QImage&)>;

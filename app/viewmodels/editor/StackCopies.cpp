@@ -27,15 +27,6 @@ bool MoveWithoutReplacing(const std::filesystem::path& from, const std::filesyst
                                             std::error_code(errno, std::generic_category()));
 }
 
-// Removes the part file however the copy ended.
-struct PartRemover {
-    std::filesystem::path Part;
-    ~PartRemover() {
-        std::error_code ignored;
-        std::filesystem::remove(Part, ignored);
-    }
-};
-
 } // namespace
 
 std::vector<std::filesystem::path> StackCopies::Distinct(const std::vector<std::string>& inputs) {
@@ -75,9 +66,10 @@ bool StackCopies::AlreadyIn(const std::filesystem::path& source, const std::file
 
 std::filesystem::path StackCopies::CopyInto(const std::filesystem::path& source, const std::filesystem::path& folder) {
     std::filesystem::path target = FreeName(folder, source.filename());
-    const PartRemover part{PartPathOf(target)};
-    std::filesystem::copy_file(source, part.Part, std::filesystem::copy_options::overwrite_existing);
-    while (!MoveWithoutReplacing(part.Part, target)) {
+    // Moved without replacing rather than committed; the part file is removed however the copy ended.
+    const PartFile part(target);
+    std::filesystem::copy_file(source, part.Part(), std::filesystem::copy_options::overwrite_existing);
+    while (!MoveWithoutReplacing(part.Part(), target)) {
         target = FreeName(folder, source.filename());
     }
     return target;

@@ -2,12 +2,13 @@
 
 #include "common/AsciiCase.h"
 #include "common/OperationErrors.h"
+#include "common/PartFile.h"
 #include "decoders/PictureFiles.h"
 #include "edit/EditLayer.h"
 #include "edit/EditPipeline.h"
 #include "edit/LayerLook.h"
 #include "edit/TiffWriter.h"
-#include "export/StackImageWriter.h"
+#include "export/PictureFile.h"
 #include "mosaic/MosaicPlanning.h"
 #include "mosaic/MosaicStitch.h"
 #include "pictures/FitsWriter.h"
@@ -84,20 +85,6 @@ bool IsFitsName(const fs::path& path) {
     return extension == ".fits" || extension == ".fit" || extension == ".fts";
 }
 
-// Writes through "<path>.part" and a rename: a failed write keeps the earlier file and leaves no part file behind.
-template <typename Write> void ReplaceFile(const fs::path& path, Write write) {
-    fs::path part = path;
-    part += ".part";
-    try {
-        write(part);
-        fs::rename(part, path);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        throw;
-    }
-}
-
 // The planes with the canvas's sky solution and the panel count.
 void WriteMosaicFits(const fs::path& path, const MosaicResult& result, std::size_t panelCount) {
     FitsWriter::Cards cards;
@@ -106,7 +93,7 @@ void WriteMosaicFits(const fs::path& path, const MosaicResult& result, std::size
     }
     cards.emplace_back("OBJECT", fmt::format("Mosaic ({} panels)", panelCount));
     const std::vector<std::span<const float>> planes(result.Planes.begin(), result.Planes.end());
-    ReplaceFile(path, [&](const fs::path& part) {
+    WriteThroughPart(path, [&](const fs::path& part) {
         FitsWriter::WritePlanes(part, planes, result.Width, result.Height, &cards);
     });
 }
@@ -153,7 +140,7 @@ void MosaicViewModel::WriteResult(const fs::path& path, bool linearTiff, const M
         WriteMosaicFits(path, result, panelCount);
     } else if (linearTiff && IsTiffName(path)) {
         job.Status("Writing 32-bit linear TIFF mosaic…");
-        ReplaceFile(path, [&](const fs::path& part) {
+        WriteThroughPart(path, [&](const fs::path& part) {
             TiffWriter::WriteFloat(part, result.Planes, result.Width, result.Height);
         });
     } else {
@@ -161,13 +148,7 @@ void MosaicViewModel::WriteResult(const fs::path& path, bool linearTiff, const M
         const StretchedImage image = RenderStretched(result, job.Progress, job.Stop);
         if (job.Stop.stop_requested())
             throw Cancelled();
-        if (StackImageWriter::IsJpeg(path)) {
-            StackImageWriter::WriteJpeg(image, path);
-        } else if (StackImageWriter::IsJxl(path)) {
-            StackImageWriter::WriteJxl(image, path);
-        } else {
-            ReplaceFile(path, [&](const fs::path& part) { TiffWriter::Write(part, image); });
-        }
+        PictureFile::Save(image, path);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "viewmodels/report/ReportPanel.h"
 
 #include "common/NumberCulture.h"
-#include "common/PartFile.h"
+#include "decorations/PictureExport.h"
 #include "grading/SessionRules.h"
 #include "measure/FrameResult.h"
 #include "viewmodels/FileNameChars.h"
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <stdexcept>
 #include <unordered_map>
 
 namespace halvorn::app {
@@ -175,13 +174,7 @@ void ReportPanel::SaveShareImage(const QString& file) {
     const QUrl url(file);
     const std::filesystem::path path = (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
     try {
-        const QImage card = RenderShareCard();
-        // PNG whatever the chosen name ends in.
-        WriteThroughPart(path, [&](const std::filesystem::path& part) {
-            if (!card.save(QString::fromStdString(part.string()), "PNG")) {
-                throw std::runtime_error("the picture could not be written to " + part.string() + ".");
-            }
-        });
+        PictureExport::Write(RenderShareCard(), path);
         m_needs.Status("Report saved as " + QString::fromStdString(path.filename().string()) + ".", false);
     } catch (const std::exception& error) {
         m_needs.Status(QStringLiteral("Could not save the report: ") + QString::fromUtf8(error.what()), true);

@@ -100,8 +100,9 @@ public:
     Q_INVOKABLE void OnShareCopyText();
     // Puts the report's card on the clipboard; nothing without a report.
     Q_INVOKABLE void OnShareCopyImage();
-    // Writes the report's card as PNG to the file chosen in the save dialog (a file URL or a path); nothing
-    // without a report. A failure is shown and leaves an earlier file as it was.
+    // Writes the report's card to the file chosen in the save dialog (a file URL or a path) in the format its
+    // extension says (the dialog offers PNG); nothing without a report. A failure is shown and leaves an earlier
+    // file as it was.
     Q_INVOKABLE void SaveShareImage(const QString& file);
     // The card of the report, empty without one.
     QImage RenderShareCard() const;

@@ -4,7 +4,7 @@
 #include "decorations/PictureExport.h"
 #include "display/StackExport.h"
 #include "display/StretchLevel.h"
-#include "export/StackImageWriter.h"
+#include "export/PictureFile.h"
 #include "pictures/FitsReader.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/FrameRow.h"
@@ -115,26 +115,20 @@ void SavePanel::SaveStackAsync(const QString& path) {
         return;
     }
     const std::filesystem::path target = LocalPath(path);
-    const bool jpeg = StackImageWriter::IsJpeg(target);
-    const bool jxl = StackImageWriter::IsJxl(target);
+    const bool picture = PictureFile::FormatOf(target).has_value();
     const int stretch = m_stretch;
     const int side = stretch == 0 && m_needs.FullResolution() ? std::numeric_limits<int>::max() : RenderSide;
-    if (jpeg || jxl) {
+    if (picture) {
         m_needs.Status("Saving " + FileName(target) + "...", false);
     }
     Begin();
     m_needs.Runner.Start<bool>(
-        [stack = *stack, target, jpeg, jxl, stretch, side](std::stop_token) {
-            if (!jpeg && !jxl) {
+        [stack = *stack, target, picture, stretch, side](std::stop_token) {
+            if (!picture) {
                 CopyStack(stack, target);
                 return true;
             }
-            const StretchedImage image = StackExport::Render(FitsReader::Read(stack), stretch, side);
-            if (jpeg) {
-                StackImageWriter::WriteJpeg(image, target);
-            } else {
-                StackImageWriter::WriteJxl(image, target);
-            }
+            PictureFile::Save(StackExport::Render(FitsReader::Read(stack), stretch, side), target);
             return true;
         },
         [this, target](Outcome<bool> outcome) {

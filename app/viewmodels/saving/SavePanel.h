@@ -85,10 +85,11 @@ public:
     Q_INVOKABLE QString SuggestedPictureFileName() const;
 
     // Saves the stack on screen (none shown: the selected session's newest stack) to a path or file URL: a byte
-    // copy of its FITS file, or a JPEG or JPEG XL render at the save stretch. Nothing to save: nothing happens.
+    // copy of its FITS file, or a picture's render at the save stretch (PictureFile: a JPEG, JPEG XL, PNG or TIFF
+    // name). Nothing to save: nothing happens.
     Q_INVOKABLE void SaveStackAsync(const QString& path);
-    // Saves the picture as shown with its annotations (PNG for ".png", else JPEG); ".wcs" saves only its sky
-    // solution.
+    // Saves the picture as shown with its annotations in the format its extension says (PictureFile); ".wcs" saves
+    // only its sky solution.
     Q_INVOKABLE void SavePictureAsync(const QString& path);
     // Puts the picture as shown with its annotations on the clipboard.
     Q_INVOKABLE void CopyPicture();

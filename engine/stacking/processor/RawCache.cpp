@@ -1,5 +1,6 @@
 #include "stacking/processor/RawCache.h"
 
+#include "common/PartFile.h"
 #include "common/ReaderErrors.h"
 #include "common/ScratchFolder.h"
 #include "pictures/FrameBuffers.h"
@@ -89,8 +90,6 @@ std::optional<std::filesystem::path> RawCache::Write(int frameIndex, const FitsI
         return std::nullopt;
     }
     const std::filesystem::path path = m_folder / fmt::format("{}.raw16", frameIndex);
-    std::filesystem::path part = path;
-    part += ".part";
     try {
         if (!m_owner) {
             m_owner = std::make_unique<ScratchOwner>(m_folder);
@@ -98,15 +97,13 @@ std::optional<std::filesystem::path> RawCache::Write(int frameIndex, const FitsI
         if (m_freeSpace(m_folder) < FreeBytesPerSample * picture.Raw.size()) {
             return std::nullopt;
         }
-        WriteFile(part, picture.Raw, picture.RawWidth);
-        std::filesystem::rename(part, path);
+        WriteThroughPart(path,
+                         [&](const std::filesystem::path& part) { WriteFile(part, picture.Raw, picture.RawWidth); });
         return path;
     } catch (const std::filesystem::filesystem_error&) {
     } catch (const std::ios_base::failure&) {
     }
-    // The frame stays uncached; the second pass decodes it again.
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
+    // The frame stays uncached (its part file gone); the second pass decodes it again.
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "decorations/PictureExport.h"
 
 #include "decorations/SkyNotes.h"
+#include "export/ExportError.h"
 #include "services/NightVision.h"
 #include "support/TempDir.h"
 
@@ -101,13 +102,13 @@ TEST(PictureExport, SignatureIsRedUnderNightVision) {
     EXPECT_FALSE(day.OnlyRed);
 }
 
-TEST(PictureExport, WritesPngOrJpegByTheNameThroughAPartFile) {
+TEST(PictureExport, WritesTheFormatTheNameSaysThroughAPartFile) {
     halvorn::testing::TempDir dir;
     const QImage picture = Plain(40, 30);
     const struct {
         const char* Name;
         const char* Format;
-    } cases[] = {{"a.png", "png"}, {"b.PnG", "png"}, {"c.jpg", "jpeg"}, {"d.jpeg", "jpeg"}, {"e.bmp", "jpeg"}};
+    } cases[] = {{"a.png", "png"}, {"b.PnG", "png"}, {"c.jpg", "jpeg"}, {"d.jpeg", "jpeg"}};
     for (const auto& c : cases) {
         const auto path = dir / c.Name;
         PictureExport::Write(picture, path);
@@ -116,6 +117,9 @@ TEST(PictureExport, WritesPngOrJpegByTheNameThroughAPartFile) {
         EXPECT_EQ(read.size(), QSize(40, 30)) << c.Name;
         EXPECT_FALSE(std::filesystem::exists(path.string() + ".part"));
     }
+    // A name that names no picture format is refused, and nothing written.
+    EXPECT_THROW(PictureExport::Write(picture, dir / "e.bmp"), ExportError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "e.bmp"));
     EXPECT_TRUE(PictureExport::IsWcs("x.WcS"));
     EXPECT_FALSE(PictureExport::IsWcs("x.wcs.jpg"));
 }

@@ -3,6 +3,7 @@
 #include "services/CrashReports.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
+#include "support/FileBytes.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -13,6 +14,7 @@
 #include "viewmodels/editor/EditorViewModel.h"
 #include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
+#include "window/ShownItem.h"
 #include "window/Theme.h"
 
 #include <QGuiApplication>
@@ -942,7 +944,8 @@ TEST_F(EditorWindowTest, SavePictureAsksWithTheSuggestedNameAndSavesTheTypedOne)
     };
     const Picker pickers[] = {
         {"SavePictureDialog", "Save the picture",
-         {"JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)", "JPEG XL picture (16-bit) (*.jxl)"},
+         {"JPEG picture (*.jpg *.jpeg)", "TIFF picture (16-bit) (*.tif *.tiff)", "JPEG XL picture (16-bit) (*.jxl)",
+          "PNG picture (16-bit) (*.png)"},
          "jpg"},
         {"SaveLayersDialog", "Save the linear layers",
          {"FITS image (*.fits *.fit *.fts)", "TIFF image (32-bit float) (*.tif *.tiff)"}, "fits"},
@@ -997,6 +1000,72 @@ TEST_F(EditorWindowTest, SavePictureAsksWithTheSuggestedNameAndSavesTheTypedOne)
     QTest::qWait(50);
     EXPECT_FALSE(Model().Busy());
     EXPECT_EQ(Model().Status(), before);
+}
+
+TEST_F(EditorWindowTest, SavePictureTakesATypedFullPathThenAFolderAndNeverCrashes) {
+    halvorn::testing::TempDir frames;
+    halvorn::testing::TempDir elsewhere;
+    Open(EditorSource{.Title = "M 94", .FileStem = "M 94", .Picture = Sky(300, 200),
+                      .Inputs = {(frames / "stack.fits").string()}});
+    QObject* dialog = Dialog(*m_window, "SavePictureDialog");
+    ASSERT_NE(dialog, nullptr);
+
+    // A full path typed as the file name is the path; its extension chooses the format.
+    Click(Item("SavePictureButton"));
+    ASSERT_TRUE(WaitFor([&] { return dialog->property("visible").toBool(); }));
+    QQuickItem* name = ShownItem("fileNameTextField");
+    ASSERT_NE(name, nullptr);
+    const std::filesystem::path typed = elsewhere / "m94-final.png";
+    TypeInto(*name, QString::fromStdString(typed.string()));
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().Status().startsWith(QStringLiteral("Saved")); }));
+    EXPECT_EQ(Model().Status(), QStringLiteral("Saved m94-final.png."));
+    EXPECT_FALSE(Model().StatusIsError());
+    EXPECT_EQ(halvorn::testing::FirstBytes(typed, 4), "\x89PNG");
+    EXPECT_FALSE(std::filesystem::exists(typed.string() + ".tif"));
+
+    // The next dialog starts in that folder, which exists.
+    Click(Item("SavePictureButton"));
+    ASSERT_TRUE(WaitFor([&] { return dialog->property("visible").toBool(); }));
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), LocalUrl(elsewhere.Path()));
+    EXPECT_EQ(ShownItem("fileNameTextField")->property("text").toString(), QStringLiteral("M 94_edit.jpg"));
+
+    // Ctrl+L and a folder typed: the dialog goes there, and back to a folder whose path ends the one it is in
+    // (the change Qt 6.4 crashed on), the typed name kept all along and no file URL in the path box.
+    const std::filesystem::path nested = frames.Path().string() + elsewhere.Path().string();
+    std::filesystem::create_directories(nested);
+    for (const std::filesystem::path& folder : {nested, elsewhere.Path()}) {
+        QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
+        QQuickItem* pathBox = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            QQuickItem* bar = FirstShownItem(m_window->contentItem(), [](const QQuickItem& item) {
+                return item.inherits("QQuickFolderBreadcrumbBar");
+            });
+            pathBox = bar != nullptr ? bar->property("textField").value<QQuickItem*>() : nullptr;
+            return pathBox != nullptr && pathBox->isVisible();
+        })) << folder;
+        EXPECT_FALSE(pathBox->property("text").toString().startsWith(QStringLiteral("file:"))) << folder;
+        TypeInto(*pathBox, QString::fromStdString(folder.string()));
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return dialog->property("currentFolder").toUrl() == LocalUrl(folder); })) << folder;
+        QTest::qWait(50);
+        EXPECT_EQ(ShownItem("fileNameTextField")->property("text").toString(), QStringLiteral("M 94_edit.jpg"))
+            << folder;
+    }
+
+    // A click on Save saves what the name box holds.
+    TypeInto(*ShownItem("fileNameTextField"), QStringLiteral("clicked.tif"));
+    // Qt's dialogs name none of their buttons.
+    QQuickItem* save = FirstShownItem(m_window->contentItem(), [](const QQuickItem& item) {
+        return item.inherits("QQuickAbstractButton") && item.property("text").toString() == QStringLiteral("Save");
+    });
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isEnabled());
+    Click(save);
+    ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().Status() == QStringLiteral("Saved clicked.tif."); }))
+        << Model().Status().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / "clicked.tif"));
+    EXPECT_FALSE(std::filesystem::exists(nested / "clicked.tif"));
 }
 
 TEST_F(EditorWindowTest, CopyPictureSaysWhatWentOnTheClipboard) {

@@ -87,6 +87,8 @@ EditorCard {
 
     FileDialog {
         id: logoDialog
+        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
+        readonly property FileDialogGuard guard: FileDialogGuard { dialog: logoDialog }
         objectName: "LogoFileDialog"
         title: "Your logo (a PNG with a transparent background works best)"
         fileMode: FileDialog.OpenFile

@@ -193,7 +193,7 @@ TEST_F(AnnotateFixture, SavesByTheExtensionThroughAPartFile) {
         const char* Name;
         std::vector<unsigned char> Magic;
     };
-    for (const Case& c : {Case{"out.JPG", {0xFF, 0xD8}}, Case{"out.tiff", {'I', 'I'}}, Case{"out.png", {'I', 'I'}}}) {
+    for (const Case& c : {Case{"out.JPG", {0xFF, 0xD8}}, Case{"out.tiff", {'I', 'I'}}, Case{"out.png", {0x89, 'P'}}}) {
         model.SaveAsync(QString::fromStdString((m_dir / c.Name).string()));
         m_services.Settle();
         EXPECT_EQ(model.Note().toStdString(), std::string("Saved ") + c.Name + ".");

@@ -247,7 +247,8 @@ TEST_F(ColourRunTest, SaveWritesThePictureByItsExtension) {
         std::string Name;
         std::string Magic; // the file's first bytes
     };
-    for (const SaveCase& c : {SaveCase{"NGC_7000_HOO.JPG", "\xff\xd8"}, SaveCase{"NGC_7000_HOO.fit", "SIMPLE"}}) {
+    for (const SaveCase& c : {SaveCase{"NGC_7000_HOO.JPG", "\xff\xd8"}, SaveCase{"NGC_7000_HOO.png", "\x89PNG"},
+                              SaveCase{"NGC_7000_HOO.fit", "SIMPLE"}}) {
         const fs::path path = m_folders.Root() / c.Name;
         Colour().SaveColour(QString::fromStdString(path.string()));
         EXPECT_TRUE(Colour().IsSaving());

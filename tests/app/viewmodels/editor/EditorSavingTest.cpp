@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "pictures/FitsReader.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "viewmodels/editor/LayerFiles.h"
 #include "viewmodels/editor/StackCopies.h"
@@ -101,17 +102,26 @@ protected:
     testing::TempDir m_out;
 };
 
-TEST_F(EditorSaving, SavesTheFinishedPictureUnderItsNameOrAsTiff) {
+TEST_F(EditorSaving, SavesTheFinishedPictureInTheFormatItsNameSays) {
     const auto editor = Colour();
     m_services.Settle();
     editor->SavePictureAsync(QString::fromStdString((m_out / "x.png").string()));
     EXPECT_EQ(editor->Status(), "Saving\u2026");
     m_services.Settle();
-    EXPECT_EQ(editor->Status(), "Saved x.png.tif.");
+    EXPECT_EQ(editor->Status(), "Saved x.png.");
     EXPECT_FALSE(editor->StatusIsError());
-    EXPECT_TRUE(fs::exists(m_out / "x.png.tif"));
-    EXPECT_FALSE(fs::exists(m_out / "x.png"));
+    EXPECT_EQ(testing::FirstBytes(m_out / "x.png", 4), "\x89PNG");
+    EXPECT_FALSE(fs::exists(m_out / "x.png.tif"));
     EXPECT_EQ(editor->HistorySteps().size(), 1u); // saving records no step
+
+    // A name whose extension names no format the program writes is refused with the list, and nothing written.
+    editor->SavePictureAsync(QString::fromStdString((m_out / "x.bmp").string()));
+    m_services.Settle();
+    EXPECT_TRUE(editor->StatusIsError());
+    EXPECT_EQ(editor->Status(), "Saving failed: x.bmp names no picture format: save as JPEG (.jpg, .jpeg), JPEG XL "
+                                "(.jxl), PNG (.png) or 16-bit TIFF (.tif, .tiff).");
+    EXPECT_FALSE(fs::exists(m_out / "x.bmp"));
+    EXPECT_FALSE(fs::exists(m_out / "x.bmp.tif"));
 
     // Over an older file: replaced; the status names only the file.
     Touch(m_out / "y.tif", "older");

@@ -150,7 +150,7 @@ TEST_F(MosaicViewModelTest, TheNameAndTheChosenTypeSayWhatIsWritten) {
         {"m.jpg", false, "\xFF\xD8", "Stretching and saving 16-bit/8-bit mosaic image…"},
         {"m.tif", false, "II*", "Stretching and saving 16-bit/8-bit mosaic image…"},
         {"f.tif", true, "II*", "Writing 32-bit linear TIFF mosaic…"},
-        {"m.png", false, "II*", "Stretching and saving 16-bit/8-bit mosaic image…"},
+        {"m.png", false, "\x89PNG", "Stretching and saving 16-bit/8-bit mosaic image…"},
         {"m.fts", true, "SIMPLE", "Writing 32-bit linear FITS mosaic with WCS headers…"},
     };
     for (const Case& test : cases) {

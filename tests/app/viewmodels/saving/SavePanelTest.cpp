@@ -233,7 +233,7 @@ TEST_F(SavePanelTest, PictureIsSavedByItsExtensionAndWcsSavesOnlyTheSolution) {
     const struct {
         const char* Name;
         const char* Format;
-    } cases[] = {{"a.png", "png"}, {"b.PNG", "png"}, {"c.jpg", "jpeg"}, {"d.JPEG", "jpeg"}, {"e.tif", "jpeg"}};
+    } cases[] = {{"a.png", "png"}, {"b.PNG", "png"}, {"c.jpg", "jpeg"}, {"d.JPEG", "jpeg"}};
     for (const auto& c : cases) {
         const fs::path target = m_dir / c.Name;
         m_save.SavePictureAsync(QString::fromStdString(target.string()));
@@ -244,6 +244,16 @@ TEST_F(SavePanelTest, PictureIsSavedByItsExtensionAndWcsSavesOnlyTheSolution) {
         EXPECT_EQ(read.size(), QSize(64, 48));
         EXPECT_EQ(m_save.LastPictureSize(), QSize(64, 48));
     }
+    // A TIFF name gets a TIFF (no JPEG under a TIFF name); a name of no picture format is refused with the list.
+    m_save.SavePictureAsync(QString::fromStdString((m_dir / "e.tif").string()));
+    Settle();
+    EXPECT_EQ(Bytes(m_dir / "e.tif").substr(0, 4), std::string("II*\0", 4));
+    m_save.SavePictureAsync(QString::fromStdString((m_dir / "e.bmp").string()));
+    Settle();
+    EXPECT_TRUE(m_isError);
+    EXPECT_EQ(m_status.toStdString(), "Could not save the picture: e.bmp names no picture format: save as JPEG (.jpg, "
+                                      ".jpeg), JPEG XL (.jxl), PNG (.png) or 16-bit TIFF (.tif, .tiff).");
+    EXPECT_FALSE(fs::exists(m_dir / "e.bmp"));
     for (const char* name : {"f.wcs", "g.WCS"}) {
         m_save.SavePictureAsync(QString::fromStdString((m_dir / name).string()));
         Settle();
