@@ -536,6 +536,11 @@ StackNight::Outcome StackNight::Run(const Request& request, const FrameStacker::
                                                     request.Pictures)
                                           .Header;
     }
+    if (!referenceLight.Plate) {
+        // A scan's record keeps only a solution it found; the reference's own header solution then places the
+        // stack, as it does for frames given by their paths.
+        referenceLight.Plate = LightOf(outcome.Frames[static_cast<std::size_t>(reference)], request.Pictures).Plate;
+    }
     outcome.Cards = StackHeader(result, referenceLight, lights);
 
     // A stop that came while the last frames were read or combined still means nothing is written.
