@@ -2,33 +2,23 @@
 
 #include "Stream.h"
 
+#include "common/Lanczos3.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 namespace tarnwick {
 namespace {
 
-constexpr int LanczosReach = 3;
+constexpr int LanczosReach = halvorn::Lanczos3Reach;
 // The Lanczos launch's items per row come in whole eights. A driver left to group the items itself (PoCL) then
 // takes groups along a row, which read neighbouring source samples, where for a row of runs of another count it
 // may stack single items of a thousand rows into a group, each item reading its own cache lines. The items past
 // the row's end draw nothing.
 constexpr std::size_t LanczosRowItemMultiple = 8;
-
-double Lanczos3(double x) {
-    if (x == 0) {
-        return 1;
-    }
-    if (std::fabs(x) >= LanczosReach) {
-        return 0;
-    }
-    const double pix = std::numbers::pi * x;
-    return LanczosReach * std::sin(pix) * std::sin(pix / LanczosReach) / (pix * pix);
-}
 
 } // namespace
 
@@ -44,7 +34,7 @@ std::vector<float> Stage3GpuWarper::BuildNormalizedLanczos3Table() {
     std::vector<float> samples(sampleCount);
     for (int i = 0; i < sampleCount; ++i) {
         samples[static_cast<std::size_t>(i)] =
-            static_cast<float>(Lanczos3(static_cast<double>(i) / LanczosPhases - LanczosReach));
+            static_cast<float>(halvorn::Lanczos3(static_cast<double>(i) / LanczosPhases - LanczosReach));
     }
     std::vector<float> table(static_cast<std::size_t>((LanczosPhases + 1) * LanczosTaps));
     for (int phase = 0; phase <= LanczosPhases; ++phase) {

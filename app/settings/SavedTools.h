@@ -1,5 +1,7 @@
 #pragma once
 
+#include "process/DenoiseOptions.h"
+
 #include <string>
 
 namespace halvorn::app {
@@ -14,15 +16,17 @@ struct SavedTools {
     double BlurPsf = 3;                   // star profile diameter in pixels when not automatic
     bool BlurCorrectOnly = false;         // correct the stars only, without sharpening
     bool StarUnscreen = false;            // star removal with the unscreen option
-    double DenoiseStrength = 0.4;         // noise-reduction strength
-    int DenoiseIterations = 1;            // noise-reduction passes, 1 to 5
-    bool DenoiseSeparateColor = true;     // treat colour noise separately
-    bool DenoiseSeparateFrequency = true; // treat fine and coarse noise separately
-    double DenoiseHfIntensity = 0.35;     // fine brightness noise strength
-    double DenoiseHfColor = 0.55;         // fine colour noise strength
-    double DenoiseLfIntensity = 0.15;     // coarse brightness noise strength
-    double DenoiseLfColor = 0.5;          // coarse colour noise strength
-    double DenoiseScale = 30;             // pixels dividing fine from coarse noise
+    // The noise reduction's settings, starting from the panel's preset.
+    double DenoiseStrength = DenoiseOptions::PanelDefaults().Strength;   // noise-reduction strength
+    int DenoiseIterations = DenoiseOptions::PanelDefaults().Iterations; // noise-reduction passes, 1 to 5
+    bool DenoiseSeparateColor = DenoiseOptions::PanelDefaults().SeparateColor; // treat colour noise separately
+    // treat fine and coarse noise separately
+    bool DenoiseSeparateFrequency = DenoiseOptions::PanelDefaults().SeparateFrequency;
+    double DenoiseHfIntensity = DenoiseOptions::PanelDefaults().HfIntensity; // fine brightness noise strength
+    double DenoiseHfColor = DenoiseOptions::PanelDefaults().HfColor;         // fine colour noise strength
+    double DenoiseLfIntensity = DenoiseOptions::PanelDefaults().LfIntensity; // coarse brightness noise strength
+    double DenoiseLfColor = DenoiseOptions::PanelDefaults().LfColor;         // coarse colour noise strength
+    double DenoiseScale = DenoiseOptions::PanelDefaults().Scale;             // pixels dividing fine from coarse noise
     int GradientMethod = 0;               // gradient-removal method index
     bool GradientDivide = false;          // divide by the gradient instead of subtracting it
     bool GradientLocal = false;           // also follow local changes

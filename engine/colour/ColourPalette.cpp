@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <stdexcept>
 
 namespace halvorn {
 
@@ -42,6 +43,16 @@ std::string Name(ColourPalette palette) {
     case ColourPalette::Sho: return "SHO (SII + Ha + OIII)";
     }
     return "";
+}
+
+std::string Code(ColourPalette palette) {
+    switch (palette) {
+    case ColourPalette::Rgb: return "RGB";
+    case ColourPalette::Lrgb: return "LRGB";
+    case ColourPalette::Hoo: return "HOO";
+    case ColourPalette::Sho: return "SHO";
+    }
+    throw std::invalid_argument("Unknown palette.");
 }
 
 std::string Describe(ColourPalette palette) {

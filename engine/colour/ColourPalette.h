@@ -29,6 +29,8 @@ namespace Palettes {
 // The role letters the palette needs ("LRGB" for Lrgb: the luminance is mixed apart).
 std::string Roles(ColourPalette palette);
 std::string Name(ColourPalette palette);
+// "RGB", "LRGB", "HOO", "SHO": the palette's code in file names, stack-store labels and recipe titles.
+std::string Code(ColourPalette palette);
 std::string Describe(ColourPalette palette);
 // The role whose plane the others are lined up on.
 char AnchorRole(ColourPalette palette);

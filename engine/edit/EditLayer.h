@@ -114,7 +114,6 @@ public:
     // The plane's value at (x, y) in stored coordinates by Lanczos-3 that never rings darker than the bilinear
     // neighbours (bilinear near the edges). Throws std::out_of_range for a plane without pixels.
     static float SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y, bool isStars);
-    static double Lanczos3(double x);
 
     // The part of a stacked picture that every frame covered (dark or empty border rows and columns left out).
     AutoCropBounds FindAutoCropBounds() const;

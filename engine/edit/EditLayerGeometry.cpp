@@ -1,5 +1,6 @@
 #include "edit/EditLayer.h"
 
+#include "common/Lanczos3.h"
 #include "edit/SaturatingInt.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ EditLayer::PlaneList Fill(const EditLayer::PlaneList& planes, int newWidth, int 
 }
 
 // The six Lanczos-3 weights of the taps at offsets k - 2 (k = 0..5) from a sample at fraction f (0..1) past a
-// pixel: EditLayer::Lanczos3(f - (k - 2)). The six sines of one axis follow from two by the angle-sum rules, since
+// pixel: Lanczos3(f - (k - 2)), with its centre rule and reach. The six sines of one axis follow from two by the angle-sum rules, since
 // the taps are whole pixels apart; sampling calls this for every output pixel, where twelve sines each would cost
 // more than the filter itself.
 constexpr double HalfRootThree = std::numbers::sqrt3 / 2;
@@ -62,9 +63,9 @@ void LanczosWeights(double f, float weights[6]) {
     for (int k = 0; k < 6; ++k) {
         const double x = f - (k - 2);
         const double ax = std::abs(x);
-        if (ax < 1e-9) {
+        if (ax < Lanczos3Centre) {
             weights[k] = 1.0f;
-        } else if (ax >= 3) {
+        } else if (ax >= Lanczos3Reach) {
             weights[k] = 0.0f;
         } else {
             // sin(pi x) = (-1)^k sin(a); sin(pi x / 3) = sin(a / 3 - (k - 2) pi / 3).
@@ -307,18 +308,6 @@ EditLayer::Transformed EditLayer::CropPlanes(const PlaneList& planes, int width,
         return Locate(width, height, x, height - 1 - topDownY);
     };
     return Transformed{FillSampled(planes, width, height, newWidth, newHeight, isStars, position), newWidth, newHeight};
-}
-
-double EditLayer::Lanczos3(double x) {
-    const double ax = std::abs(x);
-    if (ax < 1e-9) {
-        return 1;
-    }
-    if (ax >= 3) {
-        return 0;
-    }
-    const double p = std::numbers::pi * ax;
-    return 3 * std::sin(p) * std::sin(p / 3) / (p * p);
 }
 
 float EditLayer::SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y, bool isStars) {

@@ -55,6 +55,27 @@ std::pair<double, std::size_t> ClippedRms(const std::vector<double>& values, dou
     return {count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0, count};
 }
 
+// The median size the detector gave the stars, which the weighted shapes are measured at.
+double MedianSize(std::span<const Star> stars) {
+    std::vector<double> sizes(stars.size());
+    std::transform(stars.begin(), stars.end(), sizes.begin(), [](const Star& star) { return star.Fwhm; });
+    return Stats::Median(std::span<double>(sizes));
+}
+
+// The median weighted FWHM of the stars whose weighted shape was measured (0.01); none below MinPsfStars of them.
+std::optional<double> WeightedFwhm(std::span<const Star> stars) {
+    std::vector<double> weightedSizes;
+    for (const Star& star : stars) {
+        if (!std::isnan(star.WEllip) && !std::isnan(star.WFwhm)) {
+            weightedSizes.push_back(star.WFwhm);
+        }
+    }
+    if (weightedSizes.size() < MinPsfStars) {
+        return std::nullopt;
+    }
+    return RoundDecimals(Stats::Median(std::span<double>(weightedSizes)), 2);
+}
+
 // The stacked star profiles of the brightest stars: a ghost copy, smear, tail, wings and shape signature from
 // the 45-pixel stack, a streak from the 128-pixel one. Each measure that finds nothing leaves its members.
 void MeasureStackedProfiles(const FitsImage& image, FrameResult& record) {
@@ -166,9 +187,7 @@ FrameResult FrameAnalyzer::Analyze(const FitsImage& image, FrameResult described
         return record;
     }
 
-    std::vector<double> sizes(measured.size());
-    std::transform(measured.begin(), measured.end(), sizes.begin(), [](const Star& star) { return star.Fwhm; });
-    const double size = Stats::Median(std::span<double>(sizes));
+    const double size = MedianSize(measured);
     record.MedianFwhm = RoundDecimals(size, 2);
 
     const HfrSummary hfr = Hfr::Measure(image, measured, skyMedian, size);
@@ -183,15 +202,7 @@ FrameResult FrameAnalyzer::Analyze(const FitsImage& image, FrameResult described
     const std::vector<EllipticityPair> shapes = MeasureWeightedShapes(image, measured, size, ShapeStars);
     record.NShapeStars = static_cast<int>(shapes.size());
 
-    std::vector<double> weightedSizes;
-    for (const Star& star : measured) {
-        if (!std::isnan(star.WEllip) && !std::isnan(star.WFwhm)) {
-            weightedSizes.push_back(star.WFwhm);
-        }
-    }
-    if (weightedSizes.size() >= MinPsfStars) {
-        record.PsfFwhm = RoundDecimals(Stats::Median(std::span<double>(weightedSizes)), 2);
-    }
+    record.PsfFwhm = WeightedFwhm(measured);
 
     Photometry::Measure(image, measured, record.StarFwhm());
 
@@ -222,6 +233,19 @@ FrameResult FrameAnalyzer::Analyze(const FitsImage& image, FrameResult described
     record.WEllipMedian = RoundDecimals(Stats::Median(std::span<double>(lengths)), 3);
     record.FieldRotation = FieldRotation(measured, image.Width, image.Height, e1m, e2m);
     return record;
+}
+
+std::optional<double> FrameAnalyzer::MeasureStarFwhm(const FitsImage& image, int starsMin) {
+    const TileBackground background = StarDetector::ComputeTileBackground(image, TileSize);
+    const double saturation = StarDetector::SaturationLevel(image, Stats::MaxOrZero(image.Data));
+    std::vector<Star> stars = StarDetector::Detect(image, background, {.SaturationLevel = saturation});
+    if (stars.empty() || stars.size() < static_cast<std::size_t>(std::max(0, starsMin))) {
+        return std::nullopt;
+    }
+    const double size = MedianSize(stars);
+    MeasureWeightedShapes(image, stars, size, ShapeStars);
+    const std::optional<double> weighted = WeightedFwhm(stars);
+    return weighted && *weighted > 0 ? *weighted : RoundDecimals(size, 2);
 }
 
 double FrameAnalyzer::AngleOf(double e1, double e2) {

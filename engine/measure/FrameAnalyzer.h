@@ -55,6 +55,11 @@ struct FrameAnalyzer {
     // that has described the frame already (a scan, to tell light frames from the others) parses its header once.
     static FrameResult Analyze(const FitsImage& image, FrameResult described, const FrameScorer* scorer = nullptr);
 
+    // The star width the analysis records for the picture (FrameResult::StarFwhm: the median Gaussian-weighted
+    // FWHM of the brightest unsaturated stars, else the median detected FWHM), pixels, measured without the rest of
+    // the analysis; none when fewer than starsMin stars are detected.
+    static std::optional<double> MeasureStarFwhm(const FitsImage& image, int starsMin);
+
     // The record with the file facts only: path, file length (a missing file throws the file system's error),
     // header, size, BITPIX and the header facts of ReadHeaderInfo. Works on a header-only picture.
     static FrameResult Describe(const FitsImage& image, const std::filesystem::path& path);

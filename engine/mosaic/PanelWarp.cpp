@@ -1,5 +1,6 @@
 #include "mosaic/PanelWarp.h"
 
+#include "common/Lanczos3.h"
 #include "common/OperationErrors.h"
 #include "common/StopBoundContext.h"
 #include "mosaic/MosaicPanel.h"
@@ -16,7 +17,6 @@ namespace halvorn::MosaicStitcher {
 namespace {
 
 constexpr int Taps = 6;
-constexpr double KernelCentreEpsilon = 1e-7;
 constexpr double UndershootShare = 0.98;
 constexpr double MinFeatherPx = 16;
 constexpr double MinFeatherSidePx = 64;
@@ -47,17 +47,6 @@ float Bilinear(std::span<const float> plane, int width, int height, double x, do
 }
 
 } // namespace
-
-double Lanczos3(double t) {
-    if (std::abs(t) < KernelCentreEpsilon) {
-        return 1;
-    }
-    if (std::abs(t) >= 3) {
-        return 0;
-    }
-    const double pt = std::numbers::pi * t;
-    return 3 * std::sin(pt) * std::sin(pt / 3) / (pt * pt);
-}
 
 float SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) {

@@ -27,9 +27,6 @@ WarpedPanel WarpPanelToCanvas(const std::shared_ptr<MosaicPanel>& panel, std::sp
                               const MosaicLayout& layout, double featherFraction, const SourceRect& rect,
                               std::stop_token stop);
 
-// The Lanczos-3 kernel.
-double Lanczos3(double t);
-
 // The plane at (x, y): Lanczos-3 inside, held above 0.98 of its four nearest pixels' smallest so a star's ringing
 // cannot dig a dark moat into the sky; bilinear within two pixels of the edge. NaN where the window holds no data.
 float SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y);

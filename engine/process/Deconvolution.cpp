@@ -35,6 +35,8 @@ constexpr float GainMax = 4.0F;
 constexpr double IterationShare = 0.95;
 constexpr std::size_t SkySamples = 200000;
 constexpr std::size_t SkySamplesMin = 16;
+// The total-variation divisor stays above this, however sharp a corner of the estimate.
+constexpr double DivisorMin = 0.5;
 
 constexpr std::size_t Lanes = 4;
 
@@ -193,6 +195,32 @@ void BlurColumns(std::span<const float> across, int width, int height, std::span
     context.ThrowIfStopped();
 }
 
+// One row of the total-variation divisors 1 - TvWeight div(grad E / |grad E|) of the estimate: forward differences
+// for the gradient, backward ones for the divergence, none across the picture's edge. The gradient's length is
+// taken with the noise added in quadrature, so that the level lines of flat sky count for less than those of stars.
+void TvRow(std::span<const float> estimate, int width, int height, int y, double spread, float* divisors) {
+    const auto at = [&](int x, int row) {
+        return static_cast<double>(estimate[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                                            static_cast<std::size_t>(x)]);
+    };
+    // The unit normal of the level line at (x, row), forward differences; (0, 0) past the picture.
+    const auto normal = [&](int x, int row) -> std::pair<double, double> {
+        if (x < 0 || row < 0) {
+            return {0, 0};
+        }
+        const double here = at(x, row);
+        const double dx = x + 1 < width ? at(x + 1, row) - here : 0;
+        const double dy = row + 1 < height ? at(x, row + 1) - here : 0;
+        const double length = std::sqrt(dx * dx + dy * dy + spread * spread);
+        return {dx / length, dy / length};
+    };
+    for (int x = 0; x < width; ++x) {
+        const auto [nx, ny] = normal(x, y);
+        const double divergence = nx - normal(x - 1, y).first + ny - normal(x, y - 1).second;
+        divisors[x] = static_cast<float>(std::max(DivisorMin, 1 - TvWeight * divergence));
+    }
+}
+
 } // namespace
 
 std::string Result::ToString() const {
@@ -281,9 +309,17 @@ Result Apply(std::span<const std::span<const float>> planes, int width, int heig
     const double damping = std::max(DampingNoise * noise, DampingMin);
     const float floor = static_cast<float>(std::max(FloorNoise * noise, FloorMin));
     const std::vector<float> kernel = Gaussian(usedFwhm / FwhmPerSigma);
+    // The lowest each pixel may go: the sky beneath the stars, or the pixel itself where it lies lower already.
+    std::vector<float> lowest = SkyFloor(observed, width, height, usedFwhm);
+    ForRowsUntilStopped(height, stop, [&](int y) {
+        const std::size_t start = static_cast<std::size_t>(y) * rowLength;
+        for (std::size_t p = start; p < start + rowLength; ++p) {
+            lowest[p] = std::min(lowest[p], observed[p]);
+        }
+    });
 
     std::vector<float> estimate = observed;
-    // Scratch planes every pass fills before it is read.
+    // Scratch planes every pass fills before it is read; the ratio plane, once blurred, holds the divisors.
     FloatBuffer ratio(observed.size());
     FloatBuffer across(observed.size());
     for (int i = 1; i <= iterations; ++i) {
@@ -294,11 +330,14 @@ Result Apply(std::span<const std::span<const float>> planes, int width, int heig
             RatioRow(observed.data() + start, blurred.data(), floor, damping, rowLength, ratio.data() + start);
         });
         BlurRows(ratio, across, width, height, kernel, stop);
+        ForRowsUntilStopped(height, stop, [&](int y) {
+            TvRow(estimate, width, height, y, std::max(noise, FloorMin), ratio.data() + static_cast<std::size_t>(y) * rowLength);
+        });
         BlurColumns(across, width, height, kernel, stop, [&](int y, std::span<const double> correction) {
             const std::size_t start = static_cast<std::size_t>(y) * rowLength;
             for (std::size_t x = 0; x < rowLength; ++x) {
                 const float c = std::clamp(static_cast<float>(correction[x]), CorrectionMin, CorrectionMax);
-                estimate[start + x] = std::max(0.0F, estimate[start + x] * c);
+                estimate[start + x] = std::max(lowest[start + x], estimate[start + x] * c / ratio[start + x]);
             }
         });
         report(IterationShare * i / iterations);

@@ -12,7 +12,9 @@ namespace halvorn {
 
 // The built-in sharpening: a damped Richardson-Lucy deconvolution of a linear picture's luminance with a Gaussian
 // blur, measured from the picture's own stars or given, whose per-pixel gain is then carried into every plane so
-// that colours keep their ratios. Changes within about 1.5 noise levels are left alone, so noise is not sharpened.
+// that colours keep their ratios. Changes within about 1.5 noise levels are left alone, so noise is not sharpened;
+// a total-variation term holds back the ripples an unregularised iteration builds up, and no pixel is taken below
+// the level round it (SkyFloor), so stars get no dark ring and keep a profile that falls to the sky.
 // Planes are float arrays of width x height, row after row, one (mono) or three (red, green, blue).
 namespace Deconvolution {
 
@@ -39,12 +41,21 @@ Result Apply(std::span<const std::span<const float>> planes, int width, int heig
 // round(4 + 16 strength), halves to even, with the strength clamped to 0..1.
 int IterationsFor(double strength);
 
-// The typical star width, pixels: twice the median half-flux radius of up to 300 of the brightest unsaturated
-// stars; 3 when fewer than 10 stars can be measured.
+// The typical star width, pixels: the star FWHM the frame analysis measures on the picture's luminance, the width
+// a stack's measurement reports; 3 when fewer than 10 stars are found.
 double MeasureFwhm(std::span<const std::span<const float>> planes, int width, int height);
 
 // The same on the luminance already made.
 double MeasureFwhmOnLuminance(std::span<const float> luminance, int width, int height);
+
+// The lowest level each pixel of the luminance may be sharpened down to: the minimum, over a square reaching half a
+// star width round the pixel, of the luminance smoothed well below its pixel noise; the sky beside a star, the
+// outer wing on its inner wing. Empty pixels (0 or less) take no part; fwhm in pixels.
+std::vector<float> SkyFloor(std::span<const float> luminance, int width, int height, double fwhm);
+
+// The total-variation weight of the iteration: each estimate is divided by 1 - TvWeight x the curvature of its
+// level lines, which smooths ripples of the size of a pixel and leaves edges.
+constexpr double TvWeight = 0.002;
 
 // A normalised one-dimensional Gaussian of 2 max(1, ceil(3 sigma)) + 1 taps.
 std::vector<float> Gaussian(double sigma);

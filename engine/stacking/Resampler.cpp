@@ -1,6 +1,7 @@
 #include "stacking/Resampler.h"
 
 #include "common/FloatLanes.h"
+#include "common/Lanczos3.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -9,27 +10,15 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 
 namespace halvorn {
 
 namespace {
 
-constexpr int Lobes = 3;
+constexpr int Lobes = Lanczos3Reach;
 constexpr int Taps = 2 * Lobes;
 // The support starts this many pixels before the integer part of the source point.
 constexpr int TapsBefore = Lobes - 1;
-
-double Lanczos3(double x) {
-    if (x == 0) {
-        return 1;
-    }
-    if (std::abs(x) >= Lobes) {
-        return 0;
-    }
-    const double pix = std::numbers::pi * x;
-    return Lobes * std::sin(pix) * std::sin(pix / Lobes) / (pix * pix);
-}
 
 struct Tables {
     std::array<float, Resampler::KernelEntries> Kernel{};

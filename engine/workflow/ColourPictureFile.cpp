@@ -50,20 +50,6 @@ void CopyReferenceCards(const std::filesystem::path& reference, FitsWriter::Card
 
 } // namespace
 
-std::string MemberName(ColourPalette palette) {
-    switch (palette) {
-    case ColourPalette::Rgb:
-        return "RGB";
-    case ColourPalette::Lrgb:
-        return "LRGB";
-    case ColourPalette::Hoo:
-        return "HOO";
-    case ColourPalette::Sho:
-        return "SHO";
-    }
-    throw std::invalid_argument("Unknown palette.");
-}
-
 std::string StoreKey(std::string_view target, ColourPalette palette, bool allFrames) {
     std::string key = std::string("color") + Mark + ToAsciiUpper(Trimmed(target)) + "|" + Palettes::Name(palette) +
                       "|" + (allFrames ? "all" : "good");
@@ -86,7 +72,7 @@ std::string SafeFileName(std::string_view text) {
 
 std::string FileStem(std::string_view target, ColourPalette palette, bool allFrames) {
     const std::string_view name = Trimmed(target).empty() ? std::string_view("color") : Trimmed(target);
-    return SafeFileName(std::string(name) + "_" + MemberName(palette) + (allFrames ? "_all" : ""));
+    return SafeFileName(std::string(name) + "_" + Palettes::Code(palette) + (allFrames ? "_all" : ""));
 }
 
 void WriteFits(const ColourPicture& picture, const std::filesystem::path& path,

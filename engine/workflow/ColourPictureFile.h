@@ -14,8 +14,6 @@ namespace halvorn {
 // file of its linear planes.
 namespace ColourPictureFile {
 
-// "RGB", "LRGB", "HOO", "SHO".
-std::string MemberName(ColourPalette palette);
 // "color", U+001F, the trimmed target in upper case, "|", the palette's name, "|" and "good" or "all"; an
 // all-frames key ends in U+001F "all" as well, the frame-set mark every all-frames stack key carries.
 std::string StoreKey(std::string_view target, ColourPalette palette, bool allFrames);

@@ -2,6 +2,7 @@
 
 #include "gpu/Stage3GpuWarper.h"
 #include "gpu/Stream.h"
+#include "stacking/Resampler.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,20 @@ void WarpEveryCase(Accelerator* processor, Accelerator* openCl, bool bicubic, fl
         for (const auto& test : Cases) {
             warper.Warp(stream, source.View(), target.View(), Size, Size, test.Source, bicubic, limit);
             check(test, device->Info().Name, stream.Read<float>(target.View()));
+        }
+    }
+}
+
+// The OpenCL warp reads its Lanczos-3 weights from this table: it holds the processor stacker's weights bit for
+// bit, both made from the engine's one kernel.
+TEST(Stage3GpuWarperTable, HoldsTheProcessorStackersLanczosWeights) {
+    const std::vector<float> table = Stage3GpuWarper::BuildNormalizedLanczos3Table();
+    const auto weights = halvorn::Resampler::Weights();
+    ASSERT_EQ(table.size(), weights.size() * 6);
+    for (std::size_t phase = 0; phase < weights.size(); ++phase) {
+        for (std::size_t k = 0; k < 6; ++k) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(table[phase * 6 + k]), std::bit_cast<std::uint32_t>(weights[phase][k]))
+                << phase << ", " << k;
         }
     }
 }

@@ -9,14 +9,14 @@ bool DetailWindow::Needed(const QRectF& view, double zoom, int bin) {
     return view.width() > 0 && zoom * bin > SoftMagnification && view.width() * view.height() <= LargestView;
 }
 
-QRect DetailWindow::Of(const QRectF& view, int imageWidth, int imageHeight) {
+QRect DetailWindow::Of(const QRectF& view, int imageWidth, int imageHeight, double largestWindow) {
     const double w = view.width();
     const double h = view.height();
     QRectF window(view.x() - Margin * w, view.y() - Margin * h, (1 + 2 * Margin) * w, (1 + 2 * Margin) * h);
     window = window.intersected(QRectF(0, 0, imageWidth, imageHeight));
     const double area = window.width() * window.height();
-    if (area > LargestWindow) {
-        const double s = std::sqrt(LargestWindow / area);
+    if (area > largestWindow) {
+        const double s = std::sqrt(largestWindow / area);
         window = QRectF(window.x() + window.width() * (1 - s) / 2, window.y() + window.height() * (1 - s) / 2,
                         window.width() * s, window.height() * s);
     }

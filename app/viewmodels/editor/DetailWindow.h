@@ -22,9 +22,9 @@ struct DetailWindow {
     static bool Needed(const QRectF& view, double zoom, int bin);
 
     // The part to render for the view: the view with a margin of 15 % of its size all round (so that small pans
-    // need no new render), clipped to the picture, shrunk about its centre to at most 5,000,000 pixels, rounded
-    // down to whole pixels and at least 16 pixels each way.
-    static QRect Of(const QRectF& view, int imageWidth, int imageHeight);
+    // need no new render), clipped to the picture, shrunk about its centre to at most largestWindow pixels (the
+    // editor's 5,000,000), rounded down to whole pixels and at least 16 pixels each way.
+    static QRect Of(const QRectF& view, int imageWidth, int imageHeight, double largestWindow = LargestWindow);
 
     // The part of the picture a detail render of the window covers: the engine holds the window inside the
     // picture, shifting it rather than cutting it. Near an edge the window grown to 16 pixels reaches past the

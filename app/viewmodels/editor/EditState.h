@@ -3,6 +3,7 @@
 #include "edit/EditLayer.h"
 #include "edit/LayerLook.h"
 #include "edit/StampPatch.h"
+#include "viewmodels/editor/HistorySpill.h"
 
 #include <QDateTime>
 
@@ -17,12 +18,16 @@ namespace halvorn::app {
 
 // One step of the editor's history: the layers and looks on screen after a change. Layers are shared with the
 // pipeline and with neighbouring steps and compared by identity; a step whose pixels were let go holds none and is
-// rebuilt from a kept neighbour through the stamp patches between them, when there is such a chain.
+// read back from its scratch files, or rebuilt from a kept neighbour through the stamp patches between them, when
+// there is such a chain.
 struct EditState {
     std::string Text{};                   // the step's text as the history shows it
     std::optional<std::string> Key{};     // a look change's merging key ("look0:brightness"); none for other steps
     std::shared_ptr<EditLayer> Picture{}; // none once its pixels were let go
     std::shared_ptr<EditLayer> Stars{};   // none without a stars layer, or once let go
+    // The layers in scratch files once they were let go from memory (shared by the steps that held them); none
+    // for a step never let go, a stamp step, or when they could not be spilled.
+    std::shared_ptr<HistorySpill::Spilled> Spilled{};
     std::string StarsFrom{};
     bool StarsFromThis = false;
     std::array<LayerLook, 2> Looks{};  // the picture look and the stars look of the step

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace halvorn::app {
@@ -23,6 +25,11 @@ LayerPair PairOf(const EditState& step) {
 
 bool IsStamp(const EditState& step) {
     return step.Patch.has_value();
+}
+
+// The step's pixels are in memory or in its scratch files.
+bool HasPixels(const EditState& step) {
+    return step.Picture != nullptr || (step.Spilled && HistorySpill::Holds(*step.Spilled));
 }
 
 QString Q(const std::string& text) {
@@ -84,7 +91,7 @@ void EditorViewModel::LetGoOfPainted(const std::shared_ptr<EditLayer>& painted) 
     RefreshHistory();
 }
 
-void EditorViewModel::ReleaseOldPictures() {
+void EditorViewModel::ReleaseOldPictures(bool keepUnspilled) {
     std::set<LayerPair> keep{PairOf(m_steps[m_openingIndex]), PairOf(m_steps[m_stepIndex])};
     int added = 0;
     for (int i = static_cast<int>(m_steps.size()) - 1; i > m_openingIndex && added < NewestPairsKept; --i) {
@@ -96,11 +103,29 @@ void EditorViewModel::ReleaseOldPictures() {
             ++added;
         }
     }
+    // A layer strokes paint in place may already hold a later stroke's pixels: it is let go, not spilled (the
+    // stamp patches rebuild its steps). Stamp steps are rebuilt from their patches too.
+    const auto painted = [&](const std::shared_ptr<EditLayer>& layer) {
+        return layer && std::find(m_stampCopies.begin(), m_stampCopies.end(), layer) != m_stampCopies.end();
+    };
+    std::map<LayerPair, std::shared_ptr<HistorySpill::Spilled>> spilled;
     for (EditState& step : m_steps) {
-        if (step.Picture && !keep.contains(PairOf(step))) {
-            step.Picture.reset();
-            step.Stars.reset();
+        if (!step.Picture || keep.contains(PairOf(step))) {
+            continue;
         }
+        if (!(step.Spilled && HistorySpill::Holds(*step.Spilled)) && !IsStamp(step) && !painted(step.Picture) &&
+            !painted(step.Stars)) {
+            std::shared_ptr<HistorySpill::Spilled>& pair = spilled[PairOf(step)];
+            if (!pair) {
+                pair = m_spill.Spill(step.Picture, step.Stars);
+            }
+            step.Spilled = pair;
+        }
+        if (keepUnspilled && !(step.Spilled && HistorySpill::Holds(*step.Spilled))) {
+            continue;
+        }
+        step.Picture.reset();
+        step.Stars.reset();
     }
 }
 
@@ -152,13 +177,13 @@ QVariantList EditorViewModel::HistoryRows() const {
 }
 
 bool EditorViewModel::Available(int index) const {
-    return m_steps[index].Picture != nullptr || Chain(index).Found;
+    return HasPixels(m_steps[index]) || Chain(index).Found;
 }
 
 EditorViewModel::ChainStart EditorViewModel::Chain(int index) const {
     for (int i = index; i >= 0; --i) {
         const EditState& step = m_steps[i];
-        if (step.Picture) {
+        if (HasPixels(step)) {
             return {true, i, true};
         }
         if (!IsStamp(step) && !step.SameLayers) {
@@ -170,7 +195,7 @@ EditorViewModel::ChainStart EditorViewModel::Chain(int index) const {
         if (!IsStamp(step) && !step.SameLayers) {
             return {};
         }
-        if (step.Picture) {
+        if (HasPixels(step)) {
             return {true, a, false};
         }
     }
@@ -182,7 +207,14 @@ EditorViewModel::Rebuilt EditorViewModel::Rebuild(int index) const {
     if (!chain.Found) {
         return {};
     }
-    const EditState& from = m_steps[chain.Start];
+    EditState from = m_steps[chain.Start];
+    if (!from.Picture) {
+        const std::optional<HistorySpill::Layers> restored = HistorySpill::Restore(*from.Spilled, PreviewSize);
+        if (!restored) {
+            return {};
+        }
+        std::tie(from.Picture, from.Stars) = *restored;
+    }
     // Copies of the kept layers' planes, made when a patch first needs them; the kept layers stay as they are.
     std::optional<EditLayer::PlaneList> picture;
     std::optional<EditLayer::PlaneList> stars;
@@ -232,13 +264,30 @@ bool EditorViewModel::GoTo(int index) {
     }
     EditState& step = m_steps[index];
     if (!step.Picture) {
+        const bool fromSpill = step.Spilled && HistorySpill::Holds(*step.Spilled);
         Rebuilt rebuilt = Rebuild(index);
+        if (!rebuilt.Found) {
+            // The scratch files could not be read back: the step is not kept after all.
+            step.Spilled.reset();
+            RefreshHistory();
+            return false;
+        }
         step.Picture = std::move(rebuilt.Picture);
         step.Stars = std::move(rebuilt.Stars);
+        // The steps that spilled the same layers hold them again too, so that they still share them.
+        for (EditState& other : m_steps) {
+            if (fromSpill && other.Spilled == step.Spilled && !other.Picture) {
+                other.Picture = step.Picture;
+                other.Stars = step.Stars;
+            }
+        }
     }
     m_stepIndex = index;
     m_looks = step.Looks;
     SetLayers(step.Picture, step.Stars, step.StarsFromThis, Q(step.StarsFrom));
+    // The steps left go back to their scratch files, so that going far back holds no more pixels than recording;
+    // the others stay, a chain may start from them.
+    ReleaseOldPictures(/*keepUnspilled=*/true);
     RefreshHistory();
     SetStatus(QStringLiteral("At step ") + QString::number(index + 1) + QStringLiteral(": ") + Q(step.Text), false);
     return true;

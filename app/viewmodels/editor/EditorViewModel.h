@@ -91,6 +91,9 @@ struct EditorServices {
     std::optional<std::filesystem::path> CatalogueCache{};
     // The folder new projects go into; none: the user's documents' "Veldrin".
     std::optional<std::filesystem::path> ProjectsRoot{};
+    // Bytes of scratch files (in the temporary folder) the history keeps of the steps it lets go from memory, so
+    // that they can still be undone to; 0 keeps none.
+    std::int64_t HistorySpillBudget = HistorySpill::DefaultBudget;
 };
 
 // The layers and the render pipeline of a source, made off the UI thread before the model is built.
@@ -856,7 +859,9 @@ private:
     void RestoreProjectFrame();
     void SetProject(const std::optional<std::string>& folder, const QString& name);
     ProjectData ProjectSnapshot(const std::string& name) const;
-    void ReleaseOldPictures();
+    // Lets go of the pixels of the steps besides the opening, the one on screen and the two newest distinct pairs,
+    // spilling them to scratch files where it can; with keepUnspilled, only of those the scratch files hold.
+    void ReleaseOldPictures(bool keepUnspilled = false);
     void RefreshHistory();
     void SetBusy(bool busy);
     void FinishRun();
@@ -927,6 +932,8 @@ private:
     bool m_progressKnown = false;
     std::shared_ptr<std::stop_source> m_runCancellation;
 
+    // Declared before the steps, which hold its spills: the steps go first, then its folder.
+    HistorySpill m_spill{m_services.HistorySpillBudget};
     std::vector<EditState> m_steps;
     int m_stepIndex = 0;
     int m_openingIndex = 0;

@@ -3,11 +3,20 @@
 #include "edit/EditLayer.h"
 #include "edit/EditPipeline.h"
 #include "edit/LayerLook.h"
+#include "viewmodels/editor/DetailWindow.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace halvorn::app::MosaicPreview {
+
+namespace {
+
+// Shown enlarged past this, the preview of a mosaic looks soft.
+constexpr double SoftEnlargement = 1.2;
+// A crop render composes every warped panel under it: it is held below the editor's detail render.
+constexpr double LargestCropWindow = 4'000'000;
+
+} // namespace
 
 void TakeTrimSnapshot(std::span<const std::shared_ptr<WarpedPanel>> warped,
                       std::span<const std::shared_ptr<MosaicPanel>> live) {
@@ -43,25 +52,11 @@ RenderedPicture RenderWithPipeline(const std::vector<std::vector<float>>& planes
 bool NeedsCrop(double zoom, int resultWidth, int previewWidth, double viewWidth) {
     if (resultWidth <= 0 || previewWidth <= 0 || !(viewWidth > 0))
         return false;
-    return zoom * resultWidth / previewWidth > 1.2;
+    return zoom * resultWidth / previewWidth > SoftEnlargement;
 }
 
 QRect CropWindow(const QRectF& view, int width, int height) {
-    QRectF area(view.x() - 0.15 * view.width(), view.y() - 0.15 * view.height(), 1.3 * view.width(),
-                1.3 * view.height());
-    area = area.intersected(QRectF(0, 0, width, height));
-    constexpr double Limit = 4'000'000;
-    const double pixels = area.width() * area.height();
-    if (pixels > Limit) {
-        const double shrink = std::sqrt(Limit / pixels);
-        const QPointF centre = area.center();
-        const double w = area.width() * shrink;
-        const double h = area.height() * shrink;
-        area = QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
-    }
-    return QRect(static_cast<int>(std::floor(area.x())), static_cast<int>(std::floor(area.y())),
-                 std::max(16, static_cast<int>(std::floor(area.width()))),
-                 std::max(16, static_cast<int>(std::floor(area.height()))));
+    return DetailWindow::Of(view, width, height, LargestCropWindow);
 }
 
 } // namespace halvorn::app::MosaicPreview

@@ -1,7 +1,7 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 
+#include "colour/ColourPalette.h"
 #include "services/NightVision.h"
-#include "workflow/ColourPictureFile.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/StackFrameSets.h"
@@ -163,7 +163,7 @@ QString ShownStackPanel::ShownStackTag() const {
                QStringLiteral(" − ") + StackFrameSets::ShortName(sets->first).toUpper();
     }
     if (m_colour) {
-        return QString::fromStdString(ColourPictureFile::MemberName(m_colour->Palette)) +
+        return QString::fromStdString(Palettes::Code(m_colour->Palette)) +
                QStringLiteral(" · %1 frames").arg(m_frames);
     }
     return ShownStackBadge() + QStringLiteral(" · %1 frame%2").arg(m_frames).arg(m_frames == 1 ? "" : "s");

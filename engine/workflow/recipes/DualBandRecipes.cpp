@@ -11,7 +11,7 @@ Workflow DualBandNarrowband(ColourPalette palette, bool withRgbStars, const Work
                             const std::filesystem::path& folder, const RecipeServices& services) {
     const bool sho = palette == ColourPalette::Sho;
     const std::string name = Palettes::Name(palette);
-    const std::string code = Code(palette);
+    const std::string code = Palettes::Code(palette);
     const std::string id = "osc-" + Lower(sho ? ColourPalette::Sho : ColourPalette::Hoo) +
                            (withRgbStars ? "-rgbstars" : "");
     const std::string title =

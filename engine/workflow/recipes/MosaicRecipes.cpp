@@ -33,7 +33,7 @@ Workflow MosaicPalette(ColourPalette palette, const WorkflowInputs& inputs, cons
                        const RecipeServices& services) {
     const int panels = PanelsOf(inputs.PanelCount);
     const std::string name = Palettes::Name(palette);
-    const std::string code = Code(palette);
+    const std::string code = Palettes::Code(palette);
     const std::string roles = Palettes::Roles(palette);
     std::string roleNames;
     for (const char role : roles) {

@@ -34,20 +34,6 @@ const char* const NarrowbandStarsUnwantedText =
     "The narrowband nebulosity on its own. Its stars are not wanted: narrowband stars have false colors.";
 const char* const AlignLuminanceText = "Moves the luminance stack onto the pixels of the RGB picture.";
 
-std::string Code(ColourPalette palette) {
-    switch (palette) {
-    case ColourPalette::Rgb:
-        return "RGB";
-    case ColourPalette::Lrgb:
-        return "LRGB";
-    case ColourPalette::Hoo:
-        return "HOO";
-    case ColourPalette::Sho:
-        return "SHO";
-    }
-    return PaletteMemberName(palette);
-}
-
 std::string Lower(ColourPalette palette) {
     return ToAsciiLower(PaletteMemberName(palette));
 }

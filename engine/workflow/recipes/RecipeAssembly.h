@@ -24,8 +24,6 @@ extern const char* const HaStarsUnwantedText;         // Ha star removal
 extern const char* const NarrowbandStarsUnwantedText; // narrowband star removal
 extern const char* const AlignLuminanceText;          // lining the luminance up
 
-// "RGB", "LRGB", "HOO", "SHO".
-std::string Code(ColourPalette palette);
 // "rgb", "lrgb", "hoo", "sho".
 std::string Lower(ColourPalette palette);
 // The larger of 2 and the panel count.

@@ -52,15 +52,7 @@ BlurOptions BlurDefaults() {
 }
 
 DenoiseOptions DenoiseDefaults() {
-    return DenoiseOptions{.Strength = 0.4,
-                          .Iterations = 1,
-                          .SeparateColor = true,
-                          .SeparateFrequency = true,
-                          .HfIntensity = 0.35,
-                          .HfColor = 0.55,
-                          .LfIntensity = 0.15,
-                          .LfColor = 0.5,
-                          .Scale = 30};
+    return DenoiseOptions::PanelDefaults();
 }
 
 SpccOptions CalibrationDefaults(bool colourCamera) {

@@ -352,6 +352,19 @@ TEST(FrameAnalyzer, AnalyzeMeasuresStarsOfKnownSize) {
     }
 }
 
+TEST(FrameAnalyzer, MeasureStarFwhmGivesTheStarFwhmOfTheWholeAnalysis) {
+    const TempDir folder;
+    for (const double fwhm : {3.0, 5.0}) {
+        SCOPED_TRACE(fwhm);
+        const std::filesystem::path path = folder / "frame.fits";
+        const auto [record, trueFwhm, count] = Measure(StarFrame(fwhm, std::nullopt), path);
+        FitsImage image = FitsReader::Read(path, {.Pooled = true});
+        EXPECT_EQ(FrameAnalyzer::MeasureStarFwhm(image, 10), record.StarFwhm());
+        EXPECT_EQ(FrameAnalyzer::MeasureStarFwhm(image, count + 10), std::nullopt);
+        image.Release();
+    }
+}
+
 TEST(FrameAnalyzer, AnalyzeFindsTheSharedElongationAndItsDirection) {
     const TempDir folder;
     const auto [record, fwhm, count] = Measure(StarFrame(4, std::nullopt, 1.6, 30), folder / "trail.fits");

@@ -27,17 +27,6 @@ std::vector<float> Ramp(int width, int height) {
     return plane;
 }
 
-TEST(PanelWarp, LanczosKernel) {
-    EXPECT_EQ(Lanczos3(0), 1);
-    EXPECT_NEAR(Lanczos3(1), 0, 1e-15);
-    EXPECT_NEAR(Lanczos3(-2), 0, 1e-15);
-    EXPECT_EQ(Lanczos3(3), 0);
-    EXPECT_EQ(Lanczos3(-4.5), 0);
-    EXPECT_NEAR(Lanczos3(0.5),
-                3 * std::sin(std::numbers::pi / 2) * std::sin(std::numbers::pi / 6) / std::pow(std::numbers::pi / 2, 2),
-                1e-15);
-}
-
 TEST(PanelWarp, SamplesKeepARampAndRefuseWindowsWithMissingData) {
     std::vector<float> plane = Ramp(20, 20);
     EXPECT_FLOAT_EQ(SampleLanczos3(plane, 20, 20, 7, 9), plane[9 * 20 + 7]);

@@ -1,12 +1,22 @@
 #include "process/Deconvolution.h"
 
 #include "common/OperationErrors.h"
+#include "measure/FrameAnalyzer.h"
+#include "measure/Star.h"
+#include "pictures/FitsImage.h"
+#include "pictures/FitsReader.h"
+#include "process/PlaneLuminance.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "workflow/StackNight.h"
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <numeric>
 #include <random>
 
@@ -265,6 +275,227 @@ TEST(Deconvolution, AStopEndsTheWorkAsCancelled) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(Deconvolution::Apply(planes, Side, Side, 3, 1, {}, stop.get_token()), Cancelled);
+}
+
+// The star width the frame analysis gives a plane, as it measures a stack.
+double StarFwhmOf(std::span<const float> plane, int width, int height) {
+    FitsImage image;
+    image.Data.assign(plane.begin(), plane.end());
+    image.Width = width;
+    image.Height = height;
+    return FrameAnalyzer::MeasureStarFwhm(image, 1).value_or(0);
+}
+
+// How one star came through a deconvolution, in noise levels of the picture.
+struct StarRings {
+    double DarkestRing = 0;  // the darkest one-pixel ring's mean after, above the local sky less one noise level
+    double Climb = 0;        // the most the profile after climbs outwards, beyond what it climbed before
+    double DarkestPixel = 0; // the least, over the star's pixels, of after - min(before, sky - noise)
+    double Sky = 0;          // the local sky, data units
+};
+
+constexpr int RingsOut = 12;
+constexpr int SkyInner = 13;
+constexpr int SkyOuter = 18;
+
+// The star at (cx, cy) before and after, with sky the median of its ring 13..18 pixels out in the picture before.
+StarRings RingsOf(std::span<const float> before, std::span<const float> after, int width, int cx, int cy,
+                  double noise) {
+    std::vector<double> skyRing;
+    std::vector<double> sums(RingsOut + 1);
+    std::vector<double> sumsBefore(RingsOut + 1);
+    std::vector<int> counts(RingsOut + 1);
+    for (int dy = -SkyOuter; dy <= SkyOuter; ++dy) {
+        for (int dx = -SkyOuter; dx <= SkyOuter; ++dx) {
+            const double r = std::hypot(dx, dy);
+            const std::size_t i = static_cast<std::size_t>(cy + dy) * width + (cx + dx);
+            if (r > SkyInner && r <= SkyOuter) {
+                skyRing.push_back(before[i]);
+            }
+            const auto ring = static_cast<std::size_t>(std::lround(r));
+            if (ring <= RingsOut) {
+                sums[ring] += after[i];
+                sumsBefore[ring] += before[i];
+                ++counts[ring];
+            }
+        }
+    }
+    std::nth_element(skyRing.begin(), skyRing.begin() + skyRing.size() / 2, skyRing.end());
+    const double sky = skyRing[skyRing.size() / 2];
+    const auto climb = [&](const std::vector<double>& ringSums) {
+        double lowest = ringSums[0] / counts[0];
+        double most = 0;
+        for (int r = 1; r <= RingsOut; ++r) {
+            const double mean = ringSums[r] / counts[r];
+            most = std::max(most, mean - lowest);
+            lowest = std::min(lowest, mean);
+        }
+        return most;
+    };
+    StarRings rings{.DarkestRing = 1e300,
+                    .Climb = (climb(sums) - climb(sumsBefore)) / noise,
+                    .DarkestPixel = 1e300,
+                    .Sky = sky};
+    for (int r = 0; r <= RingsOut; ++r) {
+        rings.DarkestRing = std::min(rings.DarkestRing, (sums[r] / counts[r] - (sky - noise)) / noise);
+    }
+    for (int dy = -RingsOut; dy <= RingsOut; ++dy) {
+        for (int dx = -RingsOut; dx <= RingsOut; ++dx) {
+            const std::size_t i = static_cast<std::size_t>(cy + dy) * width + (cx + dx);
+            const double floor = std::min<double>(before[i], sky - noise);
+            rings.DarkestPixel = std::min(rings.DarkestPixel, (after[i] - floor) / noise);
+        }
+    }
+    return rings;
+}
+
+// Round stars with the wings of a real star (Moffat, exponent 2.5) of the given FWHM, on a sky of 100 with noise
+// of 2: a Gaussian blur explains their cores but not their wings, which an unguarded deconvolution digs a dark
+// ring into.
+constexpr int WingSide = 320;
+constexpr int WingSpacing = 40;
+constexpr double WingSky = 100;
+constexpr double WingNoise = 2;
+
+std::vector<float> WingedStarField(double fwhm) {
+    constexpr double Exponent = 2.5;
+    const double alpha = fwhm / (2 * std::sqrt(std::pow(2.0, 1 / Exponent) - 1));
+    std::vector<float> plane(static_cast<std::size_t>(WingSide) * WingSide);
+    std::mt19937 random(11);
+    std::normal_distribution<double> jitter(WingSky, WingNoise);
+    for (float& value : plane) {
+        value = static_cast<float>(jitter(random));
+    }
+    int star = 0;
+    for (int cy = WingSpacing; cy < WingSide - WingSpacing / 2; cy += WingSpacing) {
+        for (int cx = WingSpacing; cx < WingSide - WingSpacing / 2; cx += WingSpacing, ++star) {
+            const double peak = 300 * std::pow(1.6, star % 8);
+            for (int y = cy - 18; y <= cy + 18; ++y) {
+                for (int x = cx - 18; x <= cx + 18; ++x) {
+                    const double r2 = (x - cx - 0.2) * (x - cx - 0.2) + (y - cy + 0.3) * (y - cy + 0.3);
+                    plane[static_cast<std::size_t>(y) * WingSide + x] +=
+                        static_cast<float>(peak * std::pow(1 + r2 / (alpha * alpha), -Exponent));
+                }
+            }
+        }
+    }
+    return plane;
+}
+
+TEST(DeconvolutionRings, StarsWithWingsGetNoDarkRingAndStaySharper) {
+    constexpr double Fwhm = 3.2;
+    const std::vector<float> plane = WingedStarField(Fwhm);
+    const std::vector<std::span<const float>> planes{plane};
+    const Deconvolution::Result result = Deconvolution::Apply(planes, WingSide, WingSide, 0, 1, {}, {});
+    // The blur taken out is the width the stack's own measurement gives its stars.
+    EXPECT_TRUE(result.Measured);
+    EXPECT_EQ(result.Fwhm, StarFwhmOf(plane, WingSide, WingSide));
+    const std::vector<float>& after = result.Planes[0];
+    for (std::size_t i = 0; i < plane.size(); ++i) {
+        ASSERT_GE(after[i], std::min<double>(plane[i], WingSky - WingNoise)) << "pixel " << i;
+    }
+    for (int cy = WingSpacing; cy < WingSide - WingSpacing / 2; cy += WingSpacing) {
+        for (int cx = WingSpacing; cx < WingSide - WingSpacing / 2; cx += WingSpacing) {
+            const StarRings rings = RingsOf(plane, after, WingSide, cx, cy, WingNoise);
+            EXPECT_GE(rings.DarkestRing, 0) << cx << ", " << cy;
+            EXPECT_LE(rings.Climb, 0.5) << cx << ", " << cy;
+        }
+    }
+    EXPECT_LT(StarFwhmOf(after, WingSide, WingSide), 0.9 * StarFwhmOf(plane, WingSide, WingSide));
+}
+
+// The real M 94 night stacked at full resolution by the program's own stacking, once for the tests below.
+class DeconvolutionM94 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string data = testing::SharedDataFolder("osc-m94");
+        if (data.empty()) {
+            return;
+        }
+        s_folder = std::make_unique<testing::TempDir>();
+        const std::filesystem::path frames = *s_folder / "frames";
+        std::filesystem::create_directory(frames);
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            // The shared frames are stored compressed as ".fit.fz"; without the ".fz" they read as frames.
+            std::filesystem::copy_file(entry.path(), frames / entry.path().stem());
+        }
+        StackNight::Request request{.Inputs = {frames}, .Out = *s_folder / "m94.fits"};
+        request.Options.BilinearDebayer = true;
+        StackNight::Run(request, {}, {}, {}, {});
+        s_stack = std::make_unique<FitsImage>(FitsReader::Read(request.Out));
+    }
+
+    static void TearDownTestSuite() {
+        s_stack.reset();
+        s_folder.reset();
+    }
+
+    void SetUp() override {
+        if (!s_stack) {
+            GTEST_SKIP() << "the shared M 94 frames are absent";
+        }
+    }
+
+    static std::unique_ptr<testing::TempDir> s_folder;
+    static std::unique_ptr<FitsImage> s_stack;
+};
+
+std::unique_ptr<testing::TempDir> DeconvolutionM94::s_folder;
+std::unique_ptr<FitsImage> DeconvolutionM94::s_stack;
+
+// The stack's brightest unsaturated stars come out sharper, with no dark ring: no ring of any of them is darker on
+// average than the local sky less one noise level, no pixel is taken below that (or below itself, where the noise
+// put it lower already), and no profile climbs outwards by more than half a noise level beyond what it did.
+TEST_F(DeconvolutionM94, SharpensTheStackWithoutDarkRingsAtTheStacksOwnStarWidth) {
+    const FitsImage& stack = *s_stack;
+    ASSERT_EQ(stack.Planes.size(), 3u);
+    const int width = stack.Width;
+    const int height = stack.Height;
+    const FrameResult measured = FrameAnalyzer::Analyze(stack, FrameResult{});
+    const std::vector<std::span<const float>> planes{stack.Planes[0], stack.Planes[1], stack.Planes[2]};
+    const Deconvolution::Result result = Deconvolution::Apply(planes, width, height, 0, 0.5, {}, {});
+    EXPECT_TRUE(result.Measured);
+    EXPECT_NEAR(result.Fwhm, measured.StarFwhm(), 0.05);
+
+    const std::vector<float> before = PlaneLuminance(planes, width, height);
+    const std::vector<std::span<const float>> sharpened{result.Planes[0], result.Planes[1], result.Planes[2]};
+    const std::vector<float> after = PlaneLuminance(sharpened, width, height);
+    const double noise = measured.BackgroundNoise;
+    std::vector<const Star*> stars;
+    for (const Star& star : measured.Stars) {
+        const int x = static_cast<int>(std::lround(star.X));
+        const int y = static_cast<int>(std::lround(star.Y));
+        if (!star.Saturated && x > SkyOuter && y > SkyOuter && x < width - SkyOuter - 1 && y < height - SkyOuter - 1) {
+            stars.push_back(&star);
+        }
+    }
+    std::stable_sort(stars.begin(), stars.end(), [](const Star* a, const Star* b) { return a->Flux > b->Flux; });
+    stars.resize(std::min<std::size_t>(stars.size(), 30));
+    // Stars on plain sky, not on the galaxy, whose sharpening darkens its dust lanes as it should.
+    constexpr double PlainSky = 2;
+    int onSky = 0;
+    StarRings worst{.DarkestRing = 1e300, .Climb = -1e300, .DarkestPixel = 1e300, .Sky = 0};
+    for (const Star* star : stars) {
+        const StarRings rings = RingsOf(before, after, width, static_cast<int>(std::lround(star->X)),
+                                        static_cast<int>(std::lround(star->Y)), noise);
+        if (std::abs(rings.Sky - measured.SkyLevel) > PlainSky * noise) {
+            continue; // on the galaxy, not on the sky
+        }
+        ++onSky;
+        worst = {.DarkestRing = std::min(worst.DarkestRing, rings.DarkestRing),
+                 .Climb = std::max(worst.Climb, rings.Climb),
+                 .DarkestPixel = std::min(worst.DarkestPixel, rings.DarkestPixel),
+                 .Sky = 0};
+    }
+    EXPECT_GE(onSky, 20);
+    const double fwhmAfter = StarFwhmOf(after, width, height);
+    RecordProperty("FwhmBefore", std::to_string(measured.StarFwhm()));
+    RecordProperty("FwhmAfter", std::to_string(fwhmAfter));
+    RecordProperty("DarkestRingAboveSkyLessNoise", std::to_string(worst.DarkestRing));
+    EXPECT_GE(worst.DarkestRing, 0);
+    EXPECT_GE(worst.DarkestPixel, 0);
+    EXPECT_LE(worst.Climb, 0.5);
+    EXPECT_LT(fwhmAfter, 0.9 * measured.StarFwhm());
 }
 
 } // namespace

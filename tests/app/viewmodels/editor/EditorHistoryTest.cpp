@@ -1,8 +1,12 @@
 #include "EditorFixture.h"
 
 #include "common/ReaderErrors.h"
+#include "viewmodels/editor/HistorySpill.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace halvorn::app {
@@ -10,7 +14,14 @@ namespace {
 
 class EditorHistory : public EditorFixture {
 protected:
-    EditorHistory() : m_editor(Make(SourceOf(GeneratedPicture(1, 4, 4)))) {}
+    // Without room for scratch files: the history keeps what memory holds.
+    EditorHistory() : m_editor(MakeWithoutSpill()) {}
+
+    std::unique_ptr<EditorViewModel> MakeWithoutSpill() {
+        EditorServices services = Services();
+        services.HistorySpillBudget = 0;
+        return std::make_unique<EditorViewModel>(EditorOpening::Prepare(SourceOf(GeneratedPicture(1, 4, 4))), services);
+    }
 
     // A tool step: a new picture layer put in place and recorded, as every tool does.
     void ToolStep(int number) {
@@ -269,6 +280,118 @@ TEST_F(EditorHistory, AnUnexpectedThrowLeavesTheEditorIdle) {
     EXPECT_THROW(m_services.RunPosted(), std::logic_error); // on to the application's guard
     EXPECT_FALSE(m_editor->Busy());
     EXPECT_EQ(seen.Count("CanUndoChanged") > 0 && seen.Count("CanRedoChanged") > 0, true);
+}
+
+// An editor whose history spills the steps it lets go into a scratch folder, within a budget of so many steps.
+class EditorHistorySpill : public EditorFixture {
+protected:
+    static constexpr int Width = 64;
+    static constexpr int Height = 48;
+    static constexpr std::int64_t StepBytes = std::int64_t{3} * Width * Height * sizeof(float);
+
+    std::unique_ptr<EditorViewModel> MakeSpilling(std::int64_t budget) {
+        EditorServices services = Services();
+        services.HistorySpillBudget = budget;
+        return std::make_unique<EditorViewModel>(EditorOpening::Prepare(SourceOf(GeneratedPicture(3, Width, Height))),
+                                                 services);
+    }
+
+    // A tool step whose every sample is its number.
+    static void ToolStep(EditorViewModel& editor, int number) {
+        EditLayer::PlaneList planes(3, std::vector<float>(static_cast<std::size_t>(Width) * Height,
+                                                          static_cast<float>(number)));
+        editor.SetLayers(std::make_shared<EditLayer>(std::move(planes), Width, Height, EditorViewModel::PreviewSize,
+                                                     false),
+                         nullptr, false, "");
+        editor.Record(QStringLiteral("Tool %1").arg(number), std::nullopt);
+    }
+
+    static float Shown(const EditorViewModel& editor) { return editor.Pipeline().Layer()->Planes()[2].back(); }
+
+    // The planes this process's history keeps in scratch folders of the temporary folder, and the folders.
+    static std::pair<std::size_t, std::size_t> Spilled() {
+        const std::string prefix = std::string(HistorySpill::FolderPrefix) + std::to_string(::getpid()) + "-";
+        std::size_t planes = 0;
+        std::size_t folders = 0;
+        for (const auto& folder : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+            if (folder.path().filename().string().starts_with(prefix)) {
+                ++folders;
+                for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+                    planes += entry.path().extension() == ".plane" ? 1 : 0;
+                }
+            }
+        }
+        return {planes, folders};
+    }
+
+    // The spilled planes and folders once the writes in flight have finished (they run off the UI thread): what
+    // Spilled gives when it equals the expected, or at a deadline of 30 seconds.
+    static std::pair<std::size_t, std::size_t> SpilledSettled(std::pair<std::size_t, std::size_t> expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::pair<std::size_t, std::size_t> seen = Spilled();
+        while (seen != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            seen = Spilled();
+        }
+        return seen;
+    }
+};
+
+TEST_F(EditorHistorySpill, ThirtyToolStepsStayUndoableWithFourPairsInMemory) {
+    auto editor = MakeSpilling(HistorySpill::DefaultBudget);
+    const float opened = Shown(*editor);
+    constexpr int Steps = 30;
+    for (int i = 1; i <= Steps; ++i) {
+        ToolStep(*editor, i);
+        EXPECT_LE(editor->KeptPixelPairs(), 4) << i;
+    }
+    for (const HistoryItem& row : editor->History()) {
+        EXPECT_TRUE(row.Restorable) << row.Index;
+        EXPECT_NE(row.Tip(), "Not kept: the data of older tool steps is let go to save memory") << row.Index;
+    }
+    for (int i = Steps - 1; i >= 1; --i) {
+        ASSERT_TRUE(editor->Undo()) << i;
+        EXPECT_EQ(Shown(*editor), static_cast<float>(i));
+        EXPECT_LE(editor->KeptPixelPairs(), 4) << i;
+    }
+    ASSERT_TRUE(editor->Undo());
+    EXPECT_EQ(Shown(*editor), opened);
+    EXPECT_FALSE(editor->CanUndo());
+    for (int i = 1; i <= Steps; ++i) {
+        ASSERT_TRUE(editor->Redo()) << i;
+        EXPECT_EQ(Shown(*editor), static_cast<float>(i));
+    }
+    const std::pair<std::size_t, std::size_t> written{3 * (Steps - 2), 1};
+    EXPECT_EQ(SpilledSettled(written), written);
+    editor.reset();
+    EXPECT_EQ(Spilled(), (std::pair<std::size_t, std::size_t>{0, 0})) << "the scratch folder goes with the editor";
+}
+
+TEST_F(EditorHistorySpill, OverTheBudgetTheOldestSpilledStepsAreForgotten) {
+    auto editor = MakeSpilling(3 * StepBytes);
+    for (int i = 1; i <= 10; ++i) {
+        ToolStep(*editor, i);
+    }
+    // In memory: the opening, 10 (on screen), 9 and 8; in scratch files the three newest let go: 7, 6, 5.
+    for (const HistoryItem& row : editor->History()) {
+        const bool kept = row.Index == 0 || row.Index >= 5;
+        EXPECT_EQ(row.Restorable, kept) << row.Index;
+    }
+    ASSERT_TRUE(editor->GoTo(5));
+    EXPECT_EQ(Shown(*editor), 5.0F);
+    EXPECT_FALSE(editor->GoTo(4));
+    // Cutting the redo steps takes their scratch files with them.
+    ToolStep(*editor, 11);
+    EXPECT_EQ(editor->History().size(), 7u);
+    EXPECT_EQ(Spilled().first, 0u) << "the files of 6, 7 and 8 went with the steps";
+    const std::pair<std::size_t, std::size_t> written{2 * 3, 1};
+    // Step 5, let go once more, is written again.
+    for (int i = 12; i <= 14; ++i) {
+        ToolStep(*editor, i);
+    }
+    EXPECT_EQ(SpilledSettled(written), written) << "steps 5 and 11";
+    ASSERT_TRUE(editor->GoTo(5));
+    EXPECT_EQ(Shown(*editor), 5.0F);
 }
 
 } // namespace
