@@ -357,7 +357,7 @@ TEST_F(RecipeRun, ARecipeTheInputsDoNotOfferIsRefusedNamingTheOffered) {
         {R"({"Panels":{"R":"p.fits"}})", "Panels.R in the inputs is not a list."},
         {R"({"Camera":7})", "Camera in the inputs is not a file name."},
         {"[]", "is not a JSON object."},
-        {"Stacks: L", "is not JSON."}};
+        {"Stacks: L", "is not valid JSON (error at byte 1)."}};
     for (const auto& [text, message] : badInputs) {
         std::ofstream(m_folder / "inputs.json") << text;
         const ProcessResult refusedInputs = Hvtool("plain-lrgb", {"state"});
@@ -462,6 +462,11 @@ INSTANTIATE_TEST_SUITE_P(
         OddFile{"Empty", "", "Not a workflow file: "},
         OddFile{"NotJson", "format: veldrin-workflow", "Not a workflow file: "},
         OddFile{"AnArray", "[]", "Not a Veldrin workflow file."},
+        OddFile{"NestedDeep", R"({"format":"veldrin-workflow","workflow":"plain-lrgb","steps":)" +
+                                  std::string(200'000, '[') + std::string(200'000, ']') + "}",
+                "Not a workflow file: the text is not valid JSON (it nests deeper than 64 levels)."},
+        OddFile{"NumberOutOfRange", R"({"format":"veldrin-workflow","workflow":"plain-lrgb","version":1e400})",
+                "Not a workflow file: the text is not valid JSON (a number is out of range)."},
         OddFile{"AMosaicFile", R"({"format":"veldrin-mosaic","workflow":"plain-lrgb"})", "Not a Veldrin workflow file."},
         OddFile{"NoWorkflow", R"({"format":"veldrin-workflow"})", "Not a Veldrin workflow file."},
         OddFile{"AnotherWorkflow", R"({"format":"veldrin-workflow","workflow":"osc","steps":[]})",

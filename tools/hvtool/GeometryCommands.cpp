@@ -142,7 +142,7 @@ int RunFitTransform(Arguments args) {
             throw std::invalid_argument(fmt::format("hvtool fit-transform: unknown option '{}'", args[at]));
         }
     }
-    const Json pairs = ReadJsonFile(args[0], "point pairs file");
+    const Json pairs = ReadJsonFile(args[0], "point pairs file", MostJsonListBytes);
     std::vector<PixelPoint> source, target;
     try {
         if (!pairs.is_array()) {

@@ -10,6 +10,7 @@
 
 #include "common/EchoedText.h"
 #include "common/JsonFile.h"
+#include "common/JsonText.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "process/GaiaConeQuery.h"
@@ -103,8 +104,8 @@ StepOptions MergedRecipeOptions(const WorkNode& node, const std::string& text) {
     }
     Json changes;
     try {
-        changes = Json::parse(text);
-    } catch (const Json::exception&) {
+        changes = ParseJsonText(text, "The options text");
+    } catch (const InvalidData&) {
         throw std::invalid_argument("hvtool workflow set: the options are not JSON: " + EchoedText(text));
     }
     if (!changes.is_object()) {
@@ -154,9 +155,8 @@ Json Load(Workflow& workflow, Arguments words) {
                                       "', not of '" + workflow.Id + "'."}};
         }
         return Json{{"Matched", WorkflowFile::Apply(workflow, loaded, NumberCulture::Invariant())}, {"Error", nullptr}};
-    } catch (const InvalidData& error) {
-        return Json{{"Matched", 0}, {"Error", UserMessage(error)}};
-    } catch (const std::filesystem::filesystem_error& error) {
+    } catch (const std::runtime_error& error) {
+        // A file that is missing, not regular, too large, not JSON or of another kind: nothing was applied.
         return Json{{"Matched", 0}, {"Error", UserMessage(error)}};
     }
 }
