@@ -12,12 +12,16 @@ constexpr std::size_t FolderHexDigits = 12;
 }
 
 std::filesystem::path NewScratchFolderName(std::string_view prefix) {
+    return NewScratchFolderName(std::filesystem::temp_directory_path(), prefix);
+}
+
+std::filesystem::path NewScratchFolderName(const std::filesystem::path& parent, std::string_view prefix) {
     std::random_device entropy;
     std::string hex;
     while (hex.size() < FolderHexDigits) {
         hex += fmt::format("{:08x}", entropy());
     }
-    return std::filesystem::temp_directory_path() / (std::string(prefix) + hex.substr(0, FolderHexDigits));
+    return parent / (std::string(prefix) + hex.substr(0, FolderHexDigits));
 }
 
 } // namespace halvorn

@@ -71,14 +71,16 @@ ScratchOwner::~ScratchOwner() {
 }
 
 int ScratchOwner::ReclaimAbandoned(std::string_view prefix) noexcept {
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    return error ? 0 : ReclaimAbandoned(temporary, prefix);
+}
+
+int ScratchOwner::ReclaimAbandoned(const fs::path& parent, std::string_view prefix) noexcept {
     int removed = 0;
     try {
         std::error_code error;
-        const fs::path temporary = fs::temp_directory_path(error);
-        if (error) {
-            return 0;
-        }
-        for (fs::directory_iterator entries(temporary, error), end; !error && entries != end;
+        for (fs::directory_iterator entries(parent, error), end; !error && entries != end;
              entries.increment(error)) {
             const fs::path folder = entries->path();
             const pid_t owner = OwnerIn(folder.filename().string(), prefix);

@@ -855,6 +855,8 @@ private:
     void AddPastSteps();
     void RestoreProjectFrame();
     void SetProject(const std::optional<std::string>& folder, const QString& name);
+    // A save's end on the UI thread: the model edits that project, saved at that step.
+    void TakeSavedProject(const std::filesystem::path& folder, const QString& name, std::uint64_t step);
     ProjectData ProjectSnapshot(const std::string& name) const;
     void ReleaseOldPictures();
     void RefreshHistory();
