@@ -423,6 +423,21 @@ TEST_F(RecipeRun, EveryOfferedWorkflowSavesAndLoadsItsSettings) {
     }
 }
 
+// A settings file saved over a stack the inputs name, or over the inputs file, would lose the stack: refused, and
+// the stack is left as it was.
+TEST_F(RecipeRun, SavingOverAnInputIsRefused) {
+    for (const std::string name : {"L.fits", "inputs.json"}) {
+        const fs::path file = m_folder / name;
+        const auto before = fs::file_size(file);
+        const ProcessResult refused = Hvtool("plain-lrgb", {"save", file.string(), "--target", "M 42"});
+        EXPECT_EQ(refused.ExitCode, 1) << name;
+        EXPECT_THAT(refused.Errors,
+                    HasSubstr("The settings file " + file.string() + " would replace the picture of that name."))
+            << name;
+        EXPECT_EQ(fs::file_size(file), before) << name;
+    }
+}
+
 TEST_F(RecipeRun, TheSettingsFileIsLaidOutAsItsFormatSays) {
     const fs::path file = m_folder / "m.vdflow";
     Run("plain-lrgb", {"save", file.string(), "--target", "M 42"});

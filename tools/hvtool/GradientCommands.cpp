@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "FitsOutput.h"
 #include "OptionsText.h"
+#include "OutputOverInput.h"
 #include "OutsideFlags.h"
 #include "ProcessPicture.h"
 #include "ToolCommands.h"
@@ -115,13 +116,10 @@ void WritePlanes(const std::string& path, const std::vector<SharedPlane>& planes
 // that way cannot be made again without its frames.
 void RefuseReplacingTheInput(const std::string& input, const std::string& output,
                              const std::optional<std::string>& model) {
-    if (SameFile(output, input)) {
-        throw std::invalid_argument(
-            fmt::format("The flattened picture {} would replace the picture of that name.", EchoedPath(output)));
-    }
-    if (model && SameFile(*model, input)) {
-        throw std::invalid_argument(
-            fmt::format("The model {} would replace the picture of that name.", EchoedPath(*model)));
+    const std::string inputs[] = {input};
+    RefuseReplacingInputs("flattened picture", output, inputs);
+    if (model) {
+        RefuseReplacingInputs("model", *model, inputs);
     }
     if (model && SameFile(*model, output)) {
         throw std::invalid_argument(

@@ -2,6 +2,7 @@
 
 #include "ColourOptions.h"
 #include "FitsOutput.h"
+#include "OutputOverInput.h"
 #include "OutsideFlags.h"
 #include "SolvingDatabase.h"
 #include "UserMessage.h"
@@ -27,8 +28,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <vector>
 
 namespace halvorn::hvtool {
 namespace {
@@ -135,10 +139,29 @@ StepOptions MergedRecipeOptions(const WorkNode& node, const std::string& text) {
     return *options;
 }
 
-Json Save(const Workflow& workflow, Arguments words) {
+// Every file the workflow reads: the inputs file and each stack it names.
+std::vector<std::filesystem::path> InputPathsOf(const std::filesystem::path& inputsFile,
+                                                const FileWorkflowInputs::Files& files) {
+    std::vector<std::filesystem::path> paths{inputsFile};
+    for (const auto& [role, stack] : files.Stacks) {
+        paths.push_back(stack);
+    }
+    for (const auto& single : {files.Camera, files.DualBand, files.DualBandSii}) {
+        if (single) {
+            paths.push_back(*single);
+        }
+    }
+    for (const auto& [role, panels] : files.Panels) {
+        paths.insert(paths.end(), panels.begin(), panels.end());
+    }
+    return paths;
+}
+
+Json Save(const Workflow& workflow, Arguments words, std::span<const std::filesystem::path> inputs) {
     if (words.size() != 3 || words[1] != "--target") {
         throw std::invalid_argument("usage: save FILE --target NAME");
     }
+    RefuseReplacingInputs("settings file", words[0], inputs);
     WorkflowFile::Save(words[0], workflow, words[2]);
     return Json{{"Saved", words[0]}};
 }
@@ -268,8 +291,9 @@ int RecipeWorkflow(Arguments args, std::stop_token stop) {
         Workflow::SweepFolder(workflow.Folder);
         WorkflowSession session(
             workflow, reviews, stop, std::string(RecipeUsage), MergedRecipeOptions,
-            [&workflow](const std::string& name, Arguments words) -> std::optional<Json> {
-                if (name == "save") return Save(workflow, words);
+            [&workflow, inputs = InputPathsOf(*inputsFile, files)](const std::string& name,
+                                                                   Arguments words) -> std::optional<Json> {
+                if (name == "save") return Save(workflow, words, inputs);
                 if (name == "load") return Load(workflow, words);
                 return std::nullopt;
             });
