@@ -1,6 +1,7 @@
 #include "common/JsonFile.h"
 
 #include "common/EchoedText.h"
+#include "common/FileDescriptor.h"
 #include "common/JsonText.h"
 #include "common/OperationErrors.h"
 
@@ -19,24 +20,14 @@ namespace {
 constexpr std::uintmax_t BytesPerMebibyte = 1024 * 1024;
 constexpr std::size_t ReadPiece = 64 * 1024;
 
-// Closes the descriptor on every way out.
-struct Descriptor {
-    int Value = -1;
-    ~Descriptor() {
-        if (Value >= 0) {
-            ::close(Value);
-        }
-    }
-};
-
 } // namespace
 
 std::string ReadSettingsFile(const std::filesystem::path& path, std::string_view what, std::uintmax_t mostBytes) {
     const std::string shown = EchoedPath(path);
     // Opened without waiting, so that a FIFO named here is refused below instead of waiting for a writer; the
     // checks are made on the opened file, which no rename can swap afterwards.
-    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-    if (file.Value < 0) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Value() < 0) {
         const int error = errno;
         std::error_code ignored;
         if (error == ENOENT) {
@@ -48,7 +39,7 @@ std::string ReadSettingsFile(const std::filesystem::path& path, std::string_view
         throw std::runtime_error(fmt::format("Could not read the {} {}.", what, shown));
     }
     struct stat status {};
-    if (::fstat(file.Value, &status) != 0) {
+    if (::fstat(file.Value(), &status) != 0) {
         throw std::runtime_error(fmt::format("Could not read the {} {}.", what, shown));
     }
     if (S_ISDIR(status.st_mode)) {
@@ -69,7 +60,7 @@ std::string ReadSettingsFile(const std::filesystem::path& path, std::string_view
     text.reserve(static_cast<std::size_t>(status.st_size));
     char piece[ReadPiece];
     for (;;) {
-        const ssize_t read = ::read(file.Value, piece, sizeof piece);
+        const ssize_t read = ::read(file.Value(), piece, sizeof piece);
         if (read < 0 && errno == EINTR) {
             continue;
         }
