@@ -57,13 +57,7 @@ protected:
         std::ofstream(m_folder / name, std::ios::binary) << text;
     }
 
-    std::string Resolved(const std::string& text) const {
-        std::string resolved;
-        for (const char c : text) {
-            resolved += c == '@' ? m_folder.Path().string() : std::string(1, c);
-        }
-        return resolved;
-    }
+    std::string Resolved(const std::string& text) const { return InFolder(text, m_folder.Path()); }
 
     TempDir m_folder;
 };
