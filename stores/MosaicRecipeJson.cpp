@@ -1,5 +1,6 @@
 #include "stores/MosaicRecipes.h"
 
+#include "common/JsonText.h"
 #include "common/OperationErrors.h"
 #include "stores/JsonMembers.h"
 #include "stores/LocalTimeText.h"
@@ -151,9 +152,9 @@ MosaicRecipe ParseMosaicRecipe(std::string_view text, std::string id, Clock::tim
     }
     Json root;
     try {
-        root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& error) {
-        throw InvalidData(fmt::format("The mosaic recipe is not JSON: {}", error.what()));
+        root = ParseJsonText(text, "The mosaic recipe");
+    } catch (const InvalidData& error) {
+        throw InvalidData(std::string(error.what()) + ".");
     }
     if (!root.is_object()) {
         throw InvalidData("Not a mosaic recipe.");

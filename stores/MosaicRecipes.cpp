@@ -1,13 +1,12 @@
 #include "stores/MosaicRecipes.h"
 
+#include "common/JsonFile.h"
 #include "stores/AtomicFile.h"
 #include "stores/SyncPaths.h"
 
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -65,16 +64,7 @@ std::string MosaicRecipes::NewId(std::chrono::system_clock::time_point now) {
 }
 
 MosaicRecipe MosaicRecipes::Load(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
-                                "The mosaic recipe " + path.string() + " cannot be read");
-    }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw std::system_error(std::make_error_code(std::errc::io_error),
-                                "The mosaic recipe " + path.string() + " cannot be read");
-    }
+    const std::string text = ReadSettingsFile(path, "mosaic recipe");
     std::error_code error;
     const fs::file_time_type written = fs::last_write_time(path, error);
     const auto fallback = error ? std::chrono::system_clock::now()

@@ -57,7 +57,8 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     if (QQuickStyle::name() != QLatin1String(ControlsStyle)) {
         QQuickStyle::setStyle(QString::fromLatin1(ControlsStyle));
     }
-    m_services = std::make_unique<QtServices>();
+    m_services = std::make_unique<QtServices>(
+        [](const std::exception_ptr& error) { CrashReports::ReportBackgroundError(error); });
     // One solving service for the window and the editor, so the database the window opens or installs is the
     // editor's too.
     if (!startup.Solving) {

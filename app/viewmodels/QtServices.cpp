@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace halvorn::app {
 namespace {
@@ -34,7 +35,7 @@ private:
 
 } // namespace
 
-QtServices::QtServices() {
+QtServices::QtServices(EscapedError onEscaped) : m_onEscaped(std::move(onEscaped)) {
     // A few threads suffice for header reads, listings and previews; the engine's own loops use oneTBB.
     constexpr int ShortJobThreads = 4;
     m_pool.setMaxThreadCount(std::max(ShortJobThreads, QThread::idealThreadCount() / 2));
@@ -52,8 +53,27 @@ bool QtServices::IsUiThread() const {
     return QThread::currentThread() == m_context.thread();
 }
 
+void QtServices::Guarded(const std::function<void()>& job) const {
+    try {
+        job();
+    } catch (...) {
+        // Any thrown object: a view model's job that forgot a failure must not end the program.
+        if (m_onEscaped) {
+            m_onEscaped(std::current_exception());
+            return;
+        }
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "A background task failed: %s\n", error.what());
+        } catch (...) {
+            std::fputs("A background task failed (no exception details).\n", stderr);
+        }
+    }
+}
+
 void QtServices::RunShort(std::function<void()> job) {
-    m_pool.start(std::move(job));
+    m_pool.start([this, job = std::move(job)] { Guarded(job); });
 }
 
 void QtServices::RunLong(std::function<void(std::stop_token)> run) {
@@ -61,8 +81,8 @@ void QtServices::RunLong(std::function<void(std::stop_token)> run) {
     // Finished runs are joined here, so the list does not grow with every scan of a long session.
     std::erase_if(m_long, [](const LongRun& longRun) { return longRun.Finished->load(); });
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::jthread thread([run = std::move(run), finished](std::stop_token token) {
-        run(std::move(token));
+    std::jthread thread([this, run = std::move(run), finished](std::stop_token token) {
+        Guarded([&] { run(std::move(token)); });
         finished->store(true);
     });
     m_long.push_back({std::move(finished), std::move(thread)});

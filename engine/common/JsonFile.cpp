@@ -1,46 +1,92 @@
 #include "common/JsonFile.h"
 
 #include "common/EchoedText.h"
+#include "common/FileDescriptor.h"
+#include "common/JsonText.h"
+#include "common/OperationErrors.h"
 
 #include <fmt/format.h>
 
-#include <filesystem>
-#include <fstream>
-#include <ios>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
-#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace halvorn {
 
-nlohmann::ordered_json ReadJsonFile(const std::string& path, std::string_view what) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
+namespace {
+
+constexpr std::uintmax_t BytesPerMebibyte = 1024 * 1024;
+constexpr std::size_t ReadPiece = 64 * 1024;
+
+} // namespace
+
+std::string ReadSettingsFile(const std::filesystem::path& path, std::string_view what, std::uintmax_t mostBytes) {
     const std::string shown = EchoedPath(path);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        throw std::runtime_error(fmt::format("The {} {} does not exist.", what, shown));
+    // Opened without waiting, so that a FIFO named here is refused below instead of waiting for a writer; the
+    // checks are made on the opened file, which no rename can swap afterwards.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Value() < 0) {
+        const int error = errno;
+        std::error_code ignored;
+        if (error == ENOENT) {
+            throw std::runtime_error(fmt::format("The {} {} does not exist.", what, shown));
+        }
+        if (std::filesystem::is_directory(path, ignored)) {
+            throw std::runtime_error(fmt::format("The {} {} is a folder, not a file.", what, shown));
+        }
+        throw std::runtime_error(fmt::format("Could not read the {} {}.", what, shown));
     }
-    if (status.type() == std::filesystem::file_type::directory) {
+    struct stat status {};
+    if (::fstat(file.Value(), &status) != 0) {
+        throw std::runtime_error(fmt::format("Could not read the {} {}.", what, shown));
+    }
+    if (S_ISDIR(status.st_mode)) {
         throw std::runtime_error(fmt::format("The {} {} is a folder, not a file.", what, shown));
     }
-    if (!error && status.type() != std::filesystem::file_type::regular) {
+    if (!S_ISREG(status.st_mode)) {
         throw std::runtime_error(fmt::format("The {} {} is not a regular file.", what, shown));
     }
-    const std::string unreadable = fmt::format("Could not read the {} {}.", what, shown);
-    std::string text;
-    try {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            throw std::runtime_error(unreadable);
-        }
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad()) {
-            throw std::runtime_error(unreadable);
-        }
-    } catch (const std::ios_base::failure&) {
-        throw std::runtime_error(unreadable);
+    const auto tooLarge = [&] {
+        return InvalidData(fmt::format("The {} {} is larger than {} MiB, too large for a {}.", what, shown,
+                                       mostBytes / BytesPerMebibyte, what));
+    };
+    if (static_cast<std::uintmax_t>(status.st_size) > mostBytes) {
+        throw tooLarge();
     }
-    return nlohmann::ordered_json::parse(text, nullptr, false);
+    // The length is taken again from the reads: a file that grows meanwhile is still held to the limit.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(status.st_size));
+    char piece[ReadPiece];
+    for (;;) {
+        const ssize_t read = ::read(file.Value(), piece, sizeof piece);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read < 0) {
+            throw std::runtime_error(fmt::format("Could not read the {} {}.", what, shown));
+        }
+        if (read == 0) {
+            break;
+        }
+        if (text.size() + static_cast<std::size_t>(read) > mostBytes) {
+            throw tooLarge();
+        }
+        text.append(piece, static_cast<std::size_t>(read));
+    }
+    return text;
+}
+
+nlohmann::ordered_json ReadJsonFile(const std::filesystem::path& path, std::string_view what,
+                                    std::uintmax_t mostBytes) {
+    const std::string text = ReadSettingsFile(path, what, mostBytes);
+    const std::string subject = fmt::format("The {} {}", what, EchoedPath(path));
+    try {
+        return ParseJsonText(text, subject);
+    } catch (const InvalidData& error) {
+        throw InvalidData(std::string(error.what()) + ".");
+    }
 }
 
 } // namespace halvorn

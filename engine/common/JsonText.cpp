@@ -1,5 +1,6 @@
 #include "common/JsonText.h"
 
+#include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
 #include "common/JsonNumbers.h"
 #include "common/ReaderErrors.h"
@@ -201,6 +202,16 @@ nlohmann::ordered_json ParseJsonText(std::string_view text, std::string_view sub
     } catch (const Json::out_of_range&) {
         throw InvalidDataException(fmt::format("{} is not valid JSON (a number is out of range)", subject));
     }
+}
+
+std::string EchoedJson(const nlohmann::ordered_json& value) {
+    if (value.is_array()) {
+        return "a list";
+    }
+    if (value.is_object()) {
+        return "an object";
+    }
+    return EchoedText(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 } // namespace halvorn

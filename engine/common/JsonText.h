@@ -32,4 +32,8 @@ inline constexpr int MostJsonDepth = 64;
 // InvalidDataException, whose message begins with `subject` ("The stored record is not valid JSON ...").
 nlohmann::ordered_json ParseJsonText(std::string_view text, std::string_view subject = "The stored record");
 
+// A refused value as a message quotes it: a number, flag, null or text as its JSON text cut as EchoedText cuts it;
+// a list or an object by its kind alone, never walked or printed whole.
+std::string EchoedJson(const nlohmann::ordered_json& value);
+
 } // namespace halvorn

@@ -1,5 +1,7 @@
 #include "common/MappedFile.h"
 
+#include "common/FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -15,25 +17,16 @@ namespace {
     throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-// Closes the descriptor on every path out of the constructor; the mapping outlives it.
-struct Descriptor {
-    int Value = -1;
-    ~Descriptor() {
-        if (Value >= 0) {
-            ::close(Value);
-        }
-    }
-};
-
 } // namespace
 
 MappedFile::MappedFile(const std::filesystem::path& path) {
-    Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (descriptor.Value < 0) {
+    // Closed on every path out of the constructor; the mapping outlives it.
+    const FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (descriptor.Value() < 0) {
         ThrowSystemError("Cannot open the file", path, errno);
     }
     struct stat status {};
-    if (::fstat(descriptor.Value, &status) != 0) {
+    if (::fstat(descriptor.Value(), &status) != 0) {
         ThrowSystemError("Cannot read the file's size", path, errno);
     }
     if (!S_ISREG(status.st_mode)) {
@@ -44,7 +37,7 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
         // mmap refuses an empty length; an empty file simply has no bytes.
         return;
     }
-    void* data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, descriptor.Value, 0);
+    void* data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, descriptor.Value(), 0);
     if (data == MAP_FAILED) {
         ThrowSystemError("Cannot map the file", path, errno);
     }

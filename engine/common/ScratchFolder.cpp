@@ -24,4 +24,8 @@ std::filesystem::path NewScratchFolderName(std::string_view prefix) {
     return std::filesystem::temp_directory_path() / NewScratchName(prefix);
 }
 
+std::filesystem::path NewScratchFolderName(const std::filesystem::path& parent, std::string_view prefix) {
+    return parent / NewScratchName(prefix);
+}
+
 } // namespace halvorn

@@ -56,17 +56,18 @@ bool Abandoned(const fs::path& folder, pid_t owner) {
     return LockFree(folder);
 }
 
-// Removes the temporary folder's own folders (no links) that `abandoned` picks, `beforeRemoving` called first.
-int RemoveFolders(const std::function<bool(const fs::path&)>& abandoned,
+// Removes the own folders (no links) of `parent`, or of the temporary folder when it is empty, that `abandoned`
+// picks, `beforeRemoving` called first.
+int RemoveFolders(const fs::path& parent, const std::function<bool(const fs::path&)>& abandoned,
                   const std::function<void(const fs::path&)>& beforeRemoving) noexcept {
     int removed = 0;
     try {
         std::error_code error;
-        const fs::path temporary = fs::temp_directory_path(error);
+        const fs::path folders = parent.empty() ? fs::temp_directory_path(error) : parent;
         if (error) {
             return 0;
         }
-        for (fs::directory_iterator entries(temporary, error), end; !error && entries != end;
+        for (fs::directory_iterator entries(folders, error), end; !error && entries != end;
              entries.increment(error)) {
             const fs::path folder = entries->path();
             std::error_code kind;
@@ -111,7 +112,12 @@ ScratchOwner::~ScratchOwner() {
 }
 
 int ScratchOwner::ReclaimAbandoned(std::string_view prefix) noexcept {
+    return ReclaimAbandoned({}, prefix);
+}
+
+int ScratchOwner::ReclaimAbandoned(const fs::path& parent, std::string_view prefix) noexcept {
     return RemoveFolders(
+        parent,
         [prefix](const fs::path& folder) {
             const pid_t owner = OwnerIn(folder.filename().string(), prefix);
             return owner != 0 && owner != ::getpid() && Abandoned(folder, owner);
@@ -122,6 +128,7 @@ int ScratchOwner::ReclaimAbandoned(std::string_view prefix) noexcept {
 int ScratchOwner::ReclaimUnlocked(std::span<const std::string_view> prefixes,
                                   const std::function<void(const fs::path&)>& beforeRemoving) noexcept {
     return RemoveFolders(
+        {},
         [prefixes](const fs::path& folder) {
             const std::string name = folder.filename().string();
             return std::any_of(prefixes.begin(), prefixes.end(),

@@ -26,6 +26,8 @@ public:
     // be taken, or they have none and no process has that id. Gives how many went. Never fails: a folder that
     // cannot be looked at or removed is left.
     static int ReclaimAbandoned(std::string_view prefix) noexcept;
+    // The same for the folders of `parent` (a save's hidden folder beside the projects it makes).
+    static int ReclaimAbandoned(const std::filesystem::path& parent, std::string_view prefix) noexcept;
 
     // Removes the folders of the temporary folder whose names begin with one of the prefixes and whose lock can be
     // taken (their owner is gone), calling `beforeRemoving` with each first; a folder without a lock is left. Gives

@@ -1,9 +1,9 @@
 #include "edit/LookJson.h"
 
-#include "common/JsonFile.h"
-
 #include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
+#include "common/JsonFile.h"
+#include "common/JsonText.h"
 
 #include <fmt/format.h>
 #include <optional>
@@ -35,7 +35,7 @@ Json FieldJson(const ToneCurve& curve) {
 }
 
 [[noreturn]] void Refuse(std::string_view name, const Json& value) {
-    throw std::invalid_argument(fmt::format("The look's {} cannot be {}.", EchoedText(name), EchoedText(value.dump())));
+    throw std::invalid_argument(fmt::format("The look's {} cannot be {}.", EchoedText(name), EchoedJson(value)));
 }
 
 void ReadField(const Json& value, std::string_view name, double& field) {
@@ -158,11 +158,7 @@ LayerLook LookFromJson(const Json& json, LayerKind kind) {
 }
 
 LayerLook ReadLookFile(const std::string& path, LayerKind kind) {
-    const Json json = ReadJsonFile(path, "look file");
-    if (json.is_discarded()) {
-        throw std::invalid_argument(fmt::format("The look file '{}' is not JSON.", EchoedPath(path)));
-    }
-    return LookFromJson(json, kind);
+    return LookFromJson(ReadJsonFile(path, "look file"), kind);
 }
 
 void SetLookField(Json& json, const std::string& assignment) {

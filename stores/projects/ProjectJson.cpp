@@ -1,5 +1,6 @@
 #include "stores/projects/ProjectJson.h"
 
+#include "common/JsonText.h"
 #include "common/OperationErrors.h"
 #include "stores/JsonMembers.h"
 #include "stores/LocalTimeText.h"
@@ -244,9 +245,9 @@ std::string ProjectJson::Text(const ProjectData& data) {
 ProjectData ProjectJson::Parse(std::string_view text, const std::string& folderName) {
     Json root;
     try {
-        root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& error) {
-        throw InvalidData(std::string("project.json is not a project: ") + error.what());
+        root = ParseJsonText(text, "project.json is not a project: it");
+    } catch (const InvalidData& error) {
+        throw InvalidData(std::string(error.what()) + ".");
     }
     if (!root.is_object()) {
         throw InvalidData("project.json is not a project.");

@@ -1,5 +1,6 @@
 #include "stores/projects/ProjectStore.h"
 
+#include "common/JsonFile.h"
 #include "common/OperationErrors.h"
 #include "stores/AtomicFile.h"
 #include "stores/XdgFolders.h"
@@ -8,8 +9,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace halvorn::app {
@@ -47,25 +46,10 @@ std::string WithoutTrailingSeparator(std::string path) {
 
 std::string ReadDescription(const fs::path& file) {
     std::error_code error;
-    const auto status = fs::status(file, error);
-    if (!fs::is_regular_file(status)) {
+    if (!fs::exists(fs::symlink_status(file, error))) {
         throw ProjectFileMissing(fmt::format("Could not find the file {}.", file.string()));
     }
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error) {
-        throw std::system_error(error, file.string());
-    }
-    if (size > static_cast<std::uintmax_t>(ProjectStore::LargestDescription)) {
-        throw InvalidData("project.json is not a project.");
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::system_error(std::make_error_code(std::errc::permission_denied), file.string());
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::system_error(std::make_error_code(std::errc::io_error), file.string());
-    }
+    std::string text = ReadSettingsFile(file, "project description", ProjectStore::LargestDescription);
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.erase(0, 3);
     }
@@ -88,6 +72,14 @@ fs::path ProjectStore::DefaultRoot() {
 std::string ProjectStore::SafeName(const std::string& name) {
     std::string safe = Trim(name, IsBlank);
     std::replace_if(safe.begin(), safe.end(), Forbidden, '_');
+    if (safe.size() > LongestName) {
+        // Cut before a UTF-8 continuation byte's lead, so that no character is split.
+        std::size_t end = LongestName;
+        while (end > 0 && (static_cast<unsigned char>(safe[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        safe.resize(end);
+    }
     safe = Trim(Trim(safe, IsBlank), [](char c) { return c == '.'; });
     return safe.empty() ? std::string("Project") : safe;
 }
@@ -101,36 +93,26 @@ fs::path ProjectStore::NewFolder(const std::string& name) const {
     return candidate;
 }
 
-fs::path ProjectStore::CreateFolder(const std::string& name) const {
-    fs::create_directories(m_root);
-    const std::string safe = SafeName(name);
-    for (int n = 1;; ++n) {
-        const fs::path candidate = m_root / (n == 1 ? safe : fmt::format("{} ({})", safe, n));
-        if (Taken(candidate)) {
-            continue;
-        }
-        // create_directory says false when another saver made it meanwhile: that name is taken too.
-        if (fs::create_directory(candidate)) {
-            return candidate;
-        }
-    }
-}
-
 bool ProjectStore::Exists(const std::string& name) const {
     std::error_code error;
     return fs::is_directory(m_root / SafeName(name), error);
 }
 
 std::vector<ProjectInfo> ProjectStore::List() const {
-    std::vector<ProjectInfo> projects;
+    return Listing().Projects;
+}
+
+ProjectStoreListing ProjectStore::Listing() const {
+    ProjectStoreListing listing;
     std::error_code error;
     if (!fs::is_directory(m_root, error)) {
-        return projects;
+        return listing;
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_root)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root, error)) {
         std::error_code entryError;
-        // A link to a folder elsewhere is not a project of this root.
-        if (!entry.is_directory(entryError) || entry.is_symlink(entryError)) {
+        // A link to a folder elsewhere is not a project of this root; a hidden folder is a save in progress.
+        if (!entry.is_directory(entryError) || entry.is_symlink(entryError) ||
+            entry.path().filename().string().starts_with('.')) {
             continue;
         }
         const fs::path folder = entry.path();
@@ -146,18 +128,19 @@ std::vector<ProjectInfo> ProjectStore::List() const {
                 info.Preview = preview.string();
             }
             info.Bytes = FolderBytes(folder);
-            projects.push_back(std::move(info));
-        } catch (const std::runtime_error&) {
+            listing.Projects.push_back(std::move(info));
+        } catch (const std::exception& refusal) {
             // Unreadable, not JSON or no project: the listing goes on without it.
+            listing.Refused.push_back(RefusedProject{.Folder = folder.string(), .Reason = refusal.what()});
         }
     }
-    std::stable_sort(projects.begin(), projects.end(), [](const ProjectInfo& a, const ProjectInfo& b) {
+    std::stable_sort(listing.Projects.begin(), listing.Projects.end(), [](const ProjectInfo& a, const ProjectInfo& b) {
         if (a.Data.Saved.has_value() != b.Data.Saved.has_value()) {
             return a.Data.Saved.has_value();
         }
         return a.Data.Saved > b.Data.Saved;
     });
-    return projects;
+    return listing;
 }
 
 ProjectData ProjectStore::Load(const fs::path& folder) {
@@ -202,6 +185,18 @@ std::vector<std::string> ProjectStore::InputPaths(const fs::path& folder, const 
         }
     }
     return paths;
+}
+
+void ProjectStore::RemovePartFiles(const fs::path& folder) noexcept {
+    for (const fs::path& place : {folder, folder / "inputs"}) {
+        std::error_code error;
+        for (fs::directory_iterator entries(place, error), end; !error && entries != end; entries.increment(error)) {
+            std::error_code kind;
+            if (entries->path().extension() == ".part" && entries->is_regular_file(kind) && !entries->is_symlink(kind)) {
+                fs::remove(entries->path(), kind);
+            }
+        }
+    }
 }
 
 std::int64_t ProjectStore::FolderBytes(const fs::path& folder) {

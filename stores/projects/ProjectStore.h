@@ -2,7 +2,9 @@
 
 #include "stores/projects/ProjectData.h"
 #include "stores/projects/ProjectInfo.h"
+#include "stores/projects/ProjectStoreListing.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -33,19 +35,23 @@ public:
         return m_root;
     }
 
+    // The longest folder name SafeName gives, in bytes: file systems take 255, and " (12)" must still fit.
+    static constexpr std::size_t LongestName = 200;
+
     // A folder name from a user's text: trimmed, the characters other file systems refuse (code points 0-31 and
-    // "<>|:*?\/) made '_', dots trimmed from the ends; "Project" when nothing is left.
+    // "<>|:*?\/) made '_', cut to LongestName bytes (never inside a character), dots trimmed from the ends;
+    // "Project" when nothing is left.
     static std::string SafeName(const std::string& name);
     // The first free folder for the name: the root's SafeName, else "<name> (2)", "(3)"...; a file takes a name
     // too. Nothing is created.
     std::filesystem::path NewFolder(const std::string& name) const;
-    // Makes a free folder for the name (create_directory, so two savers never share one) and hands it back.
-    std::filesystem::path CreateFolder(const std::string& name) const;
     bool Exists(const std::string& name) const;
 
     // Every readable project, newest saved first (the zero date last); a folder that is no project, or cannot be
-    // read, is left out without a message. A missing root lists nothing.
+    // read, is left out and never hides the others. A missing root lists nothing.
     std::vector<ProjectInfo> List() const;
+    // List's projects, and each folder with a "project.json" that was left out, with the reason.
+    ProjectStoreListing Listing() const;
     // Reads a folder's "project.json"; throws ProjectFileMissing without one, InvalidData for one that is no
     // project, std::system_error when it cannot be read.
     static ProjectData Load(const std::filesystem::path& folder);
@@ -56,6 +62,9 @@ public:
     static std::vector<std::string> InputPaths(const std::filesystem::path& folder, const ProjectData& data);
     // Whether a stored relative path stays inside the folder, links resolved as far as they exist.
     static bool StaysInside(const std::filesystem::path& folder, const std::string& relative);
+    // Removes the ".part" files a stopped save left in a project folder and its "inputs"; a save of the project
+    // calls it first, being the only writer of those names. Never fails: a file that cannot go is left.
+    static void RemovePartFiles(const std::filesystem::path& folder) noexcept;
     // The lengths of every regular file in the folder and below it; links are neither counted nor followed.
     static std::int64_t FolderBytes(const std::filesystem::path& folder);
 

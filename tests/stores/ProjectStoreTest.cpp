@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,11 @@ TEST(ProjectJson, RefusesWhatIsNoProject) {
         {R"({"format": null})", "project.json is not a Veldrin project."},
         {R"({"format": 1})", "project.json is not a Veldrin project."},
         {R"({"format": "veldrin-mosaic"})", "project.json is not a Veldrin project."},
+        {R"({"format": "veldrin-project", "skyLook": {"blackClip": 1e400}})",
+         "project.json is not a project: it is not valid JSON (a number is out of range)."},
+        {"{\"format\": \"veldrin-project\", \"title\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+         "project.json is not a project: it is not valid JSON (it nests deeper than 64 levels)."},
+        {R"({"format": "veldrin-project",})", "project.json is not a project: it is not valid JSON (error at byte 30)."},
     };
     for (const auto& c : cases) {
         try {
@@ -129,7 +137,35 @@ TEST(ProjectJson, RefusesWhatIsNoProject) {
             EXPECT_EQ(std::string(error.what()), c.Message) << c.Text;
         }
     }
-    EXPECT_THROW(Parse(R"({"format": "veldrin-project",})"), InvalidData) << "trailing commas are not JSON";
+}
+
+// A description damaged so that reading it once crashed or aborted (nested 100,000 deep, a number past the
+// doubles) is one project left out with its reason; the others are listed, and nothing leaves the listing.
+TEST(ProjectStore, AnUnreadableProjectIsLeftOutWithItsReason) {
+    const TempDir root;
+    WriteText(root / "Good" / "project.json", R"({"format": "veldrin-project", "title": "Good"})");
+    WriteText(root / "Deep" / "project.json",
+              R"({"format": "veldrin-project", "title": )" + std::string(100'000, '[') + std::string(100'000, ']') +
+                  "}");
+    WriteText(root / "Range" / "project.json", R"({"format": "veldrin-project", "skyLook": {"blackClip": 1e400}})");
+    WriteText(root / "Large" / "project.json",
+              R"({"format": "veldrin-project", "title": ")" + std::string(ProjectStore::LargestDescription, 'a') +
+                  "\"}");
+    fs::create_directories(root / "Fifo");
+    ASSERT_EQ(::mkfifo((root / "Fifo" / "project.json").c_str(), 0600), 0);
+    const ProjectStoreListing listing = ProjectStore(root.Path()).Listing();
+    ASSERT_EQ(listing.Projects.size(), 1u);
+    EXPECT_EQ(listing.Projects[0].Data.Title, "Good");
+    std::map<std::string, std::string> reasons;
+    for (const RefusedProject& refused : listing.Refused) {
+        reasons[fs::path(refused.Folder).filename().string()] = refused.Reason;
+    }
+    EXPECT_EQ(reasons["Deep"], "project.json is not a project: it is not valid JSON (it nests deeper than 64 levels).");
+    EXPECT_EQ(reasons["Range"], "project.json is not a project: it is not valid JSON (a number is out of range).");
+    EXPECT_EQ(reasons["Large"], "The project description " + (root / "Large" / "project.json").string() +
+                                    " is larger than 4 MiB, too large for a project description.");
+    EXPECT_EQ(reasons.size(), 3u) << "a FIFO is no project file and is passed over unread";
+    EXPECT_EQ(ProjectStore(root.Path()).List(), listing.Projects);
 }
 
 TEST(ProjectJson, IllTypedMembersTakeTheirDefaults) {
@@ -285,9 +321,21 @@ TEST(ProjectStore, NewFoldersTakeTheNextFreeNumber) {
     EXPECT_EQ(store.NewFolder("M33"), root / "M33 (2)") << "a file takes the name too";
     EXPECT_FALSE(store.Exists("M33"));
     EXPECT_EQ(store.NewFolder(" "), root / "Project");
-    EXPECT_EQ(store.CreateFolder("M31"), root / "M31 (3)");
-    EXPECT_TRUE(fs::is_directory(root / "M31 (3)"));
-    EXPECT_EQ(store.CreateFolder("M31"), root / "M31 (4)");
+}
+
+// A 300-character name is cut to a folder name every file system takes, never inside a character.
+TEST(ProjectStore, LongNamesAreCutToAFolderNameThatFits) {
+    const TempDir root;
+    const std::string name = std::string(150, 'a') + std::string(75, 'b') + "\u00e9\u00e9\u00e9" + std::string(72, 'c');
+    const std::string safe = ProjectStore::SafeName(name);
+    EXPECT_LE(safe.size(), ProjectStore::LongestName);
+    EXPECT_EQ(safe, std::string(150, 'a') + std::string(50, 'b'));
+    EXPECT_EQ(ProjectStore::SafeName(std::string(199, 'a') + "\u00e9"), std::string(199, 'a'))
+        << "the two bytes of a character are kept or cut together";
+    EXPECT_EQ(ProjectStore::SafeName(std::string(190, 'a') + std::string(20, '.')), std::string(190, 'a'));
+    const fs::path folder = ProjectStore(root.Path()).NewFolder(name);
+    EXPECT_TRUE(fs::create_directory(folder)) << "no \"File name too long\"";
+    EXPECT_EQ(ProjectStore(root.Path()).NewFolder(name).filename(), safe + " (2)");
 }
 
 TEST(ProjectStore, TheRootIsVeldrinInTheDocuments) {

@@ -28,4 +28,12 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
+std::string InFolder(const std::string& text, const std::filesystem::path& folder) {
+    std::string resolved;
+    for (const char c : text) {
+        resolved += c == '@' ? folder.string() : std::string(1, c);
+    }
+    return resolved;
+}
+
 } // namespace halvorn::testing

@@ -20,4 +20,7 @@ private:
     std::filesystem::path m_path;
 };
 
+// A test's text with every "@" standing for the folder, for command lines and messages that name the test's files.
+std::string InFolder(const std::string& text, const std::filesystem::path& folder);
+
 } // namespace halvorn::testing

@@ -37,13 +37,7 @@ protected:
         FitsWriter::WritePlanes((m_folder / "picture.fits").string(), planes, 64, 64);
     }
 
-    std::string Resolved(const std::string& text) const {
-        std::string resolved;
-        for (const char c : text) {
-            resolved += c == '@' ? m_folder.Path().string() : std::string(1, c);
-        }
-        return resolved;
-    }
+    std::string Resolved(const std::string& text) const { return InFolder(text, m_folder.Path()); }
 
     TempDir m_folder;
 };

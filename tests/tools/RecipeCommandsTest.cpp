@@ -357,7 +357,7 @@ TEST_F(RecipeRun, ARecipeTheInputsDoNotOfferIsRefusedNamingTheOffered) {
         {R"({"Panels":{"R":"p.fits"}})", "Panels.R in the inputs is not a list."},
         {R"({"Camera":7})", "Camera in the inputs is not a file name."},
         {"[]", "is not a JSON object."},
-        {"Stacks: L", "is not JSON."}};
+        {"Stacks: L", "is not valid JSON (error at byte 1)."}};
     for (const auto& [text, message] : badInputs) {
         std::ofstream(m_folder / "inputs.json") << text;
         const ProcessResult refusedInputs = Hvtool("plain-lrgb", {"state"});
@@ -423,6 +423,21 @@ TEST_F(RecipeRun, EveryOfferedWorkflowSavesAndLoadsItsSettings) {
     }
 }
 
+// A settings file saved over a stack the inputs name, or over the inputs file, would lose the stack: refused, and
+// the stack is left as it was.
+TEST_F(RecipeRun, SavingOverAnInputIsRefused) {
+    for (const std::string name : {"L.fits", "inputs.json"}) {
+        const fs::path file = m_folder / name;
+        const auto before = fs::file_size(file);
+        const ProcessResult refused = Hvtool("plain-lrgb", {"save", file.string(), "--target", "M 42"});
+        EXPECT_EQ(refused.ExitCode, 1) << name;
+        EXPECT_THAT(refused.Errors,
+                    HasSubstr("The settings file " + file.string() + " would replace the picture of that name."))
+            << name;
+        EXPECT_EQ(fs::file_size(file), before) << name;
+    }
+}
+
 TEST_F(RecipeRun, TheSettingsFileIsLaidOutAsItsFormatSays) {
     const fs::path file = m_folder / "m.vdflow";
     Run("plain-lrgb", {"save", file.string(), "--target", "M 42"});
@@ -462,6 +477,11 @@ INSTANTIATE_TEST_SUITE_P(
         OddFile{"Empty", "", "Not a workflow file: "},
         OddFile{"NotJson", "format: veldrin-workflow", "Not a workflow file: "},
         OddFile{"AnArray", "[]", "Not a Veldrin workflow file."},
+        OddFile{"NestedDeep", R"({"format":"veldrin-workflow","workflow":"plain-lrgb","steps":)" +
+                                  std::string(200'000, '[') + std::string(200'000, ']') + "}",
+                "Not a workflow file: the text is not valid JSON (it nests deeper than 64 levels)."},
+        OddFile{"NumberOutOfRange", R"({"format":"veldrin-workflow","workflow":"plain-lrgb","version":1e400})",
+                "Not a workflow file: the text is not valid JSON (a number is out of range)."},
         OddFile{"AMosaicFile", R"({"format":"veldrin-mosaic","workflow":"plain-lrgb"})", "Not a Veldrin workflow file."},
         OddFile{"NoWorkflow", R"({"format":"veldrin-workflow"})", "Not a Veldrin workflow file."},
         OddFile{"AnotherWorkflow", R"({"format":"veldrin-workflow","workflow":"osc","steps":[]})",

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "OutputOverInput.h"
 
 #include "workflow/EditorPlanes.h"
 
@@ -22,6 +23,7 @@ int RunBalance(Arguments args) {
     if (args.size() != 2) {
         throw std::invalid_argument(fmt::format("usage: hvtool {}", Usage));
     }
+    RefuseReplacingInputs("balanced picture", args[1], args.first(1));
     const PictureWithStars read = EditorPlanes::ReadFileWithCompanionStars(args[0]);
     const BalancedPlanes& picture = read.Picture;
     const std::vector<std::span<const float>> views(picture.Planes.begin(), picture.Planes.end());

@@ -124,7 +124,7 @@ int RunBuildUpCrops(Arguments args) {
     if (!reportPath || !centre || !out) {
         throw std::invalid_argument(std::string(Usage));
     }
-    const Json report = ReadJsonFile(*reportPath, "stack report");
+    const Json report = ReadJsonFile(*reportPath, "stack report", MostJsonListBytes);
     const std::vector<UsedFrame> used = UsedFrames(report);
     const int width = report.value("Width", 0);
     const int height = report.value("Height", 0);

@@ -45,22 +45,6 @@ template <class Enum, int Count> Enum EnumFromName(const std::string& field, con
 
 } // namespace
 
-std::string OptionsText(const std::string& given) {
-    const std::size_t first = given.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && given[first] == '{') {
-        return given;
-    }
-    std::ifstream file(given);
-    if (!file) {
-        throw std::invalid_argument(
-            fmt::format("hvtool: --options needs a JSON object or the file of one, and {} cannot be read",
-                        EchoedPath(given)));
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 bool ConeSettings::Parse(Arguments args, std::size_t& i) {
     if (args[i] == "--gaia-hosts" && i + 1 < args.size()) {
         Tools.SetGaiaHosts(SplitHosts(args[++i]));
@@ -82,7 +66,7 @@ GaiaConeQuery::Options ConeSettings::QueryOptions() const {
 }
 
 SpccOptions ParseSpccOptions(const std::string& given) {
-    const Json object = ParseJsonText(OptionsText(given));
+    const Json object = ParseJsonText(OptionsText(given), "The options text");
     if (!object.is_object()) {
         throw std::invalid_argument("hvtool: --options must be a JSON object");
     }

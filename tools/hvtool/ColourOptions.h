@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Commands.h"
+#include "OptionsText.h"
 
 #include "colour/HaBlendOptions.h"
 #include "colour/NarrowbandCombineOptions.h"
@@ -31,9 +32,6 @@ struct ConeSettings {
 
     GaiaConeQuery::Options QueryOptions() const;
 };
-
-// The JSON text of an --options value: the value itself when it is an object, else the file it names.
-std::string OptionsText(const std::string& given);
 
 // HaBlendOptions from a JSON object (or the file of one) with its field names; missing fields keep their defaults.
 HaBlendOptions ParseBlendOptions(const std::string& given);

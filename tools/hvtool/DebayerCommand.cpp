@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "OutputOverInput.h"
 
 #include "pictures/BayerLayout.h"
 #include "pictures/Debayer.h"
@@ -31,6 +32,7 @@ int RunDebayer(Arguments args) {
         }
         bilinear = true;
     }
+    RefuseReplacingInputs("colour picture", args[1], args.first(1));
     const FitsImage picture = FitsReader::Read(args[0]);
     const auto declared = BayerLayout::From(picture.Header);
     if (!declared || picture.Raw.empty()) {

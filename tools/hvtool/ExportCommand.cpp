@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OutputOverInput.h"
 
 #include "export/PictureFile.h"
 #include "shared/FinishedPicture.h"
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <span>
 #include <string>
 
 namespace halvorn::hvtool {
@@ -16,6 +18,7 @@ int RunExport(Arguments args) {
         throw std::invalid_argument("usage: hvtool export IN OUT.jpg|OUT.jxl");
     }
     const std::filesystem::path output = args[1];
+    RefuseReplacingInputs("exported picture", output, args.first(1));
     const bool jpeg = app::StackImageWriter::IsJpeg(output);
     if (!jpeg && !app::StackImageWriter::IsJxl(output)) {
         throw std::invalid_argument(fmt::format(

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "OutputOverInput.h"
 #include "TransformJson.h"
 
 #include "common/InvariantNumber.h"
@@ -73,6 +74,7 @@ int RunWarp(Arguments args) {
     if (args.size() < 2) {
         throw std::invalid_argument(fmt::format("usage: hvtool {}", WarpUsage));
     }
+    RefuseReplacingInputs("warped picture", args[1], args.first(1));
     const WarpRequest request = ParseWarp(args);
     if (request.Transform.IsDegenerate()) {
         throw std::invalid_argument(fmt::format(
@@ -142,7 +144,7 @@ int RunFitTransform(Arguments args) {
             throw std::invalid_argument(fmt::format("hvtool fit-transform: unknown option '{}'", args[at]));
         }
     }
-    const Json pairs = ReadJsonFile(args[0], "point pairs file");
+    const Json pairs = ReadJsonFile(args[0], "point pairs file", MostJsonListBytes);
     std::vector<PixelPoint> source, target;
     try {
         if (!pairs.is_array()) {

@@ -1,9 +1,11 @@
 #include "Commands.h"
-#include "ToolOptionsJson.h"
 #include "FitsOutput.h"
+#include "OptionsText.h"
+#include "OutputOverInput.h"
 #include "OutsideFlags.h"
 #include "ProcessPicture.h"
 #include "ToolCommands.h"
+#include "ToolOptionsJson.h"
 
 #include "common/EchoedText.h"
 #include "common/InvariantNumber.h"
@@ -26,9 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,26 +48,11 @@ constexpr std::string_view ToolsUsage =
 constexpr std::string_view MosaicRefused =
     "The picture is a colour-filter mosaic: gradients are removed from debayered pictures.";
 constexpr std::string_view SkyLevelsUsage = "usage: hvtool sky-levels IN";
-std::string ReadOptionsText(const std::string& given) {
-    if (given.find_first_not_of(" \t\r\n") != std::string::npos && given[given.find_first_not_of(" \t\r\n")] == '{') {
-        return given;
-    }
-    std::ifstream file(given);
-    if (!file) {
-        throw std::invalid_argument(fmt::format("hvtool gradient: --options needs a JSON object or the file of one, "
-                                                "and '{}' cannot be read",
-                                                given));
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 } // namespace
 
 // GradientOptions from a JSON object with its field names; missing fields keep the defaults.
 GradientOptions ParseGradientOptions(const std::string& given) {
-    const Json object = ParseJsonText(ReadOptionsText(given));
+    const Json object = ParseJsonText(OptionsText(given), "The options text");
     if (!object.is_object()) {
         throw std::invalid_argument("hvtool gradient: --options must be a JSON object");
     }
@@ -131,13 +116,10 @@ void WritePlanes(const std::string& path, const std::vector<SharedPlane>& planes
 // that way cannot be made again without its frames.
 void RefuseReplacingTheInput(const std::string& input, const std::string& output,
                              const std::optional<std::string>& model) {
-    if (SameFile(output, input)) {
-        throw std::invalid_argument(
-            fmt::format("The flattened picture {} would replace the picture of that name.", EchoedPath(output)));
-    }
-    if (model && SameFile(*model, input)) {
-        throw std::invalid_argument(
-            fmt::format("The model {} would replace the picture of that name.", EchoedPath(*model)));
+    const std::string inputs[] = {input};
+    RefuseReplacingInputs("flattened picture", output, inputs);
+    if (model) {
+        RefuseReplacingInputs("model", *model, inputs);
     }
     if (model && SameFile(*model, output)) {
         throw std::invalid_argument(

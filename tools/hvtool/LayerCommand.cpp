@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "LayerFiles.h"
+#include "OutputOverInput.h"
 
 #include "common/InvariantNumber.h"
 #include "edit/EditLayer.h"
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,6 +98,7 @@ int RunLayer(Arguments args) {
     if (files.size() != 2 || operations != 1) {
         throw std::invalid_argument(std::string(Usage));
     }
+    RefuseReplacingInputs("result", files[1], std::span(files).first(1));
     LayerPlanes input = ReadLayerPlanes(files[0]);
     const EditLayer layer(std::move(input.Planes), input.Width, input.Height, PreviewSize, stars);
     Json output{{"Input", files[0]}, {"Output", files[1]}, {"Width", layer.Width()}, {"Height", layer.Height()}};

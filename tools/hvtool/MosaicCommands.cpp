@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "FitsOutput.h"
 #include "MosaicOptionsJson.h"
+#include "OutputOverInput.h"
 #include "ProcessPicture.h"
 #include "SolvingDatabase.h"
 #include "StarDbFolder.h"
@@ -114,6 +115,20 @@ MosaicArguments ParseMosaicArguments(Arguments args) {
     }
     if (parsed.Panels.empty() || !parsed.Out || parsed.Trims.has_value() != parsed.TrimmedOut.has_value()) {
         throw usage();
+    }
+    // Each output is refused over a panel and over an output named before it.
+    std::vector<std::string> taken = parsed.Panels;
+    if (parsed.Trims) {
+        taken.push_back(*parsed.Trims);
+    }
+    RefuseReplacingInputs("mosaic", *parsed.Out, taken);
+    taken.push_back(*parsed.Out);
+    if (parsed.Preview) {
+        RefuseReplacingInputs("preview", *parsed.Preview, taken);
+        taken.push_back(*parsed.Preview);
+    }
+    if (parsed.TrimmedOut) {
+        RefuseReplacingInputs("trimmed mosaic", *parsed.TrimmedOut, taken);
     }
     return parsed;
 }

@@ -96,7 +96,7 @@ std::vector<MosaicPanelTrim> ParseMosaicTrims(const std::string& given) {
 }
 
 MosaicOptions ParseMosaicOptions(const std::string& given) {
-    const Json object = ParseJsonText(OptionsText(given));
+    const Json object = ParseJsonText(OptionsText(given), "The options text");
     if (!object.is_object()) {
         throw std::invalid_argument("hvtool: the mosaic options must be a JSON object");
     }

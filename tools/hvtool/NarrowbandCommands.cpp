@@ -56,7 +56,7 @@ namespace {
 // A record of numbers from a JSON object with its field names; missing fields keep the record's defaults.
 template <typename Record, std::size_t N>
 Record ParseNumberFields(const std::string& given, const std::pair<const char*, double Record::*> (&fields)[N]) {
-    const Json object = ParseJsonText(OptionsText(given));
+    const Json object = ParseJsonText(OptionsText(given), "The options text");
     if (!object.is_object()) {
         throw std::invalid_argument("hvtool: --options must be a JSON object");
     }

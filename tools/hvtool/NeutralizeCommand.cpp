@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "LayerFiles.h"
 #include "NumberArguments.h"
+#include "OutputOverInput.h"
 
 #include "edit/BackgroundPick.h"
 #include "edit/EditPipeline.h"
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +45,7 @@ int RunNeutralize(Arguments args) {
     if (files.size() != 2 || !at) {
         throw std::invalid_argument(std::string(Usage));
     }
+    RefuseReplacingInputs("result", files[1], std::span(files).first(1));
     LayerPlanes planes = ReadLayerPlanes(files[0]);
     const EditLayer layer(std::move(planes.Planes), planes.Width, planes.Height, PreviewSize, false);
     // The sky fit neutralises a colour layer's sky in place, so it is made on a copy: the written picture differs

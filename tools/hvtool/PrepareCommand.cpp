@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "FitsOutput.h"
 #include "MasterOptions.h"
+#include "OutputOverInput.h"
 
 #include "pictures/FitsImage.h"
 #include "stacking/CalibrationMasters.h"
@@ -35,6 +36,7 @@ PrepareRequest ParsePrepare(Arguments args) {
         throw std::invalid_argument(fmt::format("usage: hvtool {}", Usage));
     }
     PrepareRequest request{.Frame = args[0], .Out = args[1]};
+    RefuseReplacingInputs("prepared frame", request.Out, args.first(1));
     for (std::size_t at = 2; at < args.size(); ++at) {
         const std::string& option = args[at];
         if (option == "--bilinear") {

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OutputOverInput.h"
 #include "PngFile.h"
 #include "ViewerDisplay.h"
 
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,7 @@ PreviewArguments ParsePreviewArguments(Arguments args) {
     }
     parsed.Input = files[0];
     parsed.Output = files[1];
+    RefuseReplacingInputs("preview", parsed.Output, std::span(files).first(1));
     return parsed;
 }
 

@@ -57,8 +57,9 @@ ProjectStore StoreFrom(Arguments args, std::size_t from) {
 
 int List(Arguments args) {
     const ProjectStore store = StoreFrom(args, 1);
+    const app::ProjectStoreListing listing = store.Listing();
     Json projects = Json::array();
-    for (const app::ProjectInfo& info : store.List()) {
+    for (const app::ProjectInfo& info : listing.Projects) {
         projects.push_back(Json{{"Folder", info.Folder},
                                 {"Name", info.Data.Name},
                                 {"Kind", info.Data.Kind},
@@ -70,7 +71,13 @@ int List(Arguments args) {
                                 {"PictureFile", info.Data.PictureFile()},
                                 {"InputPaths", Texts(ProjectStore::InputPaths(info.Folder, info.Data))}});
     }
-    fmt::print("{}\n", Json{{"Root", store.Root().string()}, {"Projects", projects}}.dump(2));
+    Json refused = Json::array();
+    for (const app::RefusedProject& project : listing.Refused) {
+        refused.push_back(Json{{"Folder", project.Folder}, {"Reason", project.Reason}});
+    }
+    // A title or a folder that is not valid UTF-8 is shown with that character replaced, never failing the list.
+    fmt::print("{}\n", Json{{"Root", store.Root().string()}, {"Projects", projects}, {"Refused", refused}}.dump(
+                          2, ' ', false, Json::error_handler_t::replace));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ColourOptions.h"
 #include "FitsOutput.h"
+#include "OutputOverInput.h"
 #include "OutsideFlags.h"
 #include "SolvingDatabase.h"
 #include "UserMessage.h"
@@ -10,6 +11,7 @@
 
 #include "common/EchoedText.h"
 #include "common/JsonFile.h"
+#include "common/JsonText.h"
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "process/GaiaConeQuery.h"
@@ -26,8 +28,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <vector>
 
 namespace halvorn::hvtool {
 namespace {
@@ -103,8 +108,8 @@ StepOptions MergedRecipeOptions(const WorkNode& node, const std::string& text) {
     }
     Json changes;
     try {
-        changes = Json::parse(text);
-    } catch (const Json::exception&) {
+        changes = ParseJsonText(text, "The options text");
+    } catch (const InvalidData&) {
         throw std::invalid_argument("hvtool workflow set: the options are not JSON: " + EchoedText(text));
     }
     if (!changes.is_object()) {
@@ -134,10 +139,29 @@ StepOptions MergedRecipeOptions(const WorkNode& node, const std::string& text) {
     return *options;
 }
 
-Json Save(const Workflow& workflow, Arguments words) {
+// Every file the workflow reads: the inputs file and each stack it names.
+std::vector<std::filesystem::path> InputPathsOf(const std::filesystem::path& inputsFile,
+                                                const FileWorkflowInputs::Files& files) {
+    std::vector<std::filesystem::path> paths{inputsFile};
+    for (const auto& [role, stack] : files.Stacks) {
+        paths.push_back(stack);
+    }
+    for (const auto& single : {files.Camera, files.DualBand, files.DualBandSii}) {
+        if (single) {
+            paths.push_back(*single);
+        }
+    }
+    for (const auto& [role, panels] : files.Panels) {
+        paths.insert(paths.end(), panels.begin(), panels.end());
+    }
+    return paths;
+}
+
+Json Save(const Workflow& workflow, Arguments words, std::span<const std::filesystem::path> inputs) {
     if (words.size() != 3 || words[1] != "--target") {
         throw std::invalid_argument("usage: save FILE --target NAME");
     }
+    RefuseReplacingInputs("settings file", words[0], inputs);
     WorkflowFile::Save(words[0], workflow, words[2]);
     return Json{{"Saved", words[0]}};
 }
@@ -154,9 +178,8 @@ Json Load(Workflow& workflow, Arguments words) {
                                       "', not of '" + workflow.Id + "'."}};
         }
         return Json{{"Matched", WorkflowFile::Apply(workflow, loaded, NumberCulture::Invariant())}, {"Error", nullptr}};
-    } catch (const InvalidData& error) {
-        return Json{{"Matched", 0}, {"Error", UserMessage(error)}};
-    } catch (const std::filesystem::filesystem_error& error) {
+    } catch (const std::runtime_error& error) {
+        // A file that is missing, not regular, too large, not JSON or of another kind: nothing was applied.
         return Json{{"Matched", 0}, {"Error", UserMessage(error)}};
     }
 }
@@ -268,8 +291,9 @@ int RecipeWorkflow(Arguments args, std::stop_token stop) {
         Workflow::SweepFolder(workflow.Folder);
         WorkflowSession session(
             workflow, reviews, stop, std::string(RecipeUsage), MergedRecipeOptions,
-            [&workflow](const std::string& name, Arguments words) -> std::optional<Json> {
-                if (name == "save") return Save(workflow, words);
+            [&workflow, inputs = InputPathsOf(*inputsFile, files)](const std::string& name,
+                                                                   Arguments words) -> std::optional<Json> {
+                if (name == "save") return Save(workflow, words, inputs);
                 if (name == "load") return Load(workflow, words);
                 return std::nullopt;
             });

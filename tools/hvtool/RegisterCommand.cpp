@@ -121,7 +121,7 @@ double NumberOrNan(const Json& value) {
 // A star list as JSON: a list of {X, Y, Flux, Saturated}, or hvtool detect's report holding one under "Stars".
 // Null numbers (how hvtool prints values that are not numbers) are read as NaN.
 std::vector<Star> ListedStars(const std::string& path) {
-    const Json root = ReadJsonFile(path, "star list");
+    const Json root = ReadJsonFile(path, "star list", MostJsonListBytes);
     try {
         const Json& list = root.is_object() ? root.at("Stars") : root;
         if (!list.is_array()) {

@@ -1,9 +1,10 @@
 #include "Commands.h"
 #include "LayerFiles.h"
-#include "edit/LookJson.h"
 #include "NumberArguments.h"
+#include "OutputOverInput.h"
 #include "PngFile.h"
 #include "StopOnSignals.h"
+#include "edit/LookJson.h"
 
 #include "common/PartFile.h"
 #include "edit/EditPipeline.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -100,6 +102,7 @@ Options Parse(Arguments args) {
     }
     options.Picture = files[0];
     options.Out = files[1];
+    RefuseReplacingInputs("rendered picture", options.Out, std::span(files).first(1));
     const std::string extension = options.Out.extension().string();
     const bool tiff = extension == ".tif" || extension == ".tiff";
     if (!tiff && extension != ".png") {

@@ -30,7 +30,7 @@ int RunSkyPoly(Arguments args) {
     if (args.size() != 1) {
         throw std::invalid_argument("usage: hvtool skypoly MEDIANS.json");
     }
-    const Json input = ReadJsonFile(args[0], "tile medians file");
+    const Json input = ReadJsonFile(args[0], "tile medians file", MostJsonListBytes);
     std::vector<float> frame, reference;
     int rows = 0, cols = 0, tileSize = 0, width = 0, height = 0;
     try {

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OutputOverInput.h"
 #include "PngFile.h"
 
 #include "common/InvariantNumber.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +90,7 @@ RenderArguments ParseRenderArguments(Arguments args, std::string_view usage) {
     }
     parsed.Input = files[0];
     parsed.Output = files[1];
+    RefuseReplacingInputs("picture", parsed.Output, std::span(files).first(1));
     return parsed;
 }
 

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "LayerFiles.h"
 #include "NumberArguments.h"
+#include "OutputOverInput.h"
 
 #include "edit/StampStroke.h"
 
@@ -9,6 +10,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +82,7 @@ int RunStamp(Arguments args) {
     if (files.size() != 2 || !offset || !path || !radiusGiven) {
         throw std::invalid_argument(std::string(Usage));
     }
+    RefuseReplacingInputs("result", files[1], std::span(files).first(1));
     const std::vector<std::pair<double, double>> points = Path(*path);
 
     LayerPlanes planes = ReadLayerPlanes(files[0]);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "FitsOutput.h"
+#include "OutputOverInput.h"
 #include "OutsideFlags.h"
 #include "ProcessPicture.h"
 #include "ToolCommands.h"
@@ -52,13 +53,10 @@ struct ToolCommandLine {
 // again without its frames.
 void RefuseReplacingTheInput(const std::string& input, const std::string& output,
                              const std::optional<std::string>& stars) {
-    if (SameFile(output, input)) {
-        throw std::invalid_argument(
-            fmt::format("The result {} would replace the picture of that name.", EchoedPath(output)));
-    }
-    if (stars && SameFile(*stars, input)) {
-        throw std::invalid_argument(
-            fmt::format("The stars picture {} would replace the picture of that name.", EchoedPath(*stars)));
+    const std::string inputs[] = {input};
+    RefuseReplacingInputs("result", output, inputs);
+    if (stars) {
+        RefuseReplacingInputs("stars picture", *stars, inputs);
     }
     if (stars && SameFile(*stars, output)) {
         throw std::invalid_argument(

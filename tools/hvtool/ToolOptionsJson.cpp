@@ -1,15 +1,15 @@
 #include "ToolOptionsJson.h"
 
+#include "OptionsText.h"
+
 #include "common/JsonText.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 namespace halvorn::hvtool {
@@ -51,24 +51,8 @@ FieldSetter Count(std::int32_t& field) {
     };
 }
 
-std::string OptionsText(std::string_view command, const std::string& given) {
-    const std::size_t first = given.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && given[first] == '{') {
-        return given;
-    }
-    std::ifstream file(given);
-    if (!file) {
-        throw std::invalid_argument(
-            fmt::format("hvtool {}: --options needs a JSON object or the file of one, and '{}' cannot be read", command,
-                        given));
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 void ReadFields(std::string_view command, const std::string& given, const std::map<std::string, FieldSetter>& fields) {
-    const Json object = ParseJsonText(OptionsText(command, given));
+    const Json object = ParseJsonText(OptionsText(given), "The options text");
     if (!object.is_object()) {
         throw std::invalid_argument(fmt::format("hvtool {}: --options must be a JSON object", command));
     }

@@ -8,7 +8,9 @@
 #include "WorkflowSession.h"
 
 #include "common/EchoedText.h"
+#include "common/JsonText.h"
 #include "common/NumberCulture.h"
+#include "common/OperationErrors.h"
 #include "common/ScopedTempDir.h"
 #include "process/GaiaConeQuery.h"
 #include "process/tools/OutsideTools.h"
@@ -44,8 +46,8 @@ StepOptions MergedOptions(const WorkNode& node, const std::string& text) {
     }
     Json changes;
     try {
-        changes = Json::parse(text);
-    } catch (const Json::exception&) {
+        changes = ParseJsonText(text, "The options text");
+    } catch (const InvalidData&) {
         throw std::invalid_argument("hvtool workflow set: the options are not JSON: " + EchoedText(text));
     }
     if (!changes.is_object()) {

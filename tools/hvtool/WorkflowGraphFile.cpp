@@ -2,6 +2,7 @@
 
 #include "ToolOptionsJson.h"
 
+#include "common/JsonFile.h"
 #include "common/OperationErrors.h"
 #include "pictures/FitsReader.h"
 #include "process/BlurOptions.h"
@@ -207,14 +208,8 @@ std::string TestBodyOptions::ToString() const {
 
 std::unique_ptr<Workflow> ReadTestGraph(const std::filesystem::path& path, const StepTools& stepTools,
                                         const OutsideTools& tools, double referencePeak) {
-    std::ifstream file(path);
-    if (!file) {
-        throw std::filesystem::filesystem_error("The graph cannot be read", path,
-                                                std::make_error_code(std::errc::no_such_file_or_directory));
-    }
-    Json graph;
+    const Json graph = ReadJsonFile(path, "workflow graph", MostJsonListBytes);
     try {
-        graph = Json::parse(file);
         auto workflow = std::make_unique<Workflow>(
             stepTools, [](std::string_view message) { fmt::print(stderr, "internal error: {}\n", message); });
         workflow->Id = graph.value("Id", std::string());

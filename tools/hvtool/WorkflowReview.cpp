@@ -6,7 +6,9 @@
 #include "ToolOptionsJson.h"
 
 #include "common/EchoedText.h"
+#include "common/JsonText.h"
 #include "common/NumberCulture.h"
+#include "common/OperationErrors.h"
 #include "edit/StarStretchOptions.h"
 #include "workflow/reviews/ReviewFactory.h"
 #include "workflow/reviews/Reviews.h"
@@ -37,8 +39,8 @@ StarStretchOptions StarStretchFromJson(const std::string& text) {
     StarStretchOptions options = StarStretchReview::DefaultStretch();
     Json object;
     try {
-        object = Json::parse(text);
-    } catch (const Json::exception&) {
+        object = ParseJsonText(text, "The settings text");
+    } catch (const InvalidData&) {
         throw std::invalid_argument("hvtool workflow review: the settings are not JSON: " + EchoedText(text));
     }
     const std::pair<const char*, double StarStretchOptions::*> fields[] = {

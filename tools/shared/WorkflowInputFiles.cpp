@@ -38,9 +38,6 @@ char FilterRoleOf(const std::string& key, std::string_view where, const std::str
 
 FileWorkflowInputs::Files ReadWorkflowInputFiles(const std::string& file, const std::string& program) {
     const Json json = ReadJsonFile(file, "inputs file");
-    if (json.is_discarded()) {
-        throw std::invalid_argument(program + ": the inputs file " + EchoedPath(file) + " is not JSON.");
-    }
     if (!json.is_object()) {
         throw std::invalid_argument(program + ": the inputs file " + EchoedPath(file) + " is not a JSON object.");
     }

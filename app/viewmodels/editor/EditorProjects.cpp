@@ -5,14 +5,15 @@
 #include "export/PictureFile.h"
 #include "pictures/FitsWriter.h"
 #include "stores/projects/ProjectInputs.h"
+#include "stores/projects/ProjectPartFolder.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/PropertyRule.h"
 
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -198,6 +199,14 @@ ProjectData EditorViewModel::ProjectSnapshot(const std::string& name) const {
     return data;
 }
 
+void EditorViewModel::TakeSavedProject(const fs::path& folder, const QString& name, std::uint64_t step) {
+    SetProject(folder.string(), name);
+    m_savedStep = step;
+    m_projectSaveSucceeded = true;
+    emit HasUnsavedChangesChanged();
+    SetStatus(QStringLiteral("Saved the project %1.").arg(name), false);
+}
+
 bool EditorViewModel::SaveProjectAsync(const QString& name) {
     if (m_busy || m_currentStroke) {
         return false;
@@ -222,20 +231,25 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
              [this, store, existing, folder = m_projectFolder, wanted = wanted.toStdString(), data = std::move(data),
               inputs = m_source.Inputs, picture, stars, wcs, step, pipeline = m_pipeline](
                  const ProgressReporter&, const MessageReporter& message, std::stop_token stop) mutable -> UiStep {
-                 const fs::path target = existing ? fs::path(*folder) : store.CreateFolder(wanted);
-                 if (!existing) {
-                     data.Name = target.filename().string();
+                 // A new project is written into a hidden folder that takes its name only once complete; a later
+                 // save of a project first clears what a stopped one left.
+                 std::unique_ptr<ProjectPartFolder> part;
+                 if (existing) {
+                     ProjectStore::RemovePartFiles(*folder);
+                 } else {
+                     part = std::make_unique<ProjectPartFolder>(store);
                  }
+                 const fs::path writing = existing ? fs::path(*folder) : part->Path();
                  try {
-                     data.Inputs = ProjectInputs::Copy(target, inputs, message, stop);
+                     data.Inputs = ProjectInputs::Copy(writing, inputs, message, stop);
                  } catch (const Cancelled&) {
                      throw OperationCancelled();
                  }
                  StopIfAsked(stop);
                  message("Writing the layers\u2026");
-                 const fs::path pictureFile = target / data.PictureFile();
-                 const fs::path starsFile = target / "stars.fits";
-                 const fs::path previewFile = target / "preview.jpg";
+                 const fs::path pictureFile = writing / data.PictureFile();
+                 const fs::path starsFile = writing / "stars.fits";
+                 const fs::path previewFile = writing / "preview.jpg";
                  {
                      // Parts not committed are removed when these go, however the save ends.
                      PartFile picturePart(pictureFile);
@@ -255,22 +269,20 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
                      }
                      PictureFile::Save(preview, previewFile, {.JpegQuality = StackImageWriter::PreviewQuality});
                  }
-                 ProjectStore::SaveJson(target, data);
-                 // The layers this save did not write go, with what a save killed while writing them left.
+                 if (!existing) {
+                     const fs::path target = part->Publish(wanted, data);
+                     data.Name = target.filename().string();
+                     return [this, target, name = data.Name, step] { TakeSavedProject(target, Q(name), step); };
+                 }
+                 ProjectStore::SaveJson(writing, data);
+                 // The layers this save did not write go.
                  const std::vector<fs::path> stale =
-                     stars ? std::vector<fs::path>{target / "picture.fits"}
-                           : std::vector<fs::path>{target / "starless.fits", starsFile};
+                     stars ? std::vector<fs::path>{writing / "picture.fits"}
+                           : std::vector<fs::path>{writing / "starless.fits", starsFile};
                  for (const fs::path& file : stale) {
                      RemoveIfThere(file);
-                     RemoveIfThere(PartPathOf(file));
                  }
-                 return [this, target, name = data.Name, step] {
-                     SetProject(target.string(), Q(name));
-                     m_savedStep = step;
-                     m_projectSaveSucceeded = true;
-                     emit HasUnsavedChangesChanged();
-                     SetStatus(Q(fmt::format("Saved the project {}.", name)), false);
-                 };
+                 return [this, target = writing, name = data.Name, step] { TakeSavedProject(target, Q(name), step); };
              });
     if (!m_busy) {
         m_savingProject = false;

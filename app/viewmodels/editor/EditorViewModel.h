@@ -858,6 +858,8 @@ private:
     void AddPastSteps();
     void RestoreProjectFrame();
     void SetProject(const std::optional<std::string>& folder, const QString& name);
+    // A save's end on the UI thread: the model edits that project, saved at that step.
+    void TakeSavedProject(const std::filesystem::path& folder, const QString& name, std::uint64_t step);
     ProjectData ProjectSnapshot(const std::string& name) const;
     // Lets go of the pixels of the steps besides the opening, the one on screen and the two newest distinct pairs,
     // spilling them to scratch files where it can; with keepUnspilled, only of those the scratch files hold.

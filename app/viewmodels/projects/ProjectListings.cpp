@@ -1,5 +1,6 @@
 #include "viewmodels/projects/ProjectListings.h"
 
+#include "stores/projects/ProjectPartFolder.h"
 #include "stores/projects/ProjectStore.h"
 
 namespace halvorn::app {
@@ -30,6 +31,8 @@ ProjectListing ProjectListings::Of(const ProjectInfo& info) {
 
 std::function<std::vector<ProjectListing>()> ProjectListings::Lister(std::filesystem::path root) {
     return [root = std::move(root)] {
+        // The first listing of a start clears the hidden folders of new projects whose save was stopped.
+        ProjectPartFolder::ReclaimAbandoned(root);
         std::vector<ProjectListing> listings;
         for (const ProjectInfo& info : ProjectStore(root).List()) {
             listings.push_back(Of(info));

@@ -15,9 +15,6 @@
 namespace halvorn::app {
 namespace {
 
-// A settings file is a few kilobytes; anything past this is no such file and is not read into memory.
-constexpr std::uintmax_t LargestSettingsFile = std::uintmax_t{4} * 1024 * 1024;
-
 std::filesystem::path PathOf(const QString& text) {
     const QString local = text.startsWith(QLatin1String("file:")) ? QUrl(text).toLocalFile() : text;
     return std::filesystem::path(local.toStdU16String());
@@ -60,20 +57,10 @@ void WorkflowViewModel::LoadSettings(const QString& path) {
     const std::filesystem::path file = PathOf(path);
     WorkflowFile::Loaded loaded;
     try {
-        std::error_code sizeError;
-        const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
-        if (!sizeError && size > LargestSettingsFile) {
-            throw InvalidData("The file is larger than 4 MB: not a workflow settings file.");
-        }
+        // A FIFO, a device or a file over 4 MiB is refused unread; text that is not our JSON is refused whole.
         loaded = WorkflowFile::Load(file);
-    } catch (const std::filesystem::filesystem_error& error) {
-        SetStatus(QStringLiteral("Could not load: ") + Sentence(error, "could not be read"), true);
-        return;
-    } catch (const InvalidData& error) {
+    } catch (const std::runtime_error& error) {
         SetStatus(QStringLiteral("Could not load: ") + QString::fromStdString(error.what()), true);
-        return;
-    } catch (const WorkflowFile::Json::exception& error) {
-        SetStatus(QStringLiteral("Could not load: Not a workflow file: ") + QString::fromStdString(error.what()), true);
         return;
     }
     const auto match = std::find_if(m_items.begin(), m_items.end(),

@@ -1,11 +1,12 @@
 #include "workflow/recipes/WorkflowFile.h"
 
+#include "common/JsonFile.h"
+#include "common/JsonText.h"
 #include "common/OperationErrors.h"
 #include "common/PartFile.h"
 
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace halvorn::WorkflowFile {
@@ -93,9 +94,9 @@ std::string ToJson(const Workflow& workflow, const std::string& target) {
 Loaded Parse(const std::string& text) {
     Json root;
     try {
-        root = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw InvalidData(std::string("Not a workflow file: ") + error.what());
+        root = ParseJsonText(text, "the text");
+    } catch (const InvalidData& error) {
+        throw InvalidData(std::string("Not a workflow file: ") + error.what() + ".");
     }
     const auto format = root.is_object() ? root.find("format") : root.end();
     const bool ours = root.is_object() && format != root.end() && format->is_string() &&
@@ -182,14 +183,7 @@ void Save(const std::filesystem::path& path, const Workflow& workflow, const std
 }
 
 Loaded Load(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file || std::filesystem::is_directory(path)) {
-        throw std::filesystem::filesystem_error("The workflow file cannot be read", path,
-                                                std::make_error_code(std::errc::no_such_file_or_directory));
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    return Parse(text.str());
+    return Parse(ReadSettingsFile(path, "workflow settings file"));
 }
 
 } // namespace halvorn::WorkflowFile

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,6 +152,30 @@ TEST(QtServices, ShutdownWithQueuedJobsRunsNoneOfTheirContinuations) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(continued, 0);
     EXPECT_LE(ran.load(), 50);
+}
+
+// A job or a long run that lets an exception escape (a reader's refusal nobody caught) is handed to the guard;
+// Qt's pool, which would end the program on it, never sees it, and the pool goes on taking jobs.
+TEST(QtServices, AnEscapedExceptionGoesToTheGuard) {
+    std::mutex lock;
+    std::vector<std::string> escaped;
+    QtServices services([&](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& thrown) {
+            const std::scoped_lock guard(lock);
+            escaped.push_back(thrown.what());
+        }
+    });
+    std::atomic<bool> later{false};
+    services.RunShort([] { throw std::out_of_range("a number is out of range"); });
+    services.RunLong([](std::stop_token) { throw std::runtime_error("the long run failed"); });
+    services.StopAndWait();
+    services.RunShort([&] { later = true; });
+    services.StopAndWait();
+    std::sort(escaped.begin(), escaped.end());
+    EXPECT_EQ(escaped, (std::vector<std::string>{"a number is out of range", "the long run failed"}));
+    EXPECT_TRUE(later.load());
 }
 
 TEST(QtServices, ContinuationsRunOnTheUiThreadAndTimersTick) {

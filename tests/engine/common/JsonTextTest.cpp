@@ -1,5 +1,6 @@
 #include "common/JsonText.h"
 
+#include "common/EchoedText.h"
 #include "common/ReaderErrors.h"
 
 #include <gmock/gmock.h>
@@ -43,6 +44,16 @@ TEST(JsonText, DeeperNestingIsRefusedAsInvalidData) {
         EXPECT_THAT([&] { ParseJsonText(text); }, ThrowsMessage<InvalidDataException>(StrEq(TooDeep)))
             << text.substr(0, 40);
     }
+}
+
+// A refused value is quoted by its kind when it is a list or an object, so that no message walks or prints a
+// value nested or sized without end; a scalar is shown cut.
+TEST(JsonText, RefusedValuesAreQuotedShort) {
+    EXPECT_EQ(EchoedJson(nlohmann::ordered_json::parse(NestedArrays(MostJsonDepth))), "a list");
+    EXPECT_EQ(EchoedJson(nlohmann::ordered_json::parse(R"({"a": [1, 2]})")), "an object");
+    EXPECT_EQ(EchoedJson(nlohmann::ordered_json(1.5)), "1.5");
+    EXPECT_EQ(EchoedJson(nlohmann::ordered_json(nullptr)), "null");
+    EXPECT_EQ(EchoedJson(nlohmann::ordered_json(std::string(500, 'x'))).size(), EchoLimit + std::string("…").size());
 }
 
 } // namespace

@@ -327,8 +327,13 @@ TEST_F(WorkflowFileTest, SavesThroughAPartFileAndLoadsBack) {
     EXPECT_EQ(loaded.WorkflowId, "harbg");
     EXPECT_EQ(loaded.Title, "LRGB + Ha");
     EXPECT_EQ(loaded.Target, "M 42");
-    EXPECT_THROW(WorkflowFile::Load(folder.Path() / "missing.vdflow"), std::filesystem::filesystem_error);
-    EXPECT_THROW(WorkflowFile::Load(folder.Path()), std::filesystem::filesystem_error);
+    const std::filesystem::path missing = folder.Path() / "missing.vdflow";
+    EXPECT_THAT([&] { WorkflowFile::Load(missing); },
+                ::testing::ThrowsMessage<std::runtime_error>(
+                    ::testing::StrEq("The workflow settings file " + missing.string() + " does not exist.")));
+    EXPECT_THAT([&] { WorkflowFile::Load(folder.Path()); },
+                ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(
+                    "The workflow settings file " + folder.Path().string() + " is a folder, not a file.")));
 }
 
 } // namespace

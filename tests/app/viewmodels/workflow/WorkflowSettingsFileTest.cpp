@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -158,9 +160,21 @@ TEST_F(WorkflowSettingsFileTest, AFileOverFourMegabytesIsRefusedUnread) {
     const std::filesystem::path file = File("big.vdflow");
     Write(file, Head + "\"title\": \"" + std::string(4 * 1024 * 1024, 'a') + "\"}");
     m_model->LoadSettings(Q(file));
-    EXPECT_EQ(m_model->Status(),
-              QStringLiteral("Could not load: The file is larger than 4 MB: not a workflow settings file."));
+    EXPECT_EQ(m_model->Status().toStdString(), "Could not load: The workflow settings file " + file.string() +
+                                                   " is larger than 4 MiB, too large for a workflow settings file.");
     EXPECT_TRUE(m_model->StatusIsError());
+}
+
+// A FIFO would never end and a device never stop: neither is read, whatever its size says.
+TEST_F(WorkflowSettingsFileTest, AFileThatIsNotRegularIsRefusedUnread) {
+    const std::filesystem::path fifo = File("settings.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero")}) {
+        m_model->LoadSettings(Q(file));
+        EXPECT_EQ(m_model->Status().toStdString(),
+                  "Could not load: The workflow settings file " + file.string() + " is not a regular file.");
+        EXPECT_TRUE(m_model->StatusIsError());
+    }
 }
 
 TEST_F(WorkflowSettingsFileTest, AFailedSaveKeepsTheEarlierFile) {
