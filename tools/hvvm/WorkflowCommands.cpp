@@ -372,7 +372,8 @@ Json Open(Session& session, const Arguments& args) {
     if (inputs) {
         const FileWorkflowInputs::Files files = tools::ReadWorkflowInputFiles(*inputs, "hvvm workflow open");
         std::filesystem::create_directories(scratch);
-        setup = app::StackFilesSetup(target.value_or("Target"), files, scratch, catalogue, {});
+        setup = app::StackFilesSetup(target.value_or("Target"), files, scratch, catalogue,
+                                     session.ViewModel.HandOffs()->Solver(), {});
     } else if (OnDemand(session, asked, mastersAsked, answer.has_value())) {
         // As the main window opens it: when the target has stored workflow stacks, the question whether to start
         // from them; then "Masters for the stacks" when stacks are still to make (Start with the dialog's own
