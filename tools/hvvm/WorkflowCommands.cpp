@@ -125,6 +125,7 @@ Json StateJson(const app::WorkflowViewModel& model) {
                 {"SelectedIndex", model.SelectedIndex()},
                 {"SelectedNodeId", model.SelectedNodeId() ? Json(*model.SelectedNodeId()) : Json(nullptr)},
                 {"Status", Str(model.Status())},
+                {"SkipsNote", Str(model.SkipsNote())},
                 {"StatusIsError", model.StatusIsError()},
                 {"Progress", model.Progress()},
                 {"ProgressKnown", model.ProgressKnown()},
