@@ -29,15 +29,10 @@ constexpr std::string_view MosaicCards[] = {"BAYERPAT", "COLORTYP", "XBAYROFF", 
 } // namespace
 
 bool WriteFilterNights(const std::filesystem::path& folder, const FilterNights& nights) {
-    const std::string data = SharedDataFolder("osc-ngc7023");
-    if (data.empty()) {
+    const std::vector<std::filesystem::path> frames = SharedDataFiles("osc-ngc7023");
+    if (frames.empty()) {
         return false;
     }
-    std::vector<std::filesystem::path> frames;
-    for (const auto& entry : std::filesystem::directory_iterator(data)) {
-        frames.push_back(entry.path());
-    }
-    std::ranges::sort(frames);
     for (const std::filesystem::path& frame : frames) {
         FitsImage colour = FitsReader::Read(frame);
         const std::optional<BayerLayout> layout = BayerLayout::From(colour.Header);

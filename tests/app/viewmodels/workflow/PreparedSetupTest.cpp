@@ -181,16 +181,14 @@ TEST_F(PreparedSetupTest, TheInputsOfATargetOfTwoNightsFindTheNightsJoined) {
 // The NGC 7023 colour camera's frames of two nights (four of 10 s, two of 20 s): the recommended workflow, opened
 // to stack anew as the target line and the session line open it, runs to its end over one stack of both nights.
 TEST_F(PreparedSetupTest, TheColourCameraWorkflowOfTwoNightsRunsToItsEnd) {
-    const std::string data = testing::SharedDataFolder("osc-ngc7023");
-    if (data.empty()) {
-        GTEST_SKIP() << "the NGC 7023 frames are not here";
-    }
     std::vector<FrameResult> frames;
-    for (const auto& entry : std::filesystem::directory_iterator(data)) {
-        const std::string name = entry.path().filename().string();
-        const bool first = name.find("_10.0s_") != std::string::npos;
-        frames.push_back(ScannedLight(entry.path().string(), "NGC 7023", "IRCUT", true, first ? "10" : "20",
+    for (const std::filesystem::path& path : testing::SharedDataFiles("osc-ngc7023")) {
+        const bool first = path.filename().string().find("_10.0s_") != std::string::npos;
+        frames.push_back(ScannedLight(path.string(), "NGC 7023", "IRCUT", true, first ? "10" : "20",
                                       first ? "2024-07-30T22:44:36" : "2025-06-30T02:34:20"));
+    }
+    if (frames.empty()) {
+        GTEST_SKIP() << "the NGC 7023 frames are not here";
     }
     ASSERT_EQ(frames.size(), 6u);
     Scan(frames);
