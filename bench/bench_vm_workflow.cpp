@@ -82,7 +82,7 @@ struct Window {
         GaiaConeQuery::Options catalogue;
         catalogue.Hosts = {Silent};
         Model = std::make_unique<app::WorkflowViewModel>(
-            app::StackFilesSetup("NGC 7023", files, scratch, catalogue, {}), Services.Services());
+            app::StackFilesSetup("NGC 7023", files, scratch, catalogue, nullptr, {}), Services.Services());
         for (const app::WorkflowItem& item : Model->Items()) {
             if (item.Flow().Id == Recipe) {
                 Model->Select(item);

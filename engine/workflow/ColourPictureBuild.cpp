@@ -49,6 +49,12 @@ void CheckOneSize(ColourPalette palette, const std::map<char, std::string>& file
 
 } // namespace
 
+std::string ColourPictureBuild::StackName(const ColourStackPlan& plan) {
+    const std::string nights = plan.NightCount > 1 ? fmt::format(" of {} nights", plan.NightCount) : "";
+    return fmt::format("The {} stack ({} frame{}{})", plan.Filter, plan.Frames.size(),
+                       plan.Frames.size() == 1 ? "" : "s", nights);
+}
+
 double ColourPictureBuild::OverallOf(const StackProgress& progress, bool rejectOutliers, int framesBefore,
                                      int planFrames, int totalFrames) {
     const bool secondPass = progress.Phase.starts_with("Rejecting");
@@ -89,14 +95,23 @@ std::vector<ColourPictureBuild::Made> ColourPictureBuild::StackPlans(const Reque
         stack.Options.UseGpu = request.UseGpu;
         stack.Options.BilinearDebayer = request.FullResolution;
         std::filesystem::create_directories(std::filesystem::path(plan.Destination).parent_path());
-        const StackNight::Outcome outcome = StackNight::Run(
-            stack,
-            [&](const StackProgress& progress) {
-                if (sinks.Stack) {
-                    sinks.Stack(static_cast<int>(j), progress);
-                }
-            },
-            stop, nullptr, nullptr, culture);
+        const StackNight::Outcome outcome = [&] {
+            try {
+                return StackNight::Run(
+                    stack,
+                    [&](const StackProgress& progress) {
+                        if (sinks.Stack) {
+                            sinks.Stack(static_cast<int>(j), progress);
+                        }
+                    },
+                    stop, nullptr, nullptr, culture);
+            } catch (const Cancelled&) {
+                throw;
+            } catch (const std::runtime_error& error) {
+                // The stacker speaks of "the reference frame": with several stacks in a row, say which one.
+                throw InvalidOperation(StackName(plan) + " could not be made: " + error.what());
+            }
+        }();
         made.push_back({.Role = plan.Role, .Path = plan.Destination, .UsedFrames = outcome.Result.UsedFrames()});
         framesDone += static_cast<int>(plan.Frames.size());
         Bar(sinks, static_cast<double>(framesDone) * StackingShare / totalFrames);

@@ -60,8 +60,13 @@ public:
     // Share of the bar the stacks take; lining up and combining take the rest.
     static constexpr double StackingShare = 0.94;
 
+    // The stack a plan makes, as failures name it: "The R stack (6 frames of 2 nights)".
+    static std::string StackName(const ColourStackPlan& plan);
+
     // Makes the planned stacks in order (a filter's stack on demand is one plan): each file written through
-    // "<file>.part". Fails with the stacker's errors and Cancelled; the stacks made before a failure stay.
+    // "<file>.part". Fails with Cancelled, or with InvalidOperation naming the stack before the stacker's, the
+    // readers' or the file system's message ("The R stack (6 frames of 2 nights) could not be made: The reference
+    // frame has only 7 usable stars to align the others with."); the stacks made before a failure stay.
     static std::vector<Made> StackPlans(const Request& request, const NumberCulture& culture, const Sinks& sinks,
                                         std::stop_token stop);
 

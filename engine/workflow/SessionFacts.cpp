@@ -11,6 +11,34 @@ namespace halvorn {
 namespace {
 
 constexpr std::string_view KeySeparator = "\x1f";
+constexpr std::string_view JoinedPrefix = "all";
+
+// Reads the keys of `rest` (a separator, a key, a separator, a key...) into `parts`. A key may end where a longer
+// one goes on past a separator, so each fitting key is tried in turn; `deadEnds` holds the lengths of rests already
+// found unreadable, which keeps the search linear in the key's length times the sessions.
+bool ReadJoined(std::string_view rest, const std::vector<std::string>& keys, std::vector<std::size_t>& parts,
+                std::vector<bool>& deadEnds) {
+    if (rest.empty()) {
+        return true;
+    }
+    if (deadEnds[rest.size()] || !rest.starts_with(KeySeparator)) {
+        return false;
+    }
+    rest.remove_prefix(KeySeparator.size());
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        const std::string& key = keys[index];
+        if (!rest.starts_with(key) || (rest.size() > key.size() && !rest.substr(key.size()).starts_with(KeySeparator))) {
+            continue;
+        }
+        parts.push_back(index);
+        if (ReadJoined(rest.substr(key.size()), keys, parts, deadEnds)) {
+            return true;
+        }
+        parts.pop_back();
+    }
+    deadEnds[rest.size() + KeySeparator.size()] = true;
+    return false;
+}
 
 } // namespace
 
@@ -46,13 +74,26 @@ SessionFacts JoinNights(std::vector<const SessionFacts*> sessions) {
                         .Night = std::to_string(sessions.size()) + " nights",
                         .NightCount = static_cast<int>(sessions.size()),
                         .IsAllNights = true};
-    joined.Key = "all";
+    joined.Key = JoinedPrefix;
     for (const SessionFacts* session : sessions) {
         joined.Key += KeySeparator;
         joined.Key += session->Key;
         joined.Frames.insert(joined.Frames.end(), session->Frames.begin(), session->Frames.end());
     }
     return joined;
+}
+
+std::optional<std::vector<std::size_t>> JoinedSessions(std::string_view joinedKey, const std::vector<std::string>& keys) {
+    if (!joinedKey.starts_with(JoinedPrefix)) {
+        return std::nullopt;
+    }
+    std::vector<std::size_t> parts;
+    const std::string_view rest = joinedKey.substr(JoinedPrefix.size());
+    std::vector<bool> deadEnds(rest.size() + 1, false);
+    if (rest.empty() || !ReadJoined(rest, keys, parts, deadEnds)) {
+        return std::nullopt;
+    }
+    return parts;
 }
 
 } // namespace halvorn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,11 @@ struct SessionFacts {
 // Several give the key "all", U+001F and their keys joined by U+001F, the first one's target and filter, the night
 // "<n> nights" and every frame, session after session.
 SessionFacts JoinNights(std::vector<const SessionFacts*> sessions);
+
+// The sessions a key of joined nights joins, as indices into `keys` (the scanned sessions' keys), in the key's
+// order; none when `joinedKey` is not the key of a join of some of them. A session's own key holds U+001F between
+// its fields, so the joined key is read by matching whole keys, never by splitting it at the separator.
+std::optional<std::vector<std::size_t>> JoinedSessions(std::string_view joinedKey, const std::vector<std::string>& keys);
 
 } // namespace halvorn
 

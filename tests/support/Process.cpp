@@ -1,5 +1,6 @@
 #include "support/Process.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -93,6 +94,18 @@ std::string SharedDataFolder(const std::string& subfolder) {
     const std::filesystem::path folder = std::filesystem::path(HALVORN_SHARED_DATA) / subfolder;
     std::error_code error;
     return std::filesystem::is_directory(folder, error) ? folder.string() : std::string();
+}
+
+std::vector<std::filesystem::path> SharedDataFiles(const std::string& subfolder) {
+    const std::string folder = SharedDataFolder(subfolder);
+    std::vector<std::filesystem::path> files;
+    if (!folder.empty()) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            files.push_back(entry.path());
+        }
+    }
+    std::ranges::sort(files);
+    return files;
 }
 
 } // namespace halvorn::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,7 @@ ProcessResult RunPython(const std::string& script, const std::vector<std::string
 
 // The folder of real frames shared with the project, or an empty path when it is absent.
 std::string SharedDataFolder(const std::string& subfolder);
+// The files of that folder in name order; none when it is absent.
+std::vector<std::filesystem::path> SharedDataFiles(const std::string& subfolder);
 
 } // namespace halvorn::testing

@@ -125,6 +125,7 @@ Json StateJson(const app::WorkflowViewModel& model) {
                 {"SelectedIndex", model.SelectedIndex()},
                 {"SelectedNodeId", model.SelectedNodeId() ? Json(*model.SelectedNodeId()) : Json(nullptr)},
                 {"Status", Str(model.Status())},
+                {"SkipsNote", Str(model.SkipsNote())},
                 {"StatusIsError", model.StatusIsError()},
                 {"Progress", model.Progress()},
                 {"ProgressKnown", model.ProgressKnown()},
@@ -372,7 +373,8 @@ Json Open(Session& session, const Arguments& args) {
     if (inputs) {
         const FileWorkflowInputs::Files files = tools::ReadWorkflowInputFiles(*inputs, "hvvm workflow open");
         std::filesystem::create_directories(scratch);
-        setup = app::StackFilesSetup(target.value_or("Target"), files, scratch, catalogue, {});
+        setup = app::StackFilesSetup(target.value_or("Target"), files, scratch, catalogue,
+                                     session.ViewModel.HandOffs()->Solver(), {});
     } else if (OnDemand(session, asked, mastersAsked, answer.has_value())) {
         // As the main window opens it: when the target has stored workflow stacks, the question whether to start
         // from them; then "Masters for the stacks" when stacks are still to make (Start with the dialog's own

@@ -393,6 +393,15 @@ ApplicationWindow {
                             wrapMode: Text.Wrap
                             Layout.fillWidth: true
                         }
+                        Label {
+                            objectName: "SkipsNoteText"
+                            text: workflowWindow.viewModel.SkipsNote
+                            visible: text.length > 0 && !workflowWindow.viewModel.Busy
+                            font.pixelSize: 11
+                            color: Theme.WarnBrush
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
                         ProgressBar {
                             objectName: "RunProgressBar"
                             from: 0

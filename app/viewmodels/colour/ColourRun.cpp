@@ -19,6 +19,7 @@
 #include "workflow/ColourOptions.h"
 #include "workflow/ColourPictureFile.h"
 #include "workflow/ColourStackPlanning.h"
+#include "workflow/SessionFacts.h"
 
 #include <QStringList>
 
@@ -31,22 +32,10 @@
 namespace halvorn::app {
 namespace {
 
-constexpr char KeyMark = '\x1f';
 constexpr std::string_view AllNightsPrefix = "all\x1f";
 
 QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-std::vector<std::string> Split(const std::string& text, char mark) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, start)) {
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
 }
 
 // The masters the library offers for the lights, each the best candidate that passes its kind's rule; none
@@ -128,22 +117,24 @@ int ColourRun::SetOf(char role) const {
 
 SessionGroup* ColourRun::SessionOf(const std::string& key, const std::vector<SessionGroup*>& sessions,
                                    std::vector<std::unique_ptr<SessionGroup>>& joined) {
-    const auto byKey = [&](const std::string& wanted) -> SessionGroup* {
-        const auto found = std::ranges::find_if(
-            sessions, [&](const SessionGroup* session) { return session->Key().toStdString() == wanted; });
-        return found != sessions.end() ? *found : nullptr;
-    };
+    std::vector<std::string> keys;
+    keys.reserve(sessions.size());
+    for (const SessionGroup* session : sessions) {
+        keys.push_back(session->Key().toStdString());
+    }
+    if (const auto found = std::ranges::find(keys, key); found != keys.end()) {
+        return sessions[static_cast<std::size_t>(found - keys.begin())];
+    }
     if (!key.starts_with(AllNightsPrefix)) {
-        return byKey(key);
+        return nullptr;
+    }
+    const std::optional<std::vector<std::size_t>> parts = JoinedSessions(key, keys);
+    if (!parts) {
+        return nullptr;
     }
     std::vector<SessionGroup*> nights;
-    for (const std::string& part : Split(key.substr(AllNightsPrefix.size()), KeyMark)) {
-        if (SessionGroup* session = byKey(part)) {
-            nights.push_back(session);
-        }
-    }
-    if (nights.empty()) {
-        return nullptr;
+    for (const std::size_t part : *parts) {
+        nights.push_back(sessions[part]);
     }
     joined.emplace_back(ShownStackPanel::AllNights(std::move(nights), nullptr));
     return joined.back().get();
@@ -272,6 +263,7 @@ bool ColourRun::Start() {
         Plan();
     } catch (const std::exception& error) {
         m_result.Failed = true;
+        m_result.Error = error.what();
         m_needs.Status(QStringLiteral("Could not make the color picture: ") + FromStd(error.what()), true);
         End();
         return false;
@@ -376,6 +368,7 @@ void ColourRun::Finish(Outcome<std::shared_ptr<Worked>> outcome) {
         m_needs.Status(QStringLiteral("Color picture cancelled."), false);
     } else if (outcome.IsFailed()) {
         m_result.Failed = true;
+        m_result.Error = outcome.Error();
         for (const ColourStackPlan& plan : m_result.Plans) {
             std::error_code ignored;
             std::filesystem::remove(PartPathOf(plan.Destination), ignored);
@@ -482,8 +475,13 @@ void ColourRun::End() {
         m_result.CancelToIdleMs = std::chrono::duration<double, std::milli>(now - *m_cancelAsked).count();
     }
     m_forward.reset();
-    const std::optional<std::string> stored =
-        m_result.Picture && !m_result.StorePath.empty() ? std::optional(m_result.StorePath) : std::nullopt;
+    const Outcome<std::string> stored =
+        m_result.Cancelled ? Outcome<std::string>::Cancelled()
+        : m_result.Failed  ? Outcome<std::string>::Failed(m_result.Error)
+        : m_result.Picture && !m_result.StorePath.empty()
+            ? Outcome<std::string>::Of(m_result.StorePath)
+            : Outcome<std::string>::Failed("The " + Palettes::Name(m_request.Option.Palette) +
+                                           " picture was made but could not be kept in the stack store.");
     auto finished = std::move(m_request.Finished);
     if (m_whenEnded) {
         auto ended = std::move(m_whenEnded);

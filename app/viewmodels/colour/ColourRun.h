@@ -68,8 +68,9 @@ public:
         std::map<char, ChosenMasters> Masters{};
         std::function<void(const QString&)> Progress{};
         std::stop_token Token{};
-        // Told, once the panel took the run's end, the stored picture's file (none when none was stored).
-        std::function<void(const std::optional<std::string>& storedPath)> Finished{};
+        // Told once, when the panel took the run's end: the stored picture's file, the cancellation, or the
+        // message of the failure (also when the picture was made but could not be stored).
+        std::function<void(Outcome<std::string> stored)> Finished{};
     };
 
     // How the run ended, for the panel and for checks from outside.
@@ -83,6 +84,7 @@ public:
         int StacksMade = 0;
         bool Cancelled = false;
         bool Failed = false;
+        std::string Error{}; // the failure's message, as the status line says it after "Could not make ..."
         double Seconds = 0;
         std::optional<double> CancelToIdleMs{};
     };

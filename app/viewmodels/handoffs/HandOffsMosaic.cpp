@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
@@ -217,31 +218,21 @@ std::vector<MosaicSourceChoice> HandOffsPanel::MosaicSourceChoices() {
                 }
                 for (const ColourPictureOption& option : ColourOptions::For(ofTarget, Filters())) {
                     if (option.Palette == palette && !option.AllFrames) {
-                        auto last = std::make_shared<QString>();
-                        const bool started = m_needs.BuildColour(
-                            {.Option = option,
-                             .Show = false,
-                             .Caps = ask.Caps,
-                             .Progress =
-                                 [last, report = ask.Report](const QString& text) {
-                                     *last = text;
-                                     if (report) {
-                                         report(text);
-                                     }
-                                 },
-                             .Token = ask.Token,
-                             .Finished =
-                                 [last, done, paletteName](const std::optional<std::string>& stored) {
-                                     if (stored) {
-                                         done(Outcome<std::string>::Of(*stored));
-                                     } else {
-                                         done(Outcome<std::string>::Failed(
-                                             last->isEmpty() ? "The " + paletteName + " picture could not be made."
-                                                             : last->toStdString()));
-                                     }
-                                 }});
+                        // A run refused at its planning tells its end before BuildColour returns: `done` is
+                        // told once, by whichever comes first.
+                        const auto once = [done, told = std::make_shared<bool>(false)](Outcome<std::string> outcome) {
+                            if (!std::exchange(*told, true)) {
+                                done(std::move(outcome));
+                            }
+                        };
+                        const bool started = m_needs.BuildColour({.Option = option,
+                                                                  .Show = false,
+                                                                  .Caps = ask.Caps,
+                                                                  .Progress = ask.Report,
+                                                                  .Token = ask.Token,
+                                                                  .Finished = once});
                         if (!started) {
-                            done(Outcome<std::string>::Failed("The main window is busy: try again when it has finished."));
+                            once(Outcome<std::string>::Failed("The main window is busy: try again when it has finished."));
                         }
                         return;
                     }

@@ -22,8 +22,9 @@
 #include <vector>
 
 namespace halvorn {
+class PictureSolver;
 struct NumberCulture;
-}
+} // namespace halvorn
 
 namespace halvorn::app {
 
@@ -78,6 +79,9 @@ public:
         MastersPanel* Masters = nullptr;
         // Where the frame sets chosen for the workflows' stacks are written; none: they are not remembered.
         SettingsSaver* Settings = nullptr;
+        // The window's star database, which the workflows' colour steps solve their pictures with; none: they fall
+        // back to the stellar locus.
+        std::shared_ptr<const PictureSolver> Solver{};
     };
 
     // One session's filter facts, as the hand-offs and hvvm show them.
@@ -137,6 +141,7 @@ public:
                                                     const std::vector<std::string>& panelTargets);
     // The stack store; none without a scan database.
     StackStore* Stacks() const { return m_needs.Stacks ? m_needs.Stacks() : nullptr; }
+    const std::shared_ptr<const PictureSolver>& Solver() const { return m_needs.Solver; }
     // An existing stack described from its entry alone.
     static std::string StackLine(const StackEntry& entry);
     // The other scanned targets that can be processed with this one (similar names), ordered by name.

@@ -17,7 +17,7 @@
 
 #include <chrono>
 #include <future>
-#include <mutex>
+#include <utility>
 #include <stdexcept>
 
 namespace halvorn::app {
@@ -308,12 +308,17 @@ struct OnDemandInputs::State {
         const std::string name = Palettes::Name(options.Palette);
         auto answer = std::make_shared<std::promise<Outcome<std::string>>>();
         std::future<Outcome<std::string>> future = answer->get_future();
-        auto last = std::make_shared<std::string>();
-        auto lastLock = std::make_shared<std::mutex>();
-        Ui.Post([this, self = Self.lock(), options, status, stop, answer, last, lastLock, name] {
+        Ui.Post([this, self = Self.lock(), options, status, stop, answer, name] {
+            // A run that refuses at its planning has told its end before BuildColourPicture returns: the answer is
+            // given once, by whichever comes first (both on the UI thread).
+            const auto settle = [answer, settled = std::make_shared<bool>(false)](Outcome<std::string> outcome) {
+                if (!std::exchange(*settled, true)) {
+                    answer->set_value(std::move(outcome));
+                }
+            };
             HandOffsPanel* handOffs = HandOffs.data();
             if (handOffs == nullptr) {
-                answer->set_value(Outcome<std::string>::Failed("The main window is closed."));
+                settle(Outcome<std::string>::Failed("The main window is closed."));
                 return;
             }
             const std::vector<SessionFacts> facts = handOffs->SessionFactsOf();
@@ -328,7 +333,7 @@ struct OnDemandInputs::State {
                 }
             }
             if (!chosen) {
-                answer->set_value(Outcome<std::string>::Failed("The target has not the filters for " + name + "."));
+                settle(Outcome<std::string>::Failed("The target has not the filters for " + name + "."));
                 return;
             }
             chosen->MatchRgbSnr = options.MatchRgbSnr;
@@ -355,21 +360,13 @@ struct OnDemandInputs::State {
                  .FrameSets = frameSets,
                  .Masters = masters,
                  .Progress =
-                     [status, last, lastLock](const QString& text) {
-                         {
-                             const std::lock_guard lock(*lastLock);
-                             *last = text.toStdString();
-                         }
+                     [status](const QString& text) {
                          if (status) status(text.toStdString());
                      },
                  .Token = stop,
-                 .Finished =
-                     [answer](const std::optional<std::string>& stored) {
-                         answer->set_value(stored ? Outcome<std::string>::Of(*stored)
-                                                  : Outcome<std::string>::Failed(""));
-                     }});
+                 .Finished = settle});
             if (!started) {
-                answer->set_value(Outcome<std::string>::Failed("The main window is busy: try again when it has finished."));
+                settle(Outcome<std::string>::Failed("The main window is busy: try again when it has finished."));
             }
         });
         Outcome<std::string> made = Await(future, stop);
@@ -377,12 +374,7 @@ struct OnDemandInputs::State {
             throw Cancelled();
         }
         if (made.IsFailed()) {
-            std::string message = made.Error();
-            if (message.empty()) {
-                const std::lock_guard lock(*lastLock);
-                message = last->empty() ? "The " + name + " picture could not be made." : *last;
-            }
-            throw InvalidOperation(message);
+            throw InvalidOperation(made.Error());
         }
         BalancedPlanes planes = EditorPlanes::BalancedStackPlanes(made.Value());
         return WorkPicture::Of(name + " picture", std::move(planes.Planes), planes.Width, planes.Height, false);

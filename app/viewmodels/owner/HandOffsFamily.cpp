@@ -4,6 +4,8 @@
 #include "stores/ScanCache.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
+#include "workflow/PictureSolving.h"
+#include "workflow/PlateSolving.h"
 
 namespace halvorn::app {
 
@@ -55,7 +57,11 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
             .Library = [this] { return m_owner.Entries()->Library(); },
             .NightStore = [this] { return m_owner.Entries()->NightMasters(); },
             .Masters = m_owner.Masters(),
-            .Settings = &m_ctx.Settings},
+            .Settings = &m_ctx.Settings,
+            // The solver keeps the star database it solves with alive.
+            .Solver = std::shared_ptr<const PictureSolver>(
+                new PictureSolving(*m_ctx.Solving),
+                [solving = m_ctx.Solving](const PictureSolver* solver) { delete solver; })},
         &m_owner);
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{

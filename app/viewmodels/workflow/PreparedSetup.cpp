@@ -36,7 +36,7 @@ WorkflowSetup PreparedSetup(HandOffsPanel& handOffs, UiDispatcher& ui, const std
             return inputs.Inputs(!sources->Broadband.empty(), !sources->HaOiii.empty(), !sources->SiiOiii.empty(),
                                  panels, &tools);
         },
-        store->TemporaryDirectory(), {}, {},
+        store->TemporaryDirectory(), {}, handOffs.Solver(), {},
         sources->Target +
             " has no filters for a workflow (it needs R, G and B, Ha and OIII, or a color camera's frames).");
     // The target as found now: the selected frame may change while the window is open.

@@ -17,22 +17,24 @@ namespace {
 // Everything the workflows' steps keep references to, in the order they are made; the inputs' own state last, so
 // that it goes before the services it reads.
 struct StackServices {
-    explicit StackServices(const GaiaConeQuery::Options& options)
-        : Tools(ProgramSearchRoots::FromEnvironment()), Steps(Tools), Catalogue(options),
+    StackServices(const GaiaConeQuery::Options& options, std::shared_ptr<const PictureSolver> solver)
+        : Solver(std::move(solver)), Tools(ProgramSearchRoots::FromEnvironment()), Steps(Tools), Catalogue(options),
           Recipes{.Steps = Steps,
                   .Tools = Tools,
                   .Culture = NumberCulture::Invariant(),
                   .Catalogue = Catalogue,
-                  .Solver = nullptr,
+                  .Solver = Solver.get(),
                   .ReferencePeak = 0,
                   .InternalErrors = {}} {}
 
+    std::shared_ptr<const PictureSolver> Solver;
     OutsideTools Tools;
     RoutedStepTools Steps;
     GaiaConeQuery Catalogue;
     // The steps keep a reference to this record itself.
     RecipeServices Recipes;
-    ReviewServices Reviews{.Tools = Tools, .Culture = NumberCulture::Invariant(), .Solver = nullptr, .Catalogue = Catalogue};
+    ReviewServices Reviews{
+        .Tools = Tools, .Culture = NumberCulture::Invariant(), .Solver = Solver.get(), .Catalogue = Catalogue};
     std::shared_ptr<const void> InputState;
 };
 
@@ -52,8 +54,9 @@ std::string FolderNameOf(const std::string& target) {
 
 WorkflowSetup InputsSetup(const std::string& target, const std::string& filters, const InputsMaker& makeInputs,
                           const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
-                          std::stop_token stop, const std::string& noWorkflow) {
-    auto services = std::make_shared<StackServices>(catalogue);
+                          std::shared_ptr<const PictureSolver> solver, std::stop_token stop,
+                          const std::string& noWorkflow) {
+    auto services = std::make_shared<StackServices>(catalogue, std::move(solver));
     ToolRouting::Refresh(services->Tools, stop);
     const WorkflowInputs inputs = makeInputs(services->Tools, services->Catalogue, services->InputState);
     WorkflowSetup setup;
@@ -95,15 +98,17 @@ std::vector<std::filesystem::path> StackFilesOf(const FileWorkflowInputs::Files&
 
 WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInputs::Files& files,
                               const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
-                              std::stop_token stop) {
+                              std::shared_ptr<const PictureSolver> solver, std::stop_token stop) {
     WorkflowSetup setup = InputsSetup(
         target, files.Filters(),
-        [&files](const OutsideTools& tools, const GaiaConeQuery& gaia, std::shared_ptr<const void>& state) {
-            auto held = std::make_shared<FileWorkflowInputs>(files, NumberCulture::Invariant(), nullptr, &gaia, &tools);
+        // The setup's services keep the solver alive as long as the inputs.
+        [&files, solving = solver.get()](const OutsideTools& tools, const GaiaConeQuery& gaia,
+                                         std::shared_ptr<const void>& state) {
+            auto held = std::make_shared<FileWorkflowInputs>(files, NumberCulture::Invariant(), solving, &gaia, &tools);
             state = held;
             return held->Inputs();
         },
-        temporaryRoot, catalogue, stop, "These stacks give no workflow.");
+        temporaryRoot, catalogue, std::move(solver), stop, "These stacks give no workflow.");
     setup.StackFiles = [paths = StackFilesOf(files)] { return paths; };
     return setup;
 }

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace halvorn {
+class PictureSolver;
+} // namespace halvorn
+
 namespace halvorn::app {
 
 // A target's workflow setup made from its stack files: the workflows the recipes propose for those stacks (the
@@ -23,10 +27,12 @@ using InputsMaker = std::function<WorkflowInputs(const OutsideTools& tools, cons
                                                  std::shared_ptr<const void>& state)>;
 // A target's workflow setup over the inputs made: the workflows the recipes propose for the filters (role letters
 // in "LRGBHOS") and the inputs, as StackFilesSetup; fails with std::invalid_argument and `noWorkflow` when they give
-// none.
+// none. The steps and reviews solve their pictures with `solver` (the window's star database; none: the colour
+// calibration falls back to the stellar locus), which the setup keeps alive.
 WorkflowSetup InputsSetup(const std::string& target, const std::string& filters, const InputsMaker& makeInputs,
                           const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
-                          std::stop_token stop, const std::string& noWorkflow);
+                          std::shared_ptr<const PictureSolver> solver, std::stop_token stop,
+                          const std::string& noWorkflow);
 
 // The files of the filters' stacks, then the colour camera's broadband and dual-band ones, then the mosaic panels',
 // each once.
@@ -34,6 +40,6 @@ std::vector<std::filesystem::path> StackFilesOf(const FileWorkflowInputs::Files&
 
 WorkflowSetup StackFilesSetup(const std::string& target, const FileWorkflowInputs::Files& files,
                               const std::filesystem::path& temporaryRoot, const GaiaConeQuery::Options& catalogue,
-                              std::stop_token stop);
+                              std::shared_ptr<const PictureSolver> solver, std::stop_token stop);
 
 } // namespace halvorn::app

@@ -19,7 +19,7 @@ WorkflowSetup StoredStacksSetup(HandOffsPanel& handOffs, const std::optional<std
     if (files.Stacks.empty() && files.Panels.empty() && !files.Camera && !files.DualBand && !files.DualBandSii) {
         throw std::invalid_argument("Stack the target's frames first: the workflows start from its stacks.");
     }
-    return StackFilesSetup(sources->Target, files, store->TemporaryDirectory(), {}, {});
+    return StackFilesSetup(sources->Target, files, store->TemporaryDirectory(), {}, handOffs.Solver(), {});
 }
 
 } // namespace halvorn::app

@@ -11,6 +11,7 @@
 #include "viewmodels/workflow/ScratchFolder.h"
 #include "workflow/graph/WorkflowException.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 #include <mutex>
@@ -20,6 +21,17 @@ namespace halvorn::app {
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// The steps up to the target that are switched on but will be passed over: their outside program cannot run.
+std::vector<const WorkNode*> ToolSkips(const Workflow& workflow, std::string_view targetId) {
+    std::vector<const WorkNode*> skips;
+    for (const WorkNode* node : workflow.Upstream(targetId)) {
+        if (!node->IsSwitchedOff() && workflow.CannotRun(*node)) {
+            skips.push_back(node);
+        }
+    }
+    return skips;
+}
 
 bool IsMidProgress(const NodeEvent& event) {
     return event.State == NodeState::Running && event.Fraction > 0 && event.Fraction < 1;
@@ -258,6 +270,24 @@ void WorkflowViewModel::SetStatus(const QString& text, bool isError) {
     if (Assign(m_statusIsError, isError)) emit StatusIsErrorChanged();
 }
 
+QString WorkflowViewModel::SkipsNote() const {
+    const Workflow* workflow = Chosen();
+    if (workflow == nullptr) {
+        return {};
+    }
+    QStringList lines;
+    for (const WorkNode* node : ToolSkips(*workflow, workflow->ResultId)) {
+        lines.append(QStringLiteral("\u2022 ") + Text(node->Title) + QStringLiteral(": ") +
+                     Text(workflow->MissingTool(*node)));
+    }
+    if (lines.isEmpty()) {
+        return {};
+    }
+    return (lines.size() == 1 ? QStringLiteral("Run all will skip this step, its program is missing:\n")
+                              : QStringLiteral("Run all will skip these steps, their programs are missing:\n")) +
+           lines.join(QChar('\n'));
+}
+
 void WorkflowViewModel::Changed() {
     if (Workflow* workflow = Chosen(); workflow && StepsReadable()) {
         m_views = StepView::AllOf(*workflow);
@@ -478,14 +508,26 @@ void WorkflowViewModel::OnEnd(const RunChannel::End& end) {
     }
     switch (end.Kind) {
     case RunChannel::EndKind::Done:
+    {
+        // The steps passed over for want of their programs are named, so that "Done" hides no skip.
+        QStringList skipped;
+        for (const WorkNode* node : ToolSkips(*m_run->Flow, m_run->TargetId)) {
+            if (const StepView* view = ViewOf(node->Id); view && view->State == NodeState::Skipped) {
+                skipped.append(Text(node->Title));
+            }
+        }
+        const QString skips = skipped.isEmpty() ? QString()
+                                                : QStringLiteral(" Skipped, their programs missing: ") +
+                                                      skipped.join(QStringLiteral(", ")) + QStringLiteral(".");
         if (m_run->TargetId == m_run->Flow->ResultId) {
-            SetStatus(QStringLiteral("Done. Open the result in the editor."), false);
+            SetStatus(QStringLiteral("Done. Open the result in the editor.") + skips, false);
         } else {
             SetStatus(QStringLiteral("Done up to ") + Text(m_run->Flow->Node(m_run->TargetId).Title) +
-                          QStringLiteral("."),
+                          QStringLiteral(".") + skips,
                       false);
         }
         break;
+    }
     case RunChannel::EndKind::Cancelled:
         SetStatus(QStringLiteral("Cancelled."), false);
         break;

@@ -66,6 +66,7 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(int SelectedIndex READ SelectedIndex WRITE SelectIndex NOTIFY SelectedItemChanged)
     Q_PROPERTY(QString SelectedNodeId READ SelectedNodeIdText WRITE SetSelectedNodeIdText NOTIFY SelectedNodeIdChanged)
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
+    Q_PROPERTY(QString SkipsNote READ SkipsNote NOTIFY GraphChanged)
     Q_PROPERTY(bool StatusIsError READ StatusIsError NOTIFY StatusIsErrorChanged)
     Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
     Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressKnownChanged)
@@ -238,6 +239,9 @@ public:
     const WorkNode* Node() const;
     const QString& Status() const { return m_status; }
     bool StatusIsError() const { return m_statusIsError; }
+    // The steps a run of the chosen workflow to its result will pass over because their outside program cannot
+    // run here (switched on, optional, in the workflow order), and why, one line each; empty when there are none.
+    QString SkipsNote() const;
     double Progress() const { return m_progress; }
     bool ProgressKnown() const { return m_progressKnown; }
     const QString& RunningStep() const { return m_runningStep; }

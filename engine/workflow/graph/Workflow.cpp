@@ -105,6 +105,10 @@ bool Workflow::CannotRun(const WorkNode& node) const {
     return node.Optional && IsOutsideTool(node.Tool) && !m_tools.CanRun(*node.Tool);
 }
 
+std::string Workflow::MissingTool(const WorkNode& node) const {
+    return IsOutsideTool(node.Tool) ? m_tools.Missing(*node.Tool) : std::string();
+}
+
 std::optional<Stretch::Curve> Workflow::ReferenceCurve(const WorkNode& node, const PictureMap& inputs) const {
     if (node.Options.As<CropOptions>() != nullptr) {
         return std::nullopt;

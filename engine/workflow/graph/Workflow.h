@@ -53,6 +53,9 @@ public:
     bool IsFresh(const WorkNode& node) const;
     // An optional outside-tool step whose program cannot run here.
     bool CannotRun(const WorkNode& node) const;
+    // Why such a step's program cannot run ("Sharpening needs RC-Astro's BlurXTerminator."); empty for a step
+    // without an outside tool.
+    std::string MissingTool(const WorkNode& node) const;
     // The curve the node's output thumbnails are drawn with: that of its "in", "rgb" or "sky" input; none for a
     // crop.
     std::optional<Stretch::Curve> ReferenceCurve(const WorkNode& node, const PictureMap& inputs) const;

@@ -115,7 +115,7 @@ void Workflow::RunNode(WorkNode& node, const NodeEventReceiver& progress, std::s
             // A pass-through that marks its picture makes a new one, which leaves memory like any other output.
             SpillNew(outputs, ReferenceCurve(node, inputs), token);
             node.State = NodeState::Skipped;
-            node.Note = cannotRun && node.Enabled ? "skipped: " + m_tools.Missing(*node.Tool) : std::string();
+            node.Note = cannotRun && node.Enabled ? "skipped: " + MissingTool(node) : std::string();
         } else {
             outputs = RunBody(node, std::move(inputs), progress, token);
             node.State = NodeState::Done;

@@ -126,6 +126,28 @@ TEST_F(WorkflowWindowTest, ShowsTheWorkflowsTheStepsAndTheChosenStep) {
     EXPECT_FALSE(Shown(Named(QStringLiteral("RunCancelButton"))));
 }
 
+// The run bar says before the run which steps will be passed over for want of their programs, and not while the
+// run goes; the end status names them.
+TEST_F(WorkflowWindowTest, TheRunBarSaysWhichStepsTheRunWillSkip) {
+    Open(m_parts.Setup());
+    EXPECT_FALSE(Shown(Named(QStringLiteral("SkipsNoteText"))));
+    m_window.reset();
+    WorkflowSetup setup = m_parts.Setup();
+    setup.Workflows[0]->Node("scale").Tool = "bxt";
+    Open(std::move(setup));
+    QQuickItem* note = Named(QStringLiteral("SkipsNoteText"));
+    ASSERT_TRUE(Shown(note));
+    EXPECT_EQ(TextOf(note), QStringLiteral("Run all will skip this step, its program is missing:\n\u2022 Scale it: bxt is not here"));
+    m_parts.Hold("load");
+    Press(Named(QStringLiteral("RunAllButton")));
+    ASSERT_TRUE(WaitFor([this] { return m_parts.Started("load"); }));
+    EXPECT_FALSE(Shown(note));
+    m_parts.Release();
+    ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("RunStatusText"))),
+              QStringLiteral("Done. Open the result in the editor. Skipped, their programs missing: Scale it."));
+}
+
 TEST_F(WorkflowWindowTest, RunAllRunsToTheEndAndTheCardsFollow) {
     Open(m_parts.Setup());
     Press(Named(QStringLiteral("RunAllButton")));

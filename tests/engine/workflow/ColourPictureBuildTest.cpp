@@ -25,8 +25,9 @@ using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
 // One role's plan over a generated session of the same field (the seed makes the stars), measured as a scan would.
-ColourStackPlan PlannedRole(const fs::path& folder, char role, const std::string& filter, const fs::path& out) {
-    testing::WriteSynthSession(folder, {.Light = {.Width = 200, .Height = 200, .Seed = 7, .Stars = 60},
+ColourStackPlan PlannedRole(const fs::path& folder, char role, const std::string& filter, const fs::path& out,
+                            int stars = 60) {
+    testing::WriteSynthSession(folder, {.Light = {.Width = 200, .Height = 200, .Seed = 7, .Stars = stars},
                                         .Frames = 4,
                                         .ShiftPx = 3,
                                         .RotationDeg = 0.2});
@@ -109,6 +110,21 @@ TEST_F(ColourPictureBuildTest, StacksOfAnotherSizeAreNotCombined) {
     EXPECT_THAT([&] { ColourPictureBuild::Run(request, combine, NumberCulture::Invariant(), {}, {}); },
                 ThrowsMessage<InvalidOperation>(
                     StrEq("The OIII stack is 30x20, the others 40x30: stacks of another size cannot be combined.")));
+}
+
+// With several stacks in a row, the stacker's message about "the reference frame" says which stack it is.
+TEST_F(ColourPictureBuildTest, AStackThatFailsIsNamedBeforeTheStackersMessage) {
+    ColourPictureBuild::Request request = HooRequest();
+    request.Plans[1] = PlannedRole(dir.Path() / "sparse", 'O', "OIII", dir.Path() / "store" / "oiii.fits", 5);
+    request.Plans[1].NightCount = 2;
+    EXPECT_THAT([&] { ColourPictureBuild::Run(request, combine, NumberCulture::Invariant(), {}, {}); },
+                ThrowsMessage<InvalidOperation>(::testing::MatchesRegex(
+                    "The OIII stack \\(4 frames of 2 nights\\) could not be made: The reference frame has only [0-9] "
+                    "usable stars to align the others with\\.")));
+    EXPECT_TRUE(fs::exists(request.Plans[0].Destination)) << "the stack made before stays";
+    request.Plans[1].NightCount = 1;
+    request.Plans[1].Frames.resize(1);
+    EXPECT_EQ(ColourPictureBuild::StackName(request.Plans[1]), "The OIII stack (1 frame)");
 }
 
 struct BarCase {

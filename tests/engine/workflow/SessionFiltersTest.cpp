@@ -199,5 +199,29 @@ TEST(JoinNights, OrdersByNightAndJoinsFrames) {
     EXPECT_EQ(JoinNights({&later}), later);
 }
 
+// Session keys hold the separator between their fields, as the scan's keys do; the joined key is read back into
+// the sessions it joins by whole keys, also where one key runs on into another.
+TEST(JoinedSessions, ReadsTheJoinedKeyBackIntoItsSessions) {
+    const std::vector<std::string> keys{"Cam\x1fM 1\x1fR\x1f20\x1f2025-06-29", "Cam\x1fM 1\x1fR\x1f10\x1f2024-07-30",
+                                        "Cam\x1fM 1", "Cam\x1fM 1\x1fR\x1f10"};
+    const std::string joined = "all\x1f" + keys[1] + "\x1f" + keys[0];
+    EXPECT_EQ(JoinedSessions(joined, keys), (std::vector<std::size_t>{1, 0}));
+    // "Cam · M 1" then "R · 10 · ..." is no session: the search goes on to the whole key.
+    EXPECT_EQ(JoinedSessions("all\x1f" + keys[3] + "\x1f" + keys[0], keys), (std::vector<std::size_t>{3, 0}));
+    EXPECT_EQ(JoinedSessions(joined, {keys[0]}), std::nullopt) << "a night no longer scanned";
+    EXPECT_EQ(JoinedSessions(keys[0], keys), std::nullopt) << "no joined key";
+    EXPECT_EQ(JoinedSessions("all", keys), std::nullopt);
+    EXPECT_EQ(JoinedSessions(joined + "\x1f", keys), std::nullopt);
+
+    Sessions make;
+    SessionFacts later = make.Make("M 1", "R", 1);
+    later.Key = keys[0];
+    later.Night = "2025-06-29";
+    SessionFacts earlier = make.Make("M 1", "R", 2);
+    earlier.Key = keys[1];
+    earlier.Night = "2024-07-30";
+    EXPECT_EQ(JoinedSessions(JoinNights({&later, &earlier}).Key, keys), (std::vector<std::size_t>{1, 0}));
+}
+
 } // namespace
 } // namespace halvorn

@@ -17,15 +17,10 @@ namespace halvorn::testing {
 // into the folder without their ".fz" so that they carry a frame extension; false when the data is absent.
 inline bool CopyM94Frames(const std::filesystem::path& folder,
                           std::size_t count = std::numeric_limits<std::size_t>::max()) {
-    const std::string data = SharedDataFolder("osc-m94");
-    if (data.empty()) {
+    std::vector<std::filesystem::path> frames = SharedDataFiles("osc-m94");
+    if (frames.empty()) {
         return false;
     }
-    std::vector<std::filesystem::path> frames;
-    for (const auto& entry : std::filesystem::directory_iterator(data)) {
-        frames.push_back(entry.path());
-    }
-    std::ranges::sort(frames);
     frames.resize(std::min(count, frames.size()));
     for (const auto& frame : frames) {
         std::filesystem::copy_file(frame, folder / frame.stem());

@@ -66,10 +66,20 @@ TEST_F(WorkflowCommands, RunsTheRecommendedWorkflowToTheEndThenNothingAndClosesC
     EXPECT_EQ(opened["SelectedIndex"], 0);
     EXPECT_EQ(opened["Items"][0]["Recommended"], true);
     EXPECT_EQ(opened["Status"], "");
+    // No outside tools on PATH: the window says beforehand which steps the run will pass over, and why.
+    EXPECT_EQ(opened["SkipsNote"],
+              "Run all will skip these steps, their programs are missing:\n"
+              "\u2022 Sharpen RGB: Sharpening needs RC-Astro's BlurXTerminator.\n"
+              "\u2022 Sharpen L: Sharpening needs RC-Astro's BlurXTerminator.\n"
+              "\u2022 Remove the stars of LRGB: Star removal needs StarXTerminator (RC-Astro) or StarNet2; choose it in "
+              "Settings.");
     EXPECT_TRUE(opened["TemporaryDirectory"].get<std::string>().starts_with(Scratch().string()));
 
     const Json& first = out[1];
-    EXPECT_EQ(first["Status"], "Done. Open the result in the editor.") << first["Statuses"];
+    constexpr auto Done =
+        "Done. Open the result in the editor. Skipped, their programs missing: Sharpen RGB, Sharpen L, Remove the stars "
+        "of LRGB.";
+    EXPECT_EQ(first["Status"], Done) << first["Statuses"];
     EXPECT_EQ(first["Statuses"][0], "Starting…");
     EXPECT_EQ(first["Busy"], false);
     EXPECT_EQ(first["ResultReady"], true);
@@ -79,7 +89,7 @@ TEST_F(WorkflowCommands, RunsTheRecommendedWorkflowToTheEndThenNothingAndClosesC
     }
     const Json& second = out[2];
     EXPECT_EQ(second["Events"], Json::array()) << "everything is fresh";
-    EXPECT_EQ(second["Status"], "Done. Open the result in the editor.");
+    EXPECT_EQ(second["Status"], Done);
 
     EXPECT_EQ(out[3], Json::parse(R"({"Disposed": true, "ScratchExists": false, "CacheFilesLeft": 0})"));
 }

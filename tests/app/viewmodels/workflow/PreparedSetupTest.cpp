@@ -3,6 +3,7 @@
 #include "common/OperationErrors.h"
 #include "mosaic/MosaicResult.h"
 #include "support/MosaicSky.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 #include "viewmodels/colour/ColourRun.h"
 #include "viewmodels/rail/SessionGroup.h"
@@ -11,13 +12,19 @@
 #include "viewmodels/handoffs/FilterStacks.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/handoffs/OnDemandInputs.h"
+#include "viewmodels/QtServices.h"
+#include "viewmodels/workflow/WorkflowViewModel.h"
 #include "workflow/graph/Workflow.h"
 
 #include "../ScannedFixture.h"
 
+#include <QCoreApplication>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 
 #include <future>
@@ -145,6 +152,85 @@ TEST_F(PreparedSetupTest, TheWorkflowsOfAnHooTargetStackOnDemandAndPassTheStacke
     std::stop_source stop;
     stop.request_stop();
     EXPECT_EQ(RunInput([&] { made.Stack('H', {}, stop.get_token()); }), "Cancelled.");
+}
+
+// Ha and OIII over two nights (of two exposures): each filter's input takes the session of both nights joined,
+// whose key holds the keys of its nights; the frames are not on the disk, so the stacker's own message comes back.
+TEST_F(PreparedSetupTest, TheInputsOfATargetOfTwoNightsFindTheNightsJoined) {
+    std::vector<FrameResult> frames;
+    for (const auto& [filter, folder] : {std::pair("Ha", "h"), std::pair("OIII", "o")}) {
+        for (int i = 0; i < 3; ++i) {
+            frames.push_back(ScannedLight("/d/" + std::string(folder) + "/a" + std::to_string(i) + ".fits", "M31",
+                                          filter, false, "10", "2024-07-30T22:44:36"));
+            frames.push_back(ScannedLight("/d/" + std::string(folder) + "/b" + std::to_string(i) + ".fits", "M31",
+                                          filter, false, "20", "2025-06-30T02:34:20"));
+        }
+    }
+    Scan(frames);
+    const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M31"});
+    const WorkflowInputs made = inputs.Inputs(false, false, false, 0, nullptr);
+    const std::string stack = RunInput([&] { made.Stack('H', {}, {}); });
+    const std::string picture = RunInput([&] { made.ColourPicture({.Palette = ColourPalette::Hoo}, {}, {}); });
+    for (const std::string& failure : {stack, picture}) {
+        EXPECT_NE(failure, "made");
+        EXPECT_THAT(failure, ::testing::Not(::testing::HasSubstr("no longer in the list")));
+        EXPECT_THAT(failure, ::testing::HasSubstr("/d/"));
+    }
+}
+
+// The NGC 7023 colour camera's frames of two nights (four of 10 s, two of 20 s): the recommended workflow, opened
+// to stack anew as the target line and the session line open it, runs to its end over one stack of both nights.
+TEST_F(PreparedSetupTest, TheColourCameraWorkflowOfTwoNightsRunsToItsEnd) {
+    std::vector<FrameResult> frames;
+    for (const std::filesystem::path& path : testing::SharedDataFiles("osc-ngc7023")) {
+        const bool first = path.filename().string().find("_10.0s_") != std::string::npos;
+        frames.push_back(ScannedLight(path.string(), "NGC 7023", "IRCUT", true, first ? "10" : "20",
+                                      first ? "2024-07-30T22:44:36" : "2025-06-30T02:34:20"));
+    }
+    if (frames.empty()) {
+        GTEST_SKIP() << "the NGC 7023 frames are not here";
+    }
+    ASSERT_EQ(frames.size(), 6u);
+    Scan(frames);
+    // The window's own run goes on threads and the event loop, while the main window's stacking moves by hand.
+    app::QtServices windowServices;
+    WorkflowViewModel model(PreparedSetup(HandOffs(), m_services, "NGC 7023", true, std::nullopt, {}),
+                            windowServices.Services());
+    model.RunAll();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (model.Busy() && std::chrono::steady_clock::now() < end) {
+        m_services.Settle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (model.Paused()) {
+            model.Continue();
+        }
+    }
+    ASSERT_FALSE(model.Busy()) << model.Status().toStdString();
+    EXPECT_EQ(model.Status().toStdString().substr(0, 36), "Done. Open the result in the editor.");
+    EXPECT_FALSE(model.StatusIsError());
+    const StepView* stack = model.ViewOf("pic");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->State, NodeState::Done) << stack->Error.value_or("");
+    model.Dispose();
+}
+
+// A picture refused at its planning says why to the step, and the answer is given once (a second one would throw
+// on the UI thread).
+TEST_F(PreparedSetupTest, AColourPictureRefusedAtItsPlanningSaysWhy) {
+    std::vector<FrameResult> frames;
+    for (const auto& [filter, folder] : {std::pair("Ha", "h"), std::pair("OIII", "o")}) {
+        for (int i = 0; i < 2; ++i) {
+            FrameResult frame = ScannedLight("/d/" + std::string(folder) + "/" + std::to_string(i) + ".fits", "M31", filter);
+            frame.Measured = false;
+            frames.push_back(frame);
+        }
+    }
+    Scan(frames);
+    const OnDemandInputs inputs(HandOffs(), m_services, NumberCulture::Invariant(), {.Target = "M31"});
+    const WorkflowInputs made = inputs.Inputs(false, false, false, 0, nullptr);
+    EXPECT_EQ(RunInput([&] { made.ColourPicture({.Palette = ColourPalette::Hoo}, {}, {}); }),
+              "Ha has fewer than two good, measured frames to stack: scan with Metrics on first.");
+    m_services.Settle();
 }
 
 TEST_F(PreparedSetupTest, AMosaicsPanelsAreStackedOnDemandAndStitchedUnderItsBaseName) {

@@ -218,6 +218,21 @@ TEST_F(WorkflowViewModelTest, SkippingSwitchesTheStepOffAndSaysSo) {
     EXPECT_EQ(View("scale").Look.Text, "Off");
 }
 
+// A switched-on step whose outside program cannot run is named, with why, before the run; the run passes it over
+// and the end status names it. Switched off, it is no longer announced.
+TEST_F(WorkflowViewModelTest, StepsToBeSkippedForWantOfTheirProgramsAreSaidBeforeAndAfter) {
+    WorkflowSetup setup = m_parts.Setup();
+    setup.Workflows[0]->Node("scale").Tool = "bxt";
+    m_model = std::make_unique<WorkflowViewModel>(std::move(setup), m_parts.Services());
+    EXPECT_EQ(m_model->SkipsNote(), "Run all will skip this step, its program is missing:\n\u2022 Scale it: bxt is not here");
+    m_model->RunAll();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(m_model->Status(), "Done. Open the result in the editor. Skipped, their programs missing: Scale it.");
+    EXPECT_EQ(m_parts.Runs("scale"), 0);
+    m_model->Toggle("scale");
+    EXPECT_EQ(m_model->SkipsNote(), "");
+}
+
 TEST_F(WorkflowViewModelTest, TheAnswersDoNothingWithoutAPause) {
     WorkflowViewModel& model = Model();
     model.Continue();
