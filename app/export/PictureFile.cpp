@@ -1,6 +1,7 @@
 #include "export/PictureFile.h"
 
 #include "common/AsciiCase.h"
+#include "common/OperationErrors.h"
 #include "common/PartFile.h"
 #include "display/StretchedImage.h"
 #include "edit/TiffWriter.h"
@@ -35,22 +36,29 @@ void PictureFile::Save(const StretchedImage& picture, const std::filesystem::pat
     if (!format) {
         throw ExportError(fmt::format("{} names no picture format: save as {}.", path.filename().string(), Writable));
     }
+    // Every format is written under the part name first, so that a stop asked for during the encoding still
+    // leaves the file of the final name as it was.
+    PartFile file(path);
     switch (*format) {
     case Format::Jpeg:
-        StackImageWriter::WriteJpeg(picture, path, options.JpegQuality);
-        return;
+        StackImageWriter::WriteJpeg(picture, file.Part(), options.JpegQuality);
+        break;
     case Format::JpegXl:
-        StackImageWriter::WriteJxl(picture, path);
-        return;
+        StackImageWriter::WriteJxl(picture, file.Part());
+        break;
     case Format::Png: {
         const std::vector<std::uint8_t> bytes = PngWriter::Encode(picture, options.PngBits);
-        AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        return;
+        AtomicFile::Write(file.Part(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        break;
     }
     case Format::Tiff:
-        WriteThroughPart(path, [&](const std::filesystem::path& part) { TiffWriter::Write(part, picture); });
-        return;
+        TiffWriter::Write(file.Part(), picture);
+        break;
     }
+    if (options.Stop.stop_requested()) {
+        throw Cancelled();
+    }
+    file.Commit();
 }
 
 } // namespace halvorn::app

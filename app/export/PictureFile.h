@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
 namespace halvorn {
@@ -18,6 +19,8 @@ namespace halvorn::app {
 struct PictureFileOptions {
     int JpegQuality = StackImageWriter::PictureQuality; // 1 to 100
     int PngBits = PngWriter::PictureBits;               // 16, or 8 for a picture drawn on screen
+    // Asked to stop while the picture is written, the save ends with Cancelled before the file replaces its name.
+    std::stop_token Stop;
 };
 
 // The one way a finished picture is saved: the name's extension (in any letter case) chooses JPEG, JPEG XL, PNG
@@ -41,7 +44,8 @@ public:
 
     // Throws ExportError for an extension that names no format written here (the message lists them) or an
     // encoder that failed, std::invalid_argument for a picture whose sizes do not describe its samples or that
-    // the format cannot hold, and std::system_error naming the path when the file cannot be written.
+    // the format cannot hold, std::system_error naming the path when the file cannot be written, and Cancelled
+    // when the options' stop was asked for before the file was in place (nothing is written then).
     static void Save(const StretchedImage& picture, const std::filesystem::path& path,
                      const PictureFileOptions& options = {});
 };

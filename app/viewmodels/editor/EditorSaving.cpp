@@ -1,5 +1,6 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
+#include "common/OperationErrors.h"
 #include "decoders/ClipboardPictures.h"
 #include "decorations/PictureFrame.h"
 #include "export/PictureFile.h"
@@ -42,7 +43,11 @@ void EditorViewModel::SavePictureAsync(const QString& path) {
                                            std::stop_token stop) -> UiStep {
         const StretchedImage picture = Framed(pipeline->RenderFull(progress, stop), look, stop);
         StopIfAsked(stop);
-        PictureFile::Save(picture, target);
+        try {
+            PictureFile::Save(picture, target, {.Stop = stop});
+        } catch (const Cancelled&) {
+            throw OperationCancelled();
+        }
         return [this, name = target.filename().string()] { SetStatus(Q(fmt::format("Saved {}.", name)), false); };
     });
 }

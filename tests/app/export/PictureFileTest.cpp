@@ -2,6 +2,7 @@
 
 #include "ExportPictures.h"
 #include "display/StretchedImage.h"
+#include "common/OperationErrors.h"
 #include "export/ExportError.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
@@ -109,6 +110,20 @@ TEST(PictureFile, AFailedSaveKeepsTheOlderFileAndLeavesNoPart) {
     const auto nowhere = folder / "missing" / "a.png";
     EXPECT_THROW(PictureFile::Save(SmoothPicture(8, 8, 3), nowhere), std::system_error);
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST(PictureFile, AStopAskedForDuringTheSaveKeepsTheOlderFileAndLeavesNoPart) {
+    TempDir folder;
+    std::stop_source stop;
+    stop.request_stop();
+    for (const char* name : {"a.png", "a.tif", "a.jpg"}) {
+        const auto path = folder / name;
+        std::ofstream(path) << "older";
+        EXPECT_THROW(PictureFile::Save(SmoothPicture(40, 24, 3), path, {.Stop = stop.get_token()}), Cancelled)
+            << name;
+        EXPECT_EQ(FirstBytes(path, 16), "older") << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);
 }
 
 } // namespace
