@@ -1,6 +1,7 @@
 #include "../BackgroundProcess.h"
 #include "GeneratedPicture.h"
 #include "HvvmOutput.h"
+#include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -18,6 +19,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+
+bool AnyPartFileIn(const fs::path& folder) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (entry->path().extension() == ".part") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The picture's brightness as the project's description keeps it.
+double BrightnessIn(const fs::path& folder) {
+    std::ifstream description(folder / "project.json");
+    return Json::parse(description).at("skyLook").at("brightness").get<double>();
+}
 
 // The saved projects in the main window's library, the rail's project menu, and a save that is killed: through
 // hvvm as a user runs it, in a home of the test's own.
@@ -122,18 +139,25 @@ TEST_F(ProjectLibraryCommands, ASaveKilledWhileWritingLeavesTheProjectOpenable) 
     Hvvm({"editor", "open", File("big.fits"), "--title", "Big", ";", "editor", "save-project"});
     const fs::path folder = Root() / "Big";
     ASSERT_TRUE(fs::exists(folder / "project.json"));
+    const double saved = BrightnessIn(folder);
+    ASSERT_NE(saved, 0.3);
     {
         BackgroundProcess run(HVVM_PATH, {"editor", "open-project", folder.string(), ";", "editor", "set",
                                           "Brightness", "0.3", ";", "editor", "save-project"});
         ASSERT_TRUE(run.ReadLine(std::chrono::seconds(120)).has_value()) << "the project opened";
         ASSERT_TRUE(run.ReadLine(std::chrono::seconds(60)).has_value()) << "the change was made";
+        // The kill lands while the save writes: once one of its part files is there.
+        ASSERT_TRUE(Eventually([&] { return AnyPartFileIn(folder); })) << "the save never began writing";
         run.Signal(SIGKILL);
         ASSERT_TRUE(run.Wait(std::chrono::seconds(30)).has_value());
     }
+    // The project is the one saved before, or the new one whole: its description reads back either way.
     const auto reopened = Hvvm({"editor", "open-project", folder.string(), ";", "library", "projects"});
     ASSERT_EQ(reopened.size(), 2u);
     EXPECT_EQ(reopened[0]["ImageWidth"], 3000);
     EXPECT_EQ(reopened[1]["LibraryProjects"].size(), 1u);
+    const double brightness = BrightnessIn(folder);
+    EXPECT_TRUE(brightness == saved || brightness == 0.3) << brightness;
     // The next save goes through and leaves no piece of the killed one behind.
     Hvvm({"editor", "open-project", folder.string(), ";", "editor", "set", "Brightness", "0.2", ";", "editor",
           "save-project"});
