@@ -1,6 +1,7 @@
 #include "pictures/FitsReader.h"
 #include "support/Cr3Boxes.h"
 #include "support/Eventually.h"
+#include "support/FileOpenWatch.h"
 #include "support/Process.h"
 #include "support/ProcessWatch.h"
 #include "support/SanitizedBuild.h"
@@ -51,6 +52,23 @@ void ExpectProgressWithinTotals(const std::string& errors) {
         }
     }
     EXPECT_GT(counted, 0) << errors;
+}
+
+// Starts hvtool with these arguments (the first is its path) and its error output thrown away; its pid, or 0 when it
+// could not start.
+pid_t SpawnQuietly(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : 0;
 }
 
 class StackCommand : public ::testing::Test {
@@ -330,17 +348,8 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         const std::vector<std::string> arguments = {
             HVTOOL_PATH, "stack", (s_folder->Path() / "mono").string(), stuck.string(), "--out", stack.string(),
             "--cpu"};
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = SpawnQuietly(arguments);
+        ASSERT_GT(pid, 0);
         pid_t decoder = 0; // an event: the stuck decode has started
         const bool decoding = testing::Eventually([&] { return (decoder = RawDecoderOf(pid)) != 0; });
         kill(pid, signal);
@@ -356,6 +365,34 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         EXPECT_TRUE(ProcessEnds(decoder)) << "the decoder outlived hvtool, signal " << signal;
         EXPECT_FALSE(std::filesystem::exists(stack)) << signal;
         EXPECT_FALSE(std::filesystem::exists(stack.string() + ".part")) << signal;
+    }
+}
+
+// A stack killed while its file is written: the stack of that name is the one there before, or the new one whole,
+// never a file cut short.
+TEST_F(StackCommand, AStackKilledWhileItsFileIsWrittenLeavesTheOlderStackOrTheNewOneWhole) {
+    const auto stack = m_out / "stack.fits";
+    const std::vector<std::string> arguments = {HVTOOL_PATH, "stack", (s_folder->Path() / "mono").string(), "--out",
+                                                stack.string(), "--cpu"};
+    ASSERT_EQ(RunProcess(HVTOOL_PATH, {arguments.begin() + 1, arguments.end()}).ExitCode, 0);
+    const std::string older = ReadText(stack);
+    std::filesystem::remove(stack);
+    std::ofstream(stack, std::ios::binary) << older;
+
+    FileOpenWatch opens(m_out.Path());
+    const pid_t pid = SpawnQuietly(arguments);
+    ASSERT_GT(pid, 0);
+    // An event: the stack's part file is opened for writing.
+    const bool writing = testing::Eventually([&] { return opens.Opened().contains("stack.fits.part"); });
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(writing) << "the stack's file was never written";
+    const std::string left = ReadText(stack);
+    if (left != older) {
+        const FitsImage picture = FitsReader::Read(stack);
+        EXPECT_EQ(picture.Width, 768);
+        EXPECT_EQ(picture.Header.at("IMAGETYP"), "Master Light");
     }
 }
 
