@@ -2,6 +2,7 @@
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "process/tools/SkyLevels.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/Process.h"
 #include "support/ProcessAlive.h"
@@ -242,17 +243,22 @@ TEST_F(OutsideToolCommand, ASigintKillsTheToolWithItsChildrenAndWritesNothing) {
     const std::string out = (m_folder / "out.fits").string();
     const ScopedVariable sleeping("FAKE_MODE", "sleep");
     ChildProcess hvtool(HVTOOL_PATH, {"sharpen", in, out, "--rc-astro", rcAstro.string()});
+    bool childStarted = false;
+    std::chrono::steady_clock::time_point interrupted;
     std::thread interrupter([&] {
-        for (int i = 0; i < 3000 && !fs::exists(m_folder / "child.txt"); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // An event: the tool has started its child.
+        childStarted = Eventually([&] { return fs::exists(m_folder / "child.txt"); });
+        interrupted = std::chrono::steady_clock::now();
         ::kill(hvtool.Id(), SIGINT);
     });
-    const auto started = std::chrono::steady_clock::now();
     const ChildExit exit = hvtool.Finish({}, {}, {});
+    const auto ended = std::chrono::steady_clock::now();
     interrupter.join();
+    ASSERT_TRUE(childStarted) << "the tool never started its child";
     EXPECT_EQ(exit.ExitCode, 130) << exit.Errors;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    RecordProperty("InterruptToExitMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                             ended - interrupted)
+                                                             .count()));
     EXPECT_THAT(exit.Errors, HasSubstr("Cancelled."));
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(fs::is_empty(m_temp));

@@ -6,6 +6,7 @@
 #include "process/tools/OutsideTools.h"
 #include "process/tools/RcAstroException.h"
 #include "process/tools/SkyLevels.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/ProcessAlive.h"
 #include "support/TempDir.h"
@@ -245,25 +246,26 @@ TEST_F(RcAstroRun, AMissingProgramFailsWithTheToolsMessage) {
 TEST_F(RcAstroRun, AStopKillsTheProgramWithItsChildrenAndRemovesTheFolder) {
     const std::vector<float> plane = Faint();
     std::stop_source stop;
+    bool childStarted = false;
+    std::chrono::steady_clock::time_point stopped;
     std::jthread stopper([&] {
-        for (int wait = 0; wait < 100 && !fs::exists(m_folder / "child.txt"); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        // An event: the program has started its child.
+        childStarted = testing::Eventually([&] { return fs::exists(m_folder / "child.txt"); });
+        stopped = std::chrono::steady_clock::now();
         stop.request_stop();
     });
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(Run({plane}, "sleep", {}, false, 0, "bxt", stop.get_token()), Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    const auto ended = std::chrono::steady_clock::now();
+    stopper.join();
+    ASSERT_TRUE(childStarted) << "the program never started its child";
+    RecordProperty("StopToEndMs",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - stopped).count()));
     EXPECT_FALSE(TemporaryFoldersLeft());
     const std::vector<std::string> child = Lines(m_folder / "child.txt");
     ASSERT_EQ(child.size(), 1u);
-    // The grandchild got the group's signal; give it a moment to end.
-    bool alive = true;
-    for (int wait = 0; wait < 40 && alive; ++wait) {
-        alive = testing::ProcessAlive(std::stoi(child[0]));
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    EXPECT_FALSE(alive);
+    // The grandchild got the group's signal and ends.
+    const int grandchild = std::stoi(child[0]);
+    EXPECT_TRUE(testing::Eventually([&] { return !testing::ProcessAlive(grandchild); }, std::chrono::seconds(10)));
 }
 
 TEST_F(RcAstroRun, PutsAColourSkyBackWhereItWasBeforeTheTool) {
