@@ -94,7 +94,7 @@ void Stack(benchmark::State& state, const std::vector<std::string>& paths) {
             const auto start = Clock::now();
             Clock::time_point second = start;
             const auto progress = [&](const StackProgress& report) {
-                if (report.Phase == "Rejecting outliers" && report.Done == 0) {
+                if (report.Phase == StackProgress::Pass::Rejecting && report.Done == 0) {
                     second = Clock::now();
                 }
             };

@@ -42,9 +42,6 @@ namespace {
 
 using halvorn::QualityWeightAndSkyFit;
 
-constexpr char StagesPhase[] = "Stage 1-4: GPU Calibrate, Detect & Warp";
-constexpr char IntegrationPhase[] = "Stage 5: GPU Row-Slabbed Sigma-Clipping Integration";
-constexpr char CompletedPhase[] = "Completed";
 constexpr char NotAligned[] = "could not be aligned to reference (too few matching stars)";
 constexpr char FormatMismatch[] = "color/mono format mismatch with reference frame";
 constexpr int QuadStars = 60;
@@ -178,9 +175,10 @@ private:
     BufferView DetectionPlane() const { return m_mosaic ? PlaneView(*m_detection) : PlaneView(m_calibrated[0]); }
     std::vector<std::vector<float>> HostCopies(const std::vector<DeviceBuffer>& planes);
     int SkippedSoFar() const;
-    void Report(const std::string& phase, int done, int total, int skipped) const {
+    // Stages 1-4 (calibrate, detect, warp) are the first pass, stage 5's sigma-clipping integration the second.
+    void Report(StackProgress::Pass phase, int done, int total, int skipped) const {
         if (m_progress) {
-            m_progress(StackProgress{phase, done, total, skipped});
+            m_progress(StackProgress{.Phase = phase, .OnGpu = true, .Done = done, .Total = total, .Skipped = skipped});
         }
     }
 
@@ -371,7 +369,7 @@ void StagedRun::ProcessFrame(int position) {
     if (m_stop.stop_requested()) {
         throw StackCancelledException();
     }
-    Report(StagesPhase, position, static_cast<int>(m_paths.size()), SkippedSoFar());
+    Report(StackProgress::Pass::Aligning, position, static_cast<int>(m_paths.size()), SkippedSoFar());
     m_timer.Mark();
     const auto read = AwaitRead(f);
     m_timer.Record("Stage0_DiskReadWait", m_timings);
@@ -651,7 +649,7 @@ StackResult StagedRun::Integrate() {
     if (m_used.empty()) {
         throw std::runtime_error("No frames could be aligned and stacked.");
     }
-    Report(IntegrationPhase, 0, m_store->NumSlabs(), 0);
+    Report(StackProgress::Pass::Rejecting, 0, m_store->NumSlabs(), 0);
     m_timer.Mark();
     const int used = static_cast<int>(m_used.size());
     const OutlierRejectionMode mode =
@@ -691,7 +689,8 @@ StackResult StagedRun::Integrate() {
         result.Frames.push_back(m_outcomes[i] ? *m_outcomes[i] : Unused(m_paths[i], "not processed"));
     }
     const int total = static_cast<int>(m_paths.size());
-    Report(CompletedPhase, total, total, total - result.UsedFrames());
+    // The end of the second pass, with the count of frames given up.
+    Report(StackProgress::Pass::Rejecting, total, total, total - result.UsedFrames());
     result.Data = std::move(data);
     result.Planes = std::move(planes);
     result.Layout = m_mosaic ? m_layout : std::nullopt;

@@ -94,7 +94,7 @@ std::string StackResult::ToString() const {
         Data ? "plane" : "none", Planes ? fmt::format("{} planes", Planes->size()) : "none",
         Layout ? Layout->ToString() : "none", fmt::join(ChannelGains, ", "), fmt::join(PlaneSky, ", "), Width, Height,
         Coverage ? "counts" : "none", Frames.size(), Notes.size(), Timings.size(), ReferenceNoise, ReferenceSky,
-        BilinearColour, StackedOn, GpuRefusal.value_or("none"));
+        BilinearColour, StackedOn == Device::Gpu ? "gpu" : "cpu", GpuRefusal.value_or("none"));
 }
 
 } // namespace halvorn

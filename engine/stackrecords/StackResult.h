@@ -42,7 +42,9 @@ struct StackResult {
     double ReferenceNoise = 0;
     double ReferenceSky = 0;
     bool BilinearColour = false;   // three planes made by full-size bilinear debayering
-    std::string StackedOn = "cpu"; // the device that made the planes: "gpu" or "cpu"
+    // The device that made the planes, printed "cpu" or "gpu".
+    enum class Device { Cpu, Gpu };
+    Device StackedOn = Device::Cpu;
     // Why the graphics card, which the options allowed, did not make the planes: none was given, the device was
     // refused (with the reason), a frame is not one it reads, or it failed during the stack. None when it made them
     // or was not allowed.

@@ -57,7 +57,7 @@ std::string ColourPictureBuild::StackName(const ColourStackPlan& plan) {
 
 double ColourPictureBuild::OverallOf(const StackProgress& progress, bool rejectOutliers, int framesBefore,
                                      int planFrames, int totalFrames) {
-    const bool secondPass = progress.Phase.starts_with("Rejecting");
+    const bool secondPass = progress.Phase == StackProgress::Pass::Rejecting;
     const double fraction = (secondPass ? 0.5 : 0.0) +
                             (rejectOutliers ? 0.5 : 1.0) * progress.Done / std::max(1, progress.Total);
     return std::clamp((fraction * planFrames + framesBefore) * StackingShare / std::max(1, totalFrames), 0.0, 1.0);

@@ -138,8 +138,10 @@ TEST_F(StagedRun, LeavesOutOddFramesWithTheirReasons) {
     EXPECT_TRUE(result.Notes[0].starts_with("GPU accelerator: ")) << result.Notes[0];
     EXPECT_TRUE(result.Notes[1].starts_with("row-slabbing: 1 slab(s) of 224 rows (")) << result.Notes[1];
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.front(), (StackProgress{"Stage 1-4: GPU Calibrate, Detect & Warp", 0, 6, 0}));
-    EXPECT_EQ(reports.back(), (StackProgress{"Completed", 6, 6, 3}));
+    EXPECT_EQ(reports.front(), (StackProgress{.OnGpu = true, .Total = 6}));
+    // The last report ends the second pass with the count of frames given up.
+    EXPECT_EQ(reports.back(),
+              (StackProgress{.Phase = StackProgress::Pass::Rejecting, .OnGpu = true, .Done = 6, .Total = 6, .Skipped = 3}));
     for (const char* key :
          {"0_Setup", "Stage0_DiskReadWait", "Stage1_IngestCalibrateDebayer", "Stage4_BackgroundAndNoise",
           "Stage2_StarDetection", "Stage3_Registration", "Stage3_WarpAndSlabWrite", "Stage5_SlabIntegration"}) {

@@ -272,7 +272,7 @@ int RunStack(Arguments args) {
         if (report.Done >= report.Total) {
             return;
         }
-        fmt::print(stderr, "{} {}/{}{}\n", report.Phase, report.Done + 1, report.Total,
+        fmt::print(stderr, "{} {}/{}{}\n", report.PhaseText(), report.Done + 1, report.Total,
                    report.Skipped > 0 ? fmt::format(" ({} skipped)", report.Skipped) : "");
     };
     const StopOnSignals signals;
@@ -296,7 +296,7 @@ int RunStack(Arguments args) {
         summary["Frames"] = outcome.Frames.size();
         summary["UsedFrames"] = outcome.Result.UsedFrames();
         summary["Reference"] = outcome.Frames[static_cast<std::size_t>(outcome.Reference)];
-        summary["StackedOn"] = outcome.Result.StackedOn == "gpu" ? "gpu" : "processor";
+        summary["StackedOn"] = outcome.Result.StackedOn == StackResult::Device::Gpu ? "gpu" : "processor";
         std::vector<std::string> notes = outcome.Result.Notes;
         std::optional<std::string> stopped = outcome.BuildUpStopped;
         if (!stopped && buildUp && buildUp->Stopped()) {

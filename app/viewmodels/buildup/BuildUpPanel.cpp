@@ -123,7 +123,7 @@ void BuildUpPanel::OnProgress(const StackProgress& report) {
         return;
     }
     const QString progress =
-        BuildUpTexts::PassProgress(report.Phase.starts_with("Rejecting"), report.Done, report.Total, report.Skipped);
+        BuildUpTexts::PassProgress(report.Phase == StackProgress::Pass::Rejecting, report.Done, report.Total, report.Skipped);
     if (Assign(m_passProgress, progress)) {
         m_pass = BuildUpTexts::PassLine(m_passProgress, m_passRejection);
         emit TextsChanged();

@@ -349,7 +349,7 @@ void ColourRun::Deliver(const Report& report) {
         const ColourStackPlan& plan = plans.at(static_cast<std::size_t>(report.Plan));
         m_progress = ColourPictureBuild::OverallOf(report.Progress, m_needs.Switches.RejectOutliers(), before,
                                                    static_cast<int>(plan.Frames.size()), total);
-        const bool second = report.Progress.Phase.starts_with("Rejecting");
+        const bool second = report.Progress.Phase == StackProgress::Pass::Rejecting;
         say(QStringLiteral("Color picture: stacking ") + FromStd(plan.Filter) +
             QStringLiteral(" (%1 of %2), ").arg(report.Plan + 1).arg(plans.size()) +
             (second ? QStringLiteral("rejecting outliers") : QStringLiteral("aligning")) +

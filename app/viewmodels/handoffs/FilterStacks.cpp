@@ -96,7 +96,7 @@ void FilterStacks::Ensure(Ask ask, std::function<void(Outcome<Ensured>)> done) {
         m_needs.Runner, [this, report, reject, filter = QString::fromStdString(plan.Filter)](const StackProgress& p) {
             m_progress = ProgressOf(p.Done, p.Total, reject);
             report(QStringLiteral("Stacking ") + filter + QStringLiteral(": ") +
-                   (p.Phase.starts_with("Rejecting") ? QStringLiteral("second pass") : QStringLiteral("aligning")) +
+                   (p.Phase == StackProgress::Pass::Rejecting ? QStringLiteral("second pass") : QStringLiteral("aligning")) +
                    QStringLiteral(" %1 / %2").arg(p.Done).arg(p.Total));
         });
     ColourPictureBuild::Request build{.Plans = {plan},

@@ -65,13 +65,13 @@ std::optional<QString> StackRunTexts::ScratchRefusal(std::int64_t needBytes, std
 
 QString StackRunTexts::PhaseText(const StackProgress& report) {
     return QStringLiteral("%1 - frame %2 of %3")
-        .arg(QString::fromStdString(report.Phase))
+        .arg(QString::fromStdString(report.PhaseText()))
         .arg(std::min(report.Done + 1, report.Total))
         .arg(report.Total);
 }
 
 double StackRunTexts::ProgressOf(const StackProgress& report, bool reject) {
-    const bool secondPass = report.Phase.starts_with("Rejecting");
+    const bool secondPass = report.Phase == StackProgress::Pass::Rejecting;
     const double share = reject ? 0.5 : 1.0;
     const double value = share * report.Done / std::max(report.Total, 1) + (secondPass ? 0.5 : 0.0);
     return std::clamp(value, 0.0, 1.0);

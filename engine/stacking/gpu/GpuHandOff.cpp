@@ -21,7 +21,6 @@ namespace halvorn {
 namespace {
 
 constexpr std::uint64_t BytesPerMegabyte = 1024 * 1024;
-constexpr char IntegrationPrefix[] = "Stage 5";
 
 std::unique_ptr<tarnwick::GpuDeviceContext> MakeLibraryContext() {
     return std::make_unique<tarnwick::GpuDeviceContext>();
@@ -143,14 +142,6 @@ tarnwick::GpuStackOptions GpuHandOff::MapOptions(const StackOptions& options) {
     return mapped;
 }
 
-StackProgress GpuHandOff::Relayed(const StackProgress& report) {
-    const bool integrating = report.Phase.starts_with(IntegrationPrefix);
-    return StackProgress{.Phase = integrating ? "Rejecting outliers (GPU)" : "Calibrating and aligning (GPU)",
-                         .Done = report.Done,
-                         .Total = report.Total,
-                         .Skipped = report.Skipped};
-}
-
 StackResult GpuHandOff::StackOrFallBack(std::span<const std::string> paths, const CalibrationMasters* masters,
                                         const StackOptions& options, const Progress& progress, std::stop_token stop,
                                         const FrameCallbacks& callbacks, const ProcessorStack& processor,
@@ -206,13 +197,9 @@ StackResult GpuHandOff::Stack(std::span<const std::string> paths, const Calibrat
         }
     }
     const auto* shared = cache.Convert(masters);
-    tarnwick::GpuFrameStacker::Progress relay;
-    if (progress) {
-        relay = [&progress](const StackProgress& report) { progress(Relayed(report)); };
-    }
-    auto result = tarnwick::GpuFrameStacker(*context).Stack(paths, shared, &gpuOptions, relay, std::move(stop));
+    auto result = tarnwick::GpuFrameStacker(*context).Stack(paths, shared, &gpuOptions, progress, std::move(stop));
     result.BilinearColour = options.BilinearDebayer && result.Planes && result.Planes->size() == 3;
-    result.StackedOn = "gpu";
+    result.StackedOn = StackResult::Device::Gpu;
     return result;
 }
 

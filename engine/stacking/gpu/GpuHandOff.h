@@ -64,8 +64,6 @@ public:
 
     // The library's options for the engine's.
     static tarnwick::GpuStackOptions MapOptions(const StackOptions& options);
-    // "Rejecting outliers (GPU)" for the library's stage 5, "Calibrating and aligning (GPU)" for the rest.
-    static StackProgress Relayed(const StackProgress& report);
 
 private:
     tarnwick::GpuDeviceContext* Context();

@@ -107,7 +107,7 @@ void FrameStackerRun::CheckStop() const {
     }
 }
 
-void FrameStackerRun::Report(const std::string& phase, int done, int total, int skipped) const {
+void FrameStackerRun::Report(StackProgress::Pass phase, int done, int total, int skipped) const {
     if (m_progress) {
         m_progress(StackProgress{.Phase = phase, .Done = done, .Total = total, .Skipped = skipped});
     }
@@ -160,7 +160,7 @@ void FrameStackerRun::FirstPass() {
         m_freed.LetGo();
         const int skipped = static_cast<int>(
             std::ranges::count_if(m_prepared, [](const auto& frame) { return frame && frame->Reason.has_value(); }));
-        Report("Calibrating and aligning", static_cast<int>(k), count, skipped);
+        Report(StackProgress::Pass::Aligning, static_cast<int>(k), count, skipped);
         const int frame = m_order[k];
         m_prepared[static_cast<std::size_t>(frame)] = Prepared{.Path = m_paths[static_cast<std::size_t>(frame)]};
         Lap("other");

@@ -65,7 +65,7 @@ void FrameStackerRun::SecondPass(const std::vector<int>& used) {
     const auto kappaHigh = static_cast<float>(m_options.KappaHigh);
     for (std::size_t k = 0; k < order.size(); ++k) {
         CheckStop();
-        Report("Rejecting outliers", static_cast<int>(k), total, 0);
+        Report(StackProgress::Pass::Rejecting, static_cast<int>(k), total, 0);
         ReleaseCurrent();
         m_freed.LetGo();
         Lap("other");

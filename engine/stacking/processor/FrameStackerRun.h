@@ -9,6 +9,7 @@
 #include "stacking/processor/FrameStackerOpening.h"
 #include "stacking/processor/FrameStackerPrepared.h"
 #include "stacking/processor/FreedMemory.h"
+#include "stackrecords/StackProgress.h"
 #include "stackrecords/StackResult.h"
 
 #include <chrono>
@@ -43,7 +44,7 @@ public:
 private:
     void Lap(const std::string& key);
     void CheckStop() const;
-    void Report(const std::string& phase, int done, int total, int skipped) const;
+    void Report(StackProgress::Pass phase, int done, int total, int skipped) const;
     // The frame in work is given back: its planes to the buffer pool, its picture's pooled samples too.
     void ReleaseCurrent();
     // Waits for the read of order position k (started ahead, or now), after starting the read of position k + 1.

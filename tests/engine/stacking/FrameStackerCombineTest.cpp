@@ -427,7 +427,7 @@ TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
     std::vector<StackProgress> reports;
     const auto progress = [&](const StackProgress& report) {
         reports.push_back(report);
-        if (report.Phase == "Rejecting outliers" && report.Done == 2) {
+        if (report.Phase == StackProgress::Pass::Rejecting && report.Done == 2) {
             stop.request_stop();
         }
     };
@@ -435,8 +435,8 @@ TEST_F(FrameStackerSession, StopsWhenCancelledMidPass) {
         FrameStacker::Stack(s_clean.Paths, {.Options = {.UseGpu = false}, .Progress = progress}, stop.get_token()),
         StackCancelled);
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back().Phase, "Rejecting outliers");
-    EXPECT_EQ(reports.front(), (StackProgress{.Phase = "Calibrating and aligning", .Done = 0, .Total = 20}));
+    EXPECT_EQ(reports.back().Phase, StackProgress::Pass::Rejecting);
+    EXPECT_EQ(reports.front(), (StackProgress{.Phase = StackProgress::Pass::Aligning, .Done = 0, .Total = 20}));
 }
 
 TEST_F(FrameStackerSession, TheBuildUpSeesEveryFrameAddedAndTheEnd) {

@@ -59,18 +59,6 @@ CardAndProcessor StackBothWays(const std::vector<std::string>& paths) {
             .Processor = FrameStacker::Stack(paths, {.Options = {.UseGpu = false}}, {})};
 }
 
-TEST(GpuHandOff, RelaysTheLibrarysPhasesAsTheEnginesOwn) {
-    struct Case {
-        const char* Library;
-        const char* Engine;
-    };
-    for (const Case c : {Case{"Stage 5: GPU Row-Slabbed Sigma-Clipping Integration", "Rejecting outliers (GPU)"},
-                         Case{"Stage 1-4: GPU Calibrate, Detect & Warp", "Calibrating and aligning (GPU)"},
-                         Case{"stage 5", "Calibrating and aligning (GPU)"}}) {
-        EXPECT_EQ(GpuHandOff::Relayed({c.Library, 3, 10, 1}), (StackProgress{c.Engine, 3, 10, 1})) << c.Library;
-    }
-}
-
 TEST(GpuHandOff, MapsTheEnginesOptions) {
     const auto defaults = GpuHandOff::MapOptions(StackOptions{});
     EXPECT_EQ(defaults.KappaHigh, 2.2) << "the engine's own upper factor, not the library's 2.0";
@@ -123,18 +111,18 @@ TEST(GpuHandOff, TheStackSaysWhichDeviceStackedAndWhyTheCardDidNot) {
                           Case{"no card given", {}, "no graphics card was given to the stack"},
                           Case{"card refused", {.Gpu = &broken}, "no graphics card could be opened (no driver)"}}) {
         const StackResult result = FrameStacker::Stack(paths, c.Setup, {});
-        EXPECT_EQ(result.StackedOn, "cpu") << c.Name;
+        EXPECT_EQ(result.StackedOn, StackResult::Device::Cpu) << c.Name;
         EXPECT_EQ(result.GpuRefusal, c.Refusal) << c.Name;
         EXPECT_EQ(result.UsedFrames(), 2) << c.Name;
     }
     if (OnPocl().HasHardwareGpu()) {
         const StackResult onCard = FrameStacker::Stack(paths, {.Gpu = &OnPocl()}, {});
-        EXPECT_EQ(onCard.StackedOn, "gpu");
+        EXPECT_EQ(onCard.StackedOn, StackResult::Device::Gpu);
         EXPECT_EQ(onCard.GpuRefusal, std::nullopt);
         const std::filesystem::path tiff = folder.Path() / "frame.tiff";
         std::filesystem::copy_file(paths[0], tiff);
         const StackResult unread = FrameStacker::Stack({paths[0], tiff.string()}, {.Gpu = &OnPocl()}, {});
-        EXPECT_EQ(unread.StackedOn, "cpu");
+        EXPECT_EQ(unread.StackedOn, StackResult::Device::Cpu);
         EXPECT_EQ(unread.GpuRefusal, "a frame is not a FITS file the graphics card reads");
     }
 }
@@ -155,7 +143,7 @@ TEST(GpuHandOff, StacksOnTheCardAndRefusesMastersOfAnotherSize) {
     ASSERT_TRUE(result.Frames[1].Registration);
     EXPECT_NEAR(result.Frames[1].Registration->Transform.Scale(), 1, 0.01);
     EXPECT_FALSE(result.BilinearColour);
-    EXPECT_EQ(reports.front().Phase, "Calibrating and aligning (GPU)");
+    EXPECT_EQ(reports.front().PhaseText(), "Calibrating and aligning (GPU)");
 
     const CalibrationMasters other{.Width = 100, .Height = 100};
     try {
@@ -438,7 +426,7 @@ TEST(GpuHandOff, FallsBackToTheProcessorWhenTheDeviceFails) {
         return StackResult{.Notes = {"stacked on the processor"}};
     });
     EXPECT_EQ(processorStacks, 1);
-    EXPECT_EQ(result.StackedOn, "cpu");
+    EXPECT_EQ(result.StackedOn, StackResult::Device::Cpu);
     EXPECT_EQ(result.GpuRefusal, "the graphics card failed: The device was lost (CL_OUT_OF_RESOURCES).");
     ASSERT_EQ(result.Notes.size(), 2u);
     EXPECT_EQ(result.Notes[0],

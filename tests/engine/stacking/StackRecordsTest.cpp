@@ -62,8 +62,9 @@ TEST(StackRecords, PreparedBecomesTheFrameInfo) {
 }
 
 TEST(StackRecords, TextForms) {
-    EXPECT_EQ((StackProgress{.Phase = "Rejecting outliers", .Done = 3, .Total = 10}).ToString(),
+    EXPECT_EQ((StackProgress{.Phase = StackProgress::Pass::Rejecting, .Done = 3, .Total = 10}).ToString(),
               "StackProgress { Phase = Rejecting outliers, Done = 3, Total = 10, Skipped = 0 }");
+    EXPECT_EQ((StackProgress{.OnGpu = true}).PhaseText(), "Calibrating and aligning (GPU)");
     EXPECT_EQ(processor::Loaded{}.ToString(),
               "Loaded { Planes = none, Luminance = none, Width = 0, Height = 0, Detect = none }");
     processor::Opening failed;

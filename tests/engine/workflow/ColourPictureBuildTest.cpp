@@ -128,7 +128,7 @@ TEST_F(ColourPictureBuildTest, AStackThatFailsIsNamedBeforeTheStackersMessage) {
 }
 
 struct BarCase {
-    std::string Phase;
+    StackProgress::Pass Phase;
     int Done;
     int Total;
     bool Reject;
@@ -148,12 +148,12 @@ TEST_P(ColourPictureBar, APlansProgressTakesItsShareOfTheFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColourPictureBar,
-                         ::testing::Values(BarCase{"Calibrating and aligning", 0, 10, true, 0, 10, 20, 0},
-                                           BarCase{"Calibrating and aligning", 10, 10, true, 0, 10, 20, 0.235},
-                                           BarCase{"Rejecting outliers", 10, 10, true, 0, 10, 20, 0.47},
-                                           BarCase{"Calibrating and aligning", 5, 10, false, 10, 10, 20, 0.705},
-                                           BarCase{"Rejecting outliers (GPU)", 0, 0, true, 10, 10, 20, 0.705},
-                                           BarCase{"Calibrating and aligning", 10, 10, false, 10, 10, 20, 0.94}));
+                         ::testing::Values(BarCase{StackProgress::Pass::Aligning, 0, 10, true, 0, 10, 20, 0},
+                                           BarCase{StackProgress::Pass::Aligning, 10, 10, true, 0, 10, 20, 0.235},
+                                           BarCase{StackProgress::Pass::Rejecting, 10, 10, true, 0, 10, 20, 0.47},
+                                           BarCase{StackProgress::Pass::Aligning, 5, 10, false, 10, 10, 20, 0.705},
+                                           BarCase{StackProgress::Pass::Rejecting, 0, 0, true, 10, 10, 20, 0.705},
+                                           BarCase{StackProgress::Pass::Aligning, 10, 10, false, 10, 10, 20, 0.94}));
 
 } // namespace
 } // namespace halvorn

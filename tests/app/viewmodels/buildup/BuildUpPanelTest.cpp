@@ -269,7 +269,7 @@ TEST_F(BuildUpPanelTest, RejectionsTintThePictureAndAddUpTheShare) {
     m_panel.OnBuildUpStep(Step(1, 2));
     BuildUpStep rejectedStep = Step(2, 2);
     m_panel.OnBuildUpStep(rejectedStep);
-    m_panel.OnProgress({.Phase = "Rejecting outliers", .Done = 0, .Total = 2});
+    m_panel.OnProgress({.Phase = StackProgress::Pass::Rejecting, .Done = 0, .Total = 2});
     std::vector<int> counts(16 * 12, 0);
     counts[5] = 40;
     const BuildUpRejection map{.Done = 1,

@@ -50,7 +50,8 @@ TEST(StackRunTexts, ScratchSpaceKeepsFivePercentHeadroom) {
 }
 
 struct ProgressCase {
-    const char* Phase;
+    StackProgress::Pass Phase;
+    bool OnGpu;
     int Done;
     int Total;
     bool Reject;
@@ -59,16 +60,18 @@ struct ProgressCase {
 };
 
 TEST(StackRunTexts, PhaseAndBarFollowThePasses) {
+    constexpr auto Aligning = StackProgress::Pass::Aligning;
+    constexpr auto Rejecting = StackProgress::Pass::Rejecting;
     const std::vector<ProgressCase> cases{
-        {"Calibrating and aligning", 0, 19, true, 0.0, "Calibrating and aligning - frame 1 of 19"},
-        {"Calibrating and aligning", 6, 19, false, 6.0 / 19, "Calibrating and aligning - frame 7 of 19"},
-        {"Calibrating and aligning", 10, 20, true, 0.25, "Calibrating and aligning - frame 11 of 20"},
-        {"Rejecting outliers", 10, 20, true, 0.75, "Rejecting outliers - frame 11 of 20"},
-        {"Rejecting outliers (GPU)", 20, 20, true, 1.0, "Rejecting outliers (GPU) - frame 20 of 20"},
-        {"Reading", 3, 0, false, 1.0, "Reading - frame 0 of 0"},
+        {Aligning, false, 0, 19, true, 0.0, "Calibrating and aligning - frame 1 of 19"},
+        {Aligning, false, 6, 19, false, 6.0 / 19, "Calibrating and aligning - frame 7 of 19"},
+        {Aligning, false, 10, 20, true, 0.25, "Calibrating and aligning - frame 11 of 20"},
+        {Rejecting, false, 10, 20, true, 0.75, "Rejecting outliers - frame 11 of 20"},
+        {Rejecting, true, 20, 20, true, 1.0, "Rejecting outliers (GPU) - frame 20 of 20"},
+        {Aligning, true, 3, 0, false, 1.0, "Calibrating and aligning (GPU) - frame 0 of 0"},
     };
     for (const ProgressCase& test : cases) {
-        const StackProgress report{.Phase = test.Phase, .Done = test.Done, .Total = test.Total};
+        const StackProgress report{.Phase = test.Phase, .OnGpu = test.OnGpu, .Done = test.Done, .Total = test.Total};
         EXPECT_DOUBLE_EQ(StackRunTexts::ProgressOf(report, test.Reject), test.Bar) << test.Text;
         EXPECT_EQ(StackRunTexts::PhaseText(report), test.Text);
     }
