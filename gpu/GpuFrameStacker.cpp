@@ -478,6 +478,7 @@ void StagedRun::ProcessFrame(int position) {
         m_outcomes[f] = StackFrameInfo{.Path = path,
                                        .Used = false,
                                        .Reason = NotAligned,
+                                       .NotAligned = true,
                                        .Sky = frame.Sky,
                                        .Noise = frame.Noise,
                                        .Weight = 0,

@@ -12,17 +12,19 @@ StackFrameInfo StackFrameInfo::NeverStarted(std::string path) {
 }
 
 bool StackFrameInfo::operator==(const StackFrameInfo& other) const {
-    return Path == other.Path && Used == other.Used && Reason == other.Reason && Registration == other.Registration &&
+    return Path == other.Path && Used == other.Used && Reason == other.Reason && NotAligned == other.NotAligned &&
+           Registration == other.Registration &&
            SameValue(Sky, other.Sky) && SameValue(Noise, other.Noise) && SameValue(Weight, other.Weight) &&
            SameValue(Scale, other.Scale) && RejectedPixels == other.RejectedPixels &&
            SameValue(PlaneSky, other.PlaneSky);
 }
 
 std::string StackFrameInfo::ToString() const {
-    return fmt::format("StackFrameInfo {{ Path = {}, Used = {}, Reason = {}, Registration = {}, Sky = {}, Noise = {}, "
-                       "Weight = {}, Scale = {}, RejectedPixels = {}, PlaneSky = [{}] }}",
-                       Path, Used, Reason.value_or("none"), Registration ? Registration->ToString() : "none", Sky,
-                       Noise, Weight, Scale, RejectedPixels, fmt::join(PlaneSky, ", "));
+    return fmt::format("StackFrameInfo {{ Path = {}, Used = {}, Reason = {}, NotAligned = {}, Registration = {}, "
+                       "Sky = {}, Noise = {}, Weight = {}, Scale = {}, RejectedPixels = {}, PlaneSky = [{}] }}",
+                       Path, Used, Reason.value_or("none"), NotAligned,
+                       Registration ? Registration->ToString() : "none", Sky, Noise, Weight, Scale, RejectedPixels,
+                       fmt::join(PlaneSky, ", "));
 }
 
 } // namespace halvorn

@@ -14,6 +14,7 @@ struct StackFrameInfo {
     std::string Path{};
     bool Used = false;                                // registered and no reason recorded
     std::optional<std::string> Reason{};              // why the frame is not in the stack; none when used
+    bool NotAligned = false;                          // the reason: too few of its stars matched the reference's
     std::optional<RegistrationResult> Registration{}; // onto the reference; the reference has the identity
     double Sky = 0;                                   // sky level of the frame's luminance, frame units
     double Noise = 0;                                 // background noise, frame units

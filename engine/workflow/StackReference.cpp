@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <string_view>
 
 namespace halvorn {
 
@@ -14,8 +13,6 @@ constexpr double MostReferenceEllipticity = 0.9;
 // Where the night's star counts are too sparse for the floor, the reference comes from its upper tenth: one frame
 // with stray detections does not decide it alone.
 constexpr double UpperStarShare = 0.9;
-// Both stackers give frames that share too few stars with the reference a reason that begins so.
-constexpr std::string_view NotAligned = "could not be aligned";
 constexpr int FewUnaligned = 2;
 constexpr int UnalignedShareDivisor = 20;
 
@@ -68,7 +65,7 @@ std::optional<int> StackReference::Choose(std::span<const FrameResult> lights, i
 
 int StackReference::Unaligned(const StackResult& result) {
     return static_cast<int>(std::ranges::count_if(result.Frames, [](const StackFrameInfo& frame) {
-        return !frame.Used && frame.Reason && frame.Reason->starts_with(NotAligned);
+        return !frame.Used && frame.NotAligned;
     }));
 }
 

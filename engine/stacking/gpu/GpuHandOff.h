@@ -26,8 +26,8 @@ struct GpuFrameCallbacks {
 };
 
 // The engine's hand-off to the GPU library: one device (made once, on first use, and kept only when it is a graphics
-// card, else the reason it was refused), one GPU stack at a time, and the translation of options, masters, progress
-// and the result between the engine's records and the library's. Its owner makes one for the process and passes it
+// card, else the reason it was refused), one GPU stack at a time, and the translation of options, masters and the
+// result between the engine's records and the library's. Its owner makes one for the process and passes it
 // to the stacks (StackSetup::Gpu).
 class GpuHandOff {
 public:

@@ -256,6 +256,7 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
         prepared.Registration = RegisterFrame(stars);
         if (!prepared.Registration) {
             prepared.Reason = "could not be aligned to the reference (too few matching stars)";
+            prepared.NotAligned = true;
             return;
         }
         m_recent.Add(stars, prepared.Registration->Transform);

@@ -19,6 +19,7 @@ struct Prepared {
     std::optional<RegistrationResult> Registration{};
     std::vector<double> PlaneSky{};      // per plane before normalisation
     std::optional<std::string> Reason{}; // why the frame is left out
+    bool NotAligned = false;             // the reason: too few of its stars matched the reference's
     double Sky = 0;
     double Noise = 0;
     double Weight = 1;

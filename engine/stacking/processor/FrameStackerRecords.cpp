@@ -25,6 +25,7 @@ StackFrameInfo Prepared::ToFrameInfo() const {
     return StackFrameInfo{.Path = Path,
                           .Used = Registration.has_value() && !Reason.has_value(),
                           .Reason = Reason,
+                          .NotAligned = NotAligned,
                           .Registration = Registration,
                           .Sky = Sky,
                           .Noise = Noise,
@@ -36,7 +37,7 @@ StackFrameInfo Prepared::ToFrameInfo() const {
 
 bool Prepared::operator==(const Prepared& other) const {
     return Path == other.Path && Registration == other.Registration && SameValue(PlaneSky, other.PlaneSky) &&
-           Reason == other.Reason && SameValue(Sky, other.Sky) && SameValue(Noise, other.Noise) &&
+           Reason == other.Reason && NotAligned == other.NotAligned && SameValue(Sky, other.Sky) && SameValue(Noise, other.Noise) &&
            SameValue(Weight, other.Weight) && SameValue(Scale, other.Scale) && RejectedPixels == other.RejectedPixels &&
            SkyPolynomials == other.SkyPolynomials && KeptPath == other.KeptPath && Header == other.Header &&
            SameValue(Exposure, other.Exposure);

@@ -398,6 +398,7 @@ TEST_F(FrameStackerSession, AFrameThatDriftedOffTheReferenceRegistersThroughARec
     const StackOptions options{.RejectOutliers = false};
     const StackResult alone = Stack({paths.front(), paths.back()}, options);
     EXPECT_EQ(alone.Frames[1].Reason, "could not be aligned to the reference (too few matching stars)");
+    EXPECT_TRUE(alone.Frames[1].NotAligned);
 
     const StackResult result = Stack(paths, options);
     ASSERT_EQ(result.UsedFrames(), Frames);

@@ -57,7 +57,7 @@ TEST(StackRecords, PreparedBecomesTheFrameInfo) {
     const StackFrameInfo never = StackFrameInfo::NeverStarted("b.fits");
     EXPECT_FALSE(never.Used);
     EXPECT_EQ(never.Scale, 1);
-    EXPECT_EQ(never.ToString(), "StackFrameInfo { Path = b.fits, Used = false, Reason = none, Registration = none, "
+    EXPECT_EQ(never.ToString(), "StackFrameInfo { Path = b.fits, Used = false, Reason = none, NotAligned = false, Registration = none, "
                                 "Sky = 0, Noise = 0, Weight = 1, Scale = 1, RejectedPixels = 0, PlaneSky = [] }");
 }
 

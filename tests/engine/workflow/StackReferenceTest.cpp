@@ -92,11 +92,15 @@ StackResult WithUnaligned(int frames, int unaligned) {
     for (int i = 0; i < frames; ++i) {
         StackFrameInfo frame{.Path = "f" + std::to_string(i), .Used = i >= unaligned};
         if (i < unaligned) {
-            // The two stackers word it a little differently.
-            frame.Reason = i % 2 == 0 ? "could not be aligned to the reference (too few matching stars)"
-                                      : "could not be aligned to reference (too few matching stars)";
+            frame.Reason = "could not be aligned to the reference (too few matching stars)";
+            frame.NotAligned = true;
         }
         result.Frames.push_back(frame);
+    }
+    // A frame left out for another reason does not count.
+    if (frames > unaligned) {
+        result.Frames.back().Used = false;
+        result.Frames.back().Reason = "its stars are 0.2x the reference's brightness - cloud or a different exposure";
     }
     return result;
 }
