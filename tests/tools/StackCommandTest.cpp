@@ -54,9 +54,9 @@ void ExpectProgressWithinTotals(const std::string& errors) {
     EXPECT_GT(counted, 0) << errors;
 }
 
-// Starts hvtool with these arguments (the first is its path) and its error output thrown away; its pid, or 0 when it
-// could not start.
-pid_t SpawnQuietly(const std::vector<std::string>& arguments) {
+// Starts hvtool with these arguments (the first is its path), its error output written to `errors`; its pid, or 0
+// when it could not start.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& errors = "/dev/null") {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -64,7 +64,7 @@ pid_t SpawnQuietly(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const bool started = posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -226,17 +226,8 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
     const std::string errors = (m_out / "errors.txt").string();
     const std::vector<std::string> arguments = {HVTOOL_PATH, "stack",        (s_folder->Path() / "colour").string(),
                                                 "--out",     stack.string(), "--cpu"};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, HVTOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = Spawn(arguments, errors);
+    ASSERT_GT(pid, 0);
     // Waits for the stack to be under way (an event, not a time).
     while (ReadText(errors).find("Calibrating and aligning 2/") == std::string::npos) {
         std::this_thread::yield();
@@ -348,7 +339,7 @@ TEST_F(StackCommand, AStopDuringAStuckLastDecodeEndsTheStackAndTheDecoder) {
         const std::vector<std::string> arguments = {
             HVTOOL_PATH, "stack", (s_folder->Path() / "mono").string(), stuck.string(), "--out", stack.string(),
             "--cpu"};
-        const pid_t pid = SpawnQuietly(arguments);
+        const pid_t pid = Spawn(arguments);
         ASSERT_GT(pid, 0);
         pid_t decoder = 0; // an event: the stuck decode has started
         const bool decoding = testing::Eventually([&] { return (decoder = RawDecoderOf(pid)) != 0; });
@@ -380,7 +371,7 @@ TEST_F(StackCommand, AStackKilledWhileItsFileIsWrittenLeavesTheOlderStackOrTheNe
     std::ofstream(stack, std::ios::binary) << older;
 
     FileOpenWatch opens(m_out.Path());
-    const pid_t pid = SpawnQuietly(arguments);
+    const pid_t pid = Spawn(arguments);
     ASSERT_GT(pid, 0);
     // An event: the stack's part file is opened for writing.
     const bool writing = testing::Eventually([&] { return opens.Opened().contains("stack.fits.part"); });
