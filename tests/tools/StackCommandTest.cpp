@@ -229,12 +229,12 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
     const pid_t pid = Spawn(arguments, errors);
     ASSERT_GT(pid, 0);
     // Waits for the stack to be under way (an event, not a time).
-    while (ReadText(errors).find("Calibrating and aligning 2/") == std::string::npos) {
-        std::this_thread::yield();
-    }
+    const bool underWay =
+        testing::Eventually([&] { return ReadText(errors).find("Calibrating and aligning 2/") != std::string::npos; });
     kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(underWay) << "the stack never got to its second frame: " << ReadText(errors);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_TRUE(ReadText(errors).ends_with("The stack was cancelled.\n")) << ReadText(errors);
