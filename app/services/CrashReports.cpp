@@ -2,6 +2,7 @@
 
 #include "services/BuildInfo.h"
 #include "services/FatalSignals.h"
+#include "services/ProgramSymbols.h"
 #include "stores/SyncPaths.h"
 #include "services/UiErrorWatch.h"
 #include "stores/AtomicFile.h"
@@ -97,15 +98,8 @@ std::string WithCrLf(std::string_view text) {
     return result;
 }
 
-std::string Demangle(const char* name) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                         &std::free);
-    return status == 0 && readable ? std::string(readable.get()) : std::string(name);
-}
-
 std::string TypeName(const std::type_info& type) {
-    return Demangle(type.name());
+    return ProgramSymbols::Demangle(type.name());
 }
 
 // The thrown object's type and message, then each nested error as " ---> type: message".
@@ -145,8 +139,8 @@ std::string StackText() {
         const auto open = line.find('(');
         const auto plus = line.find('+', open);
         if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
-            line =
-                line.substr(0, open + 1) + Demangle(line.substr(open + 1, plus - open - 1).c_str()) + line.substr(plus);
+            line = line.substr(0, open + 1) + ProgramSymbols::Demangle(line.substr(open + 1, plus - open - 1).c_str()) +
+                   line.substr(plus);
         }
         text += "\n   at " + line;
     }

@@ -113,6 +113,8 @@ void EditorOpener::RequestProject(const QString& folder, std::function<void(std:
 void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failurePrefix,
                         std::function<void(std::optional<QString>)> done) {
     m_opening = true;
+    // The QML loads while the model is made.
+    WhenWindowLoaded({});
     const std::weak_ptr<int> alive = m_alive;
     EditorViewModel::Open(
         std::move(makeSource), m_services,
@@ -120,11 +122,14 @@ void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failur
             if (alive.expired()) {
                 return;
             }
-            m_opening = false;
-            ShowEditor(std::move(model));
-            if (done) {
-                done(std::nullopt);
-            }
+            auto held = std::make_shared<std::unique_ptr<EditorViewModel>>(std::move(model));
+            WhenWindowLoaded([this, held, done] {
+                m_opening = false;
+                ShowEditor(std::move(*held));
+                if (done) {
+                    done(std::nullopt);
+                }
+            });
         },
         [this, alive, failurePrefix, done](const std::string& message) {
             if (alive.expired()) {
@@ -140,15 +145,30 @@ void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failur
         });
 }
 
+void EditorOpener::WhenWindowLoaded(std::function<void()> then) {
+    if (!m_component) {
+        m_component = std::make_unique<QQmlComponent>(&m_engine);
+        m_component->loadUrl(QUrl(QString::fromLatin1(EditorWindowUrl)), QQmlComponent::Asynchronous);
+    }
+    if (!then) {
+        return;
+    }
+    if (!m_component->isLoading()) {
+        then();
+        return;
+    }
+    connect(m_component.get(), &QQmlComponent::statusChanged, this, [then = std::move(then)] { then(); },
+            Qt::SingleShotConnection);
+}
+
 void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
     const QString title = model->Title();
     auto* controller = new EditorWindowController(std::move(model), m_scale ? m_scale() : 1.0);
-    QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(EditorWindowUrl)));
-    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+    auto* window = qobject_cast<QQuickWindow*>(m_component->createWithInitialProperties(
         {{QStringLiteral("controller"), QVariant::fromValue(static_cast<QObject*>(controller))}}));
     if (window == nullptr) {
         // The reasons went to the Qt message log; without a window the model has nothing to show.
-        qWarning("The editor window could not be made: %s", qPrintable(component.errorString()));
+        qWarning("The editor window could not be made: %s", qPrintable(m_component->errorString()));
         delete controller;
         emit EditorOpenFailed();
         return;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickWindow;
 
@@ -23,7 +24,8 @@ class EditPanel;
 // beside the main window and centred on it; a request while one is open brings that one to the front instead.
 // Closing the window cancels its running operation; its model goes once the window is gone and its work has ended
 // (so a cancelled save has removed its ".part" file first), and memory is given back a little later. The main
-// window closes the editor before it shuts its view model down. UI thread only.
+// window closes the editor before it shuts its view model down. The window's QML is loaded by the engine's loader
+// thread while the model is made, not on the UI thread, and kept for later openings. UI thread only.
 class EditorOpener : public QObject {
     Q_OBJECT
 
@@ -77,6 +79,8 @@ private:
               QString failurePrefix = QStringLiteral("Could not open the editor: "),
               std::function<void(std::optional<QString>)> done = {});
     void RefuseWhileOpen(bool isError);
+    // Runs then once the window's QML has loaded (at once when it has), starting its load the first time.
+    void WhenWindowLoaded(std::function<void()> then);
     void ShowEditor(std::unique_ptr<EditorViewModel> model);
     // Deletes the controller, with its model, once the model's running work has ended.
     void ReleaseWhenIdle(EditorWindowController* controller);
@@ -92,6 +96,7 @@ private:
     // Owned by its window, which deletes it when it goes.
     QPointer<EditorWindowController> m_controller;
     bool m_opening = false;
+    std::unique_ptr<QQmlComponent> m_component; // the window's QML, loaded off the UI thread
     // What a held quit does once the editor lets it go.
     std::function<void()> m_quitGoOn;
     // Controllers of closed windows whose work is still ending; deleted with this object at the latest.

@@ -15,7 +15,7 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QQmlProperty>
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
@@ -66,38 +66,47 @@ Json RectJson(const QRectF& rect) {
     return {{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
 }
 
+// The item's property of that name (QML's declared ones too), read through its meta-object: a QQmlProperty for
+// each of some twenty names on every named item made each answer stall the UI thread it measures.
+std::optional<QMetaProperty> PropertyOf(const QObject& object, const char* name) {
+    const QMetaObject* meta = object.metaObject();
+    const int index = meta->indexOfProperty(name);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return meta->property(index);
+}
+
 // What sliders, progress bars, combo boxes, the editor's canvas and its curve control show beyond their text:
 // numbers as numbers, rectangles and the crop box's corners in window coordinates (the canvas's visible part in
 // picture pixels).
 void AddExtras(const QQuickItem& item, Json& entry) {
-    auto* object = const_cast<QQuickItem*>(&item);
     for (const char* name : {"value", "from", "to", "currentIndex", "zoom", "cursorShape"}) {
-        const QQmlProperty property(object, QString::fromLatin1(name));
-        if (property.isValid() &&
-            (property.propertyMetaType().id() == QMetaType::Double || property.propertyMetaType().id() == QMetaType::Int)) {
-            entry[name] = property.read().toDouble();
+        const auto property = PropertyOf(item, name);
+        if (property && (property->metaType().id() == QMetaType::Double || property->metaType().id() == QMetaType::Int)) {
+            entry[name] = property->read(&item).toDouble();
         }
     }
     for (const char* name : {"indeterminate", "fitMode", "dimmed", "stampActive", "panHeld"}) {
-        const QQmlProperty property(object, QString::fromLatin1(name));
-        if (property.isValid() && property.propertyMetaType().id() == QMetaType::Bool) {
-            entry[name] = property.read().toBool();
+        const auto property = PropertyOf(item, name);
+        if (property && property->metaType().id() == QMetaType::Bool) {
+            entry[name] = property->read(&item).toBool();
         }
     }
-    const QQmlProperty visible(object, QStringLiteral("visibleRect"));
-    if (visible.isValid() && visible.propertyMetaType().id() == QMetaType::QRectF) {
-        entry["visibleRect"] = RectJson(visible.read().toRectF());
+    const auto visible = PropertyOf(item, "visibleRect");
+    if (visible && visible->metaType().id() == QMetaType::QRectF) {
+        entry["visibleRect"] = RectJson(visible->read(&item).toRectF());
     }
     for (const char* name : {"pictureRect", "plotRect", "frameRect"}) {
-        const QQmlProperty property(object, QString::fromLatin1(name));
-        if (property.isValid() && property.propertyMetaType().id() == QMetaType::QRectF) {
-            entry[name] = RectJson(item.mapRectToScene(property.read().toRectF()));
+        const auto property = PropertyOf(item, name);
+        if (property && property->metaType().id() == QMetaType::QRectF) {
+            entry[name] = RectJson(item.mapRectToScene(property->read(&item).toRectF()));
         }
     }
-    const QQmlProperty corners(object, QStringLiteral("cropCorners"));
-    if (corners.isValid() && corners.propertyMetaType().id() == QMetaType::QVariantList) {
+    const auto corners = PropertyOf(item, "cropCorners");
+    if (corners && corners->metaType().id() == QMetaType::QVariantList) {
         Json points = Json::array();
-        for (const QVariant& corner : corners.read().toList()) {
+        for (const QVariant& corner : corners->read(&item).toList()) {
             const QPointF point = item.mapToScene(corner.toPointF());
             points.push_back({point.x(), point.y()});
         }
@@ -159,14 +168,12 @@ void AddItems(const QQuickItem& item, const QString& window, Json& items) {
                    {"height", box.height()}};
         AddExtras(item, entry);
         entry["focused"] = item.hasActiveFocus();
-        const QQmlProperty currentText(const_cast<QQuickItem*>(&item), QStringLiteral("currentText"));
-        if (currentText.isValid()) {
-            entry["currentText"] = Utf8(currentText.read().toString());
+        if (const auto currentText = PropertyOf(item, "currentText")) {
+            entry["currentText"] = Utf8(currentText->read(&item).toString());
         }
         for (const char* name : {"text", "checked", "path"}) {
-            const QQmlProperty property(const_cast<QQuickItem*>(&item), QString::fromLatin1(name));
-            if (property.isValid()) {
-                const QVariant value = property.read();
+            if (const auto property = PropertyOf(item, name)) {
+                const QVariant value = property->read(&item);
                 if (value.typeId() == QMetaType::Bool) {
                     entry[name] = value.toBool();
                 } else {
@@ -228,6 +235,7 @@ Json MosaicJson(const MosaicViewModel* model) {
 UiProbe::UiProbe(std::filesystem::path file, MainViewModel& viewModel, QObject* parent)
     : QObject(parent), m_file(std::move(file)), m_viewModel(viewModel) {
     m_clock.start();
+    m_writer.setMaxThreadCount(1);
     connect(&m_poll, &QTimer::timeout, this, &UiProbe::Poll);
     m_poll.start(PollMs);
     m_tick.setTimerType(Qt::PreciseTimer);
@@ -277,6 +285,7 @@ void UiProbe::OnTick() {
     const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
     const double late = std::max(0.0, now - m_lastTick - TickMs);
     m_lastTick = now;
+    m_watchdog.Beat();
     m_stalls.push_back(late);
     if (m_viewModel.Scan()->IsRunning()) {
         m_scanStalls.push_back(late);
@@ -305,6 +314,7 @@ void UiProbe::Reset() {
     m_editorStalls.clear();
     m_workflowStalls.clear();
     m_mosaicStalls.clear();
+    m_watchdog.Clear();
 }
 
 void UiProbe::Poll() {
@@ -330,11 +340,14 @@ void UiProbe::Poll() {
         Reset();
         m_viewModel.ScanRuns().ResetCounters();
     }
-    try {
-        AtomicFile::Write(m_file, answer);
-    } catch (const std::system_error& failure) {
-        qWarning("The UI probe could not write its answer: %s", failure.what());
-    }
+    // Written by a thread of its own, in the order asked: a synced write of a large answer would stall the UI thread.
+    m_writer.start([file = m_file, answer = std::move(answer)] {
+        try {
+            AtomicFile::Write(file, answer);
+        } catch (const std::system_error& failure) {
+            qWarning("The UI probe could not write its answer: %s", failure.what());
+        }
+    });
 }
 
 void UiProbe::RequestEditors(const std::string& asked) {
@@ -497,6 +510,15 @@ std::string UiProbe::Answer(const Asked& asked) const {
                 {"editorMaxStallMs", Largest(m_editorStalls)},
                 {"workflowMaxStallMs", Largest(m_workflowStalls)},
                 {"mosaicMaxStallMs", Largest(m_mosaicStalls)}};
+    Json stalls = Json::array();
+    for (const UiWatchdog::Stall& stall : m_watchdog.Stalls()) {
+        stalls.push_back({{"atMs", stall.AtMs},
+                          {"durationMs", stall.DurationMs},
+                          {"samples", stall.Samples},
+                          {"code", stall.Code},
+                          {"top", stall.Top},
+                          {"stack", stall.Stack}});
+    }
     const EditorWindowController* editor = m_editor != nullptr ? m_editor->Controller() : nullptr;
     return Json{{"windows", std::move(windows)},
                 {"items", std::move(items)},
@@ -505,7 +527,8 @@ std::string UiProbe::Answer(const Asked& asked) const {
                 {"editor", editor != nullptr ? Json::parse(EditorSnapshot(*editor->Model()).dump()) : Json(nullptr)},
                 {"workflow", WorkflowJson(m_workflow != nullptr ? m_workflow->Model() : nullptr)},
                 {"mosaic", MosaicJson(m_mosaic != nullptr && m_mosaic->Window() != nullptr ? m_mosaic->Model() : nullptr)},
-                {"timing", std::move(timing)}}
+                {"timing", std::move(timing)},
+                {"stalls", std::move(stalls)}}
         .dump(1);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "window/UiWatchdog.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <filesystem>
@@ -26,7 +29,9 @@ class MainViewModel;
 // A request line "edit<TAB>PICTURE[<TAB>STARS]" first asks the main window to open the editor on those files; a
 // line "get NAME..." adds those view-model properties to the answer's "vm" as hvvm's get reads them; the word
 // "counters" adds the scan's counters. The answer's "dialogs" lists the file and folder dialogs; "dialog-accept"
-// (with one path a line after it) and "dialog-reject" answer the open one (DialogProbe).
+// (with one path a line after it) and "dialog-reject" answer the open one (DialogProbe). The answer's "stalls" are
+// the UI watchdog's since the last reset: each time the 10 ms timer came more than 50 ms late, and the code the UI
+// thread was in.
 class UiProbe : public QObject {
     Q_OBJECT
 
@@ -89,6 +94,8 @@ private:
     std::vector<double> m_editorStalls;
     std::vector<double> m_workflowStalls;
     std::vector<double> m_mosaicStalls;
+    UiWatchdog m_watchdog{TickMs};
+    QThreadPool m_writer; // one thread: answers are written in turn; waited for when the probe goes
 };
 
 } // namespace halvorn::app

@@ -131,6 +131,23 @@ TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRais
     EXPECT_TRUE(WaitFor([&] { return EditorShown(); })) << "a closed editor can be opened again";
 }
 
+// The window's QML loads off the UI thread while the model is made: nothing shows before the event loop runs, a
+// request meanwhile is refused as while it is open, and one window comes.
+TEST_F(EditorOpeningTest, ARequestWhileTheFirstStillLoadsIsRefusedAndOneWindowComes) {
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    EXPECT_EQ(Editor().Window(), nullptr);
+    EXPECT_TRUE(Editor().IsOpen());
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    EXPECT_EQ(ViewModel().StatusBar()->Status(),
+              QStringLiteral("The editor is open: close it to edit another picture."));
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    const auto windows = QGuiApplication::topLevelWindows();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](const QWindow* window) { return window->title() == QStringLiteral("Veldrin · Edit"); }),
+              1);
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Editing M 94."));
+}
+
 TEST_F(EditorOpeningTest, ARefusedSourceIsAnErrorInTheStatusLineAndOpensNothing) {
     emit ViewModel().EditorRequested([]() -> EditorSource { throw std::runtime_error("The file is not a picture."); });
     ASSERT_TRUE(
