@@ -130,7 +130,7 @@ ColumnLayout {
         ToolTip.text: "Stacks the same number of sharpest good frames (the minimum across panels for that filter) so all panels have matching noise grain and star tightness"
     }
     // A stitched mosaic of this step opens in the stitcher, where each panel is trimmed live.
-    Button {
+    VButton {
         objectName: "FineTuneButton"
         Layout.fillWidth: true
         Layout.topMargin: 4
