@@ -240,9 +240,12 @@ ApplicationWindow {
                 }
             }
 
-            // The chosen step: what it is, who does it, why it is there, and how it stands.
+            // The chosen step: what it is, who does it, why it is there, and how it stands. Its editors' long rows
+            // keep to its width rather than push it past the window's edge.
             ColumnLayout {
+                objectName: "StepPanel"
                 Layout.preferredWidth: 320
+                Layout.maximumWidth: 320
                 Layout.fillHeight: true
                 Layout.margins: 12
                 spacing: 8

@@ -465,6 +465,14 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
         QTest::qWait(10);
         for (const char* name : c.Shown) EXPECT_TRUE(Shown(Named(QString::fromLatin1(name)))) << name;
         for (const char* name : c.Hidden) EXPECT_FALSE(Shown(Named(QString::fromLatin1(name)))) << name;
+        // The step's long rows keep to the panel, inside the window.
+        QQuickItem* panel = Named(QStringLiteral("StepPanel"));
+        const double right = panel->mapToScene(QPointF(panel->width(), 0)).x();
+        EXPECT_LE(right, m_window->contentItem()->width() + 0.5);
+        for (const char* name : c.Shown) {
+            QQuickItem* row = Named(QString::fromLatin1(name));
+            EXPECT_LE(halvorn::testing::ClickPoint(*row, QPointF(row->width(), 0)).x(), right + 0.5) << name;
+        }
     }
     EXPECT_EQ(m_model->Writes(), 0);
     // The stitch step was chosen last.
