@@ -74,6 +74,7 @@ Item {
         // The cards are read again each time the view comes up; a card shown puts its stack in the frame view.
         onVisibleChanged: visible ? library.OpenView() : library.CloseView()
         onShown: content.frames.SetViewCommand.Run("single")
+        onMenu: (model, at) => content.menu(model, at)
     }
     ProjectsView {
         anchors.fill: parent

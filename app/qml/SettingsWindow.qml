@@ -377,6 +377,7 @@ Window {
                             onToggled: settingsWindow.viewModel.Scan.CalculateMetrics = checked
                         }
                         HintCheck {
+                            box.objectName: "LoadStoredScansAtStartCheck"
                             text: "Load every stored scan at start"
                             hint: "Off, a folder's stored scans load when you open it."
                             checked: settingsWindow.viewModel.Settings.LoadStoredScansAtStart

@@ -53,6 +53,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
         m_statusBar->SetStatus(QString::fromStdString(*startup.LockErrorNote), true);
     }
     Rail()->RefreshProjectsAsync();
+    Store()->LoadAtStart();
 }
 
 MainViewModel::~MainViewModel() {

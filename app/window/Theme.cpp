@@ -38,7 +38,8 @@ constexpr std::array ValueColours{
 // The colours of the settings window, the confirm card and the kinds of button.
 constexpr std::array KitColours{"11151D", "161C26", "1E2632", "232C42", "262B3A", "2E3A57", "3E4855", "3A1A1C",
                                 "3A4452", "3B4A6B", "4A2024", "6B5520", "7A2E31", "7C5CBF", "7E8CA0", "9A3A3E",
-                                "B9C6D4", "C9D3DD", "FF8A84", "5A4690", "1E2A3C", "151C27", "A48BE6", "667C5CBF"};
+                                "B9C6D4", "C9D3DD", "FF8A84", "5A4690", "1E2A3C", "151C27", "A48BE6", "667C5CBF",
+                                "238636", "2EA043", "1B3A24"};
 
 // The colours of the editor window: the readout's channel labels, the curve control, the cards that cannot run,
 // the by-colour card's band dots.

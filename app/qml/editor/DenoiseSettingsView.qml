@@ -38,7 +38,7 @@ ColumnLayout {
             ToolTip.text: row.tip
             HoverHandler { id: labelHover }
         }
-        Slider {
+        VSlider {
             objectName: "Denoise" + row.name + "Slider"
             Layout.fillWidth: true
             Layout.minimumHeight: 24

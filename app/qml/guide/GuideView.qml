@@ -23,6 +23,7 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
     component P: Text {
+        objectName: "GuideParagraph"
         Layout.fillWidth: true
         color: Theme.C_C9D3DD
         font.pixelSize: 13
@@ -382,7 +383,7 @@ ColumnLayout {
 
     H2 { text: "Opening a single file" }
     P {
-        text: "Opening a file (Ctrl+Shift+O) shows it at once, with the other frames of its folder listed from their headers only; the sort box orders them by capture time, name, filter, target, exposure, altitude, and by FWHM and stars once measured. Settings (the gear at the foot of the left bar, or Ctrl+,) holds the option Open FITS files with Veldrin."
+        text: "Opening a file (Ctrl+Shift+O) shows it at once, with the other frames of its folder listed from their headers only; the sort box orders them by capture time, name, filter, target, exposure, altitude, and by FWHM and stars once measured. Settings (the button at the foot of the left bar, the ☰ menu, or Ctrl+,) holds the option Open FITS files with Veldrin."
     }
     P {
         text: "To stack selected frames, pick them with Ctrl or Shift and choose Stack, or All frames of the selected frame's filter; frames not measured yet are measured first."

@@ -37,7 +37,7 @@ GridLayout {
         ToolTip.text: row.tip
         HoverHandler { id: labelHover }
     }
-    Slider {
+    VSlider {
         objectName: row.name + "Slider"
         Layout.fillWidth: true
         Layout.minimumHeight: 24

@@ -9,6 +9,7 @@ import QtQuick.Controls
 //   "nextstep" the next thing to do       "menuitem" a line of a menu         "recent"   a line of a recent list
 //   "rowmove"  a row's move action        "rowlink"  a row's text link       "colhead"  a column's header
 //   "side"     a button of the rail       "feature"  a large card that acts
+//   "done"     the action a finished result waits for (green)
 // Hovered, disabled and (for accent) disabled looks follow the kind; colours change over 120 ms (not in menus).
 // `iconPath` adds an icon, sized and placed by the kind (ButtonFace).
 Button {
@@ -20,7 +21,7 @@ Button {
     // The text's size in whole pixels (a next step's 13.5 is drawn at 14).
     property int size: ({ "link": 11, "rowmove": 12, "icon": 15, "nextstep": 14 })[kind] ?? 13
 
-    readonly property bool solid: kind === "accent" || kind === "stop"
+    readonly property bool solid: kind === "accent" || kind === "stop" || kind === "done"
     readonly property bool bare: ["tool", "link", "menuitem", "recent", "rowlink", "colhead", "side"].indexOf(kind) >= 0
     readonly property color toneColour: tone === "good" ? Theme.GoodBrush : tone === "warn" ? Theme.WarnBrush
         : tone === "bad" ? Theme.BadBrush : "transparent"
@@ -49,6 +50,8 @@ Button {
         switch (kind) {
         case "accent":
             return !enabled ? Theme.C_3A3350 : hovered ? Theme.AccentHoverBrush : Theme.AccentBrush
+        case "done":
+            return !enabled ? Theme.C_1B3A24 : hovered ? Theme.C_2EA043 : Theme.C_238636
         case "stop":
             return hovered && enabled ? Theme.C_E5484A : Theme.C_D1383A
         case "danger":
@@ -74,6 +77,8 @@ Button {
     }
     readonly property color edge: {
         switch (kind) {
+        case "done":
+            return !enabled ? Theme.C_1B3A24 : hovered ? Theme.GoodBrush : Theme.C_2EA043
         case "accent":
         case "stop":
             return fill

@@ -11,7 +11,7 @@ TextField {
     topPadding: 6
     bottomPadding: 6
     verticalAlignment: TextInput.AlignVCenter
-    color: Theme.TextPrimaryBrush
+    color: enabled ? Theme.TextPrimaryBrush : Theme.C_5A6370
     placeholderTextColor: Theme.C_6B7683
     selectionColor: Theme.AccentBrush
     selectedTextColor: Theme.C_FFFFFF

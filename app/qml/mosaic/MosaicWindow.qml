@@ -77,7 +77,7 @@ ApplicationWindow {
                     RowLayout {
                         visible: !mosaicWindow.vm.IsWorkflowReviewMode
                         spacing: 8
-                        Button {
+                        SegToggle {
                             objectName: "SelectTargetsToggle"
                             text: "Select targets…"
                             checkable: true
@@ -88,13 +88,13 @@ ApplicationWindow {
                             ToolTip.text: "Pick targets, color combinations, or stacks directly from your scanned "
                                           + "session list (automatically stacks any unstacked target)"
                         }
-                        Button {
+                        VButton {
                             objectName: "AddPanelsButton"
                             text: "Add files…"
                             enabled: mosaicWindow.vm.Idle
                             onClicked: addDialog.open()
                         }
-                        Button {
+                        VButton {
                             objectName: "ClearPanelsButton"
                             text: "Clear"
                             enabled: mosaicWindow.vm.Idle && mosaicWindow.vm.HasPanels
@@ -122,23 +122,23 @@ ApplicationWindow {
                                     opacity: 0.7
                                     Layout.fillWidth: true
                                 }
-                                Button {
+                                VButton {
                                     objectName: "SelectAllTargetsButton"
                                     text: "Select all"
-                                    flat: true
+                                    kind: "link"
                                     font.pixelSize: 11
                                     visible: mosaicWindow.vm.HasTargetChoices
                                     onClicked: mosaicWindow.vm.SelectAllVisibleTargets()
                                 }
-                                Button {
+                                VButton {
                                     objectName: "RefreshTargetsButton"
                                     text: "Refresh"
-                                    flat: true
+                                    kind: "link"
                                     font.pixelSize: 11
                                     onClicked: mosaicWindow.vm.RefreshTargetChoices()
                                 }
                             }
-                            TextField {
+                            VTextField {
                                 objectName: "TargetSearchBox"
                                 Layout.fillWidth: true
                                 Layout.minimumHeight: 26
@@ -177,7 +177,7 @@ ApplicationWindow {
                                         required property var modelData
                                         width: ListView.view.width
                                         spacing: 8
-                                        CheckBox {
+                                        VCheckBox {
                                             objectName: "TargetRow"
                                             text: targetRow.modelData.Title
                                             checked: targetRow.modelData.IsSelected
@@ -197,7 +197,7 @@ ApplicationWindow {
                                     }
                                 }
                             }
-                            CheckBox {
+                            VCheckBox {
                                 objectName: "EqualizePanelFrameCountsBox"
                                 visible: mosaicWindow.vm.HasTargetChoices
                                 text: "Match best frame count across panels (equalize SNR)"
@@ -205,7 +205,7 @@ ApplicationWindow {
                                 checked: mosaicWindow.vm.EqualizePanelFrameCounts
                                 onToggled: mosaicWindow.vm.EqualizePanelFrameCounts = checked
                             }
-                            Button {
+                            VButton {
                                 objectName: "AddTargetsButton"
                                 visible: mosaicWindow.vm.HasTargetChoices
                                 Layout.fillWidth: true
@@ -279,9 +279,10 @@ ApplicationWindow {
                                     Layout.fillWidth: true
                                 }
                             }
-                            ToolButton {
+                            VButton {
                                 id: removeButton
                                 objectName: "RemovePanelButton"
+                                kind: "tool"
                                 anchors.right: parent.right
                                 anchors.top: parent.top
                                 visible: !mosaicWindow.vm.IsWorkflowReviewMode
@@ -300,7 +301,7 @@ ApplicationWindow {
                         enabled: mosaicWindow.vm.Idle
 
                         Label { text: "Projection" }
-                        ComboBox {
+                        VComboBox {
                             objectName: "ProjectionIndexBox"
                             Layout.fillWidth: true
                             model: mosaicWindow.vm.ProjectionChoices
@@ -308,7 +309,7 @@ ApplicationWindow {
                             onActivated: index => mosaicWindow.vm.ProjectionIndex = index
                         }
                         Label { text: "Output scale" }
-                        ComboBox {
+                        VComboBox {
                             objectName: "ScaleIndexBox"
                             Layout.fillWidth: true
                             model: mosaicWindow.vm.ScaleChoices
@@ -316,7 +317,7 @@ ApplicationWindow {
                             onActivated: index => mosaicWindow.vm.ScaleIndex = index
                         }
                         Label { text: "Feather " + Math.round(mosaicWindow.vm.FeatherPercent) + "%" }
-                        Slider {
+                        VSlider {
                             objectName: "FeatherPercentSlider"
                             Layout.fillWidth: true
                             from: 3
@@ -326,7 +327,7 @@ ApplicationWindow {
                             onMoved: mosaicWindow.vm.FeatherPercent = value
                         }
                         Label { text: "Edge crop " + mosaicWindow.vm.EdgeCropPercent.toFixed(1) + "%" }
-                        Slider {
+                        VSlider {
                             objectName: "EdgeCropPercentSlider"
                             Layout.fillWidth: true
                             from: 0
@@ -335,21 +336,21 @@ ApplicationWindow {
                             value: mosaicWindow.vm.EdgeCropPercent
                             onMoved: mosaicWindow.vm.EdgeCropPercent = value
                         }
-                        CheckBox {
+                        VCheckBox {
                             objectName: "EqualizeBackgroundBox"
                             Layout.columnSpan: 2
                             text: "Equalize overlap backgrounds"
                             checked: mosaicWindow.vm.EqualizeBackground
                             onToggled: mosaicWindow.vm.EqualizeBackground = checked
                         }
-                        CheckBox {
+                        VCheckBox {
                             objectName: "MultiBandBlendBox"
                             Layout.columnSpan: 2
                             text: "Blend seams by frequency band"
                             checked: mosaicWindow.vm.MultiBandBlend
                             onToggled: mosaicWindow.vm.MultiBandBlend = checked
                         }
-                        CheckBox {
+                        VCheckBox {
                             objectName: "FlattenPanelsFirstBox"
                             Layout.columnSpan: 2
                             text: "Remove each panel's gradient first"
@@ -373,14 +374,14 @@ ApplicationWindow {
                     }
                     RowLayout {
                         spacing: 6
-                        Button {
+                        SegToggle {
                             objectName: "SkyFootprintToggle"
                             text: "Sky footprint"
                             checkable: true
                             checked: mosaicWindow.vm.ShowLayoutView
                             onClicked: mosaicWindow.vm.ViewingLayout = true
                         }
-                        Button {
+                        SegToggle {
                             objectName: "StitchedMosaicToggle"
                             text: "Stitched mosaic"
                             checkable: true
@@ -388,7 +389,7 @@ ApplicationWindow {
                             checked: mosaicWindow.vm.ShowPreviewView
                             onClicked: mosaicWindow.vm.ViewingLayout = false
                         }
-                        Button {
+                        SegToggle {
                             objectName: "OutlineToggle"
                             text: "Outline"
                             checkable: true
@@ -461,7 +462,7 @@ ApplicationWindow {
                                     text: trimRow.modelData.title
                                     Layout.preferredWidth: 90
                                 }
-                                Slider {
+                                VSlider {
                                     objectName: trimRow.modelData.name + "Slider"
                                     Layout.fillWidth: true
                                     from: trimRow.modelData.from
@@ -471,7 +472,7 @@ ApplicationWindow {
                                 }
                             }
                         }
-                        Button {
+                        VButton {
                             objectName: "ResetTrimButton"
                             text: "Reset panel"
                             enabled: mosaicWindow.vm.SelectedPanelHasTrim
@@ -503,39 +504,39 @@ ApplicationWindow {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
-                Button {
+                VButton {
                     objectName: "MosaicCancelButton"
                     text: "Cancel"
                     visible: mosaicWindow.vm.Busy
                     onClicked: mosaicWindow.vm.CancelJob()
                 }
-                Button {
+                VButton {
                     objectName: "MosaicWorkflowButton"
                     text: "Mosaic workflow…"
                     visible: mosaicWindow.vm.HasWorkflowSupport
                     enabled: mosaicWindow.vm.CanOpenWorkflow
                     onClicked: mosaicWindow.vm.OpenMosaicWorkflow()
                 }
-                Button {
+                VButton {
                     objectName: "MosaicOpenEditorButton"
                     text: "Open in Editor"
                     enabled: mosaicWindow.vm.CanEdit
                     onClicked: mosaicWindow.vm.OpenEditor()
                 }
-                Button {
+                VButton {
                     objectName: "SaveMosaicButton"
                     text: "Save Mosaic"
                     enabled: mosaicWindow.vm.CanSave
                     onClicked: saveDialog.openNear("", "")
                 }
-                Button {
+                VButton {
                     objectName: "StitchButton"
                     text: "Stitch Mosaic"
                     visible: !mosaicWindow.vm.IsWorkflowReviewMode
                     enabled: mosaicWindow.vm.CanStitch
                     onClicked: mosaicWindow.vm.Stitch()
                 }
-                Button {
+                VButton {
                     objectName: "ApplyToWorkflowButton"
                     text: "Apply to Workflow & Close"
                     visible: mosaicWindow.vm.IsWorkflowReviewMode
@@ -545,7 +546,7 @@ ApplicationWindow {
                         mosaicWindow.close()
                     }
                 }
-                Button {
+                VButton {
                     objectName: "MosaicCloseButton"
                     text: "Close"
                     onClicked: mosaicWindow.close()

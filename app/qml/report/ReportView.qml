@@ -295,16 +295,32 @@ FocusScope {
                     y: 10
                     width: parent.width - x - 16
                     spacing: 8
-                    Row {
+                    // Six cells in a row where each has room for its label, else two rows of three.
+                    Grid {
+                        id: measurements
                         width: parent.width
+                        columns: frameRight.width >= 6 * 118 ? 6 : 3
+                        rowSpacing: 6
                         Repeater {
                             model: view.hasReport ? view.report.FrameMeasurements : []
                             Column {
                                 required property var modelData
-                                width: frameRight.width / 6
+                                width: frameRight.width / measurements.columns
                                 spacing: 2
-                                VText { text: modelData.Label; kind: "muted" }
-                                VText { objectName: "ReportMeasurementValue"; text: modelData.Value; font.weight: Font.Medium }
+                                VText {
+                                    objectName: "ReportMeasurementLabel"
+                                    width: parent.width - 8
+                                    elide: Text.ElideRight
+                                    text: modelData.Label
+                                    kind: "muted"
+                                }
+                                VText {
+                                    objectName: "ReportMeasurementValue"
+                                    width: parent.width - 8
+                                    elide: Text.ElideRight
+                                    text: modelData.Value
+                                    font.weight: Font.Medium
+                                }
                             }
                         }
                     }

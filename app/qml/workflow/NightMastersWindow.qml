@@ -16,6 +16,9 @@ Window {
     title: "Masters per night"
     width: 980
     height: 520
+    // Centred over the masters dialog that opens it, not in the screen's corner.
+    x: transientParent ? transientParent.x + (transientParent.width - width) / 2 : 0
+    y: transientParent ? transientParent.y + (transientParent.height - height) / 2 : 0
     minimumWidth: 720
     minimumHeight: 300
     modality: Qt.ApplicationModal

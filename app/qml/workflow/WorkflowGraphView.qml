@@ -16,6 +16,23 @@ Item {
         viewModel.StepCards // the layout follows every change of the steps and the selection
         return viewModel.GraphFor(fitWidth, fitHeight)
     }
+    // The card of the running (else the chosen) step moved to another step: it is to be scrolled into view, once
+    // the new layout is placed. Its rectangle is in the graph's drawn (scaled) pixels.
+    signal focusMoved(rect card)
+    readonly property string focusStepId: layout.FocusStepId
+    onFocusStepIdChanged: focusTimer.restart()
+    // Told once the new layout is placed; several changes in a row tell the last one.
+    Timer {
+        id: focusTimer
+        interval: 0
+        onTriggered: graph.tellFocus()
+    }
+    function tellFocus() {
+        const card = layout.FocusCard
+        if (card)
+            focusMoved(Qt.rect(card.X * layout.Scale, card.Y * layout.Scale, card.Width * layout.Scale,
+                               card.Height * layout.Scale))
+    }
     implicitWidth: layout.Width * layout.Scale
     implicitHeight: layout.Height * layout.Scale
 
@@ -76,6 +93,7 @@ Item {
                             HoverHandler { id: numberHover }
                             VText {
                                 id: number
+                                objectName: "WorkflowCardNumberText"
                                 anchors.centerIn: parent
                                 text: card.modelData.Number
                                 size: 10
@@ -121,7 +139,7 @@ Item {
                             }
                         }
                     }
-                    CheckBox {
+                    VCheckBox {
                         objectName: "WorkflowCardUse"
                         text: "Use"
                         font.pixelSize: 11

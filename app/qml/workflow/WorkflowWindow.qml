@@ -152,7 +152,7 @@ ApplicationWindow {
                             enabled: workflowWindow.viewModel.Idle
                             ToolTip.visible: hovered
                             ToolTip.text: "Save this workflow's settings (which steps are on, and every step's settings) to a file"
-                            onClicked: workflowSaveDialog.openNear("", "")
+                            onClicked: workflowSaveDialog.openNear("", workflowWindow.viewModel.SettingsFileName)
                         }
                         VButton {
                             objectName: "LoadSettingsButton"
@@ -170,34 +170,82 @@ ApplicationWindow {
             // The chosen workflow's steps, in the order they run; a card chooses its step, its box switches an
             // optional step on or off.
             // At a pause before a step with a review, the review pane takes the graph's place.
-            Item {
+            ColumnLayout {
                 // The columns beside it keep their widths: the graph (or the review) takes the rest.
                 Layout.preferredWidth: scaler.width - 600
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                ScrollView {
-                    id: graphScroll
-                    objectName: "WorkflowGraph"
-                    anchors.fill: parent
-                    visible: !workflowWindow.viewModel.ShowReviewPane
-                    clip: true
-                    WorkflowGraphView {
-                        viewModel: workflowWindow.viewModel
-                        fitWidth: graphScroll.width - 12
-                        fitHeight: graphScroll.height - 12
+                Layout.topMargin: 12
+                spacing: 0
+                // The chosen workflow, and what the cards' colours say.
+                ColumnLayout {
+                    objectName: "WorkflowHeader"
+                    spacing: 1
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 8
+                    Layout.bottomMargin: 8
+                    VText {
+                        objectName: "WorkflowHeaderTitle"
+                        text: workflowWindow.viewModel.ChosenTitle
+                        size: 14
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Muted {
+                        objectName: "WorkflowLegendText"
+                        text: "Click a step for its settings. Blue: from your frames · purple: RC-Astro, StarNet2, DeepSNR · teal: Veldrin · green: the editor."
+                        size: 11
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
                     }
                 }
-                ReviewPane {
-                    anchors.fill: parent
-                    anchors.margins: 8
-                    visible: workflowWindow.viewModel.ShowReviewPane
-                    viewModel: workflowWindow.viewModel
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    ScrollView {
+                        id: graphScroll
+                        objectName: "WorkflowGraph"
+                        anchors.fill: parent
+                        visible: !workflowWindow.viewModel.ShowReviewPane
+                        clip: true
+                        // Scrolls the least that shows the card (in the graph's drawn pixels) whole, with a margin.
+                        function bringIntoView(card) {
+                            const view = contentItem
+                            const margin = 12
+                            const showX = (start, length, position, room, content) => {
+                                if (start - margin < position)
+                                    return Math.max(0, start - margin)
+                                if (start + length + margin > position + room)
+                                    return Math.max(0, Math.min(content - room, start + length + margin - room))
+                                return position
+                            }
+                            view.contentX = showX(card.x, card.width, view.contentX, view.width, view.contentWidth)
+                            view.contentY = showX(card.y, card.height, view.contentY, view.height, view.contentHeight)
+                        }
+                        WorkflowGraphView {
+                            viewModel: workflowWindow.viewModel
+                            fitWidth: graphScroll.width - 12
+                            fitHeight: graphScroll.height - 12
+                            onFocusMoved: card => graphScroll.bringIntoView(card)
+                        }
+                    }
+                    ReviewPane {
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        visible: workflowWindow.viewModel.ShowReviewPane
+                        viewModel: workflowWindow.viewModel
+                    }
                 }
             }
 
-            // The chosen step: what it is, who does it, why it is there, and how it stands.
+            // The chosen step: what it is, who does it, why it is there, and how it stands. Its editors' long rows
+            // keep to its width rather than push it past the window's edge.
             ColumnLayout {
+                objectName: "StepPanel"
                 Layout.preferredWidth: 320
+                Layout.maximumWidth: 320
                 Layout.fillHeight: true
                 Layout.margins: 12
                 spacing: 8
@@ -271,7 +319,7 @@ ApplicationWindow {
                         }
                     }
                 }
-                Button {
+                VButton {
                     objectName: "RunSelectedButton"
                     text: "Run up to this step"
                     enabled: workflowWindow.viewModel.CanRunSelected
@@ -320,6 +368,7 @@ ApplicationWindow {
                             anchors.margins: 10
                             spacing: 4
                             Label {
+                                objectName: "CarouselCardHeader"
                                 text: carouselCard.modelData.Header
                                 font.pixelSize: 10
                                 font.letterSpacing: 1.2
@@ -416,14 +465,14 @@ ApplicationWindow {
                     }
                     RowLayout {
                         spacing: 10
-                        Button {
+                        VButton {
                             objectName: "RunCancelButton"
                             text: "Cancel"
                             visible: workflowWindow.viewModel.CanCancel
                             focusPolicy: Qt.NoFocus
                             onPressed: workflowWindow.viewModel.Cancel()
                         }
-                        Button {
+                        VButton {
                             objectName: "StopHereButton"
                             text: "Stop here"
                             visible: workflowWindow.viewModel.Paused
@@ -432,7 +481,7 @@ ApplicationWindow {
                             ToolTip.text: "Stop the run before this step; what ran is kept"
                             onPressed: workflowWindow.viewModel.StopHere()
                         }
-                        Button {
+                        VButton {
                             objectName: "SkipStepButton"
                             text: "Skip this step"
                             visible: workflowWindow.viewModel.CanSkipStep
@@ -441,41 +490,41 @@ ApplicationWindow {
                             ToolTip.text: "Do not run this step: the picture goes on to the next step as it is"
                             onPressed: workflowWindow.viewModel.SkipStep()
                         }
-                        Button {
+                        VButton {
                             objectName: "ContinueButton"
                             text: "Continue"
                             visible: workflowWindow.viewModel.Paused
                             focusPolicy: Qt.NoFocus
-                            highlighted: true
+                            kind: "accent"
                             Layout.minimumWidth: 110
                             ToolTip.visible: hovered
                             ToolTip.text: "Run this step with these settings and go on"
                             onPressed: workflowWindow.viewModel.Continue()
                         }
-                        Button {
+                        VButton {
                             objectName: "RunAllButton"
                             text: "Run all"
                             enabled: workflowWindow.viewModel.Idle
                             focusPolicy: Qt.NoFocus
-                            highlighted: true
+                            kind: "accent"
                             Layout.minimumWidth: 110
                             ToolTip.visible: hovered
                             ToolTip.text: "Runs every step that has not run with its present settings, pausing before the steps set to pause"
                             onPressed: workflowWindow.viewModel.RunAll()
                         }
-                        Button {
+                        VButton {
                             objectName: "OpenEditorButton"
                             text: "Open in the editor"
                             visible: !workflowWindow.viewModel.Busy
                             enabled: workflowWindow.viewModel.CanOpenEditor && workflowWindow.editorHandOff !== null
                             focusPolicy: Qt.NoFocus
                             // Marked as done once the result is made and fresh.
-                            palette.button: workflowWindow.viewModel.ResultReady ? Theme.GoodBrush : Theme.C_1A2029
+                            kind: workflowWindow.viewModel.ResultReady ? "done" : ""
                             ToolTip.visible: hovered
                             ToolTip.text: "The result as a picture and a stars layer, to stretch and finish"
                             onPressed: workflowWindow.editorHandOff.OnOpenEditor()
                         }
-                        Button {
+                        VButton {
                             objectName: "WorkflowCloseButton"
                             text: "Close"
                             enabled: workflowWindow.viewModel.Idle

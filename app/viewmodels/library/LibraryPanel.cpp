@@ -2,7 +2,7 @@
 
 #include "stores/StackStore.h"
 #include "viewmodels/AsyncRunner.h"
-
+#include "viewmodels/menu/MenuBuilder.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,6 +12,10 @@ namespace halvorn::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string KeyOf(const StackEntry& entry) {
+    return entry.Path + "|" + std::to_string(entry.Created.time_since_epoch().count());
+}
 
 } // namespace
 
@@ -66,14 +70,12 @@ void LibraryPanel::RefreshLibraryStacks() {
             // Cards keep the thumbnails they had, so a refresh does not make them again.
             std::map<std::string, QImage> thumbnails;
             for (const auto& card : m_cards) {
-                thumbnails[card->Stack.Entry.Path + "|" + std::to_string(card->Stack.Entry.Created.time_since_epoch().count())] =
-                    card->Thumbnail;
+                thumbnails[KeyOf(card->Stack.Entry)] = card->Thumbnail;
             }
             m_cards.clear();
             for (RecentStackCard& stack : read.Value()) {
                 auto card = std::make_unique<Card>(Card{.Stack = std::move(stack)});
-                const auto kept = thumbnails.find(card->Stack.Entry.Path + "|" +
-                                                  std::to_string(card->Stack.Entry.Created.time_since_epoch().count()));
+                const auto kept = thumbnails.find(KeyOf(card->Stack.Entry));
                 if (kept != thumbnails.end()) {
                     card->Thumbnail = kept->second;
                 }
@@ -117,6 +119,14 @@ QVariantList LibraryPanel::LibraryStacksList() const {
         QVariantMap map = card->Stack.ToVariant();
         map.insert(QStringLiteral("Thumbnail"), card->Thumbnail);
         map.insert(QStringLiteral("HasThumbnail"), !card->Thumbnail.isNull());
+        const auto asked = m_thumbnailAsked.find(KeyOf(card->Stack.Entry));
+        const bool none = card->Thumbnail.isNull() && asked != m_thumbnailAsked.end() && asked->second;
+        map.insert(QStringLiteral("PreviewText"),
+                   QString::fromUtf8(card->Thumbnail.isNull() ? (none ? NoPreviewText : MakingPreviewText) : ""));
+        const std::optional<QColor> colour =
+            m_needs.FilterColour && card->Stack.HasFilter ? m_needs.FilterColour(card->Stack.Filter) : std::nullopt;
+        map.insert(QStringLiteral("HasFilterColour"), colour.has_value());
+        map.insert(QStringLiteral("FilterColour"), colour.value_or(QColor(Qt::transparent)));
         list.append(map);
     }
     return list;
@@ -124,12 +134,16 @@ QVariantList LibraryPanel::LibraryStacksList() const {
 
 void LibraryPanel::QueueThumbnail(Card& card) {
     const StackEntry entry = card.Stack.Entry;
-    if (!m_thumbnailAsked.emplace(entry.Path + "|" + std::to_string(entry.Created.time_since_epoch().count()), true)
-             .second) {
+    if (!m_thumbnailAsked.emplace(KeyOf(entry), false).second) {
         return; // asked once: a stack that gave none is not read again until it is made again
     }
     m_thumbnails.Ask(entry, [this, entry, alive = std::weak_ptr<bool>(m_alive)](QImage thumbnail) {
-        if (alive.expired() || thumbnail.isNull()) {
+        if (alive.expired()) {
+            return;
+        }
+        if (thumbnail.isNull()) {
+            m_thumbnailAsked[KeyOf(entry)] = true;
+            emit StacksChanged(); // the card stops saying its preview is being made
             return;
         }
         for (const auto& held : m_cards) {
@@ -143,8 +157,46 @@ void LibraryPanel::QueueThumbnail(Card& card) {
 
 void LibraryPanel::ShowStack(int index) {
     if (index >= 0 && index < static_cast<int>(m_shown.size())) {
-        m_needs.ShowCard(m_shown[static_cast<std::size_t>(index)]->Stack);
+        Show(m_shown[static_cast<std::size_t>(index)]->Stack);
     }
+}
+
+void LibraryPanel::Show(const RecentStackCard& stack) {
+    m_needs.ShowCard(stack);
+    emit StackShown();
+}
+
+std::vector<MenuItem> LibraryPanel::StackMenuItems(int index) {
+    if (index < 0 || index >= static_cast<int>(m_shown.size())) {
+        return {};
+    }
+    const RecentStackCard stack = m_shown[static_cast<std::size_t>(index)]->Stack;
+    const QString path = QString::fromStdString(stack.Entry.Path);
+    MenuBuilder menu;
+    menu.Entry(QStringLiteral("Show"), [this, stack] { Show(stack); });
+    menu.Entry(QStringLiteral("Open in the editor"), [open = m_needs.OpenInEditor, path] {
+        if (open) {
+            open(path);
+        }
+    });
+    menu.Entry(QStringLiteral("Show folder"), [show = m_needs.ShowFolder, stack] {
+        if (show) {
+            show(QString::fromStdString(fs::path(stack.Entry.Path).parent_path().string()));
+        }
+    });
+    return menu.TakeItems();
+}
+
+MenuModel* LibraryPanel::StackMenu(int index) {
+    std::vector<MenuItem> items = StackMenuItems(index);
+    if (items.empty()) {
+        return nullptr;
+    }
+    if (m_menu != nullptr) {
+        m_menu->deleteLater();
+    }
+    m_menu = new MenuModel(std::move(items), this);
+    return m_menu;
 }
 
 } // namespace halvorn::app

@@ -634,6 +634,8 @@ void MosaicViewModel::ClearPanels() {
     m_layout.reset();
     DropResult();
     m_layoutSummary = QString::fromUtf8(NoPanelsSummary);
+    // What the status said was of the panels now gone ("Mosaic complete: 2 panels").
+    SetStatus(std::string(), false);
     RefreshTargetChoices();
     emit PanelsChanged();
     emit AbilitiesChanged();

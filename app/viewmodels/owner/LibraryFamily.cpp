@@ -1,8 +1,10 @@
 #include "viewmodels/owner/LibraryFamily.h"
 
+#include "services/FilterColours.h"
 #include "stores/ScanCache.h"
 #include "stores/SyncPaths.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
 #include "viewmodels/stack/RecentStackCards.h"
 #include "workflow/PictureSolving.h"
@@ -32,7 +34,10 @@ void LibraryFamily::Build(ViewModelStartup& startup) {
                     m_owner.Stored()->ShowStored(card.Entry, card.Target, card.Filter);
                 },
             .KeptRecentStacks = [this] { return m_owner.KeptRecentStacks(); },
-            .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews"},
+            .PreviewFolder = SyncPaths::LocalDirectory() / "stack-previews",
+            .OpenInEditor = [this](const QString& path) { m_owner.Edit()->OpenTiffInEditorAsync(path); },
+            .ShowFolder = [this](const QString& folder) { m_projects->ShowFolder(folder); },
+            .FilterColour = [this](const QString& filter) { return m_owner.Frames()->Look().Filters().Of(filter); }},
         &m_owner);
     m_owner.Start()->AttachRecentStacks({.Entries = *m_stackEntries,
                                          .Thumbnails = m_library->Thumbnails(),

@@ -95,6 +95,12 @@ void StorePanel::LoadStoredScans(const QStringList& folders, bool subfolders) {
         });
 }
 
+void StorePanel::LoadAtStart() {
+    if (m_cache != nullptr && m_settings.Settings().LoadStoredScansAtStart) {
+        LoadStoredScans({}, true);
+    }
+}
+
 void StorePanel::ShowLoaded(const QStringList& folders, Outcome<std::shared_ptr<std::vector<FrameResult>>> loaded) {
     if (!loaded.HasValue() || loaded.Value()->empty()) {
         m_loading = false;

@@ -72,6 +72,8 @@ public:
     // Shows the stored frames of the folders (all of them for none) without reading a file; with nothing stored
     // for the folders and the start's switch on, every stored frame.
     void LoadStoredScans(const QStringList& folders, bool subfolders);
+    // The program's start: with "Load every stored scan at start" on, every stored frame is shown; else nothing.
+    void LoadAtStart();
     Q_INVOKABLE void ForgetMissingScans();
     // Asks first.
     Q_INVOKABLE void ForgetScanCache();

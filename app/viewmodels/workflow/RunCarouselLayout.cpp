@@ -1,9 +1,12 @@
 #include "viewmodels/workflow/RunCarouselLayout.h"
 
+#include "viewmodels/workflow/WorkflowGraphLayout.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace halvorn::app {
 namespace {
@@ -25,25 +28,34 @@ const StepView* ViewIn(const std::vector<StepView>& views, const std::string& id
 std::vector<RunCarouselLayout::Card> RunCarouselLayout::Update(const Workflow& workflow,
                                                                 const std::vector<StepView>& views, double progress,
                                                                 bool progressKnown, const std::string& status,
-                                                                std::chrono::seconds elapsed) {
+                                                                std::chrono::seconds elapsed,
+                                                                const std::string& pausedId) {
     std::vector<const WorkNode*> steps;
     for (const WorkNode* node : workflow.Upstream(workflow.ResultId)) {
         const StepView* view = ViewIn(views, node->Id);
         if (view && !(node->Optional && !view->Enabled)) steps.push_back(node);
     }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (ViewIn(views, steps[i]->Id)->State == NodeState::Running) {
-            m_currentIndex = static_cast<int>(i);
-            break;
+    const auto middle = [&](const auto& holds) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (holds(*steps[i])) {
+                m_currentIndex = static_cast<int>(i);
+                return true;
+            }
         }
+        return false;
+    };
+    if (!middle([&](const WorkNode& node) { return ViewIn(views, node.Id)->State == NodeState::Running; }) &&
+        !pausedId.empty()) {
+        middle([&](const WorkNode& node) { return node.Id == pausedId; });
     }
+    const std::map<std::string, int> numbers = WorkflowGraphLayout::NumbersOf(workflow);
     std::vector<Card> cards;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const WorkNode& node = *steps[i];
         const StepView& view = *ViewIn(views, node.Id);
         Card card;
         card.Id = node.Id;
-        card.Header = fmt::format("STEP {} OF {}", i + 1, steps.size());
+        card.Header = fmt::format("STEP {} OF {}", numbers.at(node.Id), workflow.Nodes.size());
         card.Title = node.Title;
         card.Running = view.State == NodeState::Running;
         if (card.Running) {

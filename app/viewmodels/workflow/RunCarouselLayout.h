@@ -12,8 +12,9 @@ namespace halvorn::app {
 
 // Where the run carousel's cards stand: one card per step a whole run executes (switched-off steps left out), the
 // running step's card in the middle at full size, its neighbours smaller, fainter and further back to the sides,
-// each with its texts. The middle stays on the last running step when none runs. Plain values: the window's cards
-// animate to them.
+// each with its texts. At a pause the paused step stands in the middle; otherwise the middle stays on the last
+// running step when none runs. The cards are numbered as the graph numbers its steps. Plain values: the window's
+// cards animate to them.
 class RunCarouselLayout {
 public:
     static constexpr double CardWidth = 380;
@@ -21,7 +22,7 @@ public:
 
     struct Card {
         std::string Id;
-        std::string Header; // "STEP 2 OF 5"
+        std::string Header; // "STEP 2 OF 5": the step's number on the graph, of the graph's steps
         std::string Title;
         std::string StateText;
         std::string StateColour;
@@ -35,9 +36,10 @@ public:
     };
 
     // The cards of the workflow's steps as the views show them; the status is the run's status line, elapsed the
-    // time the running step has run.
+    // time the running step has run, pausedId the step a pause waits at (empty: none).
     std::vector<Card> Update(const Workflow& workflow, const std::vector<StepView>& views, double progress,
-                             bool progressKnown, const std::string& status, std::chrono::seconds elapsed);
+                             bool progressKnown, const std::string& status, std::chrono::seconds elapsed,
+                             const std::string& pausedId = {});
 
     // The running state's text: "42% · 3:07", "Running · 0:05".
     static std::string RunningText(double progress, bool progressKnown, std::chrono::seconds elapsed);

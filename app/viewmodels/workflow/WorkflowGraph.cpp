@@ -43,7 +43,9 @@ WorkflowGraphLayout WorkflowViewModel::GraphLayoutFor(double fitWidth, double fi
     if (!workflow) {
         return {};
     }
-    return WorkflowGraphLayout::Of(*workflow, m_views, m_selectedNodeId.value_or(""), fitWidth, fitHeight);
+    // While a run goes on, the step it is at stays the focus between two steps (and at a pause, the paused one).
+    const std::string runAt = !m_busy ? std::string() : m_pendingPause ? m_pausedId : m_runningId;
+    return WorkflowGraphLayout::Of(*workflow, m_views, m_selectedNodeId.value_or(""), fitWidth, fitHeight, runAt);
 }
 
 QVariantMap WorkflowViewModel::GraphFor(double fitWidth, double fitHeight) const {
@@ -101,7 +103,8 @@ QVariantMap WorkflowViewModel::GraphFor(double fitWidth, double fitHeight) const
     }
     return {{"Scale", layout.Scale},     {"Width", layout.Width}, {"Height", layout.Height},
             {"Lanes", lanes},            {"Edges", edges},        {"Cards", cards},
-            {"FocusStepId", Text(layout.FocusStepId)}};
+            {"FocusStepId", Text(layout.FocusStepId)},
+            {"FocusCard", layout.FocusCard ? QVariant(RectMap(*layout.FocusCard)) : QVariant()}};
 }
 
 } // namespace halvorn::app

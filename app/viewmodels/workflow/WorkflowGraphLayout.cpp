@@ -41,6 +41,12 @@ std::optional<WorkflowGraphLayout::Variant> WorkflowGraphLayout::VariantOf(const
     return Variant{grouping, last.str(0)};
 }
 
+std::map<std::string, int> WorkflowGraphLayout::NumbersOf(const Workflow& workflow) {
+    std::map<std::string, int> numbers;
+    for (std::size_t i = 0; i < workflow.Nodes.size(); ++i) numbers[workflow.Nodes[i].Id] = static_cast<int>(i) + 1;
+    return numbers;
+}
+
 double WorkflowGraphLayout::LaneWidth(int cards) {
     return std::max(cards, 1) * CardWidth + std::max(cards - 1, 0) * 30.0;
 }
@@ -77,7 +83,8 @@ WorkflowGraphLayout::Lanes WorkflowGraphLayout::ChooseLanes(int levels, const st
 }
 
 WorkflowGraphLayout WorkflowGraphLayout::Of(const Workflow& workflow, const std::vector<StepView>& views,
-                                            const std::string& selectedId, double fitWidth, double fitHeight) {
+                                            const std::string& selectedId, double fitWidth, double fitHeight,
+                                            const std::string& runAtId) {
     WorkflowGraphLayout layout;
     const std::vector<WorkNode>& nodes = workflow.Nodes;
     // Levels: one below the highest of the steps an input comes from.
@@ -162,8 +169,7 @@ WorkflowGraphLayout WorkflowGraphLayout::Of(const Workflow& workflow, const std:
         }
     }
     // Cards: numbered in workflow order, each shown by its running, selected or next-to-run member.
-    std::map<std::string, int> number;
-    for (std::size_t i = 0; i < nodes.size(); ++i) number[nodes[i].Id] = static_cast<int>(i) + 1;
+    const std::map<std::string, int> number = NumbersOf(workflow);
     for (const WorkNode& node : nodes) {
         const StepView* view = ViewIn(views, node.Id);
         if (view && view->State == NodeState::Running) {
@@ -171,7 +177,7 @@ WorkflowGraphLayout WorkflowGraphLayout::Of(const Workflow& workflow, const std:
             break;
         }
     }
-    if (layout.FocusStepId.empty()) layout.FocusStepId = selectedId;
+    if (layout.FocusStepId.empty()) layout.FocusStepId = runAtId.empty() ? selectedId : runAtId;
     for (const auto& group : groups) {
         Card card;
         const WorkNode* representative = nullptr;
@@ -190,10 +196,13 @@ WorkflowGraphLayout WorkflowGraphLayout::Of(const Workflow& workflow, const std:
             if (!representative && !(view && view->Fresh) && !switchedOff) representative = member;
         }
         card.Representative = (representative ? representative : group.front())->Id;
-        const int first = number[group.front()->Id];
-        const int last = number[group.back()->Id];
+        const int first = number.at(group.front()->Id);
+        const int last = number.at(group.back()->Id);
         card.Number = group.size() == 1 ? std::to_string(first) : std::to_string(first) + "–" + std::to_string(last);
         card.Box = boxOf(group.front()->Id);
+        if (std::ranges::find(card.Members, layout.FocusStepId) != card.Members.end()) {
+            layout.FocusCard = card.Box;
+        }
         layout.Cards.push_back(std::move(card));
     }
     const double right = laneX.back() + LaneWidth(laneCards.back());

@@ -67,17 +67,24 @@ struct WorkflowGraphLayout {
     std::vector<Edge> Edges;
     // One per lane when there are two or more.
     std::vector<Rect> LaneRects;
-    // The running step, else the selected one.
+    // The running step (else the one a run is at, else the selected one), and the box of the card that holds it
+    // (none without that card).
     std::string FocusStepId;
+    std::optional<Rect> FocusCard;
 
     // The last filter word of a step title (LRGB, RGB, SII, OIII, Ha, HOO, SHO, L, R, G, B as whole words).
     static std::optional<Variant> VariantOf(const std::string& title);
     static double LaneWidth(int cards);
+    // Each step's number, 1, 2, 3 … in the workflow's order: the cards' badges and the run carousel's headers.
+    static std::map<std::string, int> NumbersOf(const Workflow& workflow);
     // How many lanes of how many levels fit the room best (scale 0.75 to 1); one lane at scale 1 without room.
     static Lanes ChooseLanes(int levels, const std::map<int, int>& cardsPerLevel, double fitWidth, double fitHeight);
-    // The layout of a workflow with its steps' views (state, freshness), the selected step and the room.
+    // The layout of a workflow with its steps' views (state, freshness), the selected step and the room. The focus
+    // is the running step, else the step a run is at between two steps (runAtId, empty without a run), else the
+    // selected one.
     static WorkflowGraphLayout Of(const Workflow& workflow, const std::vector<StepView>& views,
-                                  const std::string& selectedId, double fitWidth, double fitHeight);
+                                  const std::string& selectedId, double fitWidth, double fitHeight,
+                                  const std::string& runAtId = {});
 };
 
 } // namespace halvorn::app

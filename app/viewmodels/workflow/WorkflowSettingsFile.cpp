@@ -33,6 +33,16 @@ QString Sentence(const std::filesystem::filesystem_error& error, const char* doi
 
 } // namespace
 
+QString WorkflowViewModel::ChosenTitle() const {
+    return m_selected ? QString::fromStdString(m_selected->Title()) : QString();
+}
+
+QString WorkflowViewModel::SettingsFileName() const {
+    QString name = m_selected ? ChosenTitle() : QStringLiteral("workflow");
+    name.replace(QChar(' '), QChar('_')).replace(QChar('+'), QChar('_'));
+    return name + QStringLiteral(".vdflow");
+}
+
 void WorkflowViewModel::SaveSettings(const QString& path) {
     const Workflow* flow = Chosen();
     if (!flow || path.isEmpty()) {

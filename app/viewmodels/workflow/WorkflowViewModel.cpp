@@ -155,7 +155,8 @@ std::vector<RunCarouselLayout::Card> WorkflowViewModel::CarouselCards() {
     const auto elapsed = m_busy && !m_runningId.empty()
                              ? std::chrono::duration_cast<std::chrono::seconds>(m_services.Clock.Now() - m_runningSince)
                              : std::chrono::seconds(0);
-    return m_carousel.Update(*workflow, m_views, m_progress, m_progressKnown, m_status.toStdString(), elapsed);
+    return m_carousel.Update(*workflow, m_views, m_progress, m_progressKnown, m_status.toStdString(), elapsed,
+                             m_pendingPause ? m_pausedId : std::string());
 }
 
 QVariantList WorkflowViewModel::CarouselList() {
@@ -203,6 +204,10 @@ bool WorkflowViewModel::CanOpenEditor() const {
         return false;
     }
     if (ResultReady()) {
+        return true;
+    }
+    // A result made before and out of date now: "Open in the editor" runs the stale steps first.
+    if (const StepView* result = ViewOf(workflow->ResultId); result && result->Outputs && !result->Outputs->empty()) {
         return true;
     }
     for (const WorkNode& node : workflow->Nodes) {
@@ -478,6 +483,7 @@ void WorkflowViewModel::OnPause(const RunChannel::Pause& pause) {
         return;
     }
     m_pendingPause = pause.Gate;
+    m_pausedId = pause.NodeId;
     SetSelectedNodeId(pause.NodeId);
     SetPaused(true);
     const WorkNode& node = m_run->Flow->Node(pause.NodeId);

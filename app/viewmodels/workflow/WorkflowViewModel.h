@@ -64,6 +64,8 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString Title READ Title CONSTANT)
     Q_PROPERTY(QVariantList Items READ ItemList CONSTANT)
     Q_PROPERTY(int SelectedIndex READ SelectedIndex WRITE SelectIndex NOTIFY SelectedItemChanged)
+    Q_PROPERTY(QString ChosenTitle READ ChosenTitle NOTIFY SelectedItemChanged)
+    Q_PROPERTY(QString SettingsFileName READ SettingsFileName NOTIFY SelectedItemChanged)
     Q_PROPERTY(QString SelectedNodeId READ SelectedNodeIdText WRITE SetSelectedNodeIdText NOTIFY SelectedNodeIdChanged)
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(QString SkipsNote READ SkipsNote NOTIFY GraphChanged)
@@ -233,6 +235,11 @@ public:
     QVariantList StepCards() const;
     const std::optional<WorkflowItem>& SelectedItem() const { return m_selected; }
     int SelectedIndex() const;
+    // The chosen workflow's title over its graph; empty without one.
+    QString ChosenTitle() const;
+    // The name "Save…" proposes: the chosen workflow's title (else "workflow") with every blank and "+" made "_",
+    // and ".vdflow"; other characters are left to the dialog.
+    QString SettingsFileName() const;
     const std::optional<std::string>& SelectedNodeId() const { return m_selectedNodeId; }
     QString SelectedNodeIdText() const { return QString::fromStdString(m_selectedNodeId.value_or("")); }
     // The chosen step of the chosen workflow, or null.
@@ -254,6 +261,8 @@ public:
     bool ResultReady() const;
     // The result step's outputs as an identity: the same exactly when the result was not made again.
     const void* ResultStamp() const;
+    // Idle with a chosen workflow whose result is fresh, was made before (the stale steps run first), or needs only
+    // its own step run.
     bool CanOpenEditor() const;
     bool OpeningEditor() const { return m_openingEditor; }
     void SetOpeningEditor(bool opening);
@@ -838,6 +847,8 @@ private:
     // Present only while a run goes on.
     std::shared_ptr<ActiveRun> m_run;
     std::shared_ptr<PauseGate> m_pendingPause;
+    // The step the pending pause waits at: the carousel's middle then.
+    std::string m_pausedId;
     FineTuneApply m_pendingFineTune;
     std::vector<StepView> m_views;
     RunCarouselLayout m_carousel;

@@ -49,6 +49,14 @@ TEST_F(guide, F1ShowsThePageWithItsSectionsAndEveryPictureLoaded) {
     }
     EXPECT_EQ(paths.size(), 9u) << "nine different pictures";
     EXPECT_TRUE(paths.contains("assets/guide/top-bar-folder.png"));
+    // The guide names the controls the window has: the rail's Settings button, not a gear.
+    int naming = 0;
+    for (QQuickItem* paragraph : Items(QStringLiteral("GuideParagraph"))) {
+        const QString text = paragraph->property("text").toString();
+        EXPECT_FALSE(text.contains(QStringLiteral("gear"))) << text.toStdString();
+        naming += text.contains(QStringLiteral("Settings (the button at the foot of the left bar")) ? 1 : 0;
+    }
+    EXPECT_EQ(naming, 1);
 
     QTest::keyClick(&Window(), Qt::Key_F1);
     EXPECT_TRUE(WaitFor([&] { return !Shown("GuideView"); }));

@@ -139,12 +139,15 @@ TEST_F(MastersWindowTest, MastersPerNightShowsItsTextsAndDoneKeepsTheChoices) {
     NightMastersDialog model("Ha", nights, {"flat"});
     QQmlComponent component(qmlEngine(Window().contentItem()), QUrl(QStringLiteral("qrc:/Veldrin/qml/workflow/NightMastersWindow.qml")));
     std::unique_ptr<QObject> created(component.createWithInitialProperties(
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}}));
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))},
+         {QStringLiteral("transientParent"), QVariant::fromValue(static_cast<QObject*>(&Window()))}}));
     auto* window = qobject_cast<QQuickWindow*>(created.get());
     ASSERT_NE(window, nullptr) << component.errorString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->title(), QStringLiteral("Masters per night"));
     EXPECT_EQ(window->size(), QSize(980, 520));
+    EXPECT_LE((window->geometry().center() - Window().geometry().center()).manhattanLength(), 2)
+        << "centred over the window that opened it";
     QQuickItem* root = window->contentItem();
     EXPECT_EQ(FindIn(root, "NightMastersHeading")->property("text").toString(), QStringLiteral("Ha: masters per night"));
     EXPECT_TRUE(FindIn(root, "NightMastersIntro")->property("text").toString().startsWith("The 2 nights are stacked"));

@@ -98,6 +98,11 @@ TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
     EXPECT_EQ(model.PanelCount(), 1);
     EXPECT_FALSE(model.HasResult());
     ASSERT_TRUE(WaitFor([&] { return !model.Busy(); }));
+    // Clear takes the panels away and what the status said of them.
+    ASSERT_FALSE(Named(QStringLiteral("MosaicStatusText"))->property("text").toString().isEmpty());
+    Press(Named(QStringLiteral("ClearPanelsButton")));
+    EXPECT_EQ(model.PanelCount(), 0);
+    EXPECT_EQ(Named(QStringLiteral("MosaicStatusText"))->property("text").toString(), QString());
 
     Press(Named(QStringLiteral("MosaicCloseButton")));
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));

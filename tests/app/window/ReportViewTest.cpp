@@ -157,6 +157,14 @@ TEST_F(ReportViewTest, ShowsTheNightAndStepsThroughItsFrames) {
     EXPECT_TRUE(Visible("SamplingNeedsText"));
     EXPECT_FALSE(Visible("OpticsCard"));
     EXPECT_EQ(Items("ReportMeasurementValue").size(), 6);
+    // Each label has room for itself: none runs into its neighbour ("Star brightness" into "Elongation").
+    const QList<QQuickItem*> labels = Items("ReportMeasurementLabel");
+    ASSERT_EQ(labels.size(), 6);
+    for (QQuickItem* label : labels) {
+        EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
+        EXPECT_LE(label->property("implicitWidth").toDouble(), label->width() + 0.5)
+            << label->property("text").toString().toStdString();
+    }
     EXPECT_TRUE(Visible("ReportRibbon"));
     EXPECT_TRUE(Visible("ReportLegend"));
     EXPECT_EQ(TextOf("ReportFrameTitle"), "Frame 0000, Ha, 120 s");

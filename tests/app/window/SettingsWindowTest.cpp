@@ -64,6 +64,29 @@ TEST_F(SettingsWindowTest, ForgettingAllStoredScansAsksFirstInTheSettingsWindow)
     })) << ViewModel().StatusBar()->Status().toStdString();
 }
 
+// "Load every stored scan at start" ticked: the next start shows the frames scanned before, none read again.
+TEST_F(SettingsWindowTest, LoadEveryStoredScanAtStartShowsThemAfterARestart) {
+    ScanFrames();
+    QQuickWindow& settings = OpenSettings();
+    QQuickItem* box = FindIn(settings.contentItem(), QStringLiteral("LoadStoredScansAtStartCheck"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_FALSE(box->property("checked").toBool());
+    // The box lies below the window's fold: it is ticked as a click there would.
+    QMetaObject::invokeMethod(box, "toggle");
+    QMetaObject::invokeMethod(box, "toggled");
+    ASSERT_TRUE(ViewModel().Settings()->LoadStoredScansAtStart());
+    settings.close();
+    CloseWindow();
+
+    OpenWindow();
+    // Every frame that could be read was stored; the one cut short never was.
+    const int stored = WindowFrames::Count - 1;
+    EXPECT_TRUE(WaitFor([&] { return ViewModel().Frames()->FrameCount() == stored; }))
+        << ViewModel().Frames()->FrameCount() << " frames: " << ViewModel().StatusBar()->Status().toStdString();
+    EXPECT_EQ(ViewModel().StatusBar()->Status(),
+              QStringLiteral("Showing %1 stored frames from the database - no files were read.").arg(stored));
+}
+
 TEST_F(SettingsWindowTest, TheMenuOpensTheSettingsAndItsNightMarkFollowsTheSavedSetting) {
     Click(Item(QStringLiteral("AppMenuButton")));
     QQuickItem* night = Item(QStringLiteral("NightVisionMenuItem"));

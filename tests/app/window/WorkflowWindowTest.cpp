@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "ClickPoint.h"
+
 #include "colour/HaBlendOptions.h"
 #include "colour/NarrowbandCombineOptions.h"
 #include "common/NumberCulture.h"
@@ -29,6 +31,8 @@
 #include <QQmlProperty>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <cmath>
 #include <filesystem>
@@ -461,6 +465,14 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
         QTest::qWait(10);
         for (const char* name : c.Shown) EXPECT_TRUE(Shown(Named(QString::fromLatin1(name)))) << name;
         for (const char* name : c.Hidden) EXPECT_FALSE(Shown(Named(QString::fromLatin1(name)))) << name;
+        // The step's long rows keep to the panel, inside the window.
+        QQuickItem* panel = Named(QStringLiteral("StepPanel"));
+        const double right = panel->mapToScene(QPointF(panel->width(), 0)).x();
+        EXPECT_LE(right, m_window->contentItem()->width() + 0.5);
+        for (const char* name : c.Shown) {
+            QQuickItem* row = Named(QString::fromLatin1(name));
+            EXPECT_LE(halvorn::testing::ClickPoint(*row, QPointF(row->width(), 0)).x(), right + 0.5) << name;
+        }
     }
     EXPECT_EQ(m_model->Writes(), 0);
     // The stitch step was chosen last.
@@ -596,6 +608,195 @@ TEST_F(WorkflowWindowTest, TheStitchStepsFineTuneButtonOpensTheStitcherOverItsMo
     EXPECT_EQ(model.SelectedItem()->Flow().Node("stitch").Revision, revision + 1);
     EXPECT_FALSE(opener->FineTune().IsOpen());
     ASSERT_TRUE(WaitFor([&] { return opener->Window() == nullptr; }));
+}
+
+// Over the graph: the chosen workflow's title and what the cards' colours say; "Save…" proposes the title as the
+// file's name.
+TEST_F(WorkflowWindowTest, TheHeaderNamesTheChosenWorkflowAndExplainsTheColours) {
+    Open(m_parts.Setup(2));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("WorkflowHeaderTitle"))), QStringLiteral("Workflow 0"));
+    EXPECT_TRUE(Shown(Named(QStringLiteral("WorkflowLegendText"))));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("WorkflowLegendText"))),
+              QStringLiteral("Click a step for its settings. Blue: from your frames · purple: RC-Astro, StarNet2, "
+                             "DeepSNR · teal: Veldrin · green: the editor."));
+    const QList<QQuickItem*> entries = AllNamed(QStringLiteral("WorkflowListItem"));
+    ASSERT_EQ(entries.size(), 2);
+    Press(entries[1]);
+    ASSERT_TRUE(WaitFor([&] { return TextOf(Named(QStringLiteral("WorkflowHeaderTitle"))) == QStringLiteral("Workflow 1"); }));
+
+    Press(Named(QStringLiteral("SaveSettingsButton")));
+    QObject* dialog = m_window->findChild<QObject*>(QStringLiteral("WorkflowSaveDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return dialog->property("visible").toBool(); }));
+    EXPECT_EQ(dialog->property("selectedFile").toUrl().fileName(), QStringLiteral("Workflow_1.vdflow"));
+    QMetaObject::invokeMethod(dialog, "close");
+}
+
+// On a graph larger than its room the running step's card is scrolled into view, wherever it lies.
+TEST_F(WorkflowWindowTest, TheGraphScrollsTheRunningStepIntoView) {
+    WorkflowSetup setup = m_parts.Setup();
+    halvorn::Workflow& flow = *setup.Workflows[0];
+    std::string from = "scale";
+    for (int i = 0; i < 60; ++i) {
+        WorkNode node;
+        node.Id = "step" + std::to_string(i);
+        node.Title = "Step " + std::to_string(i);
+        node.Kind = NodeKind::Process;
+        node.SetInput("in", Edge{.From = from, .Port = "main"});
+        node.Run = [](NodeRun&, const StepOptions&) {
+            return PictureMap{{"main", WorkPicture::Of("main", {std::vector<float>(16, 0.5f)}, 4, 4, false)}};
+        };
+        from = node.Id;
+        flow.Nodes.insert(flow.Nodes.end() - 1, std::move(node));
+    }
+    flow.Node("result").SetInput("in", Edge{.From = from, .Port = "main"});
+    Open(std::move(setup));
+    QQuickItem* scroll = Named(QStringLiteral("WorkflowGraph"));
+    ASSERT_NE(scroll, nullptr);
+    const auto inView = [&](const QString& title) {
+        for (QQuickItem* card : AllNamed(QStringLiteral("WorkflowCard"))) {
+            if (TextOf(card) == title) {
+                const QRectF box = card->mapRectToItem(scroll, QRectF(0, 0, card->width(), card->height()));
+                return QRectF(0, 0, scroll->width(), scroll->height()).contains(box);
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return inView(QStringLiteral("Scale it")); }));
+    EXPECT_FALSE(inView(QStringLiteral("Result"))) << "the graph is larger than its room";
+    m_parts.Hold("result");
+    Press(Named(QStringLiteral("RunAllButton")));
+    ASSERT_TRUE(WaitFor([this] { return m_parts.Started("result"); }));
+    EXPECT_TRUE(WaitFor([&] { return inView(QStringLiteral("Result")); })) << "the running step is in view";
+    m_parts.Release();
+    ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
+}
+
+// The brightest pixel of a grabbed control: a label's, on these dark faces.
+int Brightest(const QImage& part) {
+    int brightest = 0;
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+            brightest = std::max(brightest, qGray(part.pixel(x, y)));
+        }
+    }
+    return brightest;
+}
+
+// The buttons, sliders, choice and text boxes under the root that are not the kit's (a kit control's own parts are
+// its business), one line of their joined names.
+std::string ControlsNotOfTheKit(QQuickItem* root) {
+    static const QStringList kit{"VButton", "SegToggle", "VCheckBox", "VSlider", "VComboBox", "VTextField"};
+    QStringList found;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        const QString type = QString::fromLatin1(item->metaObject()->className());
+        const bool control = item->inherits("QQuickAbstractButton") || item->inherits("QQuickSlider") ||
+                             item->inherits("QQuickComboBox") || item->inherits("QQuickTextField");
+        // List rows and the graph's cards (bare buttons that draw themselves and are never off) are their views'.
+        const bool row = item->inherits("QQuickItemDelegate") || item->inherits("QQuickMenuItem") ||
+                         type.startsWith(QStringLiteral("AbstractButton_QML"));
+        const bool ours = std::ranges::any_of(kit, [&](const QString& name) { return type.startsWith(name + "_QML"); });
+        if (control && !row && !ours) {
+            found << type + " " + item->objectName();
+        }
+        if (!(control && ours)) {
+            for (QQuickItem* child : item->childItems()) walk(child);
+        }
+    };
+    walk(root);
+    return found.join(QStringLiteral(", ")).toStdString();
+}
+
+// Every item of that name under the root that is shown, in the item tree's order.
+QList<QQuickItem*> ShownIn(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == name && item->isVisible()) found << item;
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return found;
+}
+
+// Every control of the workflow window is one of the kit's, so a disabled one looks disabled the one way;
+// "Open in the editor" on a result gone stale is on, and runs the stale steps first.
+TEST_F(WorkflowWindowTest, ADisabledControlLooksDisabledAndAStaleResultOpensAfterItsStepsRun) {
+    const auto held = OpenerOverAResult();
+    WorkflowOpener& opener = *held;
+    QQuickWindow* window = opener.Window();
+    WorkflowViewModel* model = opener.Model();
+    EXPECT_EQ(ControlsNotOfTheKit(window->contentItem()), "");
+
+    QQuickItem* button = FindIn(window->contentItem(), QStringLiteral("OpenEditorButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->isEnabled()) << "nothing has run";
+    const auto brightest = [&] {
+        QCoreApplication::processEvents();
+        return Brightest(Part(window->grabWindow(), *button));
+    };
+    const int disabled = brightest();
+    model->RunAll();
+    ASSERT_TRUE(WaitFor([&] { return !model->Busy(); }));
+    ASSERT_TRUE(button->isEnabled());
+    // The colours change over 120 ms.
+    EXPECT_TRUE(WaitFor([&] { return brightest() - disabled > 80; }))
+        << "disabled " << disabled << ", enabled " << brightest();
+    // The first result is held, so that one made again cannot take its place in memory.
+    const std::shared_ptr<WorkPicture> first = model->ViewOf("result")->Outputs->begin()->second;
+    const void* made = model->ResultStamp();
+
+    // The optional step switched off by its box: the result is stale, the button stays on and runs what is stale.
+    const QList<QQuickItem*> uses = ShownIn(window->contentItem(), QStringLiteral("WorkflowCardUse"));
+    ASSERT_EQ(uses.size(), 1);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*uses[0]));
+    ASSERT_TRUE(WaitFor([&] { return !model->ResultReady(); }));
+    EXPECT_TRUE(button->isEnabled()) << "a stale result opens after its steps run";
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*button));
+    ASSERT_TRUE(WaitFor([&] { return opener.Editor().Window() != nullptr && !model->OpeningEditor(); }))
+        << model->Status().toStdString();
+    EXPECT_TRUE(model->ResultReady());
+    EXPECT_NE(model->ResultStamp(), made) << "the stale result was made again first";
+    const QPointer<QQuickWindow> editorWindow = opener.Editor().Window();
+    const QPointer<EditorWindowController> controller = opener.Editor().Controller();
+    window->close();
+    EXPECT_TRUE(WaitFor([&] { return editorWindow.isNull() && controller.isNull(); }));
+}
+
+// The mosaic window's controls are the kit's too.
+TEST_F(WorkflowWindowTest, TheMosaicWindowsControlsAreTheKits) {
+    ASSERT_TRUE(Mosaic().Open({}, std::nullopt));
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().Window() != nullptr; }));
+    EXPECT_EQ(ControlsNotOfTheKit(Mosaic().Window()->contentItem()), "");
+    Mosaic().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+// Paused before a step, the carousel holds that step in its middle, numbered as its card on the graph.
+TEST_F(WorkflowWindowTest, TheCarouselFollowsTheRunAndNumbersItsStepsAsTheGraph) {
+    WorkflowSetup setup = m_parts.Setup();
+    setup.Workflows[0]->Node("scale").PauseBefore = true;
+    Open(std::move(setup));
+    Press(Named(QStringLiteral("RunAllButton")));
+    ASSERT_TRUE(WaitFor([this] { return m_model->Paused(); }));
+    // The cards slide to their places.
+    const auto middle = [&] {
+        for (QQuickItem* card : AllNamed(QStringLiteral("CarouselCard"))) {
+            if (card->scale() == 1 && std::abs(card->x() - (Named(QStringLiteral("RunCarousel"))->width() - card->width()) / 2) < 1) {
+                return TextOf(card);
+            }
+        }
+        return QString();
+    };
+    EXPECT_TRUE(WaitFor([&] { return middle() == QStringLiteral("Scale it"); })) << "the step the run waits at";
+    const QList<QQuickItem*> headers = AllNamed(QStringLiteral("CarouselCardHeader"));
+    ASSERT_EQ(headers.size(), 3);
+    const QList<QQuickItem*> numbers = AllNamed(QStringLiteral("WorkflowCardNumberText"));
+    ASSERT_EQ(numbers.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(TextOf(headers[i]), QStringLiteral("STEP %1 OF 3").arg(TextOf(numbers[i])));
+    }
+    Press(Named(QStringLiteral("ContinueButton")));
+    ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
 }
 
 } // namespace

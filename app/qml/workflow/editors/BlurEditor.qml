@@ -13,6 +13,7 @@ ColumnLayout {
 
     SectionLabel { text: "SETTINGS" }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "BlurCorrectOnlyCheck"
         text: "Correct only, no sharpening"
         checked: editor.viewModel.BlurCorrectOnly
@@ -31,6 +32,7 @@ ColumnLayout {
             from: -0.5; to: 0.5; format: "+0.00;-0.00;0"
         }
         VCheckBox {
+            Layout.fillWidth: true
             objectName: "BlurAutoCheck"
             text: "Find the blur from the stars"
             checked: editor.viewModel.BlurAuto

@@ -38,6 +38,7 @@ ColumnLayout {
         label: "White ref"; tip: "Reference spectrum that defines neutral white (R = G = B)"
     }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "SpccNeutralizeBackgroundCheck"
         text: "Neutralize sky background"
         checked: editor.viewModel.SpccNeutralizeBackground

@@ -57,7 +57,7 @@ ColumnLayout {
             ToolTip.text: "Rotate the crop box (double-click the slider to reset to 0°; hold Shift while dragging on the canvas to snap by 15°)"
             HoverHandler { id: rotationHover }
         }
-        Slider {
+        VSlider {
             objectName: "CropRotationSlider"
             from: -180
             to: 180

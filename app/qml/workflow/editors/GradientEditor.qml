@@ -35,6 +35,7 @@ ColumnLayout {
         from: 1; to: editor.viewModel.GradientDegreeMax; step: 1; format: "0"
     }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "GradientLocalCheck"
         visible: editor.viewModel.GradientIsBuiltIn
         text: "Follow local changes"
@@ -50,6 +51,7 @@ ColumnLayout {
         to: 5; format: "0.0"
     }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "GradientDivideCheck"
         text: "Divide instead of subtract"
         checked: editor.viewModel.GradientDivide
@@ -58,6 +60,7 @@ ColumnLayout {
         ToolTip.text: "For vignetting and flat-field errors. Light pollution is subtracted"
     }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "GradientAutoSkipCheck"
         text: "Auto-skip when filled with nebulosity / dust"
         checked: editor.viewModel.GradientAutoSkip

@@ -52,6 +52,7 @@ ColumnLayout {
         tip: "Width of the smooth cosine feather ramp from each panel's clean interior edge"
     }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "MosaicFlattenPanelsCheck"
         text: "Remove sky gradient on each panel before stitching"
         checked: editor.viewModel.MosaicFlattenPanels
@@ -88,6 +89,7 @@ ColumnLayout {
             tip: "GraXpert AI smoothing across each panel"
         }
         VCheckBox {
+            Layout.fillWidth: true
             objectName: "MosaicPanelGradLocalCheck"
             visible: editor.viewModel.MosaicPanelGradIsBuiltIn
             text: "Follow local panel changes"
@@ -97,6 +99,7 @@ ColumnLayout {
             ToolTip.text: "Also removes localized per-panel sky domes or corner glow that a low-degree polynomial misses"
         }
         VCheckBox {
+            Layout.fillWidth: true
             objectName: "MosaicPanelGradDivideCheck"
             text: "Divide (vignetting / flat-field error)"
             checked: editor.viewModel.MosaicPanelGradDivide
@@ -106,6 +109,7 @@ ColumnLayout {
         }
     }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "MosaicEqualizeCheck"
         text: "Photometric linear fit & overlap equalization"
         checked: editor.viewModel.MosaicEqualize
@@ -114,6 +118,7 @@ ColumnLayout {
         ToolTip.text: "Measures sky background differences strictly where panels overlap, removing inter-night step edges without touching nebulosity"
     }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "MosaicMultiBandCheck"
         text: "Star-free multi-band background blending"
         checked: editor.viewModel.MosaicMultiBand
@@ -122,6 +127,7 @@ ColumnLayout {
         ToolTip.text: "Blends the star-free background envelope over a wider zone while keeping stars razor-sharp across seams"
     }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "MosaicEqualizeFramesCheck"
         text: "Match best frame count across panels (equalize SNR)"
         checked: editor.viewModel.MosaicEqualizeFrames
@@ -130,7 +136,7 @@ ColumnLayout {
         ToolTip.text: "Stacks the same number of sharpest good frames (the minimum across panels for that filter) so all panels have matching noise grain and star tightness"
     }
     // A stitched mosaic of this step opens in the stitcher, where each panel is trimmed live.
-    Button {
+    VButton {
         objectName: "FineTuneButton"
         Layout.fillWidth: true
         Layout.topMargin: 4

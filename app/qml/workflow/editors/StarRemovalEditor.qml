@@ -13,6 +13,7 @@ ColumnLayout {
 
     SectionLabel { text: "SETTINGS" }
     VCheckBox {
+        Layout.fillWidth: true
         objectName: "StarUnscreenCheck"
         text: "Unscreen the stars"
         enabled: editor.viewModel.CanUnscreen

@@ -14,6 +14,9 @@
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StoredStackPreview.h"
 #include "viewmodels/stack/StoredStacks.h"
+#include "viewmodels/menu/MenuModel.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -137,9 +140,71 @@ protected:
                             .Entries = m_entries,
                             .ShowCard = [this](const RecentStackCard& card) { m_stored.ShowEntry(card.Entry); },
                             .KeptRecentStacks = [] { return 12; },
-                            .PreviewFolder = m_dir / "stack-previews"}};
+                            .PreviewFolder = m_dir / "stack-previews",
+                            .OpenInEditor = [this](const QString& path) { m_edited.push_back(path); },
+                            .ShowFolder = [this](const QString& folder) { m_folders.push_back(folder); },
+                            .FilterColour = [](const QString& filter) -> std::optional<QColor> {
+                                if (filter == QStringLiteral("L")) return QColor(QStringLiteral("#d0d0d0"));
+                                return std::nullopt;
+                            }}};
     sys_seconds m_now = floor<seconds>(system_clock::now());
+    QStringList m_edited;
+    QStringList m_folders;
 };
+
+// The card's menu shows the stack, opens its file in the editor and shows its folder.
+TEST_F(LibraryPanelTest, TheCardsMenuShowsOpensInTheEditorAndShowsTheFolder) {
+    const fs::path path = Store("menu.fits", "M 94", true, 10);
+    m_library.OpenView();
+    m_services.Settle();
+    ASSERT_EQ(m_library.Shown().size(), 1u);
+    EXPECT_TRUE(m_library.StackMenuItems(1).empty());
+    EXPECT_EQ(m_library.StackMenu(-1), nullptr);
+    MenuModel* menu = m_library.StackMenu(0);
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const MenuItem& item : menu->Items()) texts << item.Text;
+    EXPECT_EQ(texts, (QStringList{"Show", "Open in the editor", "Show folder"}));
+
+    const QSignalSpy shown(&m_library, &LibraryPanel::StackShown);
+    ASSERT_TRUE(menu->Trigger(menu->IndexOf(QStringLiteral("Show"))));
+    m_services.Settle();
+    EXPECT_EQ(shown.count(), 1) << "the view gives way to the stack";
+    EXPECT_EQ(m_shown.ShownStackKey().toStdString(), "menu.fits");
+    menu = m_library.StackMenu(0);
+    ASSERT_TRUE(menu->Trigger(menu->IndexOf(QStringLiteral("Open in the editor"))));
+    EXPECT_EQ(m_edited, QStringList{QString::fromStdString(path.string())});
+    ASSERT_TRUE(menu->Trigger(menu->IndexOf(QStringLiteral("Show folder"))));
+    EXPECT_EQ(m_folders, QStringList{QString::fromStdString(m_dir.Path().string())});
+    m_library.ShowStack(0);
+    EXPECT_EQ(shown.count(), 2) << "a click gives way too";
+}
+
+// Until its thumbnail comes, a card says it is being made; a stack that gives none says so. A known filter
+// brings its colour.
+TEST_F(LibraryPanelTest, ACardSaysItsPreviewIsBeingMadeAndBringsItsFiltersColour) {
+    Store("good.fits", "M 94", true, 10);
+    Store("broken.fits", "M 94", false, 20);
+    std::ofstream(m_dir / "broken.fits", std::ios::trunc) << "not a FITS file";
+    m_library.OpenView();
+    m_services.RunBackground(); // the listing only
+    m_services.RunPosted();
+    QVariantList cards = m_library.LibraryStacksList();
+    ASSERT_EQ(cards.size(), 2);
+    for (const QVariant& card : cards) {
+        EXPECT_EQ(card.toMap()["PreviewText"].toString(), QString::fromUtf8(LibraryPanel::MakingPreviewText));
+    }
+    m_services.Settle();
+    cards = m_library.LibraryStacksList();
+    const QVariantMap good = cards[0].toMap();
+    const QVariantMap broken = cards[1].toMap();
+    EXPECT_TRUE(good["HasThumbnail"].toBool());
+    EXPECT_EQ(good["PreviewText"].toString(), QString());
+    EXPECT_FALSE(broken["HasThumbnail"].toBool());
+    EXPECT_EQ(broken["PreviewText"].toString(), QString::fromUtf8(LibraryPanel::NoPreviewText));
+    EXPECT_TRUE(good["HasFilterColour"].toBool());
+    EXPECT_EQ(good["FilterColour"].value<QColor>(), QColor(QStringLiteral("#d0d0d0")));
+}
 
 TEST_F(LibraryPanelTest, FiltersSearchesAndNotesTheStoredStacks) {
     for (int i = 0; i < 3; ++i) {

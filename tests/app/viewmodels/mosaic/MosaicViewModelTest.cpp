@@ -204,9 +204,13 @@ TEST_F(MosaicViewModelTest, RepeatsAndRemovalsKeepTheRowsAndDropTheResult) {
     EXPECT_EQ(model->PanelCount(), 1);
     EXPECT_EQ(model->Panels()[0].Panel->Path, m_b);
     EXPECT_THAT(model->LayoutSummary().toStdString(), StartsWith("1 panel · "));
+    model->Stitch();
+    m_services.Settle();
+    ASSERT_FALSE(model->Status().isEmpty());
     model->ClearPanels();
     EXPECT_EQ(model->PanelCount(), 0);
     EXPECT_EQ(model->LayoutSummary(), QStringLiteral("No panels loaded yet."));
+    EXPECT_EQ(model->Status(), QString()) << "nothing is said of the panels gone";
 }
 
 TEST_F(MosaicViewModelTest, ARecipeIsStitchedAgainOrNamesItsMissingPanels) {

@@ -134,6 +134,23 @@ TEST_F(StorePanelTest, StoredFramesAreShownWithoutReadingAFile) {
     EXPECT_FALSE(m_isError);
 }
 
+// "Load every stored scan at start": on, the start shows every stored frame, from every folder; off, nothing.
+TEST_F(StorePanelTest, TheStartLoadsEveryStoredScanOnlyWhenAsked) {
+    ASSERT_NE(m_cache, nullptr);
+    Store("a.fits", true);
+    Store("b.fits", true);
+    const auto panel = Make(m_cache.get());
+    panel->LoadAtStart();
+    m_services.Settle();
+    EXPECT_EQ(m_cleared, 0) << "off: the list stays as it is";
+    EXPECT_TRUE(m_shown.empty());
+    m_settings.LoadStoredScansAtStart = true;
+    panel->LoadAtStart();
+    m_services.Settle();
+    EXPECT_EQ(m_shown.size(), 2u);
+    EXPECT_EQ(m_status, "Showing 2 stored frames from the database - no files were read.");
+}
+
 TEST_F(StorePanelTest, ALoadThatFindsNothingOrComesTooLateShowsNothing) {
     ASSERT_NE(m_cache, nullptr);
     Store("a.fits", true);

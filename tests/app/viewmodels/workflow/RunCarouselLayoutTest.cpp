@@ -1,9 +1,11 @@
 #include "viewmodels/workflow/RunCarouselLayout.h"
 
 #include "CountingWorkflow.h"
+#include "viewmodels/workflow/WorkflowGraphLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,12 +65,41 @@ TEST_F(RunCarouselLayoutTest, ASwitchedOffStepHasNoCardAndTheMiddleStaysWhenNoth
     auto cards = m_layout.Update(*m_workflow, m_views, 0, false, "Step two: other", 5s);
     ASSERT_EQ(cards.size(), 4u);
     EXPECT_EQ(cards[1].Id, "two");
-    EXPECT_EQ(cards[1].Header, "STEP 2 OF 4");
+    EXPECT_EQ(cards[1].Header, "STEP 3 OF 5") << "numbered as the graph numbers it";
     EXPECT_EQ(cards[1].StateText, "Running · 0:05");
     EXPECT_EQ(cards[1].Offset, 0);
     m_views[2].State = NodeState::NotRun;
     cards = m_layout.Update(*m_workflow, m_views, 0, false, "", 0s);
     EXPECT_EQ(cards[1].Offset, 0) << "the middle keeps the last running step";
+}
+
+// At a pause nothing runs: the step the run waits at stands in the middle, not the last one that ran.
+TEST_F(RunCarouselLayoutTest, AtAPauseThePausedStepStandsInTheMiddle) {
+    m_layout.Update(*m_workflow, m_views, 0, false, "", 0s);
+    m_views[2].State = NodeState::Done;
+    auto cards = m_layout.Update(*m_workflow, m_views, 0, false, "", 0s, "result");
+    EXPECT_EQ(cards[4].Offset, 0);
+    EXPECT_EQ(cards[4].Header, "STEP 5 OF 5");
+    cards = m_layout.Update(*m_workflow, m_views, 0, false, "", 0s);
+    EXPECT_EQ(cards[4].Offset, 0) << "the middle stays once the pause is answered";
+    m_views[1].State = NodeState::Running;
+    cards = m_layout.Update(*m_workflow, m_views, 0, false, "", 0s, "result");
+    EXPECT_EQ(cards[1].Offset, 0) << "a running step comes first";
+}
+
+// The graph's badges and the carousel's headers count the same steps the same way.
+TEST_F(RunCarouselLayoutTest, TheCarouselNumbersTheStepsAsTheGraphDoes) {
+    m_workflow->Node("scale").Optional = true;
+    m_views[1].Enabled = false;
+    const auto cards = m_layout.Update(*m_workflow, m_views, 0, false, "", 0s);
+    const WorkflowGraphLayout graph = WorkflowGraphLayout::Of(*m_workflow, m_views, "", 0, 0);
+    ASSERT_EQ(graph.Cards.size(), 5u);
+    ASSERT_EQ(cards.size(), 4u);
+    for (const RunCarouselLayout::Card& card : cards) {
+        const auto shown = std::ranges::find_if(graph.Cards, [&](const auto& c) { return c.Representative == card.Id; });
+        ASSERT_NE(shown, graph.Cards.end());
+        EXPECT_EQ(card.Header, "STEP " + shown->Number + " OF 5") << card.Id;
+    }
 }
 
 TEST(RunCarouselPlaceTest, ACardFourStepsAwayIsHiddenAtTheBack) {

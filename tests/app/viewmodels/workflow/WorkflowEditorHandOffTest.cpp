@@ -158,6 +158,28 @@ TEST_F(WorkflowEditorHandOffTest, WithItsEditorOpenItOnlyRaisesItAndSaysWhenTheR
     EXPECT_EQ(m_editor.Opened.size(), 2u) << "once closed, the new result opens";
 }
 
+// A result made before and gone stale keeps the button on: the click runs the stale steps, then opens the new
+// result.
+TEST_F(WorkflowEditorHandOffTest, AStaleResultRunsItsStaleStepsThenOpens) {
+    Make();
+    ASSERT_TRUE(RunToTheResult());
+    // The first result is held, so that one made again cannot take its place in memory.
+    const std::shared_ptr<WorkPicture> first = m_model->ViewOf("result")->Outputs->begin()->second;
+    const void* made = m_model->ResultStamp();
+    m_model->Items()[0].Flow().Node("stars").Options = StepOptions::Of(StarStretchOptions{.Brightness = 0.3});
+    m_model->Changed();
+    ASSERT_FALSE(m_model->ResultReady());
+    EXPECT_TRUE(m_model->CanOpenEditor()) << "the stale steps run first";
+    m_handOff->OnOpenEditor();
+    EXPECT_FALSE(m_model->CanOpenEditor()) << "off while it runs and opens";
+    ASSERT_TRUE(UntilAsked());
+    ASSERT_EQ(m_editor.Opened.size(), 1u);
+    EXPECT_TRUE(m_model->ResultReady());
+    EXPECT_NE(m_model->ResultStamp(), made) << "the result was made again";
+    m_editor.Answer(true);
+    EXPECT_EQ(m_model->Status(), QString::fromUtf8(WorkflowEditorHandOff::OpenText));
+}
+
 TEST_F(WorkflowEditorHandOffTest, AnOpeningThatFailedLeavesTheButtonForAnotherTry) {
     Make();
     ASSERT_TRUE(RunToTheResult());

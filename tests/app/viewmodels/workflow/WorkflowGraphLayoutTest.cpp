@@ -70,6 +70,7 @@ TEST(WorkflowGraphLayout, StepsStandByLevelAndVariantsShareACard) {
     EXPECT_DOUBLE_EQ(layout.Height, 3 * 92 + 2 * 36 + 68);
     EXPECT_TRUE(layout.LaneRects.empty());
     EXPECT_EQ(layout.FocusStepId, "goiii");
+    EXPECT_EQ(layout.FocusCard, layout.Cards[2].Box) << "the card of the chosen member";
     // The result's reference link skips a level: routed down the lane's right side.
     const Layout::Edge& reference = layout.Edges.back();
     EXPECT_TRUE(reference.Reference);
@@ -80,6 +81,26 @@ TEST(WorkflowGraphLayout, StepsStandByLevelAndVariantsShareACard) {
     EXPECT_EQ((*reference.Route)[5], (Layout::Point{116, 288}));
     EXPECT_FALSE(layout.Edges.front().Route.has_value()) << "the next level: a direct curve";
     EXPECT_EQ(layout.Edges.front().Port, "");
+}
+
+// The running step is the focus, wherever the selection is; the window scrolls its card into view.
+TEST(WorkflowGraphLayout, TheFocusCardIsTheRunningStepsElseTheChosenOnes) {
+    CountingWorkflow parts;
+    const auto workflow = parts.Make("flow", "Flow");
+    std::vector<StepView> views = StepView::AllOf(*workflow);
+    Layout layout = Layout::Of(*workflow, views, "load", 0, 0);
+    EXPECT_EQ(layout.FocusStepId, "load");
+    EXPECT_EQ(layout.FocusCard, (Layout::Rect{16, 34, 200, 92}));
+    views[2].State = NodeState::Running;
+    layout = Layout::Of(*workflow, views, "load", 0, 0);
+    EXPECT_EQ(layout.FocusStepId, "result");
+    EXPECT_EQ(layout.FocusCard, (Layout::Rect{16, 290, 200, 92}));
+    layout = Layout::Of(*workflow, StepView::AllOf(*workflow), "load", 0, 0, "scale");
+    EXPECT_EQ(layout.FocusStepId, "scale") << "between two steps a run stays at the last";
+    EXPECT_EQ(layout.FocusCard, (Layout::Rect{16, 162, 200, 92}));
+    layout = Layout::Of(*workflow, StepView::AllOf(*workflow), "", 0, 0);
+    EXPECT_EQ(layout.FocusStepId, "");
+    EXPECT_FALSE(layout.FocusCard.has_value()) << "nothing chosen, nothing running";
 }
 
 } // namespace

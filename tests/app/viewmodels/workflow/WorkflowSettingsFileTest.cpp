@@ -4,6 +4,7 @@
 #include "colour/HaBlendOptions.h"
 #include "common/NumberCulture.h"
 
+#include <QSignalSpy>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -55,6 +56,19 @@ protected:
     CountingWorkflow m_parts;
     std::unique_ptr<WorkflowViewModel> m_model;
 };
+
+// "Save…" proposes the chosen workflow's title with its blanks and "+" made "_"; the header shows the title.
+TEST_F(WorkflowSettingsFileTest, SaveProposesTheChosenWorkflowsTitleAsTheFileName) {
+    EXPECT_EQ(m_model->ChosenTitle(), QStringLiteral("Workflow 0"));
+    EXPECT_EQ(m_model->SettingsFileName(), QStringLiteral("Workflow_0.vdflow"));
+    const QSignalSpy changed(m_model.get(), &WorkflowViewModel::SelectedItemChanged);
+    Flow(1).Title = "LRGB: M 31 + RGB stars";
+    m_model->SelectIndex(1);
+    EXPECT_EQ(changed.count(), 1) << "the header and the proposed name follow the choice";
+    EXPECT_EQ(m_model->ChosenTitle(), QStringLiteral("LRGB: M 31 + RGB stars"));
+    EXPECT_EQ(m_model->SettingsFileName(), QStringLiteral("LRGB:_M_31___RGB_stars.vdflow"))
+        << "three underscores for \" + \", other characters left to the dialog";
+}
 
 TEST_F(WorkflowSettingsFileTest, ASavedFileLoadsBackIntoItsWorkflowFromAnother) {
     m_model->SelectIndex(1);
