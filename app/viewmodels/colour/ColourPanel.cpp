@@ -47,6 +47,7 @@ ColourPanel::~ColourPanel() {
 }
 
 void ColourPanel::Shutdown() {
+    m_closing->store(true);
     if (m_run) {
         m_run->Cancel();
     }
