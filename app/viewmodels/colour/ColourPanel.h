@@ -132,6 +132,8 @@ private:
     // Another picture offered to the editor for its stars: made on the UI thread when the editor asks, without
     // showing it, and read back from its stored file on the editor's thread.
     StarsChoice StarsChoiceOf(const ColourPictureOption& option);
+    // Makes the option of that index among these, with every frame or with red, green and blue matched in depth.
+    void MakeOf(const std::vector<ColourPictureOption>& options, int index, bool allFrames, bool matchSnr);
 
     Needs m_needs;
     bool m_hasColourOptions = false;

@@ -61,14 +61,7 @@ void ColourPanel::AddMenuSection(MenuBuilder& menu, const std::vector<SessionGro
                        }
                        live.push_back(session.data());
                    }
-                   const std::vector<ColourPictureOption> options = ColourOptionsOf(live);
-                   if (index < 0 || static_cast<std::size_t>(index) >= options.size()) {
-                       return;
-                   }
-                   ColourPictureOption option = options[static_cast<std::size_t>(index)];
-                   option.AllFrames = allFrames;
-                   option.MatchRgbSnr = matchSnr;
-                   MakeColourPicture(option);
+                   MakeOf(ColourOptionsOf(live), index, allFrames, matchSnr);
                });
 }
 

@@ -69,11 +69,11 @@ signals:
 private:
     void ApplyHeaderFilter();
 
-    CommandCache m_commands;
-    LatestWins<std::vector<HeaderCard>> m_headerRead;
     // The header shown: the selected frame's, else the stored file of the stack on screen; none without either.
     std::optional<Frame> Source() const;
 
+    CommandCache m_commands;
+    LatestWins<std::vector<HeaderCard>> m_headerRead;
     std::optional<Frame> m_frame;
     std::optional<Frame> m_stack;
     bool m_headerOpen = false;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace halvorn::app {
 
@@ -529,7 +530,10 @@ void PreviewPanel::FollowShownStack() {
 
 void PreviewPanel::UpdateHistogramForPicture() {
     if (const QImage stack = m_needs.ShownStackPicture ? m_needs.ShownStackPicture() : QImage(); !stack.isNull()) {
-        m_histogram = PictureHistogram(stack);
+        if (std::exchange(m_stackHistogramKey, stack.cacheKey()) != stack.cacheKey() || !m_stackHistogram) {
+            m_stackHistogram = PictureHistogram(stack);
+        }
+        m_histogram = m_stackHistogram;
     } else if (m_histogram && m_histogram->IsPicture) {
         m_histogram = m_kept ? m_kept->Histogram : std::nullopt;
     }

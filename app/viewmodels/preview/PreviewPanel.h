@@ -332,6 +332,9 @@ private:
     QImage m_starProfile;
     QString m_starProfileCaption;
     std::optional<HistogramData> m_histogram;
+    // The histogram of the stack on screen, kept for its picture's cache key: it is counted once per picture.
+    std::optional<HistogramData> m_stackHistogram;
+    qint64 m_stackHistogramKey = 0;
     std::vector<RegionTile> m_regionTiles;
     std::optional<FwhmMap> m_fieldMap;
     QString m_opticsCaption;

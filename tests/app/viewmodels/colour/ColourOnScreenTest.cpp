@@ -2,6 +2,7 @@
 
 #include "ColourRunFixture.h"
 #include "pictures/FitsReader.h"
+#include "support/Eventually.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/menu/MenuModel.h"
@@ -20,7 +21,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace halvorn::app {
 namespace {
@@ -147,6 +150,44 @@ TEST_F(ColourOnScreenTest, TheEditorGetsThePictureWithItsStacksAsInputs) {
     }
     // Every frame grades good here: the target offers no other version, hence no stars choice.
     EXPECT_TRUE(source->StarsChoices.empty());
+}
+
+// With a rejected frame the picture's other version (all frames) is offered for its stars; asked for from the
+// editor's thread, it is made without taking the screen and read back from its stored file.
+TEST_F(ColourOnScreenTest, TheOtherVersionIsAStarsChoiceMadeWhenTheEditorAsks) {
+    FrameRow* rejected = m_viewModel.Frames()->RowOf(QString::fromStdString(m_first));
+    m_viewModel.Frames()->SetManualVerdict(rejected, "bad");
+    m_services.Settle();
+    Colour().MakeColourPicture(Hoo());
+    m_services.Settle();
+    ASSERT_TRUE(Shown().ShowingColour());
+    std::optional<EditorSource> source;
+    m_viewModel.Edit()->PrepareEditorAsync([&](std::optional<EditorSource> made) { source = std::move(made); });
+    m_services.Settle();
+    ASSERT_TRUE(source.has_value());
+    ASSERT_EQ(source->StarsChoices.size(), 1u);
+    const StarsChoice& choice = source->StarsChoices.front();
+    EXPECT_EQ(choice.Label, "HOO (Ha + OIII) picture \u00b7 all frames");
+    EXPECT_EQ(choice.Detail, "Ha 4 \u00b7 OIII 4");
+    std::vector<std::string> reports;
+    LinearPicture made;
+    std::atomic<bool> returned = false;
+    std::thread editor([&] {
+        made = choice.Make([&](const std::string& text) { reports.push_back(text); }, {});
+        returned = true;
+    });
+    // The editor's thread waits for the run, which belongs to this (the UI) thread.
+    const bool done = halvorn::testing::Eventually([&] {
+        m_services.Settle();
+        return returned.load();
+    });
+    editor.join();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(made.Planes.size(), 3u) << Status();
+    EXPECT_EQ(made.Width, Colour().ShownColour()->Image.Width);
+    EXPECT_EQ(reports.front(), "Making the HOO (Ha + OIII) picture\u2026");
+    EXPECT_FALSE(Colour().ShownColour()->AllFrames) << "the picture on screen stays";
+    EXPECT_TRUE(Colour().LastRun()->Picture->AllFrames);
 }
 
 // A rail line of the target offers its colour picture, which a click makes; the Stacks pop-up lists the picture
