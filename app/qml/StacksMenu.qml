@@ -203,6 +203,39 @@ Flyout {
                 }
             }
         }
+        MenuSeparator {
+            Layout.fillWidth: true
+            visible: menu.list.ColourRows.length > 0
+        }
+        SectionLabel {
+            objectName: "StacksMenuColourHeading"
+            Layout.leftMargin: 10
+            Layout.topMargin: 4
+            Layout.bottomMargin: 4
+            visible: menu.list.ColourRows.length > 0
+            text: "COLOR PICTURES"
+        }
+        Repeater {
+            id: colourRows
+            // A menu entry's own `menu` hides the pop-up's id inside the delegate.
+            readonly property QtObject popup: menu
+            model: menu.list.ColourRows
+            delegate: HintMenuItem {
+                required property var modelData
+                required property int index
+                objectName: "StacksMenuColour"
+                Layout.fillWidth: true
+                text: modelData.Text
+                hint: modelData.Hint
+                ToolTip.visible: hovered
+                ToolTip.text: modelData.Tooltip
+                onClicked: {
+                    const popup = colourRows.popup
+                    popup.list.MakeColour(index)
+                    popup.close()
+                }
+            }
+        }
         VButton {
             objectName: "StacksMenuCompare"
             kind: "menuitem"

@@ -89,8 +89,9 @@ std::vector<ColourPictureBuild::Made> ColourPictureBuild::StackPlans(const Reque
                                   .DarkFlat = PathOf(plan.DarkFlat),
                                   .ExposureSec = plan.Exposure,
                                   .Gpu = request.Gpu};
-        stack.Options.ReferenceIndex = plan.Reference;
-        stack.Options.AutoReference = false;
+        // The reference is chosen as for every night's stack, and the stack made again on the next choice when
+        // too many frames could not be registered to the first.
+        stack.ChooseReference = true;
         stack.Options.RejectOutliers = request.RejectOutliers;
         stack.Options.UseGpu = request.UseGpu;
         stack.Options.BilinearDebayer = request.FullResolution;

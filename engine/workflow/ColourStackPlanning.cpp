@@ -3,7 +3,9 @@
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "measure/FrameResult.h"
+#include "stacking/StackOptions.h"
 #include "workflow/ColourOptions.h"
+#include "workflow/StackReference.h"
 
 #include <algorithm>
 
@@ -15,7 +17,6 @@ constexpr std::size_t FewestFrames = 2;
 constexpr double BytesPerPixel = 48;
 constexpr double UsableMemoryShare = 0.8;
 constexpr double BytesPerGigabyte = 1024.0 * 1024.0 * 1024.0;
-constexpr double ReferenceStarShare = 0.7;
 
 } // namespace
 
@@ -53,24 +54,12 @@ std::vector<const FrameResult*> ColourStackPlanning::FramesToStack(std::vector<c
 }
 
 int ColourStackPlanning::ReferenceIndex(const std::vector<const FrameResult*>& frames) {
-    if (frames.empty()) {
-        return 0;
-    }
-    std::vector<int> stars;
+    std::vector<FrameResult> lights;
+    lights.reserve(frames.size());
     for (const FrameResult* frame : frames) {
-        stars.push_back(frame->NStars);
+        lights.push_back(*frame);
     }
-    std::sort(stars.begin(), stars.end());
-    const double median = stars[stars.size() / 2];
-    int best = -1;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const FrameResult& frame = *frames[i];
-        if (frame.NStars >= ReferenceStarShare * median && frame.StarFwhm() > 0 &&
-            (best < 0 || frame.StarFwhm() < frames[static_cast<std::size_t>(best)]->StarFwhm())) {
-            best = static_cast<int>(i);
-        }
-    }
-    return std::max(best, 0);
+    return StackReference::Choose(lights, StackOptions{}.MinMatches).value_or(0);
 }
 
 } // namespace halvorn

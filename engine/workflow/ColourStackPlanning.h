@@ -32,8 +32,9 @@ void CheckMemory(const std::string& name, const FrameResult& first, std::optiona
 // their order); then ordered by path.
 std::vector<const FrameResult*> FramesToStack(std::vector<const FrameResult*> frames, int cap);
 
-// The reference among frames in path order: the sharpest of those with at least 70 % of the median star count and a
-// measured size (the first on a tie); 0 when none qualifies.
+// The reference among frames in path order, by the rule every stack of a night follows (StackReference, the
+// registration's usual floor of matched stars): a frame the others can register to, the sharpest and roundest of
+// those; 0 when none qualifies.
 int ReferenceIndex(const std::vector<const FrameResult*>& frames);
 
 } // namespace ColourStackPlanning

@@ -47,6 +47,7 @@ ColourPanel::~ColourPanel() {
 }
 
 void ColourPanel::Shutdown() {
+    m_closing->store(true);
     if (m_run) {
         m_run->Cancel();
     }
@@ -126,7 +127,8 @@ void ColourPanel::RunEnded(ColourRun::Ended ended) {
     // The run is still on the call stack: it is let go on the next turn of the event loop.
     m_spent = std::move(m_run);
     m_needs.Run.Runner.Post([this] { m_spent.reset(); });
-    if (ended.Picture && m_needs.Run.Shown.ShowingColour()) {
+    // A picture made for the editor's stars leaves the one on screen as it is.
+    if (ended.Picture && ended.Shown && m_needs.Run.Shown.ShowingColour()) {
         m_shown = std::make_shared<const ColourPicture>(*ended.Picture);
         emit ShownColourChanged();
     }
@@ -218,7 +220,10 @@ QVariantList ColourPanel::MenuEntries(const std::vector<ColourPictureOption>& op
 }
 
 void ColourPanel::MakeColour(int index, bool allFrames, bool matchSnr) {
-    std::vector<ColourPictureOption> options = ColourOptionsForSelected();
+    MakeOf(ColourOptionsForSelected(), index, allFrames, matchSnr);
+}
+
+void ColourPanel::MakeOf(const std::vector<ColourPictureOption>& options, int index, bool allFrames, bool matchSnr) {
     if (index < 0 || static_cast<std::size_t>(index) >= options.size()) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/colour/ColourRun.h"
+#include "viewmodels/editor/EditorSource.h"
 #include "workflow/ColourPicture.h"
 #include "workflow/ColourPictureOption.h"
 
@@ -9,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +72,8 @@ public:
     // The same entries as a section of a menu: a "Color picture" heading and a row per picture, its side buttons on
     // the row; nothing when the target offers none.
     void AddMenuSection(MenuBuilder& menu);
+    // The same for the sessions of a rail line, whatever frame is selected.
+    void AddMenuSection(MenuBuilder& menu, const std::vector<SessionGroup*>& sessions);
     // A colour picture whose every role's stack is stored, and whether it is the one on screen.
     struct ReadyPicture {
         ColourPictureOption Option{};
@@ -93,12 +97,20 @@ public:
     double ColourProgress() const { return m_run ? m_run->Progress() : 0; }
     // The colour picture on screen; none while the screen shows a frame or another stack.
     const ColourPicture* ShownColour() const { return m_shown.get(); }
+    // The same, held for work that outlives the call.
+    std::shared_ptr<const ColourPicture> ShownColourPicture() const { return m_shown; }
     // The name Save suggests for the picture on screen ("NGC_7000_HOO.jpg"); empty without one.
     Q_INVOKABLE QString SuggestedFileName() const;
     // Saves the picture on screen by the path's extension: a picture's (PictureFile: JPEG, JPEG XL, PNG, 16-bit
     // TIFF), else FITS of its linear planes; off the UI thread, through "<path>.part".
     Q_INVOKABLE void SaveColour(const QString& path);
     bool IsSaving() const { return m_saving > 0; }
+    // The editor's source of the picture on screen (its linear planes, the picture layer's own look, fitted at
+    // full resolution, its stacks as inputs, the target's other pictures as stars choices), made by the function
+    // off the UI thread; an empty function without a picture.
+    std::function<EditorSource()> EditorSourceMaker(const std::string& temporary, std::optional<PlateSolution> plate);
+    // The stored stack files a picture is combined from (its palette's sessions, its frame set), each once.
+    std::vector<std::string> ColourStackFiles(const ColourPicture& picture) const;
     QVariantMap PictureMap() const;
     // How the last run ended; none before the first.
     const std::optional<ColourRun::Ended>& LastRun() const { return m_last; }
@@ -117,6 +129,11 @@ signals:
 
 private:
     void RunEnded(ColourRun::Ended ended);
+    // Another picture offered to the editor for its stars: made on the UI thread when the editor asks, without
+    // showing it, and read back from its stored file on the editor's thread.
+    StarsChoice StarsChoiceOf(const ColourPictureOption& option);
+    // Makes the option of that index among these, with every frame or with red, green and blue matched in depth.
+    void MakeOf(const std::vector<ColourPictureOption>& options, int index, bool allFrames, bool matchSnr);
 
     Needs m_needs;
     bool m_hasColourOptions = false;
@@ -126,6 +143,7 @@ private:
     int m_saving = 0;
     std::optional<ColourRun::Ended> m_last;
     int m_runsStarted = 0;
+    std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace halvorn::app

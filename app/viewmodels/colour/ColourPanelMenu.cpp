@@ -1,15 +1,20 @@
 #include "viewmodels/colour/ColourPanel.h"
 
 #include "viewmodels/menu/MenuBuilder.h"
+#include "viewmodels/rail/SessionGroup.h"
+
+#include <QPointer>
 
 #include <utility>
 #include <vector>
 
 namespace halvorn::app {
+namespace {
 
-// Built from ColourMenu's entries, so that a menu and hvvm show the same texts.
-void ColourPanel::AddMenuSection(MenuBuilder& menu) {
-    const QVariantList entries = ColourMenu();
+// A "Color picture" heading and a row per entry, its side buttons on the row; `make` starts the entry of an index
+// with every frame or with red, green and blue matched in depth.
+void AddSection(MenuBuilder& menu, const QVariantList& entries,
+                const std::function<void(int index, bool allFrames, bool matchSnr)>& make) {
     if (entries.isEmpty()) {
         return;
     }
@@ -24,13 +29,40 @@ void ColourPanel::AddMenuSection(MenuBuilder& menu) {
             const bool matchSnr = side.value(QStringLiteral("MatchSnr")).toBool();
             sides.push_back({.Text = side.value(QStringLiteral("Text")).toString(),
                              .ToolTip = side.value(QStringLiteral("Tooltip")).toString(),
-                             .Action = [this, index, allFrames, matchSnr] { MakeColour(index, allFrames, matchSnr); }});
+                             .Action = [make, index, allFrames, matchSnr] { make(index, allFrames, matchSnr); }});
         }
-        menu.Row(entry.value(QStringLiteral("Text")).toString(), [this, index] { MakeColour(index, false, false); },
+        menu.Row(entry.value(QStringLiteral("Text")).toString(), [make, index] { make(index, false, false); },
                  std::move(sides),
-                 {.ToolTip = entry.value(QStringLiteral("Hint")).toString(),
+                 {.Hint = entry.value(QStringLiteral("Hint")).toString(),
+                  .ToolTip = entry.value(QStringLiteral("Tooltip")).toString(),
                   .Enabled = entry.value(QStringLiteral("Enabled")).toBool()});
     }
+}
+
+} // namespace
+
+// Built from ColourMenu's entries, so that a menu and hvvm show the same texts.
+void ColourPanel::AddMenuSection(MenuBuilder& menu) {
+    AddSection(menu, ColourMenu(), [this](int index, bool allFrames, bool matchSnr) {
+        MakeColour(index, allFrames, matchSnr);
+    });
+}
+
+void ColourPanel::AddMenuSection(MenuBuilder& menu, const std::vector<SessionGroup*>& sessions) {
+    const bool enabled = m_run == nullptr && !m_needs.IsBusy();
+    // The options are made again when one is chosen, from the line's sessions while they all still exist.
+    std::vector<QPointer<SessionGroup>> held(sessions.begin(), sessions.end());
+    AddSection(menu, MenuEntries(ColourOptionsOf(sessions), enabled),
+               [this, held = std::move(held)](int index, bool allFrames, bool matchSnr) {
+                   std::vector<SessionGroup*> live;
+                   for (const QPointer<SessionGroup>& session : held) {
+                       if (session.isNull()) {
+                           return;
+                       }
+                       live.push_back(session.data());
+                   }
+                   MakeOf(ColourOptionsOf(live), index, allFrames, matchSnr);
+               });
 }
 
 } // namespace halvorn::app

@@ -457,6 +457,7 @@ void ColourRun::Finish(Outcome<std::shared_ptr<Worked>> outcome) {
                                QStringLiteral(" made for the editor."),
                            false);
         }
+        m_result.Shown = m_request.Show;
         m_result.Picture = std::move(picture);
     }
     End();

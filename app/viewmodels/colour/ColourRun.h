@@ -76,6 +76,7 @@ public:
     // How the run ended, for the panel and for checks from outside.
     struct Ended {
         std::optional<ColourPicture> Picture{};
+        bool Shown = false;       // the picture was put on screen (a picture made for the editor is not)
         std::string StoreKey{};   // "" when the picture was not stored
         std::string StorePath{};
         std::vector<ColourStackPlan> Plans{};

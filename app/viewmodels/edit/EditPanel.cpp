@@ -99,6 +99,10 @@ void EditPanel::PrepareEditorAsync(SourceSink done) {
         done(std::nullopt);
         return;
     }
+    if (SourceMaker colour = m_needs.ShownColour ? m_needs.ShownColour(m_needs.TemporaryDirectory()) : SourceMaker()) {
+        MakeColour(std::move(colour), std::move(done));
+        return;
+    }
     if (const std::optional<ShownStackFile> stack = m_needs.ShownStack()) {
         ReadStack(*stack, std::move(done));
         return;
@@ -128,6 +132,22 @@ void EditPanel::ReadFile(const std::string& path, SourceSink done) {
             --m_reading;
             if (outcome.IsFailed()) {
                 m_needs.Status(QStringLiteral("Could not read ") + name + QStringLiteral(": ") +
+                                   QString::fromStdString(outcome.Error()),
+                               true);
+            }
+            (*sink)(outcome.HasValue() ? std::optional<EditorSource>(std::move(*outcome.Value())) : std::nullopt);
+        });
+}
+
+void EditPanel::MakeColour(SourceMaker make, SourceSink done) {
+    auto sink = std::make_shared<SourceSink>(std::move(done));
+    ++m_reading;
+    m_needs.Runner.Start<std::shared_ptr<EditorSource>>(
+        [make = std::move(make)](std::stop_token) { return std::make_shared<EditorSource>(make()); },
+        [this, sink](Outcome<std::shared_ptr<EditorSource>> outcome) {
+            --m_reading;
+            if (outcome.IsFailed()) {
+                m_needs.Status(QStringLiteral("Could not hand the color picture on: ") +
                                    QString::fromStdString(outcome.Error()),
                                true);
             }

@@ -29,6 +29,7 @@ class EditPanel final : public QObject {
 
 public:
     using SourceSink = std::function<void(std::optional<EditorSource>)>;
+    using SourceMaker = std::function<EditorSource()>;
 
     // What the hand-off reads of the window; the stack side fills its three answers once it shows stacks.
     struct Needs {
@@ -46,6 +47,9 @@ public:
         // The folder for the editor's temporary files: the stack store's, else "Veldrin" in the system's
         // temporary folder (DefaultTemporaryDirectory).
         std::function<std::string()> TemporaryDirectory;
+        // The colour picture on screen as the editor takes it, made off the UI thread; an empty function while
+        // none is on screen.
+        std::function<SourceMaker(const std::string& temporary)> ShownColour{};
     };
 
     explicit EditPanel(Needs needs, QObject* parent = nullptr);
@@ -81,6 +85,7 @@ signals:
 private:
     void ReadFile(const std::string& path, SourceSink done);
     void ReadStack(const ShownStackFile& stack, SourceSink done);
+    void MakeColour(SourceMaker make, SourceSink done);
 
     Needs m_needs;
     bool m_canEdit = false;

@@ -4,6 +4,9 @@
 #include "pictures/FitsReader.h"
 #include "viewmodels/PropertyRule.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace halvorn::app {
 namespace {
 
@@ -21,6 +24,26 @@ HeaderPanel::HeaderPanel(AsyncRunner& runner, QObject* parent)
 void HeaderPanel::ShowFrame(std::optional<Frame> frame) {
     m_frame = std::move(frame);
     RefreshHeader();
+}
+
+void HeaderPanel::ShowStack(std::optional<Frame> stack) {
+    const auto same = [](const Frame& a, const Frame& b) { return a.Path == b.Path && a.Title == b.Title; };
+    if (stack.has_value() == m_stack.has_value() && (!stack || same(*stack, *m_stack))) {
+        return;
+    }
+    m_stack = std::move(stack);
+    RefreshHeader();
+}
+
+std::optional<HeaderPanel::Frame> HeaderPanel::Source() const {
+    if (m_frame) {
+        return Frame{m_frame->Path, m_stack ? m_frame->Title + QString::fromLatin1(StackOnScreen) : m_frame->Title};
+    }
+    std::error_code error;
+    if (m_stack && !m_stack->Path.empty() && std::filesystem::is_regular_file(m_stack->Path, error)) {
+        return m_stack;
+    }
+    return std::nullopt;
 }
 
 void HeaderPanel::SetHeaderOpen(bool open) {
@@ -45,7 +68,8 @@ void HeaderPanel::RefreshHeader() {
     if (!m_headerOpen) {
         return;
     }
-    if (!m_frame) {
+    const std::optional<Frame> source = Source();
+    if (!source) {
         m_headerRead.Cancel();
         m_headerLines.clear();
         m_headerPath.reset();
@@ -53,8 +77,8 @@ void HeaderPanel::RefreshHeader() {
         ApplyHeaderFilter();
         return;
     }
-    const std::string path = m_frame->Path;
-    m_headerTitle = m_frame->Title;
+    const std::string path = source->Path;
+    m_headerTitle = source->Title;
     if (m_headerPath == path && !m_headerLines.empty()) {
         m_headerRead.Cancel(); // a read of another frame still running no longer counts
         emit HeaderChanged();

@@ -37,8 +37,13 @@ public:
 
     explicit HeaderPanel(AsyncRunner& runner, QObject* parent = nullptr);
 
-    // The frame on screen changed (none: no frame); read at once while the panel is open.
+    // The selected frame changed (none: no frame); read at once while the panel is open.
     void ShowFrame(std::optional<Frame> frame);
+    // A stack or colour picture came on screen (its stored file, the path empty without one, and its title) or
+    // went (none). With no frame selected the panel shows the stack file's cards; a selected frame's title then
+    // says that it is not the picture on screen.
+    void ShowStack(std::optional<Frame> stack);
+    static constexpr auto StackOnScreen = " - the selected frame (a stack is on screen)";
 
     bool HeaderOpen() const { return m_headerOpen; }
     void SetHeaderOpen(bool open);
@@ -64,9 +69,13 @@ signals:
 private:
     void ApplyHeaderFilter();
 
+    // The header shown: the selected frame's, else the stored file of the stack on screen; none without either.
+    std::optional<Frame> Source() const;
+
     CommandCache m_commands;
     LatestWins<std::vector<HeaderCard>> m_headerRead;
     std::optional<Frame> m_frame;
+    std::optional<Frame> m_stack;
     bool m_headerOpen = false;
     QString m_headerFilter;
     QString m_headerTitle;

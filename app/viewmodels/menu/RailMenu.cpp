@@ -122,6 +122,9 @@ std::vector<MenuItem> RailMenu::Items(RailNode& node, const Needs& needs) {
     MenuBuilder menu;
     menu.Heading(node.Label());
     AddStackEntries(menu, needs.StackEntries(node), needs);
+    if (needs.ColourSection) {
+        needs.ColourSection(menu, node.Sessions());
+    }
     const std::vector<QString> targets = TargetsOf(node);
     AddWorkflowSection(menu, node, targets, needs);
     if (targets.size() == 1) {

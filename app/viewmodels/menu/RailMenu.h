@@ -13,12 +13,13 @@
 
 namespace halvorn::app {
 
+class MenuBuilder;
 class RailNode;
 class SessionGroup;
 class TargetPlan;
 
 // The menu of a rail line (a right click on it): a heading with the line's label, the stack entries of its
-// sessions, the workflows of its target (alone, joined with a target of a similar name, or as a mosaic of its
+// sessions, the colour pictures they can make, the workflows of its target (alone, joined with a target of a similar name, or as a mosaic of its
 // panels), for a line of a single target when to shoot that target again (or the note of what its headers lack),
 // and the mosaic stitcher once the scan holds two targets. When the right click lands on one of several picked
 // lines, a smaller menu offers the workflows of all their targets as one. Built each time it opens, from the state
@@ -40,6 +41,8 @@ public:
         std::function<bool(const std::vector<SessionGroup*>&)> OffersColour;
         std::function<bool(const std::vector<SessionGroup*>&)> HasCameraFrames;
         std::function<bool(const std::vector<QString>& targets)> FormsMosaic;
+        // Adds the "Color picture" section of the colour pictures these sessions can make (nothing when none).
+        std::function<void(MenuBuilder&, const std::vector<SessionGroup*>&)> ColourSection{};
         // The scanned targets of similar names that can be processed with this one, ordered by name.
         std::function<std::vector<QString>(const QString& target)> TargetsToJoin;
         // Opens the workflow window for the target, these targets processed as one (none: the target alone).

@@ -91,6 +91,8 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
     QObject::connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_owner.Edit(), &EditPanel::Refresh);
     QObject::connect(m_colour.get(), &ColourPanel::StacksStored, &m_owner, refreshRecent);
     QObject::connect(m_owner.Stack(), &StackPanel::IsStackingChanged, m_colour.get(), &ColourPanel::Refresh);
+    // The statistics of a colour picture wait for its run's end, which hands the picture over.
+    QObject::connect(m_colour.get(), &ColourPanel::ShownColourChanged, m_owner.StackStats(), &StackStatsPanel::Refresh);
     // The colour picture on screen follows the full-resolution switch.
     QObject::connect(m_owner.Preview(), &PreviewPanel::DisplaySwitchesChanged, m_colour.get(),
                      [this, full = std::make_shared<bool>(m_owner.Preview()->FullResolution())] {

@@ -34,7 +34,15 @@ void OpenFamily::Build() {
                                  auto held = std::make_shared<EditorSource>(std::move(source));
                                  emit m_owner.EditorRequested([held] { return std::move(*held); });
                              },
-                         .TemporaryDirectory = &EditPanel::DefaultTemporaryDirectory},
+                         .TemporaryDirectory = &EditPanel::DefaultTemporaryDirectory,
+                         .ShownColour =
+                             [this](const std::string& temporary) {
+                                 if (m_owner.Colour() == nullptr || !m_owner.ShownStack()->ShowingColour()) {
+                                     return EditPanel::SourceMaker();
+                                 }
+                                 return m_owner.Colour()->EditorSourceMaker(temporary,
+                                                                            m_owner.ShownStack()->ShownSolution());
+                             }},
         &m_owner);
     QObject::connect(m_owner.Frames(), &FramesPanel::SelectedRowChanged, m_edit.get(), &EditPanel::Refresh);
     QObject::connect(m_owner.Frames(), &FramesPanel::ViewerModeChanged, m_edit.get(), &EditPanel::Refresh);

@@ -71,6 +71,10 @@ void ScanFamily::Build(ViewModelStartup& startup) {
                 [this](const std::vector<SessionGroup*>& sessions) {
                     return m_owner.HandOffs()->HasCameraFrames(sessions);
                 },
+            .ColourSection =
+                [this](MenuBuilder& menu, const std::vector<SessionGroup*>& sessions) {
+                    m_owner.Colour()->AddMenuSection(menu, sessions);
+                },
             .FormsMosaic =
                 [this](const std::vector<QString>& targets) {
                     return m_owner.HandOffs()->FormsMosaic(StdNames(targets));

@@ -140,7 +140,13 @@ void StackFamily::Build(ViewModelStartup& startup) {
                                        return std::nullopt;
                                    }
                                    return m_compare->DifferenceNote();
-                               }},
+                               },
+                               .ShownColour =
+                                   [this] {
+                                       return m_owner.Colour() ? m_owner.Colour()->ShownColourPicture()
+                                                               : std::shared_ptr<const ColourPicture>();
+                                   },
+                               .AlignNote = [this](const std::string& key) { return m_storedStacks->AlignNoteOf(key); }},
         &m_owner);
     m_compare =
         std::make_unique<ComparePanel>(ComparePanel::Needs{.Runner = m_ctx.Runner,
@@ -154,6 +160,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                                                            .CardSession = [this] { return m_stack->SessionToStack(); }},
                                        &m_owner);
     QObject::connect(m_stack.get(), &StackPanel::CardOpened, m_compare.get(), &ComparePanel::OnCardOpened);
+    QObject::connect(m_stack.get(), &StackPanel::CompareAsked, m_compare.get(), &ComparePanel::OpenStackComparison);
     QObject::connect(m_stack.get(), &StackPanel::StackStored, m_compare.get(), &ComparePanel::UpdateCanCompare);
     m_stacksList = std::make_unique<StacksListPanel>(
         StacksListPanel::Needs{
@@ -177,7 +184,18 @@ void StackFamily::Build(ViewModelStartup& startup) {
                     m_owner.Frames()->SetSelectedRow(session->Frames().front());
                     return true;
                 },
-            .OpenComparison = [this] { m_compare->OpenStackComparison(); }},
+            .OpenComparison = [this] { m_compare->OpenStackComparison(); },
+            .ReadyColours =
+                [this] {
+                    std::vector<std::pair<ColourPictureOption, bool>> ready;
+                    if (m_owner.Colour() != nullptr) {
+                        for (ColourPanel::ReadyPicture& picture : m_owner.Colour()->ColourPicturesReady()) {
+                            ready.emplace_back(std::move(picture.Option), picture.Shown);
+                        }
+                    }
+                    return ready;
+                },
+            .MakeColour = [this](const ColourPictureOption& option) { m_owner.Colour()->MakeColourPicture(option); }},
         &m_owner);
     QObject::connect(m_stack.get(), &StackPanel::StackStored, m_stacksList.get(), &StacksListPanel::Refresh);
     // The rail's stack cards follow the store (through the recent stacks, which every store change refreshes) and
@@ -220,6 +238,14 @@ void StackFamily::Build(ViewModelStartup& startup) {
                                  }
                                  clipboard->setImage(image);
                                  return true;
+                             },
+                         .ColourFileName =
+                             [this] { return m_owner.Colour() ? m_owner.Colour()->SuggestedFileName() : QString(); },
+                         .SaveColour =
+                             [this](const QString& path) {
+                                 if (m_owner.Colour()) {
+                                     m_owner.Colour()->SaveColour(path);
+                                 }
                              }},
         &m_owner);
     m_aiScoring = std::make_unique<AiScoringPanel>(
@@ -284,6 +310,16 @@ void StackFamily::Build(ViewModelStartup& startup) {
     m_owner.Entries()->PruneTemporary(m_owner.KeptRecentStacks(), refreshRecent);
     // The scan commands wait for a stack; the viewer goes back to the frame when another frame is chosen.
     QObject::connect(m_stack.get(), &StackPanel::IsStackingChanged, m_owner.Scan(), &ScanPanel::RecheckCommands);
+    // The header panel and the histogram follow the picture on screen.
+    QObject::connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, &m_owner, [this] {
+        std::optional<HeaderPanel::Frame> stack;
+        if (m_shownStack->StackShown()) {
+            const std::optional<ShownStackFile> file = m_stack->ShownFile();
+            stack = HeaderPanel::Frame{file ? file->Path : std::string(), m_shownStack->ShownStackTitle()};
+        }
+        m_owner.Header()->ShowStack(std::move(stack));
+        m_owner.Preview()->FollowShownStack();
+    });
     // Edit… follows the stack on screen and the run.
     QObject::connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_owner.Edit(), &EditPanel::Refresh);
     QObject::connect(m_stack.get(), &StackPanel::IsStackingChanged, m_owner.Edit(), &EditPanel::Refresh);

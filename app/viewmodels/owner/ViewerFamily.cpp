@@ -30,7 +30,7 @@ void ViewerFamily::Build(ViewModelStartup& startup) {
                 .RowOf = [this](const QString& path) { return m_owner.Frames()->RowOf(path); }},
             .TrimMemory = startup.TrimMemory ? std::move(startup.TrimMemory) : &MemoryTrim::Soon,
             .Scanning = m_owner.Scan()->RunningFlag(),
-            .StackShown = [this] { return m_owner.ShownStack() && m_owner.ShownStack()->StackShown(); }},
+            .ShownStackPicture = [this] { return m_owner.ShownStack() ? m_owner.ShownStack()->Picture() : QImage(); }},
         &m_owner);
     // Whether the selected frame can be compared with its session's best follows the selection; the sessions'
     // thumbnails take their stretch from the pinned reference.

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace halvorn::app {
 
@@ -522,9 +523,17 @@ std::optional<HistogramData> PreviewPanel::PictureHistogram(const QImage& pictur
                                     bytes.width(), bytes.height(), static_cast<int>(bytes.bytesPerLine()));
 }
 
+void PreviewPanel::FollowShownStack() {
+    UpdateHistogramForPicture();
+    emit PreviewChanged();
+}
+
 void PreviewPanel::UpdateHistogramForPicture() {
-    if (m_needs.StackShown() && !m_heroDisplay.isNull()) {
-        m_histogram = PictureHistogram(m_heroDisplay);
+    if (const QImage stack = m_needs.ShownStackPicture ? m_needs.ShownStackPicture() : QImage(); !stack.isNull()) {
+        if (std::exchange(m_stackHistogramKey, stack.cacheKey()) != stack.cacheKey() || !m_stackHistogram) {
+            m_stackHistogram = PictureHistogram(stack);
+        }
+        m_histogram = m_stackHistogram;
     } else if (m_histogram && m_histogram->IsPicture) {
         m_histogram = m_kept ? m_kept->Histogram : std::nullopt;
     }

@@ -129,7 +129,8 @@ public:
         Frames Rows;
         MemoryTrimmer TrimMemory;
         std::shared_ptr<const std::atomic<bool>> Scanning;
-        std::function<bool()> StackShown;
+        // The stack or colour picture on screen; a null picture while a frame is shown.
+        std::function<QImage()> ShownStackPicture;
     };
 
     PreviewPanel(AsyncRunner& runner, Needs needs, QObject* parent = nullptr);
@@ -138,6 +139,8 @@ public:
     void ShowPreview(FrameRow* row);
     // Shows the selected frame again 250 ms after the last call (a threshold change redraws its marks once).
     void SchedulePreviewRefresh();
+    // A stack or colour picture came on screen or went: the histogram shows the picture on screen.
+    void FollowShownStack();
     const QImage& Preview() const { return m_preview; }
     const QImage& HeroDisplay() const { return m_heroDisplay; }
     const QString& PreviewCaption() const { return m_previewCaption; }
@@ -329,6 +332,9 @@ private:
     QImage m_starProfile;
     QString m_starProfileCaption;
     std::optional<HistogramData> m_histogram;
+    // The histogram of the stack on screen, kept for its picture's cache key: it is counted once per picture.
+    std::optional<HistogramData> m_stackHistogram;
+    qint64 m_stackHistogramKey = 0;
     std::vector<RegionTile> m_regionTiles;
     std::optional<FwhmMap> m_fieldMap;
     QString m_opticsCaption;

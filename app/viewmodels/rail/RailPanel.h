@@ -30,6 +30,7 @@ namespace halvorn::app {
 
 class FrameRow;
 class FrameRowLook;
+class MenuBuilder;
 class MenuModel;
 class RailStacks;
 class TargetPlan;
@@ -101,6 +102,8 @@ public:
         // targets to process as one (none: the target alone), set just before the workflows open.
         std::function<bool(const std::vector<SessionGroup*>&)> OffersColour{};
         std::function<bool(const std::vector<SessionGroup*>&)> HasCameraFrames{};
+        // The "Color picture" section of a line's menu: the pictures its sessions can make.
+        std::function<void(MenuBuilder&, const std::vector<SessionGroup*>&)> ColourSection{};
         std::function<bool(const std::vector<QString>&)> FormsMosaic{};
         std::function<std::vector<QString>(const QString& target)> TargetsToJoin{};
         std::function<void(const std::optional<std::vector<QString>>&)> SetJoinedTargets{};

@@ -38,6 +38,7 @@ MenuModel* RailPanel::RailMenuFor(RailNode* node, const std::vector<RailNode*>& 
         .OffersColour = m_needs.OffersColour,
         .HasCameraFrames = m_needs.HasCameraFrames,
         .FormsMosaic = m_needs.FormsMosaic,
+        .ColourSection = m_needs.ColourSection,
         .TargetsToJoin = m_needs.TargetsToJoin,
         .OpenWorkflows = std::move(openWorkflows)};
     const bool onePicked = picked.size() >= 2 && std::ranges::find(picked, node) != picked.end();

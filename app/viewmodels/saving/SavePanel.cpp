@@ -73,6 +73,11 @@ QStringList SavePanel::StackFileTypes() {
 }
 
 QString SavePanel::SuggestedStackFileName() const {
+    if (m_needs.Shown.ShowingColour() && m_needs.ColourFileName) {
+        if (QString colour = m_needs.ColourFileName(); !colour.isEmpty()) {
+            return colour;
+        }
+    }
     const SessionGroup* session = m_needs.Shown.ShownStackSession();
     if (session == nullptr) {
         return QStringLiteral("stack.fits");
@@ -110,6 +115,12 @@ std::optional<std::filesystem::path> SavePanel::StackFile() const {
 }
 
 void SavePanel::SaveStackAsync(const QString& path) {
+    if (m_needs.Shown.ShowingColour() && m_needs.SaveColour) {
+        if (!path.isEmpty()) {
+            m_needs.SaveColour(QString::fromStdString(LocalPath(path).string()));
+        }
+        return;
+    }
     const std::optional<std::filesystem::path> stack = StackFile();
     if (!stack || path.isEmpty()) {
         return;

@@ -59,6 +59,10 @@ public:
         std::function<void(const QString& path)> SaveWcs;
         // Puts a bitmap on the clipboard; false when there is no clipboard.
         std::function<bool(const QImage&)> CopyImage;
+        // The colour picture on screen: the name its save proposes ("NGC_7000_HOO.jpg"; empty without one), and
+        // its saving to a local path by the path's extension.
+        std::function<QString()> ColourFileName{};
+        std::function<void(const QString& path)> SaveColour{};
     };
 
     // The widest stack render (the curve is fitted on the picture binned to this side) unless full resolution.
@@ -78,7 +82,8 @@ public:
     static QStringList StackFileTypes();
 
     // "M_94_IRCUT_2025-03-26_stack.fits": the stack on screen's (or the selected row's session's) friendly name
-    // for the frame set of its newest stored stack; "stack.fits" without a session.
+    // for the frame set of its newest stored stack; "stack.fits" without a session. A colour picture on screen
+    // proposes its own name ("NGC_7000_HOO.jpg").
     Q_INVOKABLE QString SuggestedStackFileName() const;
     // The stack's name without extension, else the selected frame's file stem, else "picture"; "_annotated"
     // appended when the viewer draws sky annotations.
@@ -86,7 +91,8 @@ public:
 
     // Saves the stack on screen (none shown: the selected session's newest stack) to a path or file URL: a byte
     // copy of its FITS file, or a picture's render at the save stretch (PictureFile: a JPEG, JPEG XL, PNG or TIFF
-    // name). Nothing to save: nothing happens.
+    // name). Nothing to save: nothing happens. A colour picture on screen is saved as itself: its picture, or FITS
+    // of its linear planes.
     Q_INVOKABLE void SaveStackAsync(const QString& path);
     // Saves the picture as shown with its annotations in the format its extension says (PictureFile); ".wcs" saves
     // only its sky solution.

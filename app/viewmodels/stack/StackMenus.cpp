@@ -28,18 +28,26 @@ Entry OpenEntry(QString text, QString hint, int set, SessionGroup* session, bool
 }
 
 void AddCompareEntries(std::vector<Entry>& entries, SessionGroup* session, const StackMenus::Counts& counts,
-                       bool stacking) {
-    if (counts.Good >= 2 && counts.Rejected >= 1) {
+                       bool stacking, int stacks) {
+    if ((counts.Good >= 2 && counts.Rejected >= 1) || stacks >= 2) {
         entries.push_back({.What = Act::Separator});
+    }
+    if (counts.Good >= 2 && counts.Rejected >= 1) {
         entries.push_back({.What = Act::GoodAndAll,
                            .Text = QStringLiteral("Stack good and all frames, and compare…"),
                            .Hint = Count(counts.Good) + " + " + Count(counts.Good + counts.Rejected),
                            .Enabled = !stacking,
                            .Session = session});
     }
+    if (stacks >= 2) {
+        entries.push_back({.What = Act::CompareStacks,
+                           .Text = QStringLiteral("Compare this session's stacks"),
+                           .Enabled = !stacking,
+                           .Session = session});
+    }
 }
 
-void AddOneSession(std::vector<Entry>& entries, SessionGroup* session, bool stacking) {
+void AddOneSession(std::vector<Entry>& entries, SessionGroup* session, bool stacking, int stacks) {
     const StackMenus::Counts counts = StackMenus::CountsOf(*session);
     if (!counts.Measured) {
         entries.push_back(OpenEntry(QStringLiteral("Stack all %1 frames…").arg(counts.Usable), {},
@@ -63,7 +71,7 @@ void AddOneSession(std::vector<Entry>& entries, SessionGroup* session, bool stac
         entries.push_back(OpenEntry(QStringLiteral("Stack all %1 frames…").arg(counts.Usable), {},
                                     StackFrameSets::Matched, session, stacking));
     }
-    AddCompareEntries(entries, session, counts, stacking);
+    AddCompareEntries(entries, session, counts, stacking, stacks);
 }
 
 Entry NightsLine(SessionGroup* joined, const StackMenus::Counts& counts, int nights, bool stacking, bool hasStack) {
@@ -147,7 +155,8 @@ std::vector<StackMenus::Entry> StackMenus::FrameEntries(const FrameFacts& facts,
 std::vector<StackMenus::Entry> StackMenus::SessionEntries(
     const std::vector<SessionGroup*>& sessions, bool stacking,
     const std::function<SessionGroup*(std::vector<SessionGroup*>)>& joinNights,
-    const std::function<bool(const SessionGroup&)>& hasNightsStack) {
+    const std::function<bool(const SessionGroup&)>& hasNightsStack,
+    const std::function<int(const SessionGroup&)>& stackCount) {
     std::vector<SessionGroup*> stackable;
     for (SessionGroup* session : sessions) {
         if (CountsOf(*session).Usable >= 2) {
@@ -162,7 +171,7 @@ std::vector<StackMenus::Entry> StackMenus::SessionEntries(
         return entries;
     }
     if (stackable.size() == 1) {
-        AddOneSession(entries, stackable.front(), stacking);
+        AddOneSession(entries, stackable.front(), stacking, stackCount ? stackCount(*stackable.front()) : 0);
         return entries;
     }
     // Groups of one target and filter, in the order of their first session.
@@ -245,7 +254,7 @@ std::vector<StackMenus::Entry> StackMenus::SessionEntries(
 
 QVariantList StackMenus::ToVariant(const std::vector<Entry>& entries) {
     static const char* const Acts[] = {"OpenSet", "OpenNights", "GoodAndAll", "Note", "Separator", "Overflow",
-                                         "ShowNights"};
+                                         "ShowNights", "CompareStacks"};
     QVariantList list;
     for (const Entry& entry : entries) {
         list.append(QVariantMap{{QStringLiteral("What"), QString::fromLatin1(Acts[static_cast<int>(entry.What)])},

@@ -24,6 +24,7 @@ public:
         Separator,
         Overflow,   // a muted line saying how many session rows were left out
         ShowNights, // the stored stack of the joined nights session shown
+        CompareStacks, // the session's stored stacks put on screen side by side
     };
 
     struct Entry {
@@ -55,10 +56,12 @@ public:
     // The rail menu's stack section for the sessions under a line: one session's sets and its good-and-all entry,
     // or per target and filter the nights together and each session. `joinNights` makes the session of several
     // nights (parented by the caller); `hasNightsStack` says whether such a session has a stored good-frames stack
-    // (none: never), which its line's "Show" shows.
+    // (none: never), which its line's "Show" shows; `stackCount` how many stacks of a session are stored (none:
+    // none), two of which offer to compare them.
     static std::vector<Entry> SessionEntries(const std::vector<SessionGroup*>& sessions, bool stacking,
                                              const std::function<SessionGroup*(std::vector<SessionGroup*>)>& joinNights,
-                                             const std::function<bool(const SessionGroup&)>& hasNightsStack = {});
+                                             const std::function<bool(const SessionGroup&)>& hasNightsStack = {},
+                                             const std::function<int(const SessionGroup&)>& stackCount = {});
 
     // The entries as QML reads them: What, Text, Hint, Tip, Enabled, Set, Session and SideButtons.
     static QVariantList ToVariant(const std::vector<Entry>& entries);

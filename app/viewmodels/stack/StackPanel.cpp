@@ -793,7 +793,8 @@ QVariantList StackPanel::SessionMenu(QObject* railNode) {
             [this](std::vector<SessionGroup*> group) { return ShownStackPanel::AllNights(std::move(group), this); },
             [this](const SessionGroup& nights) {
                 return m_needs.Entries.Find(nights, StackFrameSets::Good).has_value();
-            }));
+            },
+            [this](const SessionGroup& session) { return m_needs.Entries.StackCountOf(&session); }));
 }
 
 void StackPanel::Act(const QVariantMap& entry) {
@@ -813,6 +814,9 @@ void StackPanel::Act(const QVariantMap& entry) {
     } else if (what == QStringLiteral("ShowNights") && !m_isStacking && session != nullptr &&
                FirstToStack(session) != nullptr) {
         emit ShowNightsAsked(session);
+    } else if (what == QStringLiteral("CompareStacks") && !m_isStacking && session != nullptr &&
+               FirstToStack(session) != nullptr) {
+        emit CompareAsked();
     }
 }
 

@@ -228,6 +228,8 @@ signals:
     void StackStored();
     // The nights line's "Show" was picked; a row of the nights is selected already.
     void ShowNightsAsked(halvorn::app::SessionGroup* nights);
+    // A line's "Compare this session's stacks" was picked; a row of the session is selected already.
+    void CompareAsked();
 
 private:
     class Channel;

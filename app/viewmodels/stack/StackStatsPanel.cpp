@@ -1,5 +1,6 @@
 #include "viewmodels/stack/StackStatsPanel.h"
 
+#include "display/StarSnrOfPlanes.h"
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
 #include "stacking/StackMeasure.h"
@@ -9,6 +10,7 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
+#include "workflow/ColourPicture.h"
 
 #include <QLocale>
 
@@ -143,6 +145,10 @@ void StackStatsPanel::Refresh() {
     if (!shown.StackShown()) {
         return; // a frame on screen: the panel keeps what it shows
     }
+    if (shown.ShowingColour()) {
+        RefreshColour(generation);
+        return;
+    }
     const SessionGroup* session = shown.ShownStackSession();
     StackStore* store = m_needs.Entries.Stacks();
     if (session == nullptr || store == nullptr) {
@@ -194,7 +200,7 @@ void StackStatsPanel::Refresh() {
             }
             return measured;
         },
-        [this, generation, set, alive = std::weak_ptr<bool>(m_alive)](Outcome<Measured> outcome) {
+        [this, generation, set, key = entry->Key, alive = std::weak_ptr<bool>(m_alive)](Outcome<Measured> outcome) {
             if (alive.expired() || generation != m_generation) {
                 return; // a later stack is on screen: its refresh fills the panel
             }
@@ -220,18 +226,87 @@ void StackStatsPanel::Refresh() {
                                   .Brush = brush,
                                   .Tip = StatHint(FromStd(metric.Name))});
             }
+            const QString aligned = m_needs.AlignNote ? m_needs.AlignNote(key) : QString();
+            m_note = aligned.isEmpty() ? QString() : aligned + QStringLiteral("\n");
             if (measured.Good) {
-                m_note = FromStd(StackMeasure::Verdict(*measured.Good, measured.Shown, culture));
+                m_note += FromStd(StackMeasure::Verdict(*measured.Good, measured.Shown, culture));
             } else if (m_needs.ViewerMode && m_needs.ViewerMode()) {
-                m_note.clear();
+                m_note = aligned;
             } else if (set == 0) {
-                m_note = QStringLiteral("The good stack is the reference the others are compared with.");
+                m_note += QStringLiteral("The good stack is the reference the others are compared with.");
             } else {
-                m_note = QStringLiteral("No stack of the good frames to compare with: stack them too.");
+                m_note += QStringLiteral("No stack of the good frames to compare with: stack them too.");
             }
             m_bars = BarsOf(measured.All, [this](int other) { return m_needs.Shown.Accent(other); });
             emit StatsChanged();
         });
+}
+
+void StackStatsPanel::RefreshColour(int generation) {
+    m_title.clear();
+    m_note.clear();
+    m_rows.clear();
+    m_bars.clear();
+    const std::shared_ptr<const ColourPicture> picture = m_needs.ShownColour ? m_needs.ShownColour() : nullptr;
+    // Until the run that made it has ended, the picture is not yet known: its end refreshes again.
+    m_busy = true;
+    if (picture == nullptr) {
+        emit StatsChanged();
+        return;
+    }
+    if (picture->Snr) {
+        ShowColourRows(*picture, *picture->Snr);
+        return;
+    }
+    if (m_snrOf.lock() == picture) {
+        ShowColourRows(*picture, m_snr);
+        return;
+    }
+    emit StatsChanged();
+    m_needs.Runner.Start<std::array<double, 3>>(
+        [picture](std::stop_token) {
+            std::vector<std::span<const float>> planes(picture->Linear.begin(), picture->Linear.end());
+            const std::vector<double> measured =
+                StarSnrOfPlanes::Measure(planes, picture->Image.Width, picture->Image.Height, picture->Stars);
+            std::array<double, 3> snr{};
+            std::copy_n(measured.begin(), std::min(measured.size(), snr.size()), snr.begin());
+            return snr;
+        },
+        [this, generation, picture, alive = std::weak_ptr<bool>(m_alive)](Outcome<std::array<double, 3>> outcome) {
+            if (alive.expired() || generation != m_generation) {
+                return;
+            }
+            if (!outcome.HasValue()) {
+                m_busy = false;
+                m_note = outcome.IsFailed() ? QStringLiteral("Could not measure the stack: ") + FromStd(outcome.Error())
+                                            : QString();
+                emit StatsChanged();
+                return;
+            }
+            m_snrOf = picture;
+            m_snr = outcome.Value();
+            ShowColourRows(*picture, m_snr);
+        });
+}
+
+void StackStatsPanel::ShowColourRows(const ColourPicture& picture, const std::array<double, 3>& snr) {
+    m_rows.clear();
+    const QColor neutral = m_needs.Shown.Accent(-1);
+    // The frames of every channel's stack together, as the picture's caption counts them.
+    m_rows.push_back({.Name = QStringLiteral("frames"),
+                      .Value = QString::number(picture.Frames),
+                      .Brush = neutral,
+                      .Tip = StatHint(QStringLiteral("frames"))});
+    const QLocale locale;
+    constexpr std::array<const char*, 3> Channels{"red", "green", "blue"};
+    for (std::size_t i = 0; i < Channels.size(); ++i) {
+        m_rows.push_back({.Name = QStringLiteral("star SNR · ") + QString::fromLatin1(Channels[i]),
+                          .Value = snr[i] > 0 ? locale.toString(snr[i], 'f', 1) : QStringLiteral("-"),
+                          .Brush = neutral,
+                          .Tip = StatHint(QStringLiteral("star SNR"))});
+    }
+    m_busy = false;
+    emit StatsChanged();
 }
 
 QVariantList StackStatsPanel::StackStatsList() const {

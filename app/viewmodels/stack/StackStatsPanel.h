@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -16,6 +17,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace halvorn {
+struct ColourPicture;
+}
 
 namespace halvorn::app {
 
@@ -44,6 +49,10 @@ public:
         std::function<bool()> ViewerMode;
         // The note of the difference of two stacks while one is on screen in place of the stack.
         std::function<std::optional<QString>()> DifferenceNote;
+        // The colour picture on screen; none while the screen shows a frame or a stack, or before its run ended.
+        std::function<std::shared_ptr<const ColourPicture>()> ShownColour{};
+        // How the stack of that key was lined up with its session's others when shown; empty when it was not.
+        std::function<QString(const std::string& key)> AlignNote{};
     };
 
     struct Row {
@@ -71,7 +80,8 @@ public:
     StackStatsPanel(Needs needs, QObject* parent = nullptr);
     ~StackStatsPanel() override;
 
-    // The stack on screen changed: measure it (and the session's other stacks) again.
+    // The stack on screen changed: measure it (and the session's other stacks) again. A colour picture on screen
+    // shows its frames and the star SNR of each of its channels.
     void Refresh();
 
     // What a row of the statistics measures, by its name; empty for a name it does not know.
@@ -97,6 +107,8 @@ signals:
 
 private:
     class Measurements;
+    void RefreshColour(int generation);
+    void ShowColourRows(const ColourPicture& picture, const std::array<double, 3>& snr);
 
     Needs m_needs;
     QString m_title;
@@ -107,6 +119,9 @@ private:
     std::vector<BarGroup> m_bars;
     int m_generation = 0;
     std::shared_ptr<Measurements> m_measurements;
+    // The star SNR of the colour picture last measured, kept while that picture lives.
+    std::weak_ptr<const ColourPicture> m_snrOf;
+    std::array<double, 3> m_snr{};
     std::shared_ptr<bool> m_alive;
 };
 

@@ -414,7 +414,52 @@ void StacksListPanel::Rebuild() {
         rows.push_back(std::move(row));
     }
     m_rows = std::move(rows);
+    m_colours.clear();
+    const std::vector<std::pair<ColourPictureOption, bool>> ready =
+        m_needs.ReadyColours ? m_needs.ReadyColours() : std::vector<std::pair<ColourPictureOption, bool>>();
+    for (const auto& [option, onScreen] : ready) {
+        const QString target = FromStd(option.Target);
+        const QString name = FromStd(option.Name());
+        if ((!m_showAll && !here(target)) || !matches(target, name)) {
+            continue;
+        }
+        m_colours.push_back(
+            {.Option = option,
+             .Text = (onScreen ? QStringLiteral("● ") : QString()) +
+                     (m_showAll && !target.isEmpty() ? target + QStringLiteral(" · ") : QString()) + name +
+                     (option.AllFrames ? QStringLiteral(" · all frames") : QString()),
+             .Hint = FromStd(option.Detail()),
+             .Shown = onScreen});
+    }
     emit ListChanged();
+}
+
+QVariantList StacksListPanel::ColourRowsList() const {
+    QVariantList rows;
+    for (const ColourRow& row : m_colours) {
+        rows.append(QVariantMap{
+            {QStringLiteral("Text"), row.Text},
+            {QStringLiteral("Hint"), row.Hint},
+            {QStringLiteral("Tooltip"), QStringLiteral("Combined from the stacks of its filters - nothing is stacked again")},
+            {QStringLiteral("Shown"), row.Shown}});
+    }
+    return rows;
+}
+
+void StacksListPanel::MakeColour(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_colours.size() || !m_needs.MakeColour ||
+        !m_needs.ReadyColours) {
+        return;
+    }
+    const ColourPictureOption& chosen = m_colours[static_cast<std::size_t>(index)].Option;
+    // Made from the options as they are now: the rows the listed one points into may have been scanned again.
+    for (const auto& [option, onScreen] : m_needs.ReadyColours()) {
+        if (option.Palette == chosen.Palette && option.AllFrames == chosen.AllFrames && option.Target == chosen.Target) {
+            Close();
+            m_needs.MakeColour(option);
+            return;
+        }
+    }
 }
 
 QVariantList StacksListPanel::RowsList() const {

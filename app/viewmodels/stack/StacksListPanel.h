@@ -3,6 +3,8 @@
 #include "stores/StackStore.h"
 #include "viewmodels/StatusReport.h"
 
+#include "workflow/ColourPictureOption.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -39,6 +41,8 @@ class StacksListPanel final : public QObject {
     Q_PROPERTY(QString EmptyText READ EmptyText NOTIFY ListChanged)
     Q_PROPERTY(QVariantList Rows READ RowsList NOTIFY ListChanged)
     Q_PROPERTY(bool CanCompareSession READ CanCompareSession NOTIFY ListChanged)
+    // The "COLOR PICTURES" entries: Text, Hint, Tooltip, Shown.
+    Q_PROPERTY(QVariantList ColourRows READ ColourRowsList NOTIFY ListChanged)
 
 public:
     struct Needs {
@@ -54,6 +58,17 @@ public:
         // Puts the session's row on screen before its stack is shown; false when it has none.
         std::function<bool(SessionGroup*)> SelectSession;
         std::function<void()> OpenComparison;
+        // The colour pictures that can be made from stored stacks alone, each with whether it is on screen, and
+        // making one.
+        std::function<std::vector<std::pair<ColourPictureOption, bool>>()> ReadyColours{};
+        std::function<void(const ColourPictureOption&)> MakeColour{};
+    };
+    // A colour picture the pop-up offers, as drawn.
+    struct ColourRow {
+        ColourPictureOption Option{};
+        QString Text{};
+        QString Hint{};
+        bool Shown = false;
     };
 
     // One stored stack of the list.
@@ -132,6 +147,10 @@ public:
     QVariantList RowsList() const;
     bool CanCompareSession() const;
     bool ShowAll() const { return m_showAll; }
+    const std::vector<ColourRow>& ColourRows() const { return m_colours; }
+    QVariantList ColourRowsList() const;
+    // Makes the colour picture of that row; the pop-up closes.
+    Q_INVOKABLE void MakeColour(int index);
 
     // "90 s", "2 min", "1 h 30 min": an exposure time as the lists write it.
     static QString Duration(double seconds);
@@ -164,6 +183,7 @@ private:
     std::optional<std::string> m_pendingDelete;
     std::vector<Item> m_all;
     std::vector<Row> m_rows;
+    std::vector<ColourRow> m_colours;
     QString m_heading;
     QString m_empty;
     std::map<std::string, SessionGroup*> m_nights; // the all-nights sessions made for the list, by key

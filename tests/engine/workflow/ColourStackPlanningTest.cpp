@@ -3,6 +3,8 @@
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "measure/FrameResult.h"
+#include "stacking/StackOptions.h"
+#include "workflow/StackReference.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -73,6 +75,7 @@ public:
         frame.Path = path;
         frame.NStars = stars;
         frame.MedianFwhm = fwhm;
+        frame.Measured = fwhm > 0;
         return &frame;
     }
 
@@ -109,6 +112,21 @@ TEST(ColourStackPlanning, TheReferenceIsTheSharpestWithEnoughStars) {
     EXPECT_EQ(ColourStackPlanning::ReferenceIndex({make.Make("/a", 100, 2), make.Make("/b", 100, 2)}), 0);
     EXPECT_EQ(ColourStackPlanning::ReferenceIndex({make.Make("/a", 100, 0), make.Make("/b", 100, 0)}), 0);
     EXPECT_EQ(ColourStackPlanning::ReferenceIndex({}), 0);
+}
+
+// A colour picture's stacks choose their reference as the window's stacks do: in a sparse night the sharpest frame
+// with fewer stars than the registration's floor asks for is passed over, so the others can register to the one
+// chosen (the sharpest-only rule chose /b, and frames that share too few stars with it dropped out).
+TEST(ColourStackPlanning, TheReferenceIsOneTheOthersCanRegisterTo) {
+    Frames make;
+    const std::vector<const FrameResult*> frames{make.Make("/a", 30, 3), make.Make("/b", 22, 1.5),
+                                                 make.Make("/c", 30, 2.5), make.Make("/d", 30, 2.8)};
+    std::vector<FrameResult> lights;
+    for (const FrameResult* frame : frames) {
+        lights.push_back(*frame);
+    }
+    EXPECT_EQ(ColourStackPlanning::ReferenceIndex(frames), 2);
+    EXPECT_EQ(ColourStackPlanning::ReferenceIndex(frames), StackReference::Choose(lights, StackOptions{}.MinMatches));
 }
 
 } // namespace

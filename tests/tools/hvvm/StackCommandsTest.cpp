@@ -438,7 +438,13 @@ TEST_F(HvvmStack, TheStackStatisticsAreHvtoolsComparison) {
         EXPECT_EQ(rows[i]["Change"], metrics[i]["Change"].is_null() ? nlohmann::json("") : metrics[i]["Change"]);
         EXPECT_EQ(rows[i]["Better"], metrics[i]["Better"]);
     }
-    EXPECT_EQ(stats["StackStatsNote"], comparison["Verdict"]);
+    // The note is how the all-frames stack was lined up with the good one, then hvtool's verdict.
+    const std::string note = stats["StackStatsNote"].get<std::string>();
+    const std::size_t end = note.find('\n');
+    ASSERT_NE(end, std::string::npos) << note;
+    EXPECT_TRUE(note.starts_with("Lined up with the good frames stack") || note.starts_with("Lines up with the good"))
+        << note;
+    EXPECT_EQ(note.substr(end + 1), comparison["Verdict"].get<std::string>());
 }
 
 // With the build-up shown, every step the window kept has the numbers hvtool writes for the same frames and

@@ -1,6 +1,6 @@
 #include "viewmodels/colour/ColourPanel.h"
 
-#include "../ScannedFixture.h"
+#include "ColourRunFixture.h"
 #include "pictures/FitsReader.h"
 #include "stores/StackStore.h"
 #include "support/SyntheticFits.h"
@@ -27,41 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
-
-// Two generated sessions of one field, Ha and OIII, four frames each, scanned as measured good lights.
-class ColourRunTest : public ScannedFixture {
-protected:
-    ColourRunTest() {
-        std::vector<FrameResult> frames;
-        for (const auto& [filter, folder] : {std::pair("Ha", "ha"), std::pair("OIII", "oiii")}) {
-            const fs::path at = m_folders.Root() / "ngc7000" / folder;
-            testing::WriteSynthSession(at, {.Light = {.Width = 200, .Height = 200, .Seed = 7, .Stars = 60},
-                                            .Frames = 4,
-                                            .ShiftPx = 3,
-                                            .RotationDeg = 0.2});
-            for (const auto& entry : fs::directory_iterator(at)) {
-                if (entry.path().extension() == ".fits") {
-                    frames.push_back(ScannedLight(entry.path().string(), "NGC 7000", filter));
-                    m_first = m_first.empty() || entry.path().string() < m_first ? entry.path().string() : m_first;
-                }
-            }
-        }
-        Scan(frames);
-        Select(m_first);
-    }
-
-    ColourPanel& Colour() { return *m_viewModel.Colour(); }
-    const ShownStackPanel& Shown() { return *m_viewModel.ShownStack(); }
-    StackStore& Store() { return *m_viewModel.Entries()->Stacks(); }
-    std::string Status() { return m_viewModel.StatusBar()->Status().toStdString(); }
-    ColourPictureOption Hoo() {
-        const auto options = Colour().ColourOptionsForSelected();
-        EXPECT_EQ(options.size(), 1u);
-        return options.front();
-    }
-
-    std::string m_first;
-};
 
 TEST_F(ColourRunTest, TheHooPictureIsStackedShownAndStored) {
     ASSERT_TRUE(Colour().HasColourOptions());

@@ -95,7 +95,7 @@ protected:
                                               m_trims.emplace_back(std::move(condition), delay);
                                           },
                                       .Scanning = std::make_shared<std::atomic<bool>>(false),
-                                      .StackShown = [] { return false; }}};
+                                      .ShownStackPicture = [] { return QImage(); }}};
 };
 
 } // namespace halvorn::app

@@ -192,5 +192,33 @@ TEST_F(StackMenusTest, EntriesAreDisabledWhileAStackRuns) {
     EXPECT_EQ(frame.front().Set, StackFrameSets::Chosen);
 }
 
+// One measured session with stored stacks: two of them offer to compare them, after the good-and-all entry, with the
+// separator before the two; the entry acts on the session.
+TEST_F(StackMenusTest, TwoStoredStacksOfTheSessionOfferToCompareThem) {
+    SessionGroup* session = Session("M 31", "Ha", "", {.Good = 10, .Rejected = 3});
+    const auto entries = [&](int stacks) {
+        return StackMenus::SessionEntries(
+            {session}, false, [](std::vector<SessionGroup*>) -> SessionGroup* { return nullptr; }, {},
+            [&](const SessionGroup& asked) {
+                EXPECT_EQ(&asked, session);
+                return stacks;
+            });
+    };
+    EXPECT_EQ(Texts(entries(2)),
+              (std::vector<std::string>{"Stack the 10 good frames…", "Stack all 13 frames, rejected ones too…",
+                                        "Stack the 3 rejected frames…", "---", "Stack good and all frames, and compare…",
+                                        "Compare this session's stacks"}));
+    const auto two = entries(2);
+    EXPECT_EQ(two.back().What, Act::CompareStacks);
+    EXPECT_EQ(two.back().Session, session);
+    EXPECT_EQ(StackMenus::ToVariant(two).back().toMap().value("What").toString(), "CompareStacks");
+    EXPECT_EQ(Texts(entries(1)).back(), "Stack good and all frames, and compare…") << "one stack has nothing to compare";
+    SessionGroup* good = Session("M 31", "OIII", "", {.Good = 4});
+    const auto goodOnly = StackMenus::SessionEntries(
+        {good}, false, [](std::vector<SessionGroup*>) -> SessionGroup* { return nullptr; },
+        {}, [](const SessionGroup&) { return 2; });
+    EXPECT_EQ(Texts(goodOnly), (std::vector<std::string>{"Stack the 4 good frames…", "---", "Compare this session's stacks"}));
+}
+
 } // namespace
 } // namespace halvorn::app

@@ -191,5 +191,37 @@ TEST_F(StackStatsRefreshTest, TabsNameTheStoredStacksOfTheShownSession) {
     EXPECT_EQ(m_shown.ShownStackSet(), 1) << "the screen stays as it was";
 }
 
+// The note under the table begins with how the stack was lined up with the session's first stack.
+TEST_F(StackStatsRefreshTest, TheNoteSaysHowTheStackWasLinedUp) {
+    StoredStacks stored{{.Runner = m_runner,
+                         .Status = [](const QString&, bool) {},
+                         .Entries = m_entries,
+                         .Shown = m_shown,
+                         .Night = m_night,
+                         .SelectedSession = [this] { return &m_session; },
+                         .SetHasStack = [](bool) {}}};
+    StackStatsPanel stats{{.Runner = m_runner,
+                           .Entries = m_entries,
+                           .Shown = m_shown,
+                           .ViewerMode = [] { return false; },
+                           .AlignNote = [&](const std::string& key) { return stored.AlignNoteOf(key); }}};
+    QObject::connect(&m_shown, &ShownStackPanel::ShownChanged, &stats, &StackStatsPanel::Refresh);
+    Store(0, 1000);
+    Store(2, 1000);
+    stored.SelectStackSet("2");
+    m_services.Settle();
+    ASSERT_EQ(m_shown.ShownStackSet(), 2);
+    const QStringList lines = stats.StackStatsNote().split('\n');
+    ASSERT_EQ(lines.size(), 2) << stats.StackStatsNote().toStdString();
+    // Starless noise has nothing to match.
+    EXPECT_TRUE(lines[0].startsWith("Could not be lined up with the good frames stack")) << lines[0].toStdString();
+    EXPECT_FALSE(lines[1].isEmpty()) << "the comparison with the good stack follows";
+
+    stored.SelectStackSet("0");
+    m_services.Settle();
+    EXPECT_EQ(stats.StackStatsNote(), "The good stack is the reference the others are compared with.")
+        << "the good stack is its own anchor: no note";
+}
+
 } // namespace
 } // namespace halvorn::app
