@@ -153,6 +153,9 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
     case Action::Redo:
         OnRedo();
         return true;
+    case Action::SavePicture:
+        emit savePictureRequested();
+        return true;
     }
     return false;
 }
