@@ -4,6 +4,7 @@
 #include "window/EditorKeyRouter.h"
 #include "window/EditorProjectActions.h"
 #include "window/EditorSaveActions.h"
+#include "window/ToolTips.h"
 
 #include <QKeyEvent>
 #include <QPointF>
@@ -82,6 +83,9 @@ bool EditorWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::KeyRelease) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         return OnSpaceUp(key) || OnKeyRelease(key);
+    }
+    if (watched == m_window) {
+        ToolTips::CloseOnPress(*m_window, *event);
     }
     if (watched == m_window && (event->type() == QEvent::FocusOut || event->type() == QEvent::WindowDeactivate)) {
         // A Space let go in another window never comes back here.

@@ -13,6 +13,7 @@
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
 #include "window/RowSelection.h"
+#include "window/ToolTips.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -266,6 +267,7 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) {
         WatchThresholdDrag(*event);
         TakeKeysOnPress(*event);
+        ToolTips::CloseOnPress(*m_window, *event);
     }
     if (watched == m_window && event->type() == QEvent::Close) {
         if (!m_closed && m_closeGuard && m_closeGuard()) {

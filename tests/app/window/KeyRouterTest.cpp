@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,18 @@ struct Case {
     Qt::KeyboardModifiers Modifiers;
     Decision Expected;
 };
+
+// Each row's key decided as the row says.
+template <std::size_t N>
+void ExpectDecisions(const Case (&cases)[N]) {
+    for (const auto& c : cases) {
+        State state;
+        c.Setup(state);
+        const auto decision = KeyRouter::decide(c.Key, c.Modifiers, state);
+        EXPECT_EQ(decision, c.Expected) << c.Name << ": got action " << static_cast<int>(decision.What)
+                                        << (decision.Handled ? " handled" : " passed on") << " by " << decision.Amount;
+    }
+}
 
 void Single(State& s) {
     s.SingleView = true;
@@ -189,13 +202,7 @@ TEST(KeyRouter, DecidesEveryKeyByCardsFocusAndView) {
         {"Page Down", Single, Qt::Key_PageDown, None, Passed},
         {"Home", Single, Qt::Key_Home, None, Passed},
     };
-    for (const auto& c : cases) {
-        State state;
-        c.Setup(state);
-        const auto decision = KeyRouter::decide(c.Key, c.Modifiers, state);
-        EXPECT_EQ(decision, c.Expected) << c.Name << ": got action " << static_cast<int>(decision.What)
-                                        << (decision.Handled ? " handled" : " passed on") << " by " << decision.Amount;
-    }
+    ExpectDecisions(cases);
 }
 
 // The keys that take the user from a folder to a stack without the pointer: the selection grows by Shift and the
@@ -245,13 +252,7 @@ TEST(KeyRouter, ExtendsTheSelectionWalksTheRailAndLeavesTheStackCardItsKeys) {
          Qt::Key_Escape, None, Take(Action::CancelStack)},
         {"Tab behind the stack card", [](State& s) { s.StackVisible = true; }, Qt::Key_Tab, None, Swallowed},
     };
-    for (const auto& c : cases) {
-        State state;
-        c.Setup(state);
-        const auto decision = KeyRouter::decide(c.Key, c.Modifiers, state);
-        EXPECT_EQ(decision, c.Expected) << c.Name << ": got action " << static_cast<int>(decision.What)
-                                        << (decision.Handled ? " handled" : " passed on") << " by " << decision.Amount;
-    }
+    ExpectDecisions(cases);
 }
 
 } // namespace

@@ -89,6 +89,18 @@ protected:
         return texts;
     }
     bool MenuOpen() const { return Item(QStringLiteral("MenuPopup"))->isVisible(); }
+    // The menu key on the rail's chosen line, then Down to its "Stack the … good frames…" entry.
+    bool ToStackTheGoodFrames() const {
+        Key(Qt::Key_Menu);
+        if (!WaitFor([&] { return MenuOpen(); })) {
+            return false;
+        }
+        const QStringList texts = MenuTexts();
+        const auto entry = std::find_if(texts.begin(), texts.end(), [](const QString& text) {
+            return text.startsWith(QStringLiteral("Stack the ")) && text.endsWith(QStringLiteral(" good frames…"));
+        });
+        return entry != texts.end() && DownToEntry(*entry);
+    }
     // Down until the menu's entry of that text has the focus; false when no entry of the menu has it.
     bool DownToEntry(const QString& text) const {
         for (int press = 0; press < 40; ++press) {
@@ -229,16 +241,13 @@ TEST_F(KeyboardRoadTest, TheRailsTreeWalksItsLinesAndItsMenuKeyOpensTheStackCard
         EXPECT_EQ(rail.SelectedSession(), parent->Children().front());
         session = rail.SelectedSession();
     }
-    Key(Qt::Key_Menu);
-    ASSERT_TRUE(WaitFor([&] { return MenuOpen(); }));
-    const QStringList texts = MenuTexts();
-    const auto stackGood = std::find_if(texts.begin(), texts.end(), [](const QString& text) {
-        return text.startsWith(QStringLiteral("Stack the ")) && text.endsWith(QStringLiteral(" good frames…"));
-    });
-    ASSERT_NE(stackGood, texts.end()) << texts.join("|").toStdString();
-    ASSERT_TRUE(DownToEntry(*stackGood));
+    const FrameRow* before = ViewModel().Frames()->SelectedRow();
+    ASSERT_TRUE(ToStackTheGoodFrames()) << MenuTexts().join("|").toStdString();
     Key(Qt::Key_Space);
     ASSERT_TRUE(WaitFor([&] { return ViewModel().Stack()->StackVisible(); }));
+    if (before != nullptr && session->Contains(*before)) {
+        EXPECT_EQ(ViewModel().Frames()->SelectedRow(), before) << "the selection did not jump as the card opened";
+    }
     // Tab goes round the card's own controls and never behind it; Escape closes it.
     ASSERT_EQ(FocusName(Window()), QStringLiteral("StackRunButton"));
     for (int press = 0; press < 12; ++press) {
@@ -251,6 +260,54 @@ TEST_F(KeyboardRoadTest, TheRailsTreeWalksItsLinesAndItsMenuKeyOpensTheStackCard
     EXPECT_TRUE(ViewModel().Stack()->StackVisible()) << "nothing behind the card acts";
     Key(Qt::Key_Escape);
     EXPECT_FALSE(ViewModel().Stack()->StackVisible());
+}
+
+// The frame the user chose stays chosen through a scan: chosen while the scan runs, then through a scan again (F5)
+// and a scan from scratch (Shift+F5).
+TEST_F(KeyboardRoadTest, TheSelectionStaysThroughAScan) {
+    FramesPanel& frames = *ViewModel().Frames();
+    Click(Item(QStringLiteral("MetricsToggle")));
+    ScanByEnter(QString::fromStdString(WindowFrames::Folder().string()));
+    ASSERT_TRUE(WaitFor([&] { return frames.ShownRows().Items().size() >= 3; }));
+    Item(QStringLiteral("FramesGrid"))->forceActiveFocus(Qt::TabFocusReason);
+    frames.SetSelectedRow(frames.ShownRows().Items().front());
+    Key(Qt::Key_Down);
+    const std::string chosen = frames.SelectedRow()->Result().Path;
+    WaitForScanEnd();
+    ASSERT_EQ(frames.FrameCount(), WindowFrames::Count);
+    ASSERT_NE(frames.SelectedRow(), nullptr);
+    EXPECT_EQ(frames.SelectedRow()->Result().Path, chosen) << "chosen while the scan ran";
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        Key(Qt::Key_F5, modifiers);
+        WaitForScanEnd();
+        ASSERT_NE(frames.SelectedRow(), nullptr);
+        EXPECT_EQ(frames.SelectedRow()->Result().Path, chosen) << (modifiers == Qt::NoModifier ? "F5" : "Shift+F5");
+        EXPECT_EQ(frames.SelectedRows(), std::vector<FrameRow*>{frames.SelectedRow()});
+    }
+}
+
+// A click puts the shown tooltip away: it does not stay over the menu or the content the click opened, and it does
+// not come back while the pointer rests there.
+TEST_F(KeyboardRoadTest, AClickPutsTheShownTooltipAway) {
+    QQuickItem* metrics = Item(QStringLiteral("MetricsToggle"));
+    QTest::mouseMove(&Window(), halvorn::testing::ClickPoint(*metrics));
+    const auto tipShown = [&] {
+        for (const QQuickItem* layer : Window().contentItem()->childItems()) {
+            for (const QQuickItem* popup : layer->inherits("QQuickOverlay") ? layer->childItems() : QList<QQuickItem*>()) {
+                if (popup->isVisible() && popup->parent() != nullptr && popup->parent()->inherits("QQuickToolTip")) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(tipShown, std::chrono::seconds(5))) << "the tip shows under the pointer";
+    const bool on = ViewModel().Scan()->CalculateMetrics();
+    Click(metrics);
+    EXPECT_NE(ViewModel().Scan()->CalculateMetrics(), on);
+    EXPECT_TRUE(WaitFor([&] { return !tipShown(); })) << "the click put it away";
+    QTest::qWait(100);
+    EXPECT_FALSE(tipShown()) << "and it stays away while the pointer rests";
 }
 
 // From a folder of real frames to a saved picture, by keys alone: the folder typed, Metrics on, the scan, the
@@ -298,14 +355,7 @@ TEST_F(KeyboardRoadTest, FromAFolderToASavedPictureByKeysAlone) {
     }
     ASSERT_NE(rail.SelectedSession(), nullptr);
     ASSERT_TRUE(rail.SelectedSession()->IsLeaf());
-    Key(Qt::Key_Menu);
-    ASSERT_TRUE(WaitFor([&] { return MenuOpen(); }));
-    const QStringList texts = MenuTexts();
-    const auto stackGood = std::find_if(texts.begin(), texts.end(), [](const QString& text) {
-        return text.startsWith(QStringLiteral("Stack the ")) && text.endsWith(QStringLiteral(" good frames…"));
-    });
-    ASSERT_NE(stackGood, texts.end()) << texts.join("|").toStdString();
-    ASSERT_TRUE(DownToEntry(*stackGood));
+    ASSERT_TRUE(ToStackTheGoodFrames()) << MenuTexts().join("|").toStdString();
     Key(Qt::Key_Return);
     StackPanel& stack = *ViewModel().Stack();
     ASSERT_TRUE(WaitFor([&] { return stack.StackVisible(); }));
