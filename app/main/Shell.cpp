@@ -92,7 +92,8 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
     m_editor = std::make_unique<EditorOpener>(
         *m_engine, editorServices,
         [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
-        [&viewModel] { return viewModel.Layout()->UiScale(); });
+        [&viewModel] { return viewModel.Layout()->UiScale(); },
+        [&viewModel](const QString& text) { viewModel.StatusBar()->Withdraw(text); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);
     connect(m_viewModel->Edit(), &EditPanel::EditAsked, m_editor.get(),
             [this] { m_editor->OnEditClicked(*m_viewModel->Edit()); });

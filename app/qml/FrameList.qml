@@ -159,6 +159,7 @@ ColumnLayout {
     TableView {
         id: table
         objectName: "FramesGrid"
+        activeFocusOnTab: true
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
@@ -234,10 +235,11 @@ ColumnLayout {
         pane.frameMenu(row, item.mapToItem(null, x, y))
     }
 
-    // The menu key opens the menu of the selected row, at its name.
+    // The menu key opens the menu of the selected row, at its name (the rail's tree opens its own line's).
     Shortcut {
         sequence: "Menu"
         enabled: table.visible && pane.controller.SelectedIndex >= 0
+            && pane.Window.activeFocusItem?.objectName !== "RailTree"
         onActivated: {
             const index = pane.controller.SelectedIndex
             table.positionViewAtRow(index, TableView.Contain)

@@ -4,7 +4,9 @@ import Veldrin
 
 // The one pop-up that draws every menu built in code (a MenuModel): entries with their hints and side buttons,
 // muted headings and notes, separators. It lies over the whole scaled content, so it follows the interface scale,
-// opens at the pointer (kept inside the window) and closes on a press outside it or once an entry acted.
+// opens at the pointer (kept inside the window) and closes on a press outside it or once an entry acted. The keyboard
+// works it too: Down, Up and Tab walk its entries, Enter or Space chooses one, Esc closes it (the window's key
+// filter leaves it every key).
 Item {
     id: popup
     objectName: "MenuPopup"
@@ -27,11 +29,51 @@ Item {
         visible = true
         panel.x = Math.max(0, Math.min(x, width - panel.width))
         panel.y = Math.max(0, Math.min(y, height - panel.height))
+        before = popup.Window.activeFocusItem
         panel.forceActiveFocus()
     }
     function close() {
+        const restore = holdsFocus() && before && before.visible
         visible = false
         menu = null
+        // The focus goes back where it was, unless what the entry opened has taken it.
+        if (restore)
+            before.forceActiveFocus()
+        before = null
+    }
+    // What had the keyboard's focus before the menu opened.
+    property Item before: null
+    function holdsFocus() {
+        for (let item = popup.Window.activeFocusItem; item; item = item.parent) {
+            if (item === popup)
+                return true
+        }
+        return false
+    }
+    // The entries the keyboard can choose, in their order.
+    function choosable() {
+        const buttons = []
+        for (let i = 0; i < entries.children.length; ++i) {
+            const row = entries.children[i].item
+            const button = row && row.children.length > 0 ? row.children[0] : null
+            if (button && button.objectName === "MenuEntry" && button.enabled)
+                buttons.push(button)
+        }
+        return buttons
+    }
+    function chooseFocused() {
+        const chosen = choosable().find(button => button.activeFocus)
+        if (chosen)
+            chosen.clicked()
+    }
+    // The entry delta places from the one with the focus (from none: the first going down, the last going up).
+    function step(delta) {
+        const buttons = choosable()
+        if (buttons.length === 0)
+            return
+        const at = buttons.findIndex(button => button.activeFocus)
+        const next = at < 0 ? (delta > 0 ? 0 : buttons.length - 1) : (at + delta + buttons.length) % buttons.length
+        buttons[next].forceActiveFocus(Qt.TabFocusReason)
     }
 
     Connections {
@@ -52,6 +94,12 @@ Item {
         radius: 8
         focus: true
         Keys.onEscapePressed: popup.close()
+        Keys.onDownPressed: popup.step(1)
+        Keys.onUpPressed: popup.step(-1)
+        Keys.onTabPressed: popup.step(1)
+        Keys.onBacktabPressed: popup.step(-1)
+        Keys.onReturnPressed: popup.chooseFocused()
+        Keys.onEnterPressed: popup.chooseFocused()
         // Presses inside the menu stay in it.
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
 
@@ -118,7 +166,7 @@ Item {
                                 width: entries.width - extras.width
                                 text: menuItem.text
                                 enabled: menuItem.enabled
-                                focusPolicy: Qt.NoFocus
+                                focusPolicy: Qt.TabFocus
                                 contentItem: Item {
                                     implicitWidth: label.implicitWidth + (hintText.visible ? hintText.implicitWidth + 18 : 0)
                                     implicitHeight: label.implicitHeight

@@ -5,7 +5,8 @@ import Veldrin
 // The rail's sessions as a tree over the rail model. A node's folding is its node's: the tree folds a node as the
 // node says when the node is drawn (again after every rebuild of the rail) and when it changes, and a fold made
 // here is written into the node. A click chooses the node (Ctrl adds, Shift extends, as in the frame list); a click
-// on the arrow folds or unfolds it.
+// on the arrow folds or unfolds it. Tab reaches the tree: the arrows walk and fold its lines (the window's key
+// filter), and the menu key opens the chosen line's menu.
 TreeView {
     id: tree
     required property QtObject rail
@@ -17,6 +18,26 @@ TreeView {
     boundsBehavior: Flickable.StopAtBounds
     model: rail.RailItems
     ScrollBar.vertical: VScrollBar {}
+    activeFocusOnTab: true
+
+    Connections {
+        target: tree.controller
+        function onRailLineChosen(line) {
+            if (line >= 0 && line < tree.rows)
+                tree.positionViewAtRow(line, TableView.Contain)
+        }
+    }
+    Shortcut {
+        sequence: "Menu"
+        enabled: tree.activeFocus && tree.rail.SelectedSession !== null
+        onActivated: {
+            const node = tree.rail.SelectedSession
+            const line = tree.controller.RailLineOf(node)
+            const item = line >= 0 ? tree.itemAtCell(Qt.point(0, line)) : null
+            if (item)
+                tree.railMenu(node, item.mapToItem(null, 24, item.height / 2))
+        }
+    }
 
     delegate: Item {
         id: entry

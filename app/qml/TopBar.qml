@@ -41,7 +41,7 @@ Rectangle {
             objectName: "CreateButton"
             kind: "accent"
             implicitHeight: 34
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             ToolTip.visible: hovered && !createFlyout.visible
             ToolTip.text: "Make something from files on the disk: a color picture from stacks, a mosaic, or a picture opened in the editor"
             text: "Create"
@@ -148,7 +148,7 @@ Rectangle {
                 VButton {
                     objectName: "BrowseButton"
                     kind: "tool"
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     ToolTip.visible: hovered
                     ToolTip.text: "Choose a folder (Ctrl+O)"
                     iconPath: Icons.folder
@@ -157,7 +157,7 @@ Rectangle {
                 VButton {
                     objectName: "OpenFileButton"
                     kind: "tool"
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     ToolTip.visible: hovered
                     ToolTip.text: "Open a file: a FITS frame, or any picture (JPEG, PNG…) to annotate - Ctrl+Shift+O, or drop it on the window"
                     iconPath: Icons.single
@@ -167,7 +167,7 @@ Rectangle {
                     id: recentButton
                     objectName: "RecentButton"
                     kind: "tool"
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     ToolTip.visible: hovered && !recentFlyout.visible
                     ToolTip.text: "Recent: the folders you scanned last"
                     iconPath: Icons.recent
@@ -191,7 +191,7 @@ Rectangle {
                 VButton {
                     objectName: "AddMultipleButton"
                     kind: "tool"
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     ToolTip.visible: hovered
                     ToolTip.text: "Add multiple folders: pick a root and tick the sessions under it"
                     iconPath: Icons.tickList
@@ -207,7 +207,7 @@ Rectangle {
             rightPadding: 9
             topPadding: 0
             bottomPadding: 0
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             checked: bar.viewModel.Scan.ScanSubfolders
             onToggled: bar.viewModel.Scan.ScanSubfolders = checked
             ToolTip.visible: hovered
@@ -224,7 +224,7 @@ Rectangle {
                 objectName: "ScanButton"
                 kind: "accent"
                 anchors.fill: parent
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 visible: !bar.viewModel.Scan.IsRunning
                 // The tip gives way to the menu it opens.
                 ToolTip.visible: hovered && !rescanMenu.visible
@@ -320,7 +320,7 @@ Rectangle {
         VButton {
             objectName: "ClearButton"
             kind: "tool"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             // The command's own test has no change notification: the same rule from notifying members.
             enabled: !bar.viewModel.Scan.IsRunning && bar.viewModel.Frames.HasResults
             ToolTip.visible: hovered
@@ -332,7 +332,7 @@ Rectangle {
         SegToggle {
             objectName: "MetricsToggle"
             implicitHeight: 34
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             text: "Metrics"
             checked: bar.viewModel.Scan.CalculateMetrics
             onToggled: bar.viewModel.Scan.CalculateMetrics = checked
@@ -344,7 +344,7 @@ Rectangle {
         SegToggle {
             objectName: "AiToggle"
             implicitHeight: 34
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             // Built and bound, shown only where the AI features are offered (never, in this program).
             visible: bar.aiFeatures
             text: "AI"
@@ -360,7 +360,7 @@ Rectangle {
             implicitHeight: 34
             Layout.maximumWidth: 150
             kind: "tool"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             leftPadding: 10
             rightPadding: 10
             topPadding: 0
@@ -387,7 +387,7 @@ Rectangle {
                         id: filter
                         required property var modelData
                         objectName: modelData.name
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         checkable: false
                         checked: bar.viewModel.Frames[modelData.name]
                         text: modelData.label
@@ -430,7 +430,7 @@ Rectangle {
             objectName: "MoveButton"
             implicitHeight: 34
             kind: "tool"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             visible: bar.viewModel.Move.ShowMoveActions
             leftPadding: 10
             rightPadding: 10
@@ -486,7 +486,7 @@ Rectangle {
         VButton {
             objectName: "InspectorToggleButton"
             kind: "tool"
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             iconPath: Icons.sidePanel
             ToolTip.visible: hovered
             ToolTip.text: "Show or hide the inspector - key ]"

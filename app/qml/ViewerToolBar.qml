@@ -25,7 +25,7 @@ Hud {
             width: Math.max(0, bar.maximumWidth - 2 * bar.padding)
             VButton {
                 objectName: "EditButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 topPadding: 1
                 bottomPadding: 1
@@ -40,7 +40,7 @@ Hud {
             }
             VButton {
                 objectName: "WorkflowButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 topPadding: 1
                 bottomPadding: 1
@@ -55,7 +55,7 @@ Hud {
             }
             VButton {
                 objectName: "MosaicButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 topPadding: 1
                 bottomPadding: 1
@@ -71,7 +71,7 @@ Hud {
             VButton {
                 id: stacksButton
                 objectName: "StacksButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 topPadding: 1
                 bottomPadding: 1
@@ -112,7 +112,7 @@ Hud {
             VButton {
                 id: saveMenuButton
                 objectName: "SaveMenuButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 topPadding: 1
                 bottomPadding: 1
@@ -154,7 +154,7 @@ Hud {
             VButton {
                 id: openWithButton
                 objectName: "OpenWithButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 topPadding: 1
                 bottomPadding: 1
@@ -187,7 +187,7 @@ Hud {
             }
             SegToggle {
                 objectName: "AnnotateToggle"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 font.pixelSize: 11
                 text: bar.viewModel.Sky.IsMeasuringForSky ? "Annotate\u2026" : "Annotate"
@@ -201,7 +201,7 @@ Hud {
             VButton {
                 id: skyMenuButton
                 objectName: "AnnotateMenuButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 topPadding: 1
                 bottomPadding: 1
@@ -226,7 +226,7 @@ Hud {
             }
             SegToggle {
                 objectName: "HistogramToggle"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 font.pixelSize: 11
                 iconPath: Icons.metrics
@@ -238,7 +238,7 @@ Hud {
             }
             SegToggle {
                 objectName: "HeaderToggle"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 22
                 font.pixelSize: 11
                 iconPath: Icons.table
@@ -275,7 +275,7 @@ Hud {
                 VButton {
                     objectName: "StackSwapButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     implicitHeight: 22
                     text: "\u21c4"
                     onClicked: bar.viewModel.StoredStacks.SwapBlinkPair()
@@ -302,7 +302,7 @@ Hud {
                 SegToggle {
                     objectName: "StackBlinkToggle"
                     anchors.verticalCenter: parent.verticalCenter
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     checkable: false
                     implicitHeight: 22
                     font.pixelSize: 11
@@ -315,7 +315,7 @@ Hud {
                 SegToggle {
                     objectName: "StackSliderToggle"
                     anchors.verticalCenter: parent.verticalCenter
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     checkable: false
                     implicitHeight: 22
                     font.pixelSize: 11
@@ -328,7 +328,7 @@ Hud {
                 SegToggle {
                     objectName: "StackDiffToggle"
                     anchors.verticalCenter: parent.verticalCenter
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     checkable: false
                     implicitHeight: 22
                     font.pixelSize: 11

@@ -121,7 +121,7 @@ RowLayout {
                 Layout.alignment: Qt.AlignRight
                 Layout.topMargin: 6
                 Layout.rightMargin: 8
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 iconPath: Icons.foldRight
                 onClicked: inspector.model.ToggleInspectorCommand.Run()
                 ToolTip.visible: hovered
@@ -488,7 +488,7 @@ RowLayout {
                         VButton {
                             objectName: "AiScoreButton"
                             Layout.fillWidth: true
-                            focusPolicy: Qt.NoFocus
+                            focusPolicy: Qt.TabFocus
                             text: "Score with the AI model"
                             enabled: inspector.viewModel.AiScoring.CanScoreSelectedWithAi
                             onClicked: inspector.viewModel.AiScoring.ScoreSelectedWithAiAsync()
@@ -505,7 +505,7 @@ RowLayout {
                         VButton {
                             objectName: "MoveRejectedAction"
                             Layout.fillWidth: true
-                            focusPolicy: Qt.NoFocus
+                            focusPolicy: Qt.TabFocus
                             text: inspector.viewModel.Summary.MoveRejectedLabel
                             enabled: inspector.frames.HasRejected
                             onClicked: inspector.viewModel.Move.MoveRejected()
@@ -515,7 +515,7 @@ RowLayout {
                         VButton {
                             objectName: "MoveGoodAction"
                             Layout.fillWidth: true
-                            focusPolicy: Qt.NoFocus
+                            focusPolicy: Qt.TabFocus
                             text: inspector.viewModel.Summary.MoveGoodLabel
                             enabled: inspector.frames.HasGood
                             onClicked: inspector.viewModel.Move.MoveGood()

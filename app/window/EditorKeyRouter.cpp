@@ -61,6 +61,11 @@ EditorKeyRouter::Action EditorKeyRouter::Decide(const Key& key, const State& sta
             return Action::Redo;
         }
     }
+    // Saving is refused while the editor works, as its button is; a text box has no Ctrl+S of its own.
+    const Qt::KeyboardModifiers held = key.Modifiers & ~Qt::KeypadModifier;
+    if (key.Code == Qt::Key_S && held == Qt::ControlModifier && !state.Busy) {
+        return Action::SavePicture;
+    }
     return Action::None;
 }
 

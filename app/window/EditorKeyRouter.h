@@ -49,11 +49,12 @@ public:
         StartPeek,
         Undo,
         Redo,
+        SavePicture, // Ctrl+S: the save bar's "Save picture…"
     };
 
     static bool IsPeekKey(const Key& key);
     // A key pressed: the first rule that matches, in the editor's order (full screen, one Escape per mode, the
-    // tool keys, the peek, undo and redo).
+    // tool keys, the peek, undo and redo, saving).
     static Action Decide(const Key& key, const State& state);
     // A key released: whether it ends the peek.
     static bool EndsPeek(const Key& key, const State& state);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace halvorn::app {
 
@@ -24,9 +25,9 @@ constexpr auto EditorWindowUrl = "qrc:/Veldrin/qml/editor/EditorWindow.qml";
 } // namespace
 
 EditorOpener::EditorOpener(QQmlEngine& engine, EditorServices services, StatusSink status, ScaleSource scale,
-                           QObject* parent)
+                           StatusWithdrawal withdraw, QObject* parent)
     : QObject(parent), m_engine(engine), m_services(std::move(services)), m_status(std::move(status)),
-      m_scale(std::move(scale)) {}
+      m_withdraw(std::move(withdraw)), m_scale(std::move(scale)) {}
 
 EditorOpener::~EditorOpener() {
     delete m_window.data();
@@ -191,7 +192,8 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
             OnClosed();
         }
     });
-    m_status(QStringLiteral("Editing ") + title + QStringLiteral("."), false);
+    m_editingText = QStringLiteral("Editing ") + title + QStringLiteral(".");
+    m_status(m_editingText, false);
     window->show();
     emit EditorShown();
 }
@@ -230,6 +232,9 @@ void EditorOpener::OnClosed() {
     m_window = nullptr;
     m_controller = nullptr;
     window->deleteLater();
+    if (m_withdraw) {
+        m_withdraw(std::exchange(m_editingText, {}));
+    }
     MemoryTrim::Soon(nullptr, std::chrono::milliseconds(TrimDelayMs));
     emit EditorClosed();
     GoOnQuitting();

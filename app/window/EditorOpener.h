@@ -32,10 +32,12 @@ class EditorOpener : public QObject {
 public:
     using StatusSink = std::function<void(const QString& text, bool isError)>;
     using ScaleSource = std::function<double()>;
+    // Takes a text back from the status line once it no longer holds ("Editing …" after the editor closed).
+    using StatusWithdrawal = std::function<void(const QString& text)>;
     static constexpr int TrimDelayMs = 1500;
 
     EditorOpener(QQmlEngine& engine, EditorServices services, StatusSink status, ScaleSource scale,
-                 QObject* parent = nullptr);
+                 StatusWithdrawal withdraw = {}, QObject* parent = nullptr);
     ~EditorOpener() override;
 
     // The window the editor stands beside and is centred on.
@@ -90,6 +92,8 @@ private:
     QQmlEngine& m_engine;
     EditorServices m_services;
     StatusSink m_status;
+    StatusWithdrawal m_withdraw;
+    QString m_editingText; // what the status line was told while the editor is open
     ScaleSource m_scale;
     QPointer<QQuickWindow> m_owner;
     QPointer<QQuickWindow> m_window;

@@ -4,6 +4,7 @@
 #include "window/EditorKeyRouter.h"
 #include "window/EditorProjectActions.h"
 #include "window/EditorSaveActions.h"
+#include "window/ToolTips.h"
 
 #include <QKeyEvent>
 #include <QPointF>
@@ -83,6 +84,9 @@ bool EditorWindowController::eventFilter(QObject* watched, QEvent* event) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         return OnSpaceUp(key) || OnKeyRelease(key);
     }
+    if (watched == m_window) {
+        ToolTips::CloseOnPress(*m_window, *event);
+    }
     if (watched == m_window && (event->type() == QEvent::FocusOut || event->type() == QEvent::WindowDeactivate)) {
         // A Space let go in another window never comes back here.
         SetPanHeld(false);
@@ -152,6 +156,9 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
         return true;
     case Action::Redo:
         OnRedo();
+        return true;
+    case Action::SavePicture:
+        emit savePictureRequested();
         return true;
     }
     return false;

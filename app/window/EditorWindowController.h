@@ -147,6 +147,8 @@ signals:
     void FullScreenHintShownChanged();
     // The history changed and its newest step is the one on screen: the list goes back to its top.
     void NewestStepShown();
+    // Ctrl+S: the save bar opens its "Save picture…" dialog, as its button does.
+    void savePictureRequested(); // lower case: QML names its handler onSavePictureRequested
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -85,12 +85,21 @@ Decision GeneralMap(int key, Qt::KeyboardModifiers modifiers, const KeyRouter::S
     case Qt::Key_Right:
         return Navigates(state.Source) ? Passed : Take(Action::Step, key == Qt::Key_Left ? -1 : 1);
     case Qt::Key_Up:
-    case Qt::Key_Down:
+    case Qt::Key_Down: {
+        const int line = state.GridView ? state.SheetColumns : 1;
+        if (shift && !command && !Navigates(state.Source)) {
+            return Take(Action::ExtendSelection, key == Qt::Key_Up ? -line : line);
+        }
         if (!state.GridView || Navigates(state.Source)) {
             return Passed;
         }
         return Take(Action::Step, key == Qt::Key_Up ? -state.SheetColumns : state.SheetColumns);
+    }
     case Qt::Key_A:
+        if (ctrl && !shift && !text && state.Source != Focus::ComboBox) {
+            return Take(Action::SelectAll);
+        }
+        return letter ? Take(Action::Step, -1) : Passed;
     case Qt::Key_K:
         return letter ? Take(Action::Step, -1) : Passed;
     case Qt::Key_D:
@@ -145,7 +154,8 @@ KeyRouter::Decision KeyRouter::decide(int key, Qt::KeyboardModifiers modifiers, 
         if (escape) {
             return Take(state.IsStacking ? Action::CancelStack : Action::CloseStack);
         }
-        return {Action::None, true, 0};
+        // The card's own fields and buttons get their keys (Tab, Space, the arrows); nothing behind it acts.
+        return state.InStackCard ? Passed : Decision{Action::None, true, 0};
     }
     if (state.AboutVisible && !crashOrAccount) {
         return escape ? Take(Action::CloseAbout) : Decision{Action::None, true, 0};
@@ -197,6 +207,22 @@ KeyRouter::Decision KeyRouter::decide(int key, Qt::KeyboardModifiers modifiers, 
     }
     if (escape && state.Source == Focus::RailSearchBox && state.HasRailSearch) {
         return Take(Action::ClearRailSearch);
+    }
+    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
+    if (state.InRail && (held == Qt::NoModifier || held == Qt::ShiftModifier)) {
+        // The rail's tree walks its own lines: Up and Down choose the line above or below (Shift extends the
+        // rail's selection), Left and Right fold and unfold the chosen one.
+        const bool shift = held == Qt::ShiftModifier;
+        switch (key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return Take(shift ? Action::RailExtend : Action::RailStep, key == Qt::Key_Up ? -1 : 1);
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            return shift ? Passed : Take(Action::RailFold, key == Qt::Key_Left ? -1 : 1);
+        default:
+            break;
+        }
     }
     return GeneralMap(key, modifiers, state);
 }

@@ -26,6 +26,8 @@ public:
     struct State {
         Focus Source = Focus::Other;
         bool InFolderPickerList = false; // the focus is the folder picker's list or lies inside it
+        bool InStackCard = false;        // the focus lies inside the stack card (its fields and buttons)
+        bool InRail = false;             // the focus is the rail's tree of sessions
         bool StackVisible = false;
         bool IsStacking = false;
         bool BuildUpStacking = false; // the card's own run, its card hidden behind the build-up panel
@@ -93,6 +95,11 @@ public:
         SetView, // Amount is the view's number, 0 for the single-frame view
         ToggleRail,
         ToggleInspector,
+        ExtendSelection, // by Amount, from the selection's anchor
+        SelectAll,
+        RailStep,   // by Amount, through the rail's shown nodes
+        RailExtend, // the same, the rail's selection running to the line reached
+        RailFold, // Amount -1 folds the chosen node, +1 unfolds it
     };
 
     struct Decision {

@@ -6,18 +6,6 @@
 
 namespace halvorn::app {
 
-FrameRow* ListBehaviour::Step(const std::vector<FrameRow*>& shown, const FrameRow* selected, int delta) {
-    if (shown.empty()) {
-        return nullptr;
-    }
-    const auto at = std::find(shown.begin(), shown.end(), selected);
-    if (at == shown.end()) {
-        return delta < 0 ? shown.back() : shown.front();
-    }
-    const auto index = static_cast<long>(at - shown.begin()) + delta;
-    return shown[static_cast<std::size_t>(std::clamp(index, 0L, static_cast<long>(shown.size()) - 1))];
-}
-
 std::optional<SortKey> ListBehaviour::IndexFor(const QString& member) {
     // The frame list's and the results table's sort members.
     static const std::array<std::pair<const char*, SortKey>, 10> Members = {{

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace halvorn::app {
@@ -18,7 +20,22 @@ class FrameRow;
 class ListBehaviour {
 public:
     // The row a step of delta (-1 or +1) selects, or nullptr when the list is empty.
-    static FrameRow* Step(const std::vector<FrameRow*>& shown, const FrameRow* selected, int delta);
+    static FrameRow* Step(const std::vector<FrameRow*>& shown, const FrameRow* selected, int delta) {
+        return StepIn(shown, selected, delta);
+    }
+    // The same step through any shown items (the rail's lines).
+    template <class Item>
+    static Item* StepIn(const std::vector<Item*>& shown, const std::type_identity_t<Item>* selected, int delta) {
+        if (shown.empty()) {
+            return nullptr;
+        }
+        const auto at = std::find(shown.begin(), shown.end(), selected);
+        if (at == shown.end()) {
+            return delta < 0 ? shown.back() : shown.front();
+        }
+        const auto index = static_cast<long>(at - shown.begin()) + delta;
+        return shown[static_cast<std::size_t>(std::clamp(index, 0L, static_cast<long>(shown.size()) - 1))];
+    }
 
     // The sort key behind a column's sort member ("Fwhm", "Cloud", …); none for a member the list does not sort by.
     static std::optional<SortKey> IndexFor(const QString& member);

@@ -13,6 +13,7 @@
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
 #include "window/RowSelection.h"
+#include "window/ToolTips.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -266,6 +267,7 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) {
         WatchThresholdDrag(*event);
         TakeKeysOnPress(*event);
+        ToolTips::CloseOnPress(*m_window, *event);
     }
     if (watched == m_window && event->type() == QEvent::Close) {
         if (!m_closed && m_closeGuard && m_closeGuard()) {
@@ -344,6 +346,8 @@ KeyRouter::State MainViewController::KeyState() const {
     KeyRouter::State state;
     state.Source = FocusOf(focus);
     state.InFolderPickerList = HasAncestorNamed(focus, QStringLiteral("FolderPickerList"));
+    state.InStackCard = HasAncestorNamed(focus, QStringLiteral("StackCard"));
+    state.InRail = focus != nullptr && focus->objectName() == QStringLiteral("RailTree");
     state.IsStacking = vm.Stack()->MakingStacks();
     state.BuildUpStacking = vm.Stack()->IsStacking() && vm.Stack()->BuildUp()->BuildUpVisible();
     state.ColourRunning = vm.Colour()->ColourRunning();
@@ -372,9 +376,16 @@ KeyRouter::State MainViewController::KeyState() const {
 }
 
 bool MainViewController::OnKey(const QKeyEvent& key) {
+    // A menu open with the keyboard's focus walks its own entries and closes on Escape.
+    if (HasAncestorNamed(m_window->activeFocusItem(), QStringLiteral("MenuPopup"))) {
+        return false;
+    }
     // An open flyout or menu takes Escape itself, to close: nothing behind it is cancelled by that press.
     if (key.key() == Qt::Key_Escape && PopupOpen()) {
         return false;
+    }
+    if (TabInStackCard(key)) {
+        return true;
     }
     const KeyRouter::State state = KeyState();
     const auto decision = KeyRouter::decide(key.key(), key.modifiers(), state);
@@ -409,6 +420,27 @@ bool MainViewController::PopupOpen() const {
         }
     }
     return false;
+}
+
+// The card covers the window: the focus goes from its last control to its first and back, never to what lies
+// behind it. Coming from behind the card (the focus was left there when it opened), Tab enters it.
+bool MainViewController::TabInStackCard(const QKeyEvent& key) {
+    const bool tab = key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
+    const MainViewModel& vm = m_viewModel;
+    if (!tab || !vm.Stack()->StackVisible() || vm.Prompts()->CrashVisible() || vm.Publish()->AccountCardOpen()) {
+        return false;
+    }
+    const bool forward = key.key() == Qt::Key_Tab && !key.modifiers().testFlag(Qt::ShiftModifier);
+    QQuickItem* from = m_window->activeFocusItem() != nullptr ? m_window->activeFocusItem() : m_window->contentItem();
+    QQuickItem* next = from;
+    // The chain is a ring: it comes back to where it started once every item was seen.
+    while ((next = next->nextItemInFocusChain(forward)) != nullptr && next != from) {
+        if (HasAncestorNamed(next, QStringLiteral("StackCard"))) {
+            next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true; // nothing in the card takes the focus, and nothing behind it may
 }
 
 // Buttons, plain items and one-line text boxes do nothing with Up and Down; text areas, combo boxes and sliders do.
@@ -522,6 +554,19 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
         return true;
     case Action::StopPlayback:
         m_playback.StopPlayback();
+        return true;
+    case Action::ExtendSelection:
+        ExtendSelection(decision.Amount);
+        return true;
+    case Action::SelectAll:
+        SelectAllRows();
+        return true;
+    case Action::RailStep:
+    case Action::RailExtend:
+        StepRail(decision.Amount, decision.What == Action::RailExtend);
+        return true;
+    case Action::RailFold:
+        FoldRail(decision.Amount);
         return true;
     default:
         return false;
@@ -825,6 +870,65 @@ void MainViewController::MoveSplitter(double x) {
 double MainViewController::Scale() const {
     const double scale = m_viewModel.Layout()->UiScale();
     return scale > 0 ? scale : 1;
+}
+
+void MainViewController::ExtendSelection(int delta) {
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
+    FrameRow* current = m_viewModel.Frames()->SelectedRow();
+    FrameRow* reached = ListBehaviour::Step(shown, current, delta);
+    if (reached == nullptr) {
+        return;
+    }
+    // A selection made by stepping runs from the row it started on.
+    if (std::find(shown.begin(), shown.end(), m_anchor) == shown.end()) {
+        m_anchor = current != nullptr ? current : reached;
+    }
+    ClickRow(static_cast<int>(std::find(shown.begin(), shown.end(), reached) - shown.begin()), Qt::ShiftModifier);
+}
+
+void MainViewController::SelectAllRows() {
+    const auto& shown = m_viewModel.Frames()->ShownRows().Items();
+    if (shown.empty()) {
+        return;
+    }
+    if (std::find(shown.begin(), shown.end(), m_viewModel.Frames()->SelectedRow()) == shown.end()) {
+        m_selecting = true;
+        m_viewModel.Frames()->SetSelectedRow(shown.front());
+        m_selecting = false;
+        m_anchor = shown.front();
+    }
+    Select(shown);
+}
+
+void MainViewController::StepRail(int delta, bool extend) {
+    const std::vector<RailNode*> lines = m_viewModel.Rail()->RailItems()->ShownNodes();
+    if (RailNode* reached = ListBehaviour::StepIn(lines, m_viewModel.Rail()->SelectedSession(), delta)) {
+        ClickRailNode(reached, extend ? Qt::ShiftModifier : Qt::NoModifier);
+        emit railLineChosen(RailLineOf(reached));
+    }
+}
+
+void MainViewController::FoldRail(int direction) {
+    RailNode* chosen = m_viewModel.Rail()->SelectedSession();
+    if (chosen == nullptr) {
+        StepRail(direction, false);
+        return;
+    }
+    if (!chosen->IsLeaf() && chosen->IsExpanded() != (direction > 0)) {
+        chosen->SetIsExpanded(direction > 0);
+        return;
+    }
+    RailNode* next = direction > 0 ? (chosen->IsLeaf() ? nullptr : chosen->Children().front()) : chosen->ParentNode();
+    if (next != nullptr) {
+        ClickRailNode(next, Qt::NoModifier);
+        emit railLineChosen(RailLineOf(next));
+    }
+}
+
+int MainViewController::RailLineOf(const QObject* node) const {
+    const std::vector<RailNode*> lines = m_viewModel.Rail()->RailItems()->ShownNodes();
+    const auto at = std::find(lines.begin(), lines.end(), node);
+    return at == lines.end() ? -1 : static_cast<int>(at - lines.begin());
 }
 
 void MainViewController::StepSelection(int delta) {

@@ -105,6 +105,17 @@ public:
     Q_INVOKABLE static QString ElidePath(const QString& text, const QFont& font, double width);
     // Moves the selection one shown row up (-1) or down (+1).
     Q_INVOKABLE void StepSelection(int delta);
+    // Shift with the arrows: the selection runs from its anchor to the row delta rows from the shown one.
+    void ExtendSelection(int delta);
+    // Ctrl+A: every shown row is selected; the shown frame stays (the first row when none is shown).
+    void SelectAllRows();
+    // The rail's tree under the keyboard: the line delta lines from the chosen one is chosen (Shift: the rail's
+    // selection runs to it); folding (-1) folds the chosen node, or goes to its parent when it is folded already;
+    // unfolding (+1) unfolds it, or goes to its first child when it is open already.
+    void StepRail(int delta, bool extend);
+    void FoldRail(int direction);
+    // The line of a node among the tree's shown lines, or -1.
+    Q_INVOKABLE int RailLineOf(const QObject* node) const;
     FrameTable* Table() { return &m_table; }
     BlinkPlayback* Playback() { return &m_playback; }
     AnnotateActions* Annotate() { return &m_annotate; }
@@ -178,6 +189,8 @@ signals:
     // The folder picker's list takes the keyboard (its first row selected when none is), or its filter box when
     // the list is empty.
     void pickerFocusRequested();
+    // The keyboard chose the rail's line: the tree scrolls it into view.
+    void railLineChosen(int line);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -189,6 +202,8 @@ private:
     void GrowToMinimum();
     bool OnKey(const QKeyEvent& key);
     bool PopupOpen() const;
+    // Tab and Shift+Tab while the stack card is open go round the card's own controls.
+    bool TabInStackCard(const QKeyEvent& key);
     void WatchThresholdDrag(const QEvent& event);
     void TakeKeysOnPress(const QEvent& event);
     KeyRouter::State KeyState() const;

@@ -17,8 +17,27 @@ ModalCard {
 
     deferred: Component {
         ColumnLayout {
+            id: content
             anchors.fill: parent
             spacing: 14
+
+            // The keyboard starts on Stack, so Space runs it; Tab goes round the card's own controls (the window's
+            // key filter keeps it there). Closed, the card hands the focus back to what had it.
+            property Item before: null
+            function enter() {
+                before = stack.Window.activeFocusItem
+                runButton.forceActiveFocus(Qt.TabFocusReason)
+            }
+            Component.onCompleted: if (stack.shown) enter()
+            Connections {
+                target: stack
+                function onShownChanged() {
+                    if (stack.shown)
+                        content.enter()
+                    else if (content.before && content.before.visible)
+                        content.before.forceActiveFocus(Qt.OtherFocusReason)
+                }
+            }
             VText {
                 text: "Stack preview"
                 size: 18
@@ -194,6 +213,7 @@ ModalCard {
                     onClicked: stack.panel.CloseStack()
                 }
                 VButton {
+                    id: runButton
                     objectName: "StackRunButton"
                     kind: "accent"
                     Layout.minimumWidth: 110

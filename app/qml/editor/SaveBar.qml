@@ -36,14 +36,23 @@ Rectangle {
             Layout.fillWidth: true
         }
         VButton {
+            id: savePictureButton
             objectName: "SavePictureButton"
             kind: "accent"
             text: "Save picture\u2026"
             enabled: bar.viewModel.Idle
             Layout.fillWidth: true
             ToolTip.visible: hovered
-            ToolTip.text: "JPEG, JPEG XL or a 16-bit TIFF, at full size"
+            ToolTip.text: "JPEG, JPEG XL or a 16-bit TIFF, at full size (Ctrl+S)"
             onClicked: savePictureDialog.openIn(bar.saving.StartFolder, bar.saving.PictureFileName)
+            // Ctrl+S does what the button does, while the button could be pressed and its dialog is closed.
+            Connections {
+                target: bar.controller
+                function onSavePictureRequested() {
+                    if (savePictureButton.enabled && !savePictureDialog.visible)
+                        savePictureButton.clicked()
+                }
+            }
         }
         VButton {
             objectName: "CopyPictureButton"

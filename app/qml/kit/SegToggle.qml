@@ -72,6 +72,7 @@ Button {
         border.color: control.edge
         Behavior on color { enabled: Motion.enabled; ColorAnimation { duration: Motion.colourChange } }
         Behavior on border.color { enabled: Motion.enabled; ColorAnimation { duration: Motion.colourChange } }
+        FocusRing { shown: control.visualFocus; corner: parent.radius }
 
         // A tab's line under it.
         Rectangle {

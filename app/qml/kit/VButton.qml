@@ -96,6 +96,9 @@ Button {
     }
 
     hoverEnabled: true
+    // Enter presses the button the keyboard's focus is on, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     opacity: kind === "side" && !enabled ? 0.35 : 1
     implicitWidth: kind === "side" ? 60 : implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(kind === "side" ? 54 : kind === "feature" ? 168 : 0,
@@ -140,5 +143,6 @@ Button {
             enabled: Motion.enabled && control.kind !== "menuitem"
             ColorAnimation { duration: Motion.colourChange }
         }
+        FocusRing { shown: control.visualFocus; corner: parent.radius }
     }
 }

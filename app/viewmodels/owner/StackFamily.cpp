@@ -124,7 +124,8 @@ void StackFamily::Build(ViewModelStartup& startup) {
                             .FullResolution = [this] { return m_owner.Preview()->FullResolution(); },
                             .Solver = std::shared_ptr<const PictureSolver>(
                                 new PictureSolving(*m_ctx.Solving),
-                                [solving = m_ctx.Solving](const PictureSolver* solver) { delete solver; })},
+                                [solving = m_ctx.Solving](const PictureSolver* solver) { delete solver; }),
+                            .ShowsSky = [this] { return m_owner.Sky()->ShowSky(); }},
         &m_owner);
     QObject::connect(m_stack.get(), &StackPanel::ShowNightsAsked, m_storedStacks.get(), &StoredStacks::ShowNightsStack);
     QObject::connect(m_owner.Preview(), &PreviewPanel::DisplaySwitchesChanged, m_storedStacks.get(),

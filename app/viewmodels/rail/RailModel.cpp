@@ -26,6 +26,22 @@ std::vector<RailNode*> RailModel::AllNodes() const {
     return all;
 }
 
+std::vector<RailNode*> RailModel::ShownNodes() const {
+    std::vector<RailNode*> shown;
+    const auto add = [&shown](const auto& self, RailNode* node) -> void {
+        shown.push_back(node);
+        if (node->IsExpanded()) {
+            for (RailNode* child : node->Children()) {
+                self(self, child);
+            }
+        }
+    };
+    for (RailNode* node : m_nodes) {
+        add(add, node);
+    }
+    return shown;
+}
+
 void RailModel::ReplaceAll(std::vector<RailNode*> nodes) {
     beginResetModel();
     std::vector<RailNode*> old = std::exchange(m_nodes, std::move(nodes));

@@ -25,6 +25,8 @@ public:
     int Count() const { return static_cast<int>(m_nodes.size()); }
     // Every node, each before its descendants, in display order.
     std::vector<RailNode*> AllNodes() const;
+    // The nodes the tree shows, in its order: every node whose parents are all unfolded (the tree's lines).
+    std::vector<RailNode*> ShownNodes() const;
     void ReplaceAll(std::vector<RailNode*> nodes);
     QModelIndex IndexOf(RailNode* node) const;
 

@@ -212,6 +212,12 @@ FrameRow* StackPanel::FirstToStack(SessionGroup* session) {
         return nullptr;
     }
     const auto measured = std::ranges::find_if(lights, [](const FrameRow* row) { return row->Result().Measured; });
+    // A frame of the session the user has selected stays selected: the list does not jump as the card opens.
+    FrameRow* selected = m_needs.SelectedRow();
+    if (std::ranges::find(lights, selected) != lights.end() &&
+        (selected->Result().Measured || measured == lights.end())) {
+        return selected;
+    }
     FrameRow* row = measured != lights.end() ? *measured : lights.front();
     m_needs.Select(row);
     return row;

@@ -62,6 +62,8 @@ public:
         std::function<bool()> FullResolution{};
         // Solves a stack opened alone that carries no sky solution (none: such stacks stay unsolved).
         std::shared_ptr<const PictureSolver> Solver{};
+        // Annotate is on: the sky of a solved stack is drawn over it (none: never).
+        std::function<bool()> ShowsSky{};
     };
 
     // One tab per frame set 0-3 of the shown session: "Good · 25" or "Rejected · none".
@@ -136,6 +138,8 @@ private:
     std::size_t PicturesKept() const;
     // A standalone stack without a sky solution solved on the pool; then the status names it.
     void SolveStandalone(const StackEntry& entry, const QString& named);
+    // The status of a standalone stack shown: with sky annotations only while Annotate draws them.
+    void TellShown(const QString& named, bool solved);
     // A kept picture of the key is shown with this solution from now on.
     void RememberSolution(const std::string& key, const PlateSolution& solution);
     SessionGroup* StoredSessionOf(const StackEntry& entry, const QString& target, const QString& filter);

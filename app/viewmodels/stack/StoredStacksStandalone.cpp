@@ -106,11 +106,17 @@ void StoredStacks::OpenStandalone(const StackEntry& entry, const QString& target
             SolveStandalone(entry, named);
             return;
         }
-        const bool sky = m_needs.Shown.ShownSolution().has_value();
-        m_needs.Status(named + QStringLiteral(" — stack shown") +
-                           (sky ? QStringLiteral(" with sky annotations.") : QStringLiteral(".")),
-                       false);
+        TellShown(named, m_needs.Shown.ShownSolution().has_value());
     });
+}
+
+void StoredStacks::TellShown(const QString& named, bool solved) {
+    const bool drawn = solved && m_needs.ShowsSky && m_needs.ShowsSky();
+    m_needs.Status(named + QStringLiteral(" — stack shown") +
+                       (drawn    ? QStringLiteral(" with sky annotations.")
+                        : solved ? QStringLiteral("; Annotate draws its sky.")
+                                 : QStringLiteral(".")),
+                   false);
 }
 
 void StoredStacks::SolveStandalone(const StackEntry& entry, const QString& named) {
@@ -149,9 +155,7 @@ void StoredStacks::SolveStandalone(const StackEntry& entry, const QString& named
                 RememberSolution(entry.Key, *solved.Value());
             }
             if (m_needs.Shown.ShowingStandaloneStack() && m_needs.Shown.ShownStackKey().toStdString() == entry.Key) {
-                m_needs.Status(named + QStringLiteral(" — stack shown") +
-                                   (sky ? QStringLiteral(" with sky annotations.") : QStringLiteral(".")),
-                               false);
+                TellShown(named, sky);
             }
         });
 }

@@ -30,6 +30,12 @@ void StatusBarPanel::ShowCount(const QString& text) {
     }
 }
 
+void StatusBarPanel::Withdraw(const QString& text) {
+    if (!text.isEmpty() && m_status == text) {
+        SetStatus({}, false);
+    }
+}
+
 StatusReport StatusBarPanel::Report() {
     return [this](const QString& text, bool isError) { SetStatus(text, isError); };
 }

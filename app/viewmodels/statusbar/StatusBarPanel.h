@@ -32,6 +32,8 @@ public:
     void SetStatus(const QString& text, bool isError);
     // A count that replaces the text and leaves the error flag and the crash notes alone.
     void ShowCount(const QString& text);
+    // A text that no longer holds (a window it named has closed) leaves the line, unless another has replaced it.
+    void Withdraw(const QString& text);
     // This status line as a panel's way of saying what happened.
     StatusReport Report();
 

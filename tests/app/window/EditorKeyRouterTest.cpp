@@ -71,6 +71,12 @@ TEST(EditorKeyRouter, KeysActInTheEditorsOrder) {
         {"S in full screen", {Qt::Key_S}, presenting, Action::None},
         {"S in a text box", {Qt::Key_S}, typing, Action::None},
         {"Shift+S", {Qt::Key_S, Qt::ShiftModifier}, idle, Action::None},
+        {"Ctrl+S saves the picture", {Qt::Key_S, Qt::ControlModifier}, idle, Action::SavePicture},
+        {"Ctrl+S in a text box", {Qt::Key_S, Qt::ControlModifier}, typing, Action::SavePicture},
+        {"Ctrl+S in full screen", {Qt::Key_S, Qt::ControlModifier}, presenting, Action::SavePicture},
+        {"Ctrl+S while busy", {Qt::Key_S, Qt::ControlModifier}, busy, Action::None},
+        {"Ctrl+Shift+S", {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier}, idle, Action::None},
+        {"Ctrl+Alt+S", {Qt::Key_S, Qt::ControlModifier | Qt::AltModifier}, idle, Action::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EditorKeyRouter::Decide(c.Pressed, c.Now), c.Expected) << c.What;

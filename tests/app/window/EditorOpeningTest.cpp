@@ -128,7 +128,12 @@ TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRais
     editor->close();
     ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
     emit ViewModel().EditorRequested([] { return Sky(); });
-    EXPECT_TRUE(WaitFor([&] { return EditorShown(); })) << "a closed editor can be opened again";
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); })) << "a closed editor can be opened again";
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Editing M 94."));
+    // Closed, the editor takes its line back.
+    Editor().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QString());
 }
 
 // The window's QML loads off the UI thread while the model is made: nothing shows before the event loop runs, a

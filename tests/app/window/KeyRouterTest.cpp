@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,18 @@ struct Case {
     Qt::KeyboardModifiers Modifiers;
     Decision Expected;
 };
+
+// Each row's key decided as the row says.
+template <std::size_t N>
+void ExpectDecisions(const Case (&cases)[N]) {
+    for (const auto& c : cases) {
+        State state;
+        c.Setup(state);
+        const auto decision = KeyRouter::decide(c.Key, c.Modifiers, state);
+        EXPECT_EQ(decision, c.Expected) << c.Name << ": got action " << static_cast<int>(decision.What)
+                                        << (decision.Handled ? " handled" : " passed on") << " by " << decision.Amount;
+    }
+}
 
 void Single(State& s) {
     s.SingleView = true;
@@ -189,13 +202,57 @@ TEST(KeyRouter, DecidesEveryKeyByCardsFocusAndView) {
         {"Page Down", Single, Qt::Key_PageDown, None, Passed},
         {"Home", Single, Qt::Key_Home, None, Passed},
     };
-    for (const auto& c : cases) {
-        State state;
-        c.Setup(state);
-        const auto decision = KeyRouter::decide(c.Key, c.Modifiers, state);
-        EXPECT_EQ(decision, c.Expected) << c.Name << ": got action " << static_cast<int>(decision.What)
-                                        << (decision.Handled ? " handled" : " passed on") << " by " << decision.Amount;
-    }
+    ExpectDecisions(cases);
+}
+
+// The keys that take the user from a folder to a stack without the pointer: the selection grows by Shift and the
+// arrows or takes every row by Ctrl+A, the rail's tree walks and folds its lines, and the stack card's own controls
+// get their keys while nothing behind the card acts.
+TEST(KeyRouter, ExtendsTheSelectionWalksTheRailAndLeavesTheStackCardItsKeys) {
+    const auto stackField = [](State& s) {
+        s.StackVisible = true;
+        s.InStackCard = true;
+        s.Source = Focus::CheckBox;
+    };
+    const auto rail = [](State& s) { s.InRail = true; };
+    const Case cases[] = {
+        {"Shift+Down in the list", [](State&) {}, Qt::Key_Down, Shift, Take(Action::ExtendSelection, 1)},
+        {"Shift+Up in the single view", Single, Qt::Key_Up, Shift, Take(Action::ExtendSelection, -1)},
+        {"Shift+Down in the sheet", [](State& s) { s.GridView = true; s.SheetColumns = 4; }, Qt::Key_Down, Shift,
+         Take(Action::ExtendSelection, 4)},
+        {"Shift+Down on a button", [](State& s) { s.Source = Focus::Button; }, Qt::Key_Down, Shift,
+         Take(Action::ExtendSelection, 1)},
+        {"Shift+Down in a text box", [](State& s) { s.Source = Focus::TextBox; }, Qt::Key_Down, Shift, Passed},
+        {"Shift+Down in a combo box", [](State& s) { s.Source = Focus::ComboBox; }, Qt::Key_Down, Shift, Passed},
+        {"Ctrl+Shift+Down", [](State&) {}, Qt::Key_Down, Ctrl | Shift, Passed},
+        {"Ctrl+A", Single, Qt::Key_A, Ctrl, Take(Action::SelectAll)},
+        {"Ctrl+A on a button", [](State& s) { s.Source = Focus::Button; }, Qt::Key_A, Ctrl, Take(Action::SelectAll)},
+        {"Ctrl+A in a text box", [](State& s) { s.Source = Focus::TextBox; }, Qt::Key_A, Ctrl, Passed},
+        {"Ctrl+A in the folder box", [](State& s) { s.Source = Focus::FolderBox; }, Qt::Key_A, Ctrl, Passed},
+        {"Ctrl+Shift+A", Single, Qt::Key_A, Ctrl | Shift, Passed},
+        {"A still steps back", Single, Qt::Key_A, None, Take(Action::Step, -1)},
+        {"Ctrl+A with the stack card open", [](State& s) { s.StackVisible = true; }, Qt::Key_A, Ctrl, Swallowed},
+        {"Down in the rail", rail, Qt::Key_Down, None, Take(Action::RailStep, 1)},
+        {"Up in the rail", rail, Qt::Key_Up, None, Take(Action::RailStep, -1)},
+        {"Left in the rail", rail, Qt::Key_Left, None, Take(Action::RailFold, -1)},
+        {"Right in the rail", rail, Qt::Key_Right, None, Take(Action::RailFold, 1)},
+        {"Shift+Down in the rail", rail, Qt::Key_Down, Shift, Take(Action::RailExtend, 1)},
+        {"Ctrl+Down in the rail", rail, Qt::Key_Down, Ctrl, Passed},
+        {"W in the rail", [&](State& s) { rail(s); Single(s); }, Qt::Key_W, None, Take(Action::Approve)},
+        {"Down in the rail under the guide", [&](State& s) { rail(s); s.GuideVisible = true; }, Qt::Key_Down, None,
+         Passed},
+        {"Tab in the stack card", stackField, Qt::Key_Tab, None, Passed},
+        {"Space on the stack card's check box", stackField, Qt::Key_Space, None, Passed},
+        {"Down in the stack card's frame box", [&](State& s) { stackField(s); s.Source = Focus::ComboBox; },
+         Qt::Key_Down, None, Passed},
+        {"W in the stack card", stackField, Qt::Key_W, None, Passed},
+        {"F1 in the stack card", stackField, Qt::Key_F1, None, Passed},
+        {"Escape in the stack card", stackField, Qt::Key_Escape, None, Take(Action::CloseStack)},
+        {"Escape in the stack card while stacking", [&](State& s) { stackField(s); s.IsStacking = true; },
+         Qt::Key_Escape, None, Take(Action::CancelStack)},
+        {"Tab behind the stack card", [](State& s) { s.StackVisible = true; }, Qt::Key_Tab, None, Swallowed},
+    };
+    ExpectDecisions(cases);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "viewmodels/rail/RailNode.h"
 
+#include "viewmodels/rail/RailModel.h"
+
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/rail/SessionGroup.h"
 
@@ -115,6 +117,33 @@ TEST_F(RailNodeTest, ByTargetGroupsFiltersAndNightsWithNoTargetLast) {
                                                    "No target [t:]",
                                                    "  L · 2024-03-09 [s:|L|2024-03-09|300]",
                                                }));
+}
+
+// The keyboard walks the tree's lines: a folded node hides everything below it, an unfolded one inside a folded one
+// stays hidden.
+TEST_F(RailNodeTest, TheShownNodesAreTheLinesOfTheUnfoldedParents) {
+    Session("/x/2024/M31", "M31", "Ha", "2024-03-09");
+    Session("/x/2024/M31", "M31", "OIII", "2024-03-09");
+    Session("/x/2025", "M42", "L", "2025-01-02");
+    RailModel model;
+    model.ReplaceAll(RailNode::Tree(All()));
+    const auto labels = [&model] {
+        std::vector<std::string> shown;
+        for (const RailNode* node : model.ShownNodes()) {
+            shown.push_back(node->Label().toStdString());
+        }
+        return shown;
+    };
+    EXPECT_EQ(labels(), (std::vector<std::string>{"2024 / M31", "2025"}));
+    RailNode* folder = model.TopLevel()[0];
+    RailNode* night = folder->Children()[0];
+    night->SetIsExpanded(true);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"2024 / M31", "2025"})) << "its folder is still folded";
+    folder->SetIsExpanded(true);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"2024 / M31", "M31 · 2024-03-09", "Ha", "OIII", "2025"}));
+    model.TopLevel()[1]->SetIsExpanded(true);
+    night->SetIsExpanded(false);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"2024 / M31", "M31 · 2024-03-09", "2025", "M42 · L · 2025-01-02"}));
 }
 
 TEST_F(RailNodeTest, FlatListsOneLeafPerSessionInTheirOrder) {

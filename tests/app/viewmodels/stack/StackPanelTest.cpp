@@ -264,6 +264,35 @@ TEST_F(StackPanelTest, MenuEntriesOpenTheCardTheyName) {
     EXPECT_TRUE(m_panel.SessionMenu(nullptr).isEmpty());
 }
 
+// Opening the card for a session leaves the user's selected frame alone when it is one the card can start from;
+// only a selection outside the session (or an unmeasured frame beside measured ones) moves to the first measured
+// frame.
+TEST_F(StackPanelTest, OpeningTheCardKeepsTheSelectedFrameOfItsSession) {
+    for (int i = 0; i < 4; ++i) {
+        Row("f" + std::to_string(i) + ".fits", i != 1);
+    }
+    MakeSession();
+    FrameRow* outside = Row("other.fits");
+    const struct {
+        const char* What;
+        FrameRow* Selected;
+        FrameRow* After;
+    } cases[]{
+        {"a measured frame of the session", m_all[2], m_all[2]},
+        {"the last frame of the session", m_all[3], m_all[3]},
+        {"an unmeasured frame beside measured ones", m_all[1], m_all[0]},
+        {"a frame of no session", outside, m_all[0]},
+        {"nothing", nullptr, m_all[0]},
+    };
+    for (const auto& test : cases) {
+        m_panel.CloseStack();
+        m_selected = test.Selected;
+        m_panel.OpenStackForSession(&m_session, StackFrameSets::Good);
+        EXPECT_TRUE(m_panel.StackVisible()) << test.What;
+        EXPECT_EQ(m_selected, test.After) << test.What;
+    }
+}
+
 TEST_F(StackPanelTest, AStackMadeOutsideTheCardCountsAsStacking) {
     EXPECT_FALSE(m_panel.MakingStacks());
     m_otherRuns = true;

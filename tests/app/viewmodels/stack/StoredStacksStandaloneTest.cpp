@@ -222,11 +222,15 @@ TEST_F(StoredStacksStandaloneTest, AStackWithoutASkySolutionIsSolvedWhenTheStarD
         std::optional<PlateSolution> Solution;
         int Solves;
         const char* Status;
+        bool Annotating = true; // Annotate is on
     };
+    // The status names sky annotations only while Annotate draws them.
     const std::vector<SolveCase> cases{
         {"no star database", false, solved, 0, "M 94 · L — stack shown."},
         {"no solution found", true, std::nullopt, 1, "M 94 · L — stack shown."},
         {"solved", true, solved, 1, "M 94 · L — stack shown with sky annotations."},
+        {"solved, Annotate off", true, solved, 1, "M 94 · L — stack shown; Annotate draws its sky.", false},
+        {"no solution, Annotate off", true, std::nullopt, 1, "M 94 · L — stack shown.", false},
     };
     for (const SolveCase& test : cases) {
         auto solver = std::make_shared<FakeSolver>(test.Available, test.Solution);
@@ -243,7 +247,8 @@ TEST_F(StoredStacksStandaloneTest, AStackWithoutASkySolutionIsSolvedWhenTheStarD
                              .Night = m_night,
                              .SelectedSession = [] { return nullptr; },
                              .SetHasStack = [](bool) {},
-                             .Solver = solver}};
+                             .Solver = solver,
+                             .ShowsSky = [&test] { return test.Annotating; }}};
         stored.OpenStandalone(entry, "M 94", "L");
         m_services.Settle();
         EXPECT_EQ(solver->Solves, test.Solves) << test.Name;

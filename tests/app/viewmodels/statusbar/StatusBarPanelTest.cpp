@@ -43,6 +43,22 @@ TEST(StatusBarPanel, ACountKeepsTheErrorFlag) {
     EXPECT_TRUE(bar.IsError());
 }
 
+// A text that no longer holds leaves the line only while the line still shows it: a later message stays.
+TEST(StatusBarPanel, AWithdrawnTextLeavesOnlyWhileItIsShown) {
+    const NightVision night(false);
+    StatusBarPanel bar(night);
+    bar.SetStatus("Editing M 94.", false);
+    bar.Withdraw("Editing M 94.");
+    EXPECT_EQ(bar.Status(), "");
+    bar.SetStatus("Editing M 94.", false);
+    bar.SetStatus("Saved m94.jpg (3000 × 2000).", false);
+    bar.Withdraw("Editing M 94.");
+    EXPECT_EQ(bar.Status(), "Saved m94.jpg (3000 × 2000).");
+    bar.SetStatus("", false);
+    bar.Withdraw("");
+    EXPECT_EQ(bar.Status(), "");
+}
+
 TEST(StatusBarPanel, TheColourFollowsTheErrorFlagThroughNightVision) {
     struct Case {
         bool Night;
