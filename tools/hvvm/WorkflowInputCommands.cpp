@@ -236,7 +236,14 @@ Json RunMosaicSources(Session& session, const Arguments& args) {
                            {"ExistingPath", choice.ExistingPath ? Json(*choice.ExistingPath) : Json(nullptr)},
                            {"TargetName", choice.TargetName ? Json(*choice.TargetName) : Json(nullptr)},
                            {"GoodFramesByRole", goods},
-                           {"HasPreviewPlate", false}});
+                           {"HasPreviewPlate", choice.HasUsablePreview()},
+                           {"PreviewRaDeg", choice.PreviewPlate ? Json(choice.PreviewPlate->RaDeg) : Json(nullptr)},
+                           {"PreviewDecDeg", choice.PreviewPlate ? Json(choice.PreviewPlate->DecDeg) : Json(nullptr)},
+                           {"PreviewWidth", choice.PreviewWidth},
+                           {"PreviewHeight", choice.PreviewHeight},
+                           {"PreviewChannels", choice.PreviewChannels},
+                           {"SampleFramePath",
+                            choice.SampleFramePath ? Json(*choice.SampleFramePath) : Json(nullptr)}});
     }
     return {{"Choices", choices}};
 }
