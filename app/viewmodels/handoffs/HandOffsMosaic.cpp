@@ -2,9 +2,9 @@
 
 #include "common/AsciiCase.h"
 #include "measure/FrameResult.h"
+#include "stores/ScanDatabaseError.h"
 #include "viewmodels/handoffs/RepresentativeFootprint.h"
 #include "viewmodels/rail/SessionGroup.h"
-#include "stores/ScanDatabaseError.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
 #include "workflow/ColourOptions.h"

@@ -14,8 +14,8 @@
 namespace halvorn::app {
 
 // One panel the main window offers the mosaic window: a scanned target's colour-camera stack, colour picture or
-// filter stack, or a stored stack of a scanned target; ready when it is stored, and how its file is had when the user stitches it (stacking or combining
-// first when needed).
+// filter stack, or a stored stack of a scanned target; ready when it is stored, and how its file is had when the user
+// stitches it (stacking or combining first when needed).
 struct MosaicSourceChoice {
     // What the mosaic window hands a resolver: progress texts, its stop, frames per letter every panel takes.
     struct Resolve {
@@ -45,7 +45,9 @@ struct MosaicSourceChoice {
 
     // The placeholder panel a target is shown by until it is stacked: its preview plate and size; none when the
     // plate cannot place pixels or the size is unknown.
-    bool HasUsablePreview() const { return PreviewPlate && PreviewPlate->HasWcs() && PreviewWidth > 0 && PreviewHeight > 0; }
+    bool HasUsablePreview() const {
+        return PreviewPlate && PreviewPlate->HasWcs() && PreviewWidth > 0 && PreviewHeight > 0;
+    }
 };
 
 } // namespace halvorn::app

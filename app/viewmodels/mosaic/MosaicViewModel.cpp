@@ -162,7 +162,8 @@ MosaicServices MosaicServices::ForProgram(std::shared_ptr<const PictureSolver> s
 MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(std::move(services)), m_runner(runner) {
     // The stitcher is given no outside tools, so GraXpert's methods fall back to the built-in fit here.
-    m_gradient = new EditorGradient([] { return false; }, this, MosaicControls::DefaultOf("PanelGradientDegree").value());
+    m_gradient =
+        new EditorGradient([] { return false; }, this, MosaicControls::DefaultOf("PanelGradientDegree").value());
     connect(m_gradient, &EditorGradient::Changed, this, [this] {
         const GradientValues values = m_gradient->Values();
         m_controls.SetPanelGradientMethodIndex(values.MethodIndex);
@@ -568,10 +569,7 @@ void MosaicViewModel::Stitch() {
     }
     pass->Caps = FrameCaps();
     m_stitchCaps = pass->Caps;
-    SetBusy(true);
-    SetProgress(0, false);
-    SetStatus("Stitching mosaic…", false);
-    m_jobStop.emplace();
+    BeginResolverPass("Stitching mosaic");
     StackNextPending(std::move(pass));
 }
 
@@ -594,26 +592,8 @@ void MosaicViewModel::StackNextPending(std::shared_ptr<StitchPass> pass) {
         return;
     }
     SetStatus(fmt::format("Stacking panel {} of {}: {}…", at + 1, count, choice.Title), false);
-    const std::weak_ptr<bool> alive = m_alive;
-    MosaicSourceChoice::Resolve ask{.Report =
-                                        [this, alive](const QString& text) {
-                                            if (!alive.expired() && m_busy && !text.trimmed().isEmpty())
-                                                SetStatus(text.toStdString(), false);
-                                        },
-                                    .Token = m_jobStop->get_token(),
-                                    .Caps = pass->Caps};
-    choice.ResolvePath(std::move(ask), [this, alive, pass, choice](Outcome<std::string> outcome) {
-        if (alive.expired())
-            return;
-        if (outcome.IsCancelled() || (m_jobStop && m_jobStop->stop_requested())) {
-            EndTargetPass("Cancelled.", false);
-            return;
-        }
-        if (!outcome.HasValue()) {
-            EndTargetPass("Stitching mosaic failed: " + outcome.Error(), true);
-            return;
-        }
-        pass->Stacked.push_back(PanelToLoad{.Path = outcome.Value(),
+    AskResolver(choice, "Stitching mosaic", pass->Caps, [this, pass, choice](std::string path) {
+        pass->Stacked.push_back(PanelToLoad{.Path = std::move(path),
                                             .Title = choice.Title,
                                             .SourceId = choice.Id,
                                             .TargetName = choice.TargetName,
@@ -624,9 +604,8 @@ void MosaicViewModel::StackNextPending(std::shared_ptr<StitchPass> pass) {
 
 void MosaicViewModel::RunStitchJob(std::vector<std::size_t> rows, std::vector<PanelToLoad> stacked) {
     RunJob("Stitching mosaic", [this, panels = PanelList(), rows = std::move(rows), stacked = std::move(stacked),
-                                options = BuildOptions(),
-                                sources = m_services.Sources, alive = std::weak_ptr<bool>(m_alive)](
-                                   const JobContext& job) mutable {
+                                options = BuildOptions(), sources = m_services.Sources,
+                                alive = std::weak_ptr<bool>(m_alive)](const JobContext& job) mutable {
         // Each stacked target takes its row's place at once, so a stitch that fails later keeps it stacked.
         for (std::size_t i = 0; i < stacked.size(); ++i) {
             if (job.Stop.stop_requested())

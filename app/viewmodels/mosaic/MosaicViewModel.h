@@ -393,7 +393,7 @@ private:
         std::optional<std::string> SourceId{};
         std::optional<std::string> TargetName{};
         std::string ReadingText{}; // reported before the file is read; empty: the reader's own texts
-        std::shared_ptr<MosaicPanel> Placeholder{}; // a panel made from a preview plate; no file is read
+        std::shared_ptr<MosaicPanel> Placeholder{};  // a panel made from a preview plate; no file is read
         std::optional<MosaicSourceChoice> Pending{}; // the target is stacked when the mosaic is stitched
     };
     // Reads the files as panels and plans the canvas with them; the rows are added once every file was read.
@@ -402,6 +402,12 @@ private:
     struct TargetPass;
     void ResolveNextTarget(std::shared_ptr<TargetPass> pass);
     void EndTargetPass(const std::string& status, bool isError);
+    // A pass of resolvers (adding targets, stacking the stitch's pending ones) runs on the UI thread as a job.
+    void BeginResolverPass(const std::string& title);
+    // Asks the choice's resolver for its stack file with the caps; `then` gets the path, while a cancellation or a
+    // failure ("<title> failed: ...") ends the pass.
+    void AskResolver(const MosaicSourceChoice& choice, const std::string& title, std::map<char, int> caps,
+                     std::function<void(std::string path)> then);
     // The stitch's pending targets, stacked one after another before the stitch job reads them.
     struct StitchPass;
     void StackNextPending(std::shared_ptr<StitchPass> pass);

@@ -184,11 +184,38 @@ void MosaicViewModel::AddSelectedTargets() {
     pass->Choices = m_picker.SelectedChoices();
     if (pass->Choices.empty())
         return;
+    BeginResolverPass(PlacingTitle);
+    ResolveNextTarget(std::move(pass));
+}
+
+void MosaicViewModel::BeginResolverPass(const std::string& title) {
     SetBusy(true);
     SetProgress(0, false);
-    SetStatus(std::string(PlacingTitle) + "…", false);
+    SetStatus(title + "…", false);
     m_jobStop.emplace();
-    ResolveNextTarget(std::move(pass));
+}
+
+void MosaicViewModel::AskResolver(const MosaicSourceChoice& choice, const std::string& title, std::map<char, int> caps,
+                                  std::function<void(std::string path)> then) {
+    const std::weak_ptr<bool> alive = m_alive;
+    MosaicSourceChoice::Resolve ask{.Report =
+                                        [this, alive](const QString& text) {
+                                            if (!alive.expired() && m_busy && !text.trimmed().isEmpty())
+                                                SetStatus(text.toStdString(), false);
+                                        },
+                                    .Token = m_jobStop->get_token(),
+                                    .Caps = std::move(caps)};
+    choice.ResolvePath(std::move(ask), [this, alive, title, then = std::move(then)](Outcome<std::string> outcome) {
+        if (alive.expired())
+            return;
+        if (outcome.IsCancelled() || (m_jobStop && m_jobStop->stop_requested())) {
+            EndTargetPass("Cancelled.", false);
+        } else if (!outcome.HasValue()) {
+            EndTargetPass(title + " failed: " + outcome.Error(), true);
+        } else {
+            then(outcome.Value());
+        }
+    });
 }
 
 void MosaicViewModel::ResolveNextTarget(std::shared_ptr<TargetPass> pass) {
@@ -238,25 +265,8 @@ void MosaicViewModel::ResolveNextTarget(std::shared_ptr<TargetPass> pass) {
         return;
     }
     SetStatus("Preparing " + choice.Title + place, false);
-    const std::weak_ptr<bool> alive = m_alive;
-    MosaicSourceChoice::Resolve ask{.Report =
-                                        [this, alive](const QString& text) {
-                                            if (!alive.expired() && m_busy && !text.trimmed().isEmpty())
-                                                SetStatus(text.toStdString(), false);
-                                        },
-                                    .Token = m_jobStop->get_token()};
-    choice.ResolvePath(std::move(ask), [this, alive, pass, file = std::move(file)](Outcome<std::string> outcome) mutable {
-        if (alive.expired())
-            return;
-        if (outcome.IsCancelled() || (m_jobStop && m_jobStop->stop_requested())) {
-            EndTargetPass("Cancelled.", false);
-            return;
-        }
-        if (!outcome.HasValue()) {
-            EndTargetPass(std::string(PlacingTitle) + " failed: " + outcome.Error(), true);
-            return;
-        }
-        file.Path = outcome.Value();
+    AskResolver(choice, PlacingTitle, {}, [this, pass, file = std::move(file)](std::string path) mutable {
+        file.Path = std::move(path);
         file.ReadingText = "Reading " + *file.Title + fmt::format(" ({} of {})…", pass->Next + 1, pass->Choices.size());
         pass->Files.push_back(std::move(file));
         ++pass->Next;

@@ -2,8 +2,8 @@
 
 #include "sky/PlateSolution.h"
 #include "stores/StackStore.h"
-#include "viewmodels/stack/StackAligner.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/stack/StackAligner.h"
 
 #include <QImage>
 #include <QObject>

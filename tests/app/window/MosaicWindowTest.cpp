@@ -334,7 +334,8 @@ TEST_F(MosaicWindowTest, TheGradientBlockSlidersZoomAndSaveDialogWorkByHand) {
     Press(Named(QStringLiteral("StitchButton")));
     ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.HasResult(); }, std::chrono::seconds(120)));
     ASSERT_TRUE(Named(QStringLiteral("ZoomTools"))->isVisible());
-    EXPECT_EQ(TextOf(QStringLiteral("ZoomHint")), QStringLiteral("Wheel zooms · drag moves · double-click: whole / full size"));
+    EXPECT_EQ(TextOf(QStringLiteral("ZoomHint")),
+              QStringLiteral("Wheel zooms · drag moves · double-click: whole / full size"));
     QQuickItem* preview = Named(QStringLiteral("PreviewCanvas"));
     Press(Named(QStringLiteral("ZoomDoubleButton")));
     EXPECT_NEAR(preview->property("zoom").toDouble(), 2, 1e-6);

@@ -131,9 +131,29 @@ TEST_F(MosaicCommands, ScannedTargetsWaitUnstackedAndAreStackedWithTheFewestFram
                                {.Index = index, .Cards = {{"FILTER", "L"}, {"OBJECT", target}}});
         }
     }
-    const auto lines = Hvvm({"scan", night.string(), ";", "mosaic-sources", ";", "mosaic", "open", ";", "mosaic",
-                             "targets", "--select-all", "--add", ";", "mosaic", "set", "EqualizePanelFrameCounts",
-                             "true", ";", "mosaic", "state", ";", "mosaic", "stitch"});
+    const auto lines = Hvvm({"scan",
+                             night.string(),
+                             ";",
+                             "mosaic-sources",
+                             ";",
+                             "mosaic",
+                             "open",
+                             ";",
+                             "mosaic",
+                             "targets",
+                             "--select-all",
+                             "--add",
+                             ";",
+                             "mosaic",
+                             "set",
+                             "EqualizePanelFrameCounts",
+                             "true",
+                             ";",
+                             "mosaic",
+                             "state",
+                             ";",
+                             "mosaic",
+                             "stitch"});
     ASSERT_EQ(lines.size(), 7u);
     const Json& choices = lines[1]["Choices"];
     ASSERT_EQ(choices.size(), 2u);

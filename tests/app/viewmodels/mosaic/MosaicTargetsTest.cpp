@@ -187,7 +187,7 @@ protected:
     std::stop_token m_token;
     std::vector<std::pair<std::string, std::map<char, int>>> m_caps;
     std::vector<std::string> m_stackingTexts; // the status each resolver was asked under
-    MosaicViewModel* m_model = nullptr;        // the model opened last
+    MosaicViewModel* m_model = nullptr;       // the model opened last
 };
 
 TEST_F(MosaicTargetsTest, PickerOpensWithOfferedTargetsUnlessStartFilesCame) {
@@ -323,13 +323,12 @@ TEST_F(MosaicTargetsTest, EqualizedFrameCountsCapEveryPendingStackAtTheFewest) {
         model->SelectAllVisibleTargets();
         model->AddSelectedTargets();
         m_services.Settle();
-        const std::map<char, int> expected =
-            equalize ? std::map<char, int>{{'L', 30}} : std::map<char, int>{};
+        const std::map<char, int> expected = equalize ? std::map<char, int>{{'L', 30}} : std::map<char, int>{};
         EXPECT_EQ(model->FrameCaps(), expected) << "equalize " << equalize;
         model->Stitch();
         m_services.Settle();
-        EXPECT_THAT(m_stackingTexts, ElementsAre("Stacking panel 1 of 2: M 94 · A\u2026",
-                                                 "Stacking panel 2 of 2: M 94 · B\u2026"));
+        EXPECT_THAT(m_stackingTexts,
+                    ElementsAre("Stacking panel 1 of 2: M 94 · A\u2026", "Stacking panel 2 of 2: M 94 · B\u2026"));
         ASSERT_EQ(m_caps.size(), 2u);
         EXPECT_EQ(m_caps[0].second, expected) << "equalize " << equalize;
         EXPECT_EQ(m_caps[1].second, expected) << "equalize " << equalize;
