@@ -16,8 +16,9 @@
 
 #include <cmath>
 #include <filesystem>
-#include <optional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -94,8 +95,18 @@ void SavePreview(const PreviewImage& picture, const std::string& path, const cha
     SavePng(image, path);
 }
 
+// Where an option lives: the gradient names ("PanelGradientDegree") on the gradient card's model ("GradientDegree"),
+// every other one on the window's model.
+std::pair<const QObject*, std::string> OptionHolder(const app::MosaicViewModel& model, std::string_view name) {
+    constexpr std::string_view Gradient = "PanelGradient";
+    if (name.starts_with(Gradient))
+        return {model.PanelGradientModel(), "Gradient" + std::string(name.substr(Gradient.size()))};
+    return {&model, std::string(name)};
+}
+
 Json OptionJson(const app::MosaicViewModel& model, std::string_view name) {
-    const QVariant value = model.property(std::string(name).c_str());
+    const auto [holder, property] = OptionHolder(model, name);
+    const QVariant value = holder->property(property.c_str());
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
     if (value.typeId() == QMetaType::Int)
@@ -123,7 +134,7 @@ Json PanelsJson(const app::MosaicViewModel& model) {
                  {"DistanceNote", item.DistanceNote},
                  {"SourceId", item.SourceId ? Json(*item.SourceId) : Json(nullptr)},
                  {"TargetName", item.TargetName ? Json(*item.TargetName) : Json(nullptr)},
-                 {"Pending", false},
+                 {"Pending", item.PendingSource.has_value()},
                  {"Path", panel.Path},
                  {"Corners", corners},
                  {"CanvasBounds", Json::array({panel.BoundsX0, panel.BoundsY0, panel.BoundsX1, panel.BoundsY1})},
@@ -192,6 +203,15 @@ Json StateJson(const MosaicSession& mosaic) {
     state["FilteredTargetIds"] = filtered;
     state["TargetSearchText"] = model.TargetPicker().Search();
     state["AddSelectedTargetsText"] = Str(model.AddSelectedTargetsText());
+    // The frames per filter the next stitch stacks its pending targets with, and those the last one used.
+    const auto capsJson = [](const std::map<char, int>& caps) {
+        Json json = Json::object();
+        for (const auto& [role, cap] : caps)
+            json[std::string(1, role)] = cap;
+        return json;
+    };
+    state["FrameCaps"] = capsJson(model.FrameCaps());
+    state["StitchCaps"] = model.StitchCaps() ? capsJson(*model.StitchCaps()) : Json(nullptr);
     state["RecipeId"] = model.RecipeId() ? Json(*model.RecipeId()) : Json(nullptr);
     state["LastJobSeconds"] = model.LastJobSeconds();
     const auto& counters = model.Counters();
@@ -215,13 +235,15 @@ void SetOption(app::MosaicViewModel& model, const std::string& name, const QVari
     if (!IsOption(name)) {
         throw std::invalid_argument("hvvm mosaic set: no option named " + name);
     }
-    const int index = model.metaObject()->indexOfProperty(name.c_str());
-    const QMetaProperty property = model.metaObject()->property(index);
+    const auto [holder, propertyName] = OptionHolder(model, name);
+    QObject* target = const_cast<QObject*>(holder);
+    const int index = target->metaObject()->indexOfProperty(propertyName.c_str());
+    const QMetaProperty property = target->metaObject()->property(index);
     QVariant converted = value;
     if (!converted.convert(property.metaType())) {
         throw std::invalid_argument("hvvm mosaic set: " + name + " cannot take " + Str(value.toString()));
     }
-    property.write(&model, converted);
+    property.write(target, converted);
 }
 
 Json Open(Session& session, const Arguments& args) {

@@ -227,16 +227,23 @@ Json RunMosaicSources(Session& session, const Arguments& args) {
         for (const auto& [role, good] : choice.GoodFramesByRole) {
             goods[std::string(1, role)] = good;
         }
-        choices.push_back({{"Id", choice.Id},
-                           {"Group", choice.Group},
-                           {"Title", choice.Title},
-                           {"Subtitle", choice.Subtitle},
-                           {"Badge", choice.Badge},
-                           {"IsReady", choice.IsReady},
-                           {"ExistingPath", choice.ExistingPath ? Json(*choice.ExistingPath) : Json(nullptr)},
-                           {"TargetName", choice.TargetName ? Json(*choice.TargetName) : Json(nullptr)},
-                           {"GoodFramesByRole", goods},
-                           {"HasPreviewPlate", false}});
+        choices.push_back(
+            {{"Id", choice.Id},
+             {"Group", choice.Group},
+             {"Title", choice.Title},
+             {"Subtitle", choice.Subtitle},
+             {"Badge", choice.Badge},
+             {"IsReady", choice.IsReady},
+             {"ExistingPath", choice.ExistingPath ? Json(*choice.ExistingPath) : Json(nullptr)},
+             {"TargetName", choice.TargetName ? Json(*choice.TargetName) : Json(nullptr)},
+             {"GoodFramesByRole", goods},
+             {"HasPreviewPlate", choice.HasUsablePreview()},
+             {"PreviewRaDeg", choice.PreviewPlate ? Json(choice.PreviewPlate->RaDeg) : Json(nullptr)},
+             {"PreviewDecDeg", choice.PreviewPlate ? Json(choice.PreviewPlate->DecDeg) : Json(nullptr)},
+             {"PreviewWidth", choice.PreviewWidth},
+             {"PreviewHeight", choice.PreviewHeight},
+             {"PreviewChannels", choice.PreviewChannels},
+             {"SampleFramePath", choice.SampleFramePath ? Json(*choice.SampleFramePath) : Json(nullptr)}});
     }
     return {{"Choices", choices}};
 }

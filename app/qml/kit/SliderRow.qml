@@ -3,10 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// One slider setting: its label (96 wide, with the setting's tip), the slider bound both ways to the property
-// `name` of `values`, and the value (42 wide) written by `formatter.FormatLike` in `format`. A double-click on the
-// slider puts the property back to the default `values` names for it (SliderReset). Items are named after the
-// property: <name>Label, <name>Slider, <name>Value.
+// One slider setting: its label (96 wide unless set, with the setting's tip), the slider bound both ways to the
+// property `name` of `values`, and the value (42 wide unless set) written by `formatter.FormatLike` in `format`. A
+// double-click on the slider puts the property back to the default `values` names for it (SliderReset). Items are
+// named after the property: <name>Label, <name>Slider, <name>Value.
 GridLayout {
     id: row
     required property QtObject values
@@ -22,6 +22,8 @@ GridLayout {
     property string format: "0.00"
     // Written after the formatted value, such as "%" for a value already in percent.
     property string suffix: ""
+    property real labelWidth: 96
+    property real valueWidth: 42
     columns: 3
     columnSpacing: 6
     Layout.fillWidth: true
@@ -31,7 +33,7 @@ GridLayout {
         text: row.label
         size: 12
         elide: Text.ElideRight
-        Layout.preferredWidth: 96
+        Layout.preferredWidth: row.labelWidth
         Layout.alignment: Qt.AlignVCenter
         ToolTip.visible: row.tip !== "" && labelHover.hovered
         ToolTip.text: row.tip
@@ -55,7 +57,7 @@ GridLayout {
         kind: "muted"
         size: 12
         horizontalAlignment: Text.AlignRight
-        Layout.preferredWidth: 42
+        Layout.preferredWidth: row.valueWidth
         Layout.alignment: Qt.AlignVCenter
         text: row.formatter.FormatLike(row.values[row.name], row.format) + row.suffix
     }

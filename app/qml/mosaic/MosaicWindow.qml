@@ -4,21 +4,24 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Veldrin
 
-// The mosaic stitcher: the panels and the stitching options on the left, the planned canvas or the stitched
-// result in the middle, the job's progress, status and actions below. It holds no state of its own; closing it
-// cancels a running job, and in fine-tune mode hands the mosaic back to its workflow step first.
+// The mosaic stitcher: the panels on the left, the planned canvas or the stitched result in the middle, the
+// stitching options, the selected panel's trims and the actions on the right, the status below. It holds no state
+// of its own; closing it cancels a running job (nothing is applied then), and in fine-tune mode, when idle, hands
+// the mosaic back to its workflow step first.
 ApplicationWindow {
     id: mosaicWindow
     required property QtObject viewModel
     property real uiScale: 1
     readonly property real scaling: uiScale > 0 ? uiScale : 1
     readonly property QtObject vm: viewModel
+    // Sign, one decimal and a bare 0: 12.5 is "+12.5%", -3 is "-3.0%".
+    readonly property string signedPercent: "+0.0;-0.0;0"
 
     title: "Veldrin · Mosaic Stitcher"
-    width: 1180
-    height: 760
-    minimumWidth: 820
-    minimumHeight: 520
+    width: 1520
+    height: 900
+    minimumWidth: 980
+    minimumHeight: 620
     color: Theme.C_0A0D13
     palette.windowText: Theme.TextPrimaryBrush
     palette.text: Theme.TextPrimaryBrush
@@ -50,6 +53,27 @@ ApplicationWindow {
         onActivated: mosaicWindow.vm.ShowPanelOutline = false
     }
 
+    // A card of the options column.
+    component GroupCard: Rectangle {
+        default property alias content: cardColumn.data
+        property alias spacing: cardColumn.spacing
+        Layout.fillWidth: true
+        implicitHeight: cardColumn.implicitHeight + 20
+        color: Theme.C_11151D
+        border.width: 1
+        border.color: Theme.C_1B212B
+        radius: 8
+        ColumnLayout {
+            id: cardColumn
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10
+            spacing: 6
+        }
+    }
+
     Item {
         id: scaler
         objectName: "Scaler"
@@ -60,81 +84,87 @@ ApplicationWindow {
 
         ColumnLayout {
             anchors.fill: parent
-            anchors.margins: 12
-            spacing: 10
+            spacing: 0
 
             RowLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                spacing: 12
+                spacing: 0
 
-                // The panels and the options.
-                ColumnLayout {
-                    Layout.preferredWidth: 340
+                // Region 1: the panels.
+                Rectangle {
+                    Layout.preferredWidth: 360
                     Layout.fillHeight: true
-                    spacing: 8
+                    color: Theme.C_0E131B
+                    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.C_1B212B }
 
-                    RowLayout {
-                        visible: !mosaicWindow.vm.IsWorkflowReviewMode
-                        spacing: 8
-                        SegToggle {
-                            objectName: "SelectTargetsToggle"
-                            text: "Select targets…"
-                            checkable: true
-                            checked: mosaicWindow.vm.TargetPickerOpen
-                            enabled: mosaicWindow.vm.Idle
-                            onToggled: mosaicWindow.vm.TargetPickerOpen = checked
-                            ToolTip.visible: hovered
-                            ToolTip.text: "Pick targets, color combinations, or stacks directly from your scanned "
-                                          + "session list (automatically stacks any unstacked target)"
-                        }
-                        VButton {
-                            objectName: "AddPanelsButton"
-                            text: "Add files…"
-                            enabled: mosaicWindow.vm.Idle
-                            onClicked: addDialog.open()
-                        }
-                        VButton {
-                            objectName: "ClearPanelsButton"
-                            text: "Clear"
-                            enabled: mosaicWindow.vm.Idle && mosaicWindow.vm.HasPanels
-                            onClicked: mosaicWindow.vm.ClearPanels()
-                        }
-                    }
-                    // The offered targets: ticked ones are stacked when needed and added as panels.
-                    Rectangle {
-                        objectName: "TargetPicker"
-                        visible: mosaicWindow.vm.TargetPickerOpen && !mosaicWindow.vm.IsWorkflowReviewMode
-                        Layout.fillWidth: true
-                        implicitHeight: pickerColumn.implicitHeight + 16
-                        radius: 6
-                        color: Theme.C_11151D
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 14
+                        anchors.rightMargin: 14
+                        anchors.topMargin: 14
+                        anchors.bottomMargin: 12
+                        spacing: 0
+
                         ColumnLayout {
-                            id: pickerColumn
-                            anchors.fill: parent
-                            anchors.margins: 8
+                            spacing: 2
+                            Layout.bottomMargin: 10
+                            SectionLabel { objectName: "MosaicPanelsHeading"; text: "MOSAIC PANELS" }
+                            VText { kind: "muted"; size: 11.5; text: "Pick targets from your list or add FITS/XISF files" }
+                        }
+                        Flow {
+                            Layout.fillWidth: true
+                            Layout.bottomMargin: 8
                             spacing: 6
+                            visible: !mosaicWindow.vm.IsWorkflowReviewMode
+                            SegToggle {
+                                objectName: "SelectTargetsToggle"
+                                text: "Select targets…"
+                                checkable: true
+                                checked: mosaicWindow.vm.TargetPickerOpen
+                                enabled: mosaicWindow.vm.Idle
+                                onToggled: mosaicWindow.vm.TargetPickerOpen = checked
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Pick targets, color combinations, or stacks directly from your scanned "
+                                              + "session list (automatically stacks any unstacked target)"
+                            }
+                            VButton {
+                                objectName: "AddPanelsButton"
+                                text: "Add files…"
+                                enabled: mosaicWindow.vm.Idle
+                                onClicked: addDialog.open()
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Pick stacked FITS or XISF panel files from disk"
+                            }
+                            VButton {
+                                objectName: "ClearPanelsButton"
+                                text: "Clear"
+                                visible: mosaicWindow.vm.HasPanels
+                                enabled: mosaicWindow.vm.Idle
+                                onClicked: mosaicWindow.vm.ClearPanels()
+                            }
+                        }
+                        // The offered targets: ticking shows their footprints, adding places them; those not
+                        // stacked yet are stacked when the mosaic is stitched.
+                        GroupCard {
+                            objectName: "TargetPicker"
+                            visible: mosaicWindow.vm.TargetPickerOpen && !mosaicWindow.vm.IsWorkflowReviewMode
+                            Layout.bottomMargin: 10
                             RowLayout {
                                 spacing: 8
                                 Layout.fillWidth: true
-                                Label {
-                                    text: "TARGETS & STACKS IN LIST"
-                                    opacity: 0.7
-                                    Layout.fillWidth: true
-                                }
+                                SectionLabel { text: "TARGETS & STACKS IN LIST"; Layout.fillWidth: true }
                                 VButton {
                                     objectName: "SelectAllTargetsButton"
-                                    text: "Select all"
                                     kind: "link"
-                                    font.pixelSize: 11
+                                    text: "Select all"
                                     visible: mosaicWindow.vm.HasTargetChoices
                                     onClicked: mosaicWindow.vm.SelectAllVisibleTargets()
                                 }
                                 VButton {
                                     objectName: "RefreshTargetsButton"
-                                    text: "Refresh"
                                     kind: "link"
-                                    font.pixelSize: 11
+                                    text: "Refresh"
                                     onClicked: mosaicWindow.vm.RefreshTargetChoices()
                                 }
                             }
@@ -142,18 +172,18 @@ ApplicationWindow {
                                 objectName: "TargetSearchBox"
                                 Layout.fillWidth: true
                                 Layout.minimumHeight: 26
-                                font.pixelSize: 12
+                                font.pointSize: 0.75 * 11.5
                                 placeholderText: "Filter targets or filters…"
                                 visible: mosaicWindow.vm.HasTargetChoices
                                 text: mosaicWindow.vm.TargetSearchText
                                 onTextEdited: mosaicWindow.vm.TargetSearchText = text
                             }
-                            Label {
+                            VText {
                                 visible: !mosaicWindow.vm.HasTargetChoices
                                 text: "No scanned targets or recent stacks found yet. Scan a folder of frames in the "
                                       + "main window or use 'Add files…'."
-                                opacity: 0.7
-                                font.pixelSize: 11
+                                kind: "muted"
+                                size: 11
                                 wrapMode: Text.Wrap
                                 Layout.fillWidth: true
                             }
@@ -189,10 +219,20 @@ ApplicationWindow {
                                             ToolTip.visible: hovered && targetRow.modelData.Subtitle.length > 0
                                             ToolTip.text: targetRow.modelData.Subtitle
                                         }
-                                        Label {
-                                            text: targetRow.modelData.Badge
-                                            opacity: 0.7
-                                            font.pixelSize: 10
+                                        Rectangle {
+                                            color: Theme.C_141A23
+                                            border.width: 1
+                                            border.color: Theme.C_222A36
+                                            radius: 5
+                                            implicitWidth: badgeText.implicitWidth + 12
+                                            implicitHeight: badgeText.implicitHeight + 2
+                                            VText {
+                                                id: badgeText
+                                                anchors.centerIn: parent
+                                                kind: "muted"
+                                                size: 10
+                                                text: targetRow.modelData.Badge
+                                            }
                                         }
                                     }
                                 }
@@ -201,9 +241,13 @@ ApplicationWindow {
                                 objectName: "EqualizePanelFrameCountsBox"
                                 visible: mosaicWindow.vm.HasTargetChoices
                                 text: "Match best frame count across panels (equalize SNR)"
-                                font.pixelSize: 12
+                                font.pointSize: 0.75 * 11.5
                                 checked: mosaicWindow.vm.EqualizePanelFrameCounts
                                 onToggled: mosaicWindow.vm.EqualizePanelFrameCounts = checked
+                                ToolTip.visible: hovered
+                                ToolTip.text: "When stacking panels for the mosaic, picks the same number of sharpest "
+                                              + "good frames (the minimum across panels per filter) so all panels have "
+                                              + "matching SNR and sky noise grain"
                             }
                             VButton {
                                 objectName: "AddTargetsButton"
@@ -217,192 +261,229 @@ ApplicationWindow {
                                               + "targets as mosaic panels"
                             }
                         }
-                    }
-                    ListView {
-                        id: panelList
-                        objectName: "PanelList"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        clip: true
-                        spacing: 6
-                        model: mosaicWindow.vm.PanelRows
-                        delegate: Rectangle {
-                            id: panelRow
-                            required property var modelData
-                            required property int index
-                            objectName: "PanelRow"
-                            property string text: modelData.Title
-                            width: ListView.view.width
-                            implicitHeight: rowColumn.implicitHeight + 12
+                        Rectangle {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
                             radius: 6
-                            color: Theme.C_1A2029
-                            border.width: index === mosaicWindow.vm.SelectedPanelIndex ? 2 : 0
-                            border.color: Theme.AccentBrush
-                            TapHandler {
-                                // The list takes the keys, so Delete then removes the panel, not a search letter.
-                                onTapped: {
-                                    panelList.forceActiveFocus()
-                                    mosaicWindow.vm.PanelClicked(panelRow.index)
+                            color: Theme.C_0A0D13
+                            border.width: 1
+                            border.color: Theme.C_222A36
+                            ListView {
+                                id: panelList
+                                objectName: "PanelList"
+                                anchors.fill: parent
+                                anchors.margins: 4
+                                clip: true
+                                spacing: 4
+                                model: mosaicWindow.vm.PanelRows
+                                delegate: Rectangle {
+                                    id: panelRow
+                                    required property var modelData
+                                    required property int index
+                                    objectName: "PanelRow"
+                                    property string text: modelData.Title
+                                    width: ListView.view.width
+                                    implicitHeight: rowColumn.implicitHeight + 14
+                                    radius: 6
+                                    color: Theme.C_11151D
+                                    border.width: index === mosaicWindow.vm.SelectedPanelIndex ? 2 : 1
+                                    border.color: index === mosaicWindow.vm.SelectedPanelIndex ? Theme.AccentBrush
+                                                                                              : Theme.C_1B212B
+                                    TapHandler {
+                                        // The list takes the keys, so Delete then removes the panel, not a letter.
+                                        onTapped: {
+                                            panelList.forceActiveFocus()
+                                            mosaicWindow.vm.PanelClicked(panelRow.index)
+                                        }
+                                    }
+                                    VText {
+                                        id: numberText
+                                        anchors.left: parent.left
+                                        anchors.top: parent.top
+                                        anchors.leftMargin: 9
+                                        anchors.topMargin: 7
+                                        text: panelRow.modelData.Number
+                                        font.weight: Font.DemiBold
+                                        color: Theme.C_5AAAD2
+                                    }
+                                    ColumnLayout {
+                                        id: rowColumn
+                                        anchors.left: numberText.right
+                                        anchors.right: removeButton.left
+                                        anchors.top: parent.top
+                                        anchors.leftMargin: 8
+                                        anchors.rightMargin: 8
+                                        anchors.topMargin: 7
+                                        spacing: 2
+                                        VText {
+                                            text: panelRow.modelData.Title
+                                            size: 12.5
+                                            font.weight: Font.DemiBold
+                                            elide: Text.ElideRight
+                                            Layout.fillWidth: true
+                                        }
+                                        VText {
+                                            objectName: "PanelFileName"
+                                            text: panelRow.modelData.FileName
+                                            kind: "muted"
+                                            size: 11
+                                            elide: Text.ElideRight
+                                            Layout.fillWidth: true
+                                        }
+                                        VText { text: panelRow.modelData.SizeText; kind: "muted"; size: 10.5 }
+                                        VText {
+                                            visible: text.length > 0
+                                            text: panelRow.modelData.NoiseNote
+                                            kind: "muted"
+                                            size: 10.5
+                                            wrapMode: Text.Wrap
+                                            Layout.fillWidth: true
+                                        }
+                                        VText { text: panelRow.modelData.SolveBadge; size: 10.5; color: Theme.C_9FC2DC }
+                                        VText {
+                                            visible: text.length > 0
+                                            text: panelRow.modelData.DistanceNote
+                                            size: 10.5
+                                            color: Theme.WarnBrush
+                                            wrapMode: Text.Wrap
+                                            Layout.fillWidth: true
+                                        }
+                                    }
+                                    VButton {
+                                        id: removeButton
+                                        objectName: "RemovePanelButton"
+                                        kind: "tool"
+                                        anchors.right: parent.right
+                                        anchors.top: parent.top
+                                        anchors.margins: 4
+                                        visible: !mosaicWindow.vm.IsWorkflowReviewMode
+                                        enabled: mosaicWindow.vm.Idle
+                                        text: "✕"
+                                        font.pixelSize: 11
+                                        onClicked: mosaicWindow.vm.RemovePanel(panelRow.index)
+                                        ToolTip.visible: hovered
+                                        ToolTip.text: "Remove this panel (Delete)"
+                                    }
                                 }
                             }
-                            ColumnLayout {
-                                id: rowColumn
-                                anchors.left: parent.left
-                                anchors.right: removeButton.left
-                                anchors.verticalCenter: parent.verticalCenter
-                                anchors.margins: 8
-                                spacing: 2
-                                Label {
-                                    text: panelRow.modelData.Number + " " + panelRow.modelData.Title
-                                    font.weight: Font.DemiBold
-                                    elide: Text.ElideRight
-                                    Layout.fillWidth: true
-                                }
-                                Label {
-                                    text: panelRow.modelData.FileName
-                                    opacity: 0.7
-                                    elide: Text.ElideMiddle
-                                    Layout.fillWidth: true
-                                }
-                                Label { text: panelRow.modelData.SizeText; opacity: 0.7 }
-                                Label { text: panelRow.modelData.SolveBadge; opacity: 0.7 }
-                                Label {
-                                    visible: text.length > 0
-                                    text: panelRow.modelData.NoiseNote
-                                    wrapMode: Text.Wrap
-                                    Layout.fillWidth: true
-                                }
-                                Label {
-                                    visible: text.length > 0
-                                    text: panelRow.modelData.DistanceNote
-                                    wrapMode: Text.Wrap
-                                    Layout.fillWidth: true
-                                }
-                            }
-                            VButton {
-                                id: removeButton
-                                objectName: "RemovePanelButton"
-                                kind: "tool"
-                                anchors.right: parent.right
-                                anchors.top: parent.top
-                                visible: !mosaicWindow.vm.IsWorkflowReviewMode
-                                enabled: mosaicWindow.vm.Idle
-                                text: "✕"
-                                onClicked: mosaicWindow.vm.RemovePanel(panelRow.index)
-                            }
-                        }
-                    }
-
-                    GridLayout {
-                        columns: 2
-                        columnSpacing: 8
-                        rowSpacing: 4
-                        Layout.fillWidth: true
-                        enabled: mosaicWindow.vm.Idle
-
-                        Label { text: "Projection" }
-                        VComboBox {
-                            objectName: "ProjectionIndexBox"
-                            Layout.fillWidth: true
-                            model: mosaicWindow.vm.ProjectionChoices
-                            currentIndex: mosaicWindow.vm.ProjectionIndex
-                            onActivated: index => mosaicWindow.vm.ProjectionIndex = index
-                        }
-                        Label { text: "Output scale" }
-                        VComboBox {
-                            objectName: "ScaleIndexBox"
-                            Layout.fillWidth: true
-                            model: mosaicWindow.vm.ScaleChoices
-                            currentIndex: mosaicWindow.vm.ScaleIndex
-                            onActivated: index => mosaicWindow.vm.ScaleIndex = index
-                        }
-                        Label { text: "Feather " + Math.round(mosaicWindow.vm.FeatherPercent) + "%" }
-                        VSlider {
-                            objectName: "FeatherPercentSlider"
-                            Layout.fillWidth: true
-                            from: 3
-                            to: 45
-                            stepSize: 1
-                            value: mosaicWindow.vm.FeatherPercent
-                            onMoved: mosaicWindow.vm.FeatherPercent = value
-                        }
-                        Label { text: "Edge crop " + mosaicWindow.vm.EdgeCropPercent.toFixed(1) + "%" }
-                        VSlider {
-                            objectName: "EdgeCropPercentSlider"
-                            Layout.fillWidth: true
-                            from: 0
-                            to: 20
-                            stepSize: 0.5
-                            value: mosaicWindow.vm.EdgeCropPercent
-                            onMoved: mosaicWindow.vm.EdgeCropPercent = value
-                        }
-                        VCheckBox {
-                            objectName: "EqualizeBackgroundBox"
-                            Layout.columnSpan: 2
-                            text: "Equalize overlap backgrounds"
-                            checked: mosaicWindow.vm.EqualizeBackground
-                            onToggled: mosaicWindow.vm.EqualizeBackground = checked
-                        }
-                        VCheckBox {
-                            objectName: "MultiBandBlendBox"
-                            Layout.columnSpan: 2
-                            text: "Blend seams by frequency band"
-                            checked: mosaicWindow.vm.MultiBandBlend
-                            onToggled: mosaicWindow.vm.MultiBandBlend = checked
-                        }
-                        VCheckBox {
-                            objectName: "FlattenPanelsFirstBox"
-                            Layout.columnSpan: 2
-                            text: "Remove each panel's gradient first"
-                            checked: mosaicWindow.vm.FlattenPanelsFirst
-                            onToggled: mosaicWindow.vm.FlattenPanelsFirst = checked
                         }
                     }
                 }
 
-                // The planned canvas or the stitched mosaic.
+                // Region 2: the planned canvas or the stitched mosaic; it gives up its width to the side columns.
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    Layout.preferredWidth: 0
+                    Layout.minimumWidth: 0
+                    Layout.leftMargin: 14
+                    Layout.topMargin: 12
+                    Layout.rightMargin: 10
+                    Layout.bottomMargin: 10
                     spacing: 8
-                    Label {
-                        objectName: "LayoutSummaryText"
-                        text: mosaicWindow.vm.LayoutSummary
-                        font.pixelSize: 14
-                        elide: Text.ElideRight
-                        Layout.fillWidth: true
-                    }
                     RowLayout {
-                        spacing: 6
-                        SegToggle {
-                            objectName: "SkyFootprintToggle"
-                            text: "Sky footprint"
-                            checkable: true
-                            checked: mosaicWindow.vm.ShowLayoutView
-                            onClicked: mosaicWindow.vm.ViewingLayout = true
+                        Layout.fillWidth: true
+                        spacing: 12
+                        ColumnLayout {
+                            spacing: 1
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 60
+                            Layout.preferredWidth: 0
+                            VText {
+                                text: "Mosaic Sky Layout & Preview"
+                                size: 14
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            VText {
+                                objectName: "LayoutSummaryText"
+                                text: mosaicWindow.vm.LayoutSummary
+                                kind: "muted"
+                                size: 12
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
                         }
-                        SegToggle {
-                            objectName: "StitchedMosaicToggle"
-                            text: "Stitched mosaic"
-                            checkable: true
-                            enabled: mosaicWindow.vm.HasResult
-                            checked: mosaicWindow.vm.ShowPreviewView
-                            onClicked: mosaicWindow.vm.ViewingLayout = false
+                        RowLayout {
+                            objectName: "ZoomTools"
+                            visible: mosaicWindow.vm.ShowPreviewView
+                            spacing: 6
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            VText {
+                                objectName: "ZoomHint"
+                                kind: "muted"
+                                size: 11
+                                text: "Wheel zooms · drag moves · double-click: whole / full size"
+                                elide: Text.ElideRight
+                                Layout.rightMargin: 6
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: 0
+                                Layout.maximumWidth: implicitWidth
+                            }
+                            SegToggle {
+                                objectName: "OutlineToggle"
+                                text: "Outline"
+                                checkable: true
+                                font.pixelSize: 11
+                                enabled: mosaicWindow.vm.HasSelectedPanel
+                                checked: mosaicWindow.vm.ShowPanelOutline
+                                onClicked: mosaicWindow.vm.ShowPanelOutline = checked
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Draw the selected panel's outline over the mosaic (clicking the panel "
+                                              + "again, or Esc, hides it; the panel stays selected)"
+                            }
+                            VButton {
+                                objectName: "ZoomFitButton"
+                                text: "Fit"
+                                font.pixelSize: 11
+                                onClicked: { previewCanvas.fitMode = true; previewCanvas.applyFit() }
+                                ToolTip.visible: hovered
+                                ToolTip.text: "The whole mosaic"
+                            }
+                            VButton {
+                                objectName: "ZoomActualButton"
+                                text: "1:1"
+                                font.pixelSize: 11
+                                onClicked: previewCanvas.zoomActual(1)
+                                ToolTip.visible: hovered
+                                ToolTip.text: "One mosaic pixel to one screen pixel"
+                            }
+                            VButton {
+                                objectName: "ZoomDoubleButton"
+                                text: "200%"
+                                font.pixelSize: 11
+                                onClicked: previewCanvas.zoomActual(2)
+                                ToolTip.visible: hovered
+                                ToolTip.text: "One mosaic pixel to two screen pixels"
+                            }
                         }
-                        SegToggle {
-                            objectName: "OutlineToggle"
-                            text: "Outline"
-                            checkable: true
-                            enabled: mosaicWindow.vm.HasSelectedPanel
-                            checked: mosaicWindow.vm.ShowPanelOutline
-                            onClicked: mosaicWindow.vm.ShowPanelOutline = checked
+                        RowLayout {
+                            visible: mosaicWindow.vm.HasResult
+                            spacing: 0
+                            SegToggle {
+                                objectName: "SkyFootprintToggle"
+                                text: "Sky Footprint"
+                                checkable: true
+                                checked: mosaicWindow.vm.ShowLayoutView
+                                onClicked: { checked = Qt.binding(() => mosaicWindow.vm.ShowLayoutView); mosaicWindow.vm.ViewingLayout = true }
+                            }
+                            SegToggle {
+                                objectName: "StitchedMosaicToggle"
+                                text: "Stitched Mosaic"
+                                checkable: true
+                                checked: mosaicWindow.vm.ShowPreviewView
+                                onClicked: { checked = Qt.binding(() => mosaicWindow.vm.ShowPreviewView); mosaicWindow.vm.ViewingLayout = false }
+                            }
                         }
                     }
                     Rectangle {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        radius: 8
-                        color: Theme.C_0C1017
+                        radius: 10
+                        clip: true
+                        color: Theme.C_07090D
                         MosaicLayoutCanvas {
                             objectName: "LayoutCanvas"
                             anchors.fill: parent
@@ -412,6 +493,7 @@ ApplicationWindow {
                             onPanelClicked: index => mosaicWindow.vm.PanelClicked(index)
                         }
                         EditCanvas {
+                            id: previewCanvas
                             objectName: "PreviewCanvas"
                             anchors.fill: parent
                             visible: mosaicWindow.vm.ShowPreviewView
@@ -426,130 +508,382 @@ ApplicationWindow {
                             // A sharper full-size crop of what is shown once the view rests zoomed in.
                             onViewChanged: mosaicWindow.vm.PreviewViewChanged(visibleRect, zoom)
                         }
-                        Label {
+                        VText {
                             anchors.centerIn: parent
-                            opacity: 0.6
-                            visible: !mosaicWindow.vm.HasPanels
+                            kind: "muted"
+                            visible: !mosaicWindow.vm.HasPanels && mosaicWindow.vm.LayoutFootprints.length === 0
                             text: "Add stack files to see their footprints"
                         }
-                    }
-                    // The selected panel's trims: each move shows on the stitched preview at once.
-                    GridLayout {
-                        objectName: "PanelTrimGrid"
-                        visible: mosaicWindow.vm.CanTweakSelectedPanel
-                        columns: 4
-                        columnSpacing: 8
-                        rowSpacing: 2
-                        Layout.fillWidth: true
-                        Repeater {
-                            model: [
-                                { name: "PanelBrightness", title: "Brightness", from: -100, to: 100, colour: false },
-                                { name: "PanelContrast", title: "Contrast", from: -100, to: 100, colour: false },
-                                { name: "PanelBackground", title: "Sky floor", from: -100, to: 100, colour: false },
-                                { name: "PanelTiltY", title: "Tilt ↕", from: -100, to: 100, colour: false },
-                                { name: "PanelTiltX", title: "Tilt ↔", from: -100, to: 100, colour: false },
-                                { name: "PanelRedCyan", title: "Red ↔ cyan", from: -60, to: 60, colour: true },
-                                { name: "PanelBlueYellow", title: "Blue ↔ yellow", from: -60, to: 60, colour: true },
-                                { name: "PanelSaturation", title: "Saturation", from: 20, to: 220, colour: true }
-                            ]
-                            RowLayout {
-                                id: trimRow
-                                required property var modelData
-                                visible: !modelData.colour || mosaicWindow.vm.IsSelectedPanelColour
-                                Layout.columnSpan: 2
-                                Layout.fillWidth: true
-                                Label {
-                                    text: trimRow.modelData.title
-                                    Layout.preferredWidth: 90
-                                }
-                                VSlider {
-                                    objectName: trimRow.modelData.name + "Slider"
+                        // The running job: its status, progress and Cancel.
+                        Rectangle {
+                            objectName: "MosaicProgressCard"
+                            visible: mosaicWindow.vm.Busy
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 18
+                            width: Math.max(360, Math.min(560, parent.width - 36))
+                            implicitHeight: progressColumn.implicitHeight + 24
+                            color: Theme.C_11151D
+                            border.width: 1
+                            border.color: Theme.C_222A36
+                            radius: 10
+                            ColumnLayout {
+                                id: progressColumn
+                                anchors.fill: parent
+                                anchors.leftMargin: 16
+                                anchors.rightMargin: 16
+                                anchors.topMargin: 12
+                                anchors.bottomMargin: 12
+                                spacing: 8
+                                VText {
+                                    text: mosaicWindow.vm.Status
+                                    wrapMode: Text.Wrap
                                     Layout.fillWidth: true
-                                    from: trimRow.modelData.from
-                                    to: trimRow.modelData.to
-                                    value: mosaicWindow.vm[trimRow.modelData.name]
-                                    onMoved: mosaicWindow.vm[trimRow.modelData.name] = value
+                                }
+                                ProgressBar {
+                                    objectName: "MosaicProgress"
+                                    Layout.fillWidth: true
+                                    Layout.preferredHeight: 6
+                                    from: 0
+                                    to: 1
+                                    indeterminate: !mosaicWindow.vm.ProgressKnown
+                                    value: mosaicWindow.vm.Progress
+                                }
+                                VButton {
+                                    objectName: "MosaicCancelButton"
+                                    text: "Cancel"
+                                    font.pixelSize: 11
+                                    Layout.alignment: Qt.AlignRight
+                                    onClicked: mosaicWindow.vm.CancelJob()
                                 }
                             }
                         }
-                        VButton {
-                            objectName: "ResetTrimButton"
-                            text: "Reset panel"
-                            enabled: mosaicWindow.vm.SelectedPanelHasTrim
-                            onClicked: mosaicWindow.vm.ResetSelectedPanelTrim()
-                        }
-                        Label {
-                            text: mosaicWindow.vm.SelectedPanelLabel
-                            Layout.columnSpan: 3
+                    }
+                }
+
+                // Region 3: the options, the selected panel and the actions.
+                Rectangle {
+                    Layout.preferredWidth: 350
+                    Layout.fillHeight: true
+                    color: Theme.C_0E131B
+                    Rectangle { anchors.left: parent.left; width: 1; height: parent.height; color: Theme.C_1B212B }
+                    Flickable {
+                        id: optionsScroll
+                        objectName: "OptionsScroll"
+                        anchors.fill: parent
+                        contentHeight: optionsColumn.implicitHeight + 28
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: VScrollBar {}
+                        ColumnLayout {
+                            id: optionsColumn
+                            x: 16
+                            y: 14
+                            width: optionsScroll.width - 32
+                            spacing: 12
+
+                            GroupCard {
+                                SectionLabel { objectName: "ProjectionHeading"; text: "CELESTIAL PROJECTION" }
+                                VText {
+                                    kind: "muted"
+                                    size: 11
+                                    wrapMode: Text.Wrap
+                                    Layout.fillWidth: true
+                                    text: "Gnomonic (TAN) is standard for most targets; Stereographic (STG) keeps "
+                                          + "wide-field Milky Way corners from stretching."
+                                }
+                                VComboBox {
+                                    objectName: "ProjectionIndexBox"
+                                    Layout.fillWidth: true
+                                    Layout.minimumHeight: 28
+                                    enabled: mosaicWindow.vm.Idle
+                                    model: mosaicWindow.vm.ProjectionChoices
+                                    currentIndex: mosaicWindow.vm.ProjectionIndex
+                                    onActivated: index => mosaicWindow.vm.ProjectionIndex = index
+                                }
+                                RowLayout {
+                                    spacing: 6
+                                    Layout.topMargin: 4
+                                    VText { text: "Output scale"; size: 12; Layout.preferredWidth: 96 }
+                                    VComboBox {
+                                        objectName: "ScaleIndexBox"
+                                        Layout.fillWidth: true
+                                        Layout.minimumHeight: 26
+                                        enabled: mosaicWindow.vm.Idle
+                                        model: mosaicWindow.vm.ScaleChoices
+                                        currentIndex: mosaicWindow.vm.ScaleIndex
+                                        onActivated: index => mosaicWindow.vm.ScaleIndex = index
+                                    }
+                                }
+                            }
+
+                            GroupCard {
+                                SectionLabel { objectName: "GradientHeading"; text: "PRE-STITCH PANEL GRADIENT & SEAMS" }
+                                VCheckBox {
+                                    objectName: "FlattenPanelsFirstBox"
+                                    text: "Remove sky gradient on each panel before stitching"
+                                    enabled: mosaicWindow.vm.Idle
+                                    checked: mosaicWindow.vm.FlattenPanelsFirst
+                                    onToggled: mosaicWindow.vm.FlattenPanelsFirst = checked
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Removes light-pollution domes, moon gradients, or optical vignetting on "
+                                                  + "each panel in its native sensor frame before warping (essential when "
+                                                  + "post-stitch gradient fit cannot model multi-panel domes)"
+                                }
+                                GradientEditor {
+                                    objectName: "PanelGradientBlock"
+                                    visible: mosaicWindow.vm.PanelGradientSettingsVisible
+                                    enabled: mosaicWindow.vm.Idle
+                                    Layout.leftMargin: 18
+                                    Layout.bottomMargin: 2
+                                    model: mosaicWindow.vm.PanelGradient
+                                    formatter: mosaicWindow.vm
+                                    labelWidth: 84
+                                    valueWidth: 38
+                                    textSize: 11.5
+                                    showSmoothness: false
+                                    methodTip: "Veldrin surface fit (built-in) or GraXpert AI / polynomial fit per panel "
+                                               + "before stitching"
+                                    degreeTip: "1 = linear tilt, 2 = curved light-pollution dome / vignetting bowl, 3-4 = "
+                                               + "complex per-panel gradient"
+                                    smoothingTip: "GraXpert AI smoothing across each panel"
+                                    localText: "Follow local panel changes"
+                                    localTip: "Also removes localized per-panel sky domes or corner glow that a "
+                                              + "low-degree polynomial misses"
+                                    divideText: "Divide (vignetting / flat-field error)"
+                                    divideTip: "Divides each panel by its fitted background surface (for radial optical "
+                                               + "vignetting or imperfect flats) instead of subtracting"
+                                }
+                                VCheckBox {
+                                    objectName: "EqualizeBackgroundBox"
+                                    text: "Photometric linear fit & overlap equalization"
+                                    enabled: mosaicWindow.vm.Idle
+                                    checked: mosaicWindow.vm.EqualizeBackground
+                                    onToggled: mosaicWindow.vm.EqualizeBackground = checked
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Matches linear flux scale and 2D sky-plane slopes strictly inside panel "
+                                                  + "overlap strips, removing inter-night step edges and colour casts"
+                                }
+                                VCheckBox {
+                                    objectName: "MultiBandBlendBox"
+                                    text: "Multi-band pyramid blending (MBB)"
+                                    enabled: mosaicWindow.vm.Idle
+                                    checked: mosaicWindow.vm.MultiBandBlend
+                                    onToggled: mosaicWindow.vm.MultiBandBlend = checked
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Blends low-frequency sky over a wide zone while keeping stars and fine "
+                                                  + "dust filaments sharp across seams"
+                                }
+                                SliderRow {
+                                    Layout.topMargin: 4
+                                    enabled: mosaicWindow.vm.Idle
+                                    values: mosaicWindow.vm; formatter: mosaicWindow.vm; name: "EdgeCropPercent"
+                                    label: "Edge crop"
+                                    tip: "Crops away outer border pixels on each panel before gradient fitting and "
+                                         + "feathering (plus automatic multi-night step detection) so imperfect flats or "
+                                         + "multi-night drift steps along edges are excluded"
+                                    from: 0; to: 15; step: 0.5; format: "0.0"; suffix: "%"
+                                }
+                                SliderRow {
+                                    Layout.topMargin: 2
+                                    enabled: mosaicWindow.vm.Idle
+                                    values: mosaicWindow.vm; formatter: mosaicWindow.vm; name: "FeatherPercent"
+                                    label: "Feather zone"
+                                    tip: "Width of the smooth cosine feather ramp from each panel's clean interior edge"
+                                    from: 5; to: 40; format: "0"; suffix: "%"
+                                }
+                            }
+
+                            GroupCard {
+                                objectName: "SelectedPanelCard"
+                                visible: mosaicWindow.vm.HasResult
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    SectionLabel { text: "SELECTED PANEL FINE-TUNING"; Layout.fillWidth: true }
+                                    VButton {
+                                        objectName: "ResetTrimButton"
+                                        kind: "tool"
+                                        text: "Reset"
+                                        enabled: mosaicWindow.vm.SelectedPanelHasTrim
+                                        onClicked: mosaicWindow.vm.ResetSelectedPanelTrim()
+                                        ToolTip.visible: hovered
+                                        ToolTip.text: "Reset brightness, sky offset, tint, and saturation for the selected panel"
+                                    }
+                                }
+                                VText {
+                                    text: mosaicWindow.vm.SelectedPanelLabel
+                                    size: 11.5
+                                    font.weight: Font.DemiBold
+                                    color: Theme.C_5AAAD2
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                                VText {
+                                    visible: !mosaicWindow.vm.HasSelectedPanel
+                                    kind: "muted"
+                                    size: 10.5
+                                    wrapMode: Text.Wrap
+                                    Layout.fillWidth: true
+                                    text: "Click any panel on the stitched mosaic or in the left list to adjust its "
+                                          + "brightness, sky floor, colour tint, or saturation in real time."
+                                }
+                                ColumnLayout {
+                                    objectName: "PanelTrimGrid"
+                                    visible: mosaicWindow.vm.HasSelectedPanel
+                                    enabled: mosaicWindow.vm.CanTweakSelectedPanel
+                                    spacing: 4
+                                    Layout.fillWidth: true
+                                    Repeater {
+                                        model: [
+                                            { name: "PanelBrightness", title: "Brightness", from: -100, to: 100, colour: false,
+                                              tip: "Scales the panel's signal brightness above the sky floor" },
+                                            { name: "PanelContrast", title: "Contrast", from: -100, to: 100, colour: false,
+                                              tip: "Expands or compresses the panel's tonal separation between dark dust/sky "
+                                                   + "and midtone nebulosity without shifting the midtone pivot" },
+                                            { name: "PanelBackground", title: "Sky floor", from: -100, to: 100, colour: false,
+                                              tip: "Nudges the panel's background pedestal up or down relative to surrounding panels" },
+                                            { name: "PanelTiltY", title: "Tilt (Top/Bot)", from: -100, to: 100, colour: false,
+                                              tip: "Tilts the panel's sky floor from bottom to top to cancel any residual "
+                                                   + "vertical gradient across a seam" },
+                                            { name: "PanelTiltX", title: "Tilt (L / R)", from: -100, to: 100, colour: false,
+                                              tip: "Tilts the panel's sky floor from left to right to cancel any residual "
+                                                   + "horizontal gradient across a seam" },
+                                            { name: "PanelRedCyan", title: "Red / Cyan", from: -60, to: 60, colour: true,
+                                              tip: "Shifts the panel's colour balance between cyan (-Red) and warm red (+Red)" },
+                                            { name: "PanelBlueYellow", title: "Blue / Yellow", from: -60, to: 60, colour: true,
+                                              tip: "Shifts the panel's colour balance between warm yellow (-Blue) and cool blue (+Blue)" },
+                                            { name: "PanelSaturation", title: "Saturation", from: 20, to: 220, colour: true,
+                                              tip: "Scales the panel's chroma saturation around Rec. 709 luminance (100% = neutral)" }
+                                        ]
+                                        SliderRow {
+                                            required property var modelData
+                                            visible: !modelData.colour || mosaicWindow.vm.IsSelectedPanelColour
+                                            values: mosaicWindow.vm
+                                            formatter: mosaicWindow.vm
+                                            name: modelData.name
+                                            label: modelData.title
+                                            tip: modelData.tip
+                                            from: modelData.from
+                                            to: modelData.to
+                                            format: modelData.name === "PanelSaturation" ? "0" : mosaicWindow.signedPercent
+                                            suffix: "%"
+                                            labelWidth: 84
+                                            valueWidth: 48
+                                        }
+                                    }
+                                }
+                            }
+
+                            GroupCard {
+                                spacing: 8
+                                SectionLabel { objectName: "BuildHeading"; text: "BUILD MOSAIC" }
+                                VButton {
+                                    objectName: "ApplyToWorkflowButton"
+                                    text: "Apply to Workflow & Close"
+                                    Layout.fillWidth: true
+                                    focusPolicy: Qt.NoFocus
+                                    visible: mosaicWindow.vm.IsWorkflowReviewMode
+                                    enabled: mosaicWindow.vm.Idle
+                                    onPressed: {
+                                        mosaicWindow.vm.ApplyToWorkflow()
+                                        mosaicWindow.close()
+                                    }
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Applies your per-panel adjustments to this workflow step's stitched "
+                                                  + "mosaic and returns to the workflow"
+                                }
+                                VButton {
+                                    objectName: "StitchButton"
+                                    text: "Stitch Mosaic"
+                                    Layout.fillWidth: true
+                                    focusPolicy: Qt.NoFocus
+                                    visible: !mosaicWindow.vm.IsWorkflowReviewMode
+                                    enabled: mosaicWindow.vm.CanStitch
+                                    onPressed: mosaicWindow.vm.Stitch()
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Warp all panels to the celestial canvas, equalize overlap backgrounds, "
+                                                  + "and multi-band blend seams"
+                                }
+                                VButton {
+                                    objectName: "MosaicWorkflowButton"
+                                    text: "Mosaic SHO / LRGB Workflow…"
+                                    Layout.fillWidth: true
+                                    focusPolicy: Qt.NoFocus
+                                    visible: mosaicWindow.vm.HasWorkflowSupport
+                                    enabled: mosaicWindow.vm.CanOpenWorkflow
+                                    onPressed: mosaicWindow.vm.OpenMosaicWorkflow()
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Open the Mosaic SHO / HOO / LRGB workflow: automatically stacks each "
+                                                  + "filter across all panels, stitches each filter into a mono mosaic, "
+                                                  + "combines into SHO/LRGB, and processes step by step"
+                                }
+                                VButton {
+                                    objectName: "MosaicOpenEditorButton"
+                                    text: "Open in Editor…"
+                                    Layout.fillWidth: true
+                                    focusPolicy: Qt.NoFocus
+                                    enabled: mosaicWindow.vm.CanEdit
+                                    onPressed: mosaicWindow.vm.OpenEditor()
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Open the stitched linear mosaic in the Veldrin Editor for star "
+                                                  + "separation, stretching, and final touches"
+                                }
+                                VButton {
+                                    objectName: "SaveMosaicButton"
+                                    text: "Save Mosaic (FITS / TIFF / JPEG)…"
+                                    Layout.fillWidth: true
+                                    focusPolicy: Qt.NoFocus
+                                    enabled: mosaicWindow.vm.CanSave
+                                    onPressed: saveDialog.openNear("", "Mosaic_" + mosaicWindow.vm.PanelCount + "panels.fits")
+                                }
+                            }
                         }
                     }
                 }
             }
 
-            ProgressBar {
-                objectName: "MosaicProgress"
+            // Region 4: the status bar.
+            Rectangle {
                 Layout.fillWidth: true
-                visible: mosaicWindow.vm.Busy
-                indeterminate: !mosaicWindow.vm.ProgressKnown
-                value: mosaicWindow.vm.Progress
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-                Label {
-                    objectName: "MosaicStatusText"
-                    text: mosaicWindow.vm.Status
-                    color: mosaicWindow.vm.StatusIsError ? Theme.C_F85149 : Theme.TextPrimaryBrush
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                }
-                VButton {
-                    objectName: "MosaicCancelButton"
-                    text: "Cancel"
-                    visible: mosaicWindow.vm.Busy
-                    onClicked: mosaicWindow.vm.CancelJob()
-                }
-                VButton {
-                    objectName: "MosaicWorkflowButton"
-                    text: "Mosaic workflow…"
-                    visible: mosaicWindow.vm.HasWorkflowSupport
-                    enabled: mosaicWindow.vm.CanOpenWorkflow
-                    onClicked: mosaicWindow.vm.OpenMosaicWorkflow()
-                }
-                VButton {
-                    objectName: "MosaicOpenEditorButton"
-                    text: "Open in Editor"
-                    enabled: mosaicWindow.vm.CanEdit
-                    onClicked: mosaicWindow.vm.OpenEditor()
-                }
-                VButton {
-                    objectName: "SaveMosaicButton"
-                    text: "Save Mosaic"
-                    enabled: mosaicWindow.vm.CanSave
-                    onClicked: saveDialog.openNear("", "")
-                }
-                VButton {
-                    objectName: "StitchButton"
-                    text: "Stitch Mosaic"
-                    visible: !mosaicWindow.vm.IsWorkflowReviewMode
-                    enabled: mosaicWindow.vm.CanStitch
-                    onClicked: mosaicWindow.vm.Stitch()
-                }
-                VButton {
-                    objectName: "ApplyToWorkflowButton"
-                    text: "Apply to Workflow & Close"
-                    visible: mosaicWindow.vm.IsWorkflowReviewMode
-                    enabled: mosaicWindow.vm.Idle
-                    onClicked: {
-                        mosaicWindow.vm.ApplyToWorkflow()
-                        mosaicWindow.close()
+                implicitHeight: statusRow.implicitHeight + 16
+                color: Theme.C_0E131B
+                Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: Theme.C_1B212B }
+                RowLayout {
+                    id: statusRow
+                    anchors.fill: parent
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 14
+                    anchors.topMargin: 8
+                    anchors.bottomMargin: 8
+                    spacing: 8
+                    VText {
+                        objectName: "MosaicStatusText"
+                        text: mosaicWindow.vm.Status
+                        kind: mosaicWindow.vm.StatusIsError ? "" : "muted"
+                        color: mosaicWindow.vm.StatusIsError ? Theme.C_F85149 : Theme.TextMutedBrush
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
                     }
-                }
-                VButton {
-                    objectName: "MosaicCloseButton"
-                    text: "Close"
-                    onClicked: mosaicWindow.close()
+                    VButton {
+                        objectName: "StatusApplyToWorkflowButton"
+                        text: "Apply to workflow & close"
+                        focusPolicy: Qt.NoFocus
+                        visible: mosaicWindow.vm.IsWorkflowReviewMode
+                        enabled: mosaicWindow.vm.Idle
+                        onPressed: {
+                            mosaicWindow.vm.ApplyToWorkflow()
+                            mosaicWindow.close()
+                        }
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Applies your per-panel adjustments to this workflow step's stitched mosaic and "
+                                      + "returns to the workflow. Closing the window does the same."
+                    }
+                    VButton {
+                        objectName: "MosaicCloseButton"
+                        text: "Close"
+                        focusPolicy: Qt.NoFocus
+                        onPressed: mosaicWindow.close()
+                    }
                 }
             }
         }
@@ -560,9 +894,10 @@ ApplicationWindow {
         // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
         readonly property FileDialogGuard guard: FileDialogGuard { dialog: addDialog }
         objectName: "MosaicAddDialog"
-        title: "Add mosaic panels"
+        title: "Choose stacked FITS, XISF or TIFF panel files, or JPEG or PNG pictures, for the mosaic"
         fileMode: FileDialog.OpenFiles
-        nameFilters: ["Stack files (*.fits *.fit *.fts *.xisf *.tif *.tiff)", "All files (*)"]
+        nameFilters: ["FITS, XISF, TIFF, JPEG or PNG images (*.fits *.fit *.fts *.xisf *.tif *.tiff *.jpg *.jpeg *.png *.webp *.bmp)",
+                      "All (*)"]
         options: FileDialog.DontUseNativeDialog
         onAccepted: {
             const paths = []
@@ -574,9 +909,9 @@ ApplicationWindow {
     VSaveDialog {
         id: saveDialog
         objectName: "MosaicSaveDialog"
-        title: "Save the mosaic"
+        title: "Save stitched mosaic"
         defaultSuffix: "fits"
-        nameFilters: ["32-bit Linear FITS (with WCS) (*.fits *.fit *.fts)", "32-bit linear TIFF (*.tif *.tiff)",
+        nameFilters: ["32-bit Linear FITS (with WCS) (*.fits *.fit)", "32-bit linear TIFF (*.tif *.tiff)",
                       "16-bit TIFF (auto-stretched) (*.tif *.tiff)", "JPEG picture (auto-stretched) (*.jpg *.jpeg)",
                       "JPEG XL picture (16-bit) (*.jxl)"]
         // The chosen type tells the two TIFF types apart.

@@ -49,7 +49,7 @@ ColumnLayout {
         ColorCalibrationEditor { viewModel: settings.viewModel }
         StarRemovalEditor { viewModel: settings.viewModel }
         BlurEditor { viewModel: settings.viewModel }
-        GradientEditor { viewModel: settings.viewModel }
+        GradientStepEditor { viewModel: settings.viewModel }
         DenoiseEditor { viewModel: settings.viewModel }
         BlendEditor { viewModel: settings.viewModel }
         NarrowbandTuneEditor { viewModel: settings.viewModel }

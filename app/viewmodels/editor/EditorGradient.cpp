@@ -7,8 +7,8 @@
 
 namespace halvorn::app {
 
-EditorGradient::EditorGradient(GraXpertFinder findGraXpert, QObject* parent)
-    : QObject(parent), m_findGraXpert(std::move(findGraXpert)) {}
+EditorGradient::EditorGradient(GraXpertFinder findGraXpert, QObject* parent, double defaultDegree)
+    : QObject(parent), m_findGraXpert(std::move(findGraXpert)), m_defaultDegree(defaultDegree) {}
 
 void EditorGradient::Load(const GradientValues& values) {
     m_values = values;
@@ -118,7 +118,7 @@ std::optional<double> EditorGradient::DefaultOf(const QString& name) const {
         return DefaultSmoothing;
     }
     if (name == QLatin1String("GradientDegree")) {
-        return DefaultDegree;
+        return m_defaultDegree;
     }
     if (name == QLatin1String("GradientSmoothness")) {
         return DefaultSmoothness;

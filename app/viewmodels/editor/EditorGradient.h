@@ -43,7 +43,9 @@ public:
     // Whether GraXpert can be found on this computer now; asked whenever a GraXpert method is chosen.
     using GraXpertFinder = std::function<bool()>;
 
-    explicit EditorGradient(GraXpertFinder findGraXpert, QObject* parent = nullptr);
+    // `defaultDegree` is what a double-click on Complexity puts back (the mosaic's panels start curved, at 2).
+    explicit EditorGradient(GraXpertFinder findGraXpert, QObject* parent = nullptr,
+                            double defaultDegree = DefaultDegree);
 
     // The restored values, taken without a Changed; then the method's availability is looked up.
     void Load(const GradientValues& values);
@@ -106,6 +108,7 @@ private:
     template <typename T> void Change(T& field, T value, void (EditorGradient::*announce)());
 
     GraXpertFinder m_findGraXpert;
+    double m_defaultDegree = DefaultDegree;
     GradientValues m_values;
     bool m_available = true;
     QString m_note;

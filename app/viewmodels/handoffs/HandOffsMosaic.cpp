@@ -2,6 +2,8 @@
 
 #include "common/AsciiCase.h"
 #include "measure/FrameResult.h"
+#include "stores/ScanDatabaseError.h"
+#include "viewmodels/handoffs/RepresentativeFootprint.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
@@ -9,6 +11,8 @@
 #include "workflow/ColourPictureFile.h"
 #include "workflow/ExposureLabel.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -58,6 +62,15 @@ std::string TargetOf(const SessionFacts& session) {
 
 std::string FilterOf(const SessionFacts& session) {
     return session.Filter;
+}
+
+// Places a choice on the sky by its sessions' representative frame, before anything is stacked.
+void PlaceBy(MosaicSourceChoice& choice, const std::vector<const SessionFacts*>& sessions) {
+    RepresentativeFootprint footprint = RepresentativeFootprint::Of(sessions);
+    choice.PreviewPlate = std::move(footprint.Plate);
+    choice.PreviewWidth = footprint.Width;
+    choice.PreviewHeight = footprint.Height;
+    choice.SampleFramePath = std::move(footprint.Path);
 }
 
 } // namespace
@@ -123,6 +136,7 @@ std::vector<MosaicSourceChoice> HandOffsPanel::MosaicSourceChoices() {
                 .TargetName = name,
                 .GoodFramesByRole = {{letter, good}},
                 .PreviewChannels = channels};
+            PlaceBy(choice, group);
             choice.ResolvePath = [this, panel = QPointer<HandOffsPanel>(this), key = joined.Key, letter,
                                   filter = joined.Filter.empty() ? joined.Label() : joined.Filter,
                                   nights = joined.NightCount](MosaicSourceChoice::Resolve ask,
@@ -179,6 +193,11 @@ std::vector<MosaicSourceChoice> HandOffsPanel::MosaicSourceChoices() {
                                       .ExistingPath = path,
                                       .TargetName = name,
                                       .PreviewChannels = 3};
+            std::vector<const SessionFacts*> optionSessions;
+            for (const auto& [role, session] : *option.Sessions) {
+                optionSessions.push_back(&session);
+            }
+            PlaceBy(choice, optionSessions);
             for (const char role : Palettes::Roles(option.Palette)) {
                 int good = 0;
                 for (const FrameResult* frame : option.Sessions->at(role).Frames) {
@@ -277,7 +296,69 @@ std::vector<MosaicSourceChoice> HandOffsPanel::MosaicSourceChoices() {
             }
         }
     }
+    StoredStackChoices(*store, facts, choices);
     return choices;
+}
+
+void HandOffsPanel::StoredStackChoices(const StackStore& store, const std::vector<SessionFacts>& facts,
+                                       std::vector<MosaicSourceChoice>& choices) {
+    std::set<std::string> scanned;
+    for (const SessionFacts& session : facts) {
+        if (!Trimmed(session.Target).empty()) {
+            scanned.insert(ToAsciiUpper(Trimmed(session.Target)));
+        }
+    }
+    std::vector<StackEntry> recent;
+    try {
+        recent = store.Recent(200);
+    } catch (const ScanDatabaseError&) {
+        return;
+    }
+    std::set<std::string> used;
+    for (const MosaicSourceChoice& choice : choices) {
+        used.insert(ToAsciiUpper(choice.Id));
+    }
+    const QLocale locale;
+    for (const StackEntry& entry : recent) {
+        std::error_code error;
+        if (!std::filesystem::exists(entry.Path, error)) {
+            continue;
+        }
+        const StackEntries::ParsedStack parsed = StackEntries::ParseStackEntry(entry);
+        const std::string target = Trimmed(parsed.Target);
+        if (!scanned.contains(ToAsciiUpper(target))) {
+            continue;
+        }
+        const bool offered = std::ranges::any_of(choices, [&](const MosaicSourceChoice& choice) {
+            return choice.IsReady && choice.ExistingPath && EqualsIgnoringCase(*choice.ExistingPath, entry.Path);
+        });
+        if (offered || !used.insert(ToAsciiUpper("recent:" + entry.Path)).second) {
+            continue;
+        }
+        const std::string filter = Trimmed(parsed.Filter);
+        std::string title = target.empty()   ? std::filesystem::path(entry.Path).stem().string()
+                            : filter.empty() ? target
+                                             : target + " \u00b7 " + filter;
+        const QDateTime created = QDateTime::fromSecsSinceEpoch(entry.Created.time_since_epoch().count());
+        std::string subtitle = std::to_string(entry.Frames) + " frames \u00b7 " +
+                               locale.toString(created, QStringLiteral("d MMM HH:mm")).toStdString();
+        if (!parsed.Date.empty()) {
+            subtitle += " \u00b7 " + parsed.Date;
+        }
+        MosaicSourceChoice choice{.Id = "recent:" + entry.Path,
+                                  .Group = "Recent & Saved Stacks",
+                                  .Title = std::move(title),
+                                  .Subtitle = std::move(subtitle),
+                                  .Badge = parsed.IsColour ? "Color" : "Stack",
+                                  .IsReady = true,
+                                  .ExistingPath = entry.Path,
+                                  .TargetName = target.empty() ? std::nullopt : std::optional<std::string>(target)};
+        choice.ResolvePath = [path = entry.Path](const MosaicSourceChoice::Resolve&,
+                                                 std::function<void(Outcome<std::string>)> done) {
+            done(Outcome<std::string>::Of(path));
+        };
+        choices.push_back(std::move(choice));
+    }
 }
 
 } // namespace halvorn::app

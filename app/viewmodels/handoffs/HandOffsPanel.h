@@ -153,7 +153,9 @@ public:
     bool FormsMosaic(const std::vector<std::string>& targets) const;
 
     // The panels the mosaic window can stitch from the scan: per target (by name), its colour-camera stack, its
-    // colour pictures and its filters (split by exposure where several were taken); empty without a stack store.
+    // colour pictures and its filters (split by exposure where several were taken), each placed on the sky by a
+    // representative frame; then the newest stored stacks of scanned targets not offered already ("Recent & Saved
+    // Stacks"); empty without a stack store.
     std::vector<MosaicSourceChoice> MosaicSourceChoices();
 
     // When the target can be shot again: the plan of its light rows (narrowband as the engine's filter classes say of each row, a colour camera's by the type stored for its filter) at the
@@ -203,6 +205,9 @@ signals:
     void HasWorkflowsChanged();
 
 private:
+    // The newest 200 stored stacks whose files exist, of scanned targets, not offered ready already.
+    static void StoredStackChoices(const StackStore& store, const std::vector<SessionFacts>& facts,
+                                   std::vector<MosaicSourceChoice>& choices);
     // Where a stored workflow stack stands among the target's inputs: a panel's (by name) or the target's own, a
     // filter role's, or else the colour camera's (0 broadband, 1 Ha + OIII, 2 SII + OIII).
     struct StoredStackPlace {

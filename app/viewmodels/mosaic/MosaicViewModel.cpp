@@ -161,6 +161,19 @@ MosaicServices MosaicServices::ForProgram(std::shared_ptr<const PictureSolver> s
 
 MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(std::move(services)), m_runner(runner) {
+    // The stitcher is given no outside tools, so GraXpert's methods fall back to the built-in fit here.
+    m_gradient =
+        new EditorGradient([] { return false; }, this, MosaicControls::DefaultOf("PanelGradientDegree").value());
+    connect(m_gradient, &EditorGradient::Changed, this, [this] {
+        const GradientValues values = m_gradient->Values();
+        m_controls.SetPanelGradientMethodIndex(values.MethodIndex);
+        m_controls.PanelGradientDegree = values.Degree;
+        m_controls.PanelGradientSmoothing = values.Smoothing;
+        m_controls.PanelGradientDivide = values.Divide;
+        m_controls.PanelGradientLocal = values.Local;
+        emit OptionsChanged();
+    });
+    LoadGradient();
     m_cropTimer.setSingleShot(true);
     m_cropTimer.setInterval(120);
     connect(&m_cropTimer, &QTimer::timeout, this, &MosaicViewModel::RenderCrop);
@@ -174,6 +187,7 @@ MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, Vie
     }
     if (m_setup.Recipe) {
         m_controls = MosaicControls::FromOptions(m_setup.Recipe->Options, true);
+        LoadGradient();
         m_recipeId = m_setup.Recipe->Id;
         m_recipeTrims = m_setup.Recipe->Options.PanelTrims;
         StitchRecipe(*m_setup.Recipe);
@@ -202,6 +216,7 @@ MosaicViewModel::~MosaicViewModel() {
 void MosaicViewModel::OpenOnStepResult() {
     MosaicResult& result = *m_setup.StepResult;
     m_controls = MosaicControls::FromOptions(m_setup.StepOptions, false);
+    LoadGradient();
     if (result.Layout) {
         const auto& panels = result.Layout->Panels;
         const bool trimmed =
@@ -240,11 +255,6 @@ QStringList MosaicViewModel::ScaleChoices() {
             QStringLiteral("50% (2×2 binned mosaic)")};
 }
 
-QStringList MosaicViewModel::PanelGradientMethods() {
-    return {QStringLiteral("Veldrin: fit the sky"), QStringLiteral("GraXpert: AI model"),
-            QStringLiteral("GraXpert: fit")};
-}
-
 std::optional<double> MosaicViewModel::DefaultOf(const QString& name) const {
     return MosaicControls::DefaultOf(name.toStdString());
 }
@@ -265,11 +275,18 @@ void MosaicViewModel::SetScaleIndex(int index) {
     emit OptionsChanged();
 }
 
-void MosaicViewModel::SetPanelGradientMethodIndex(int index) {
-    if (index == m_controls.PanelGradientMethodIndex)
-        return;
-    m_controls.SetPanelGradientMethodIndex(index);
-    emit OptionsChanged();
+void MosaicViewModel::LoadGradient() {
+    GradientValues values;
+    values.MethodIndex = m_controls.PanelGradientMethodIndex;
+    values.Degree = m_controls.PanelGradientDegree;
+    values.Smoothing = m_controls.PanelGradientSmoothing;
+    values.Divide = m_controls.PanelGradientDivide;
+    values.Local = m_controls.PanelGradientLocal;
+    m_gradient->Load(values);
+}
+
+QString MosaicViewModel::FormatLike(double value, const QString& pattern) const {
+    return Text(m_services.Culture.Format(value, pattern.toStdString()));
 }
 
 void MosaicViewModel::SetViewingLayout(bool viewing) {
@@ -356,23 +373,18 @@ void MosaicViewModel::RunJob(const std::string& title, JobWork work) {
             if (succeeded && after) {
                 after();
             }
-            if (m_applyWhenIdle && !m_busy) {
-                m_applyWhenIdle = false;
-                ApplyToWorkflow();
-            }
         },
         m_jobStop->get_token());
 }
 
 void MosaicViewModel::CloseWindow() {
-    CancelJob();
-    if (!IsWorkflowReviewMode())
-        return;
+    // Closed while a job runs: the job is cancelled and nothing goes back to the workflow.
     if (m_busy) {
-        m_applyWhenIdle = true;
-    } else {
-        ApplyToWorkflow();
+        CancelJob();
+        return;
     }
+    if (IsWorkflowReviewMode())
+        ApplyToWorkflow();
 }
 
 void MosaicViewModel::CancelJob() {
@@ -427,9 +439,13 @@ void MosaicViewModel::RunLoadJob(const std::string& title, std::vector<PanelToLo
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (job.Stop.stop_requested())
                 throw Cancelled();
-            if (!files[i].ReadingText.empty())
-                job.Status(files[i].ReadingText);
-            loaded.push_back(MosaicStitcher::LoadPanelFromFile(files[i].Path, sources, job.Status, files[i].Title));
+            if (files[i].Placeholder) {
+                loaded.push_back(files[i].Placeholder);
+            } else {
+                if (!files[i].ReadingText.empty())
+                    job.Status(files[i].ReadingText);
+                loaded.push_back(MosaicStitcher::LoadPanelFromFile(files[i].Path, sources, job.Status, files[i].Title));
+            }
             job.Progress(static_cast<double>(i + 1) / static_cast<double>(files.size()));
         }
         std::vector<std::shared_ptr<MosaicPanel>> all = existing;
@@ -450,15 +466,17 @@ void MosaicViewModel::RunLoadJob(const std::string& title, std::vector<PanelToLo
                 const PanelToLoad& file = files[i];
                 // A target asked for twice, or a stack that became a panel meanwhile, is listed once.
                 const bool listed = std::ranges::any_of(m_panels, [&](const MosaicPanelItem& row) {
-                    return row.Panel->Path == loaded[i]->Path ||
+                    return (!file.Pending && EqualsIgnoringCase(row.Panel->Path, loaded[i]->Path)) ||
                            (file.SourceId && row.SourceId && EqualsIgnoringCase(*row.SourceId, *file.SourceId));
                 });
                 if (listed) {
                     skipped = true;
                     continue;
                 }
-                m_panels.push_back(
-                    MosaicPanelItem{.Panel = loaded[i], .SourceId = file.SourceId, .TargetName = file.TargetName});
+                m_panels.push_back(MosaicPanelItem{.Panel = loaded[i],
+                                                   .SourceId = file.SourceId,
+                                                   .TargetName = file.TargetName,
+                                                   .PendingSource = file.Pending});
             }
             if (closePicker)
                 SetTargetPickerOpen(false);
@@ -530,10 +548,80 @@ void MosaicViewModel::PlanLayout() {
     });
 }
 
+// The pending rows of one stitch, by position, with the stack files their targets gave so far.
+struct MosaicViewModel::StitchPass {
+    std::vector<std::size_t> Rows;
+    std::map<char, int> Caps;
+    std::vector<PanelToLoad> Stacked;
+};
+
 void MosaicViewModel::Stitch() {
-    if (m_panels.size() < 2 || IsWorkflowReviewMode())
+    if (m_panels.size() < 2 || IsWorkflowReviewMode() || m_busy)
         return;
-    RunJob("Stitching mosaic", [this, panels = PanelList(), options = BuildOptions()](const JobContext& job) {
+    auto pass = std::make_shared<StitchPass>();
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        if (m_panels[i].PendingSource)
+            pass->Rows.push_back(i);
+    }
+    if (pass->Rows.empty()) {
+        RunStitchJob({}, {});
+        return;
+    }
+    pass->Caps = FrameCaps();
+    m_stitchCaps = pass->Caps;
+    BeginResolverPass("Stitching mosaic");
+    StackNextPending(std::move(pass));
+}
+
+void MosaicViewModel::StackNextPending(std::shared_ptr<StitchPass> pass) {
+    if (m_jobStop && m_jobStop->stop_requested()) {
+        EndTargetPass("Cancelled.", false);
+        return;
+    }
+    const std::size_t count = pass->Rows.size();
+    const std::size_t at = pass->Stacked.size();
+    if (at == count) {
+        EndTargetPass("", false);
+        RunStitchJob(std::move(pass->Rows), std::move(pass->Stacked));
+        return;
+    }
+    const MosaicPanelItem& row = m_panels[pass->Rows[at]];
+    const MosaicSourceChoice choice = *row.PendingSource;
+    if (!choice.ResolvePath) {
+        EndTargetPass("Stitching mosaic failed: " + choice.Title + " has no stack to read.", true);
+        return;
+    }
+    SetStatus(fmt::format("Stacking panel {} of {}: {}…", at + 1, count, choice.Title), false);
+    AskResolver(choice, "Stitching mosaic", pass->Caps, [this, pass, choice](std::string path) {
+        pass->Stacked.push_back(PanelToLoad{.Path = std::move(path),
+                                            .Title = choice.Title,
+                                            .SourceId = choice.Id,
+                                            .TargetName = choice.TargetName,
+                                            .Pending = choice});
+        StackNextPending(pass);
+    });
+}
+
+void MosaicViewModel::RunStitchJob(std::vector<std::size_t> rows, std::vector<PanelToLoad> stacked) {
+    RunJob("Stitching mosaic", [this, panels = PanelList(), rows = std::move(rows), stacked = std::move(stacked),
+                                options = BuildOptions(), sources = m_services.Sources,
+                                alive = std::weak_ptr<bool>(m_alive)](const JobContext& job) mutable {
+        // Each stacked target takes its row's place at once, so a stitch that fails later keeps it stacked.
+        for (std::size_t i = 0; i < stacked.size(); ++i) {
+            if (job.Stop.stop_requested())
+                throw Cancelled();
+            std::shared_ptr<MosaicPanel> panel =
+                MosaicStitcher::LoadPanelFromFile(stacked[i].Path, sources, job.Status, stacked[i].Title);
+            panels[rows[i]] = panel;
+            // No row is removed while a job runs, so the position still names the row.
+            m_runner.Post([this, alive, panel, row = rows[i]] {
+                if (alive.expired() || row >= m_panels.size())
+                    return;
+                m_panels[row].Panel = panel;
+                m_panels[row].PendingSource.reset();
+                emit PanelsChanged();
+            });
+        }
         auto result = std::make_shared<MosaicResult>(
             MosaicStitcher::Stitch(panels, options, job.Progress, job.Status, job.Stop, nullptr, nullptr));
         job.Status("Rendering auto-stretched mosaic preview…");
@@ -654,6 +742,7 @@ QVariantList MosaicViewModel::PanelRows() const {
         map[QStringLiteral("SolveBadge")] = PanelSolveBadge(static_cast<int>(i));
         map[QStringLiteral("NoiseNote")] = Text(row.NoiseNote);
         map[QStringLiteral("DistanceNote")] = Text(row.DistanceNote);
+        map[QStringLiteral("Pending")] = row.PendingSource.has_value();
         rows.push_back(map);
     }
     return rows;
@@ -1078,8 +1167,9 @@ QVariantList MosaicViewModel::LayoutFootprints() const {
     if (!m_layout)
         return footprints;
     constexpr double degrees = 180.0 / std::numbers::pi;
-    for (std::size_t i = 0; i < m_panels.size(); ++i) {
-        const MosaicPanel& panel = *m_panels[i].Panel;
+    // The planned panels: the rows' and, on a footprint preview, the ticked targets' after them.
+    for (const std::shared_ptr<MosaicPanel>& planned : m_layout->Panels) {
+        const MosaicPanel& panel = *planned;
         const bool solved = panel.IsPlaceable();
         footprints.push_back(QVariantMap{
             {QStringLiteral("Corners"), CornersFromTop(panel)},

@@ -9,6 +9,7 @@
 #include "stores/MosaicRecipes.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/IDefaultValues.h"
+#include "viewmodels/editor/EditorGradient.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/mosaic/MosaicControls.h"
 #include "viewmodels/mosaic/MosaicPanelItem.h"
@@ -24,6 +25,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -105,23 +107,14 @@ class MosaicViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool IsWorkflowReviewMode READ IsWorkflowReviewMode CONSTANT)
     Q_PROPERTY(QStringList ProjectionChoices READ ProjectionChoices CONSTANT)
     Q_PROPERTY(QStringList ScaleChoices READ ScaleChoices CONSTANT)
-    Q_PROPERTY(QStringList PanelGradientMethods READ PanelGradientMethods CONSTANT)
     Q_PROPERTY(int ProjectionIndex READ ProjectionIndex WRITE SetProjectionIndex NOTIFY OptionsChanged)
     Q_PROPERTY(int ScaleIndex READ ScaleIndex WRITE SetScaleIndex NOTIFY OptionsChanged)
     Q_PROPERTY(double FeatherPercent READ FeatherPercent WRITE SetFeatherPercent NOTIFY OptionsChanged)
     Q_PROPERTY(double EdgeCropPercent READ EdgeCropPercent WRITE SetEdgeCropPercent NOTIFY OptionsChanged)
     Q_PROPERTY(bool FlattenPanelsFirst READ FlattenPanelsFirst WRITE SetFlattenPanelsFirst NOTIFY OptionsChanged)
     Q_PROPERTY(bool PanelGradientSettingsVisible READ FlattenPanelsFirst NOTIFY OptionsChanged)
-    Q_PROPERTY(int PanelGradientMethodIndex READ PanelGradientMethodIndex WRITE SetPanelGradientMethodIndex NOTIFY
-                   OptionsChanged)
-    Q_PROPERTY(bool PanelGradientIsAi READ PanelGradientIsAi NOTIFY OptionsChanged)
-    Q_PROPERTY(bool PanelGradientShowDegree READ PanelGradientShowDegree NOTIFY OptionsChanged)
-    Q_PROPERTY(double PanelGradientDegreeMax READ PanelGradientDegreeMax NOTIFY OptionsChanged)
-    Q_PROPERTY(double PanelGradientDegree READ PanelGradientDegree WRITE SetPanelGradientDegree NOTIFY OptionsChanged)
-    Q_PROPERTY(
-        double PanelGradientSmoothing READ PanelGradientSmoothing WRITE SetPanelGradientSmoothing NOTIFY OptionsChanged)
-    Q_PROPERTY(bool PanelGradientDivide READ PanelGradientDivide WRITE SetPanelGradientDivide NOTIFY OptionsChanged)
-    Q_PROPERTY(bool PanelGradientLocal READ PanelGradientLocal WRITE SetPanelGradientLocal NOTIFY OptionsChanged)
+    // The per-panel gradient removal's method and values, as the editor's gradient card holds them.
+    Q_PROPERTY(QObject* PanelGradient READ PanelGradientModel CONSTANT)
     Q_PROPERTY(bool EqualizeBackground READ EqualizeBackground WRITE SetEqualizeBackground NOTIFY OptionsChanged)
     Q_PROPERTY(bool MultiBandBlend READ MultiBandBlend WRITE SetMultiBandBlend NOTIFY OptionsChanged)
     Q_PROPERTY(bool EqualizePanelFrameCounts READ EqualizePanelFrameCounts WRITE SetEqualizePanelFrameCounts NOTIFY
@@ -188,9 +181,21 @@ public:
     Q_INVOKABLE void SelectAllVisibleTargets();
     // Lists the offered targets anew (dropping the ticks), marking those that are panels already.
     Q_INVOKABLE void RefreshTargetChoices();
-    // Adds the ticked targets as panels: stored stacks are read, the others stacked first by their resolvers
-    // (one after another, on the UI thread), then every file is read and the canvas planned in one job.
+    // Adds the ticked targets as panels without stacking them: a stored stack is read; a target with a usable
+    // preview plate stands as a panel of that plate; else its sample frame is read (and solved) in its place; only
+    // a target with neither is stacked there and then by its resolver. Targets not stacked keep their choice as
+    // the row's pending source and are stacked when the mosaic is stitched. One job reads the files and plans.
     Q_INVOKABLE void AddSelectedTargets();
+    // The ticked targets' footprints drawn with the panels on the canvas (by their preview plates), while nothing
+    // runs and nothing is stitched; nothing ticked and no panel clears the canvas. A failing plan is ignored.
+    void PreviewSelectedTargetsFootprint();
+    // The frames per filter letter every panel's stack takes when "equalize" is on: for each letter the panels'
+    // targets know, the fewest good frames among the targets with more than one, when two or more have it; empty
+    // when the option is off or fewer than two panels know their good frames.
+    std::map<char, int> FrameCaps() const;
+    static std::map<char, int> CapsOf(const std::vector<std::map<char, int>>& goodFramesByRole);
+    // The caps the last stitch handed the pending targets' resolvers; none before a stitch stacked any.
+    const std::optional<std::map<char, int>>& StitchCaps() const { return m_stitchCaps; }
     QString LayoutSummary() const { return m_layoutSummary; }
     const std::shared_ptr<MosaicLayout>& Layout() const { return m_layout; }
     const std::optional<MosaicResult>& Result() const { return m_result; }
@@ -213,7 +218,6 @@ public:
 
     static QStringList ProjectionChoices();
     static QStringList ScaleChoices();
-    static QStringList PanelGradientMethods();
     const MosaicControls& Controls() const { return m_controls; }
     int ProjectionIndex() const { return m_controls.ProjectionIndex; }
     void SetProjectionIndex(int index);
@@ -225,19 +229,23 @@ public:
     void SetEdgeCropPercent(double value) { SetControl(m_controls.EdgeCropPercent, value); }
     bool FlattenPanelsFirst() const { return m_controls.FlattenPanelsFirst; }
     void SetFlattenPanelsFirst(bool value) { SetControl(m_controls.FlattenPanelsFirst, value); }
+    // The gradient card's model: its changes reach the stitcher's options (OptionsChanged).
+    EditorGradient* PanelGradientModel() const { return m_gradient; }
     int PanelGradientMethodIndex() const { return m_controls.PanelGradientMethodIndex; }
-    void SetPanelGradientMethodIndex(int index);
-    bool PanelGradientIsAi() const { return m_controls.PanelGradientMethodIndex == 1; }
-    bool PanelGradientShowDegree() const { return m_controls.PanelGradientMethodIndex != 1; }
-    double PanelGradientDegreeMax() const { return m_controls.PanelGradientDegreeMax(); }
+    void SetPanelGradientMethodIndex(int index) { m_gradient->SetMethodIndex(index); }
+    bool PanelGradientIsAi() const { return m_gradient->IsAi(); }
+    bool PanelGradientShowDegree() const { return m_gradient->ShowDegree(); }
+    double PanelGradientDegreeMax() const { return m_gradient->DegreeMax(); }
     double PanelGradientDegree() const { return m_controls.PanelGradientDegree; }
-    void SetPanelGradientDegree(double value) { SetControl(m_controls.PanelGradientDegree, value); }
+    void SetPanelGradientDegree(double value) { m_gradient->SetDegree(value); }
     double PanelGradientSmoothing() const { return m_controls.PanelGradientSmoothing; }
-    void SetPanelGradientSmoothing(double value) { SetControl(m_controls.PanelGradientSmoothing, value); }
+    void SetPanelGradientSmoothing(double value) { m_gradient->SetSmoothing(value); }
     bool PanelGradientDivide() const { return m_controls.PanelGradientDivide; }
-    void SetPanelGradientDivide(bool value) { SetControl(m_controls.PanelGradientDivide, value); }
+    void SetPanelGradientDivide(bool value) { m_gradient->SetDivide(value); }
     bool PanelGradientLocal() const { return m_controls.PanelGradientLocal; }
-    void SetPanelGradientLocal(bool value) { SetControl(m_controls.PanelGradientLocal, value); }
+    void SetPanelGradientLocal(bool value) { m_gradient->SetLocal(value); }
+    // A slider's value in the user's culture, as NumberCulture::Format writes the pattern.
+    Q_INVOKABLE QString FormatLike(double value, const QString& pattern) const;
     bool EqualizeBackground() const { return m_controls.EqualizeBackground; }
     void SetEqualizeBackground(bool value) { SetControl(m_controls.EqualizeBackground, value); }
     bool MultiBandBlend() const { return m_controls.MultiBandBlend; }
@@ -330,8 +338,8 @@ public:
     // planes when asked for; else the auto-stretched picture as JPEG, JPEG XL or 16-bit TIFF.
     Q_INVOKABLE void SaveResult(const QString& path, bool linearTiff = false);
     Q_INVOKABLE void CancelJob();
-    // The window closes: the running job is cancelled and, in fine-tune mode, the mosaic goes back to its step once
-    // the model is idle (the owner keeps the model until it is no longer busy).
+    // The window closes: a running job is cancelled and nothing is applied; else, in fine-tune mode, the mosaic goes
+    // back to its step.
     Q_INVOKABLE void CloseWindow();
     // What the editor opens for the result (its planes copied), after keeping the recipe; none without a result.
     std::optional<EditorSource> CreateEditorSource();
@@ -385,6 +393,8 @@ private:
         std::optional<std::string> SourceId{};
         std::optional<std::string> TargetName{};
         std::string ReadingText{}; // reported before the file is read; empty: the reader's own texts
+        std::shared_ptr<MosaicPanel> Placeholder{};  // a panel made from a preview plate; no file is read
+        std::optional<MosaicSourceChoice> Pending{}; // the target is stacked when the mosaic is stitched
     };
     // Reads the files as panels and plans the canvas with them; the rows are added once every file was read.
     void RunLoadJob(const std::string& title, std::vector<PanelToLoad> files, bool closePicker);
@@ -392,6 +402,17 @@ private:
     struct TargetPass;
     void ResolveNextTarget(std::shared_ptr<TargetPass> pass);
     void EndTargetPass(const std::string& status, bool isError);
+    // A pass of resolvers (adding targets, stacking the stitch's pending ones) runs on the UI thread as a job.
+    void BeginResolverPass(const std::string& title);
+    // Asks the choice's resolver for its stack file with the caps; `then` gets the path, while a cancellation or a
+    // failure ("<title> failed: ...") ends the pass.
+    void AskResolver(const MosaicSourceChoice& choice, const std::string& title, std::map<char, int> caps,
+                     std::function<void(std::string path)> then);
+    // The stitch's pending targets, stacked one after another before the stitch job reads them.
+    struct StitchPass;
+    void StackNextPending(std::shared_ptr<StitchPass> pass);
+    // Reads the stacked targets into their rows, then stitches every panel.
+    void RunStitchJob(std::vector<std::size_t> rows, std::vector<PanelToLoad> stacked);
     // Writes one saved file; runs off the UI thread and touches no member.
     static void WriteResult(const std::filesystem::path& path, bool linearTiff, const MosaicResult& result,
                             std::size_t panelCount, const JobContext& job);
@@ -439,6 +460,9 @@ private:
     MosaicServices m_services;
     AsyncRunner m_runner;
     MosaicControls m_controls;
+    EditorGradient* m_gradient = nullptr;
+    // Puts the controls' gradient values into the gradient card's model, without a change notice.
+    void LoadGradient();
     std::vector<MosaicPanelItem> m_panels;
     MosaicTargetPicker m_picker;
     bool m_targetPickerOpen = false;
@@ -446,6 +470,7 @@ private:
     std::optional<MosaicResult> m_result;
     std::optional<std::vector<MosaicPanelTrim>> m_recipeTrims;
     std::optional<std::string> m_recipeId;
+    std::optional<std::map<char, int>> m_stitchCaps;
     std::optional<std::stop_source> m_jobStop;
     QString m_status = QString::fromUtf8(InitialStatus);
     QString m_layoutSummary = QString::fromUtf8(NoPanelsSummary);
@@ -456,7 +481,6 @@ private:
     bool m_progressKnown = false;
     bool m_viewingLayout = true;
     bool m_applied = false;
-    bool m_applyWhenIdle = false;
     int m_selected = -1;
     bool m_showOutline = true;
     bool m_loadingTrim = false;

@@ -28,8 +28,9 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The sky solution in a stack file's header; none when it cannot be read or holds none.
-std::optional<PlateSolution> SolutionOf(const std::string& path) {
+} // namespace
+
+std::optional<PlateSolution> StoredStacks::SolutionOf(const std::string& path) {
     try {
         const FitsImage header = FitsReader::ReadHeaderOnly(path);
         return PlateSolution::FromFitsHeader(header.Header, header.Width, header.Height);
@@ -39,8 +40,6 @@ std::optional<PlateSolution> SolutionOf(const std::string& path) {
     }
     return std::nullopt;
 }
-
-} // namespace
 
 struct StoredStacks::Shown {
     QImage Picture{};
@@ -146,7 +145,7 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights, std:
                 const auto transform = alignment.Aligned ? std::optional(alignment.Transform) : std::nullopt;
                 shown->Picture = ScreenBitmap(StoredStackPreview::Render(stack, side, transform), *night);
                 if (transform) {
-                    shown->Solution = SolutionOf(anchor->Path);
+                    shown->Solution = StoredStacks::SolutionOf(anchor->Path);
                 } else {
                     shown->Solution = PlateSolution::FromFitsHeader(stack.Header, stack.Width, stack.Height);
                 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "sky/PlateSolution.h"
 #include "stores/StackStore.h"
-#include "viewmodels/stack/StackAligner.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/stack/StackAligner.h"
 
 #include <QImage>
 #include <QObject>
@@ -42,6 +43,9 @@ class StoredStacks final : public QObject {
     Q_PROPERTY(int StackBlinkB READ StackBlinkB NOTIFY TabsChanged)
 
 public:
+    // The sky solution in a picture file's header; none when it cannot be read or holds none.
+    static std::optional<PlateSolution> SolutionOf(const std::string& path);
+
     struct Needs {
         AsyncRunner& Runner;
         StatusReport Status;

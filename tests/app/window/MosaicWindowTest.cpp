@@ -3,14 +3,19 @@
 
 #include "mosaic/MosaicStitch.h"
 #include "mosaic/PanelLoading.h"
+#include "pictures/FitsReader.h"
 #include "support/MosaicSky.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
+#include "viewmodels/stack/StoredStacks.h"
 
 #include <QTest>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halvorn::app::testing {
@@ -19,6 +24,14 @@ namespace {
 using halvorn::testing::MosaicSky;
 using halvorn::testing::PanelWidth;
 using halvorn::testing::SkyWidth;
+
+// Every item under `root` of that object name, in tree order.
+void CollectNamed(QQuickItem* root, const QString& name, std::vector<QQuickItem*>& found) {
+    if (root->objectName() == name)
+        found.push_back(root);
+    for (QQuickItem* child : root->childItems())
+        CollectNamed(child, name, found);
+}
 
 // The mosaic stitcher opened from the main window's Create menu, over its own model.
 class MosaicWindowTest : public WindowFixture {
@@ -40,7 +53,57 @@ protected:
         QTest::mouseClick(Mosaic().Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
     }
 
+    // A scanned target not stacked yet, placed by the plate of the stack its resolver then hands over (and keeps
+    // the caps it was asked with).
+    MosaicSourceChoice Placed(const std::string& id, const std::string& title, const std::string& path, int good) {
+        const FitsImage header = FitsReader::ReadHeaderOnly(path);
+        MosaicSourceChoice choice{.Id = id,
+                                  .Group = "Scanned Targets",
+                                  .Title = title,
+                                  .Subtitle = std::to_string(good) + " good frames",
+                                  .Badge = "Will stack",
+                                  .TargetName = title,
+                                  .GoodFramesByRole = {{'L', good}},
+                                  .PreviewPlate = StoredStacks::SolutionOf(path),
+                                  .PreviewWidth = header.Width,
+                                  .PreviewHeight = header.Height};
+        choice.ResolvePath = [this, id, path](MosaicSourceChoice::Resolve ask,
+                                              std::function<void(Outcome<std::string>)> done) {
+            m_caps.emplace_back(id, ask.Caps);
+            done(Outcome<std::string>::Of(path));
+        };
+        return choice;
+    }
+    // Opens the stitcher from the Create menu offering two unstacked targets of 40 and 30 good frames.
+    QQuickWindow& OpenWithTwoTargets() {
+        const MosaicSky sky;
+        const std::vector<MosaicSourceChoice> choices{
+            Placed("t:a", "M 94 A", sky.Panel(m_panels, "a.fits", 0, 0, 0, 1), 40),
+            Placed("t:b", "M 94 B", sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0.02f, 2), 30)};
+        Mosaic().SetSourceChoices([choices] { return choices; });
+        return OpenFromCreateMenu();
+    }
+    // The target picker's row of a title (its rows are made anew on every change).
+    QQuickItem* TargetRow(const QString& title) const {
+        std::vector<QQuickItem*> rows;
+        CollectNamed(Mosaic().Window()->contentItem(), QStringLiteral("TargetRow"), rows);
+        for (QQuickItem* row : rows) {
+            if (row->property("text").toString() == title)
+                return row;
+        }
+        return nullptr;
+    }
+    QString TextOf(const QString& name) const {
+        QQuickItem* item = Named(name);
+        return item != nullptr ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+    void DoubleClick(QQuickItem* item) const {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseDClick(Mosaic().Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
+    }
+
     halvorn::testing::TempDir m_panels;
+    std::vector<std::pair<std::string, std::map<char, int>>> m_caps;
 };
 
 TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
@@ -211,6 +274,133 @@ TEST_F(MosaicWindowTest, TargetPickerListsScannedTargetsAndDeleteInItsSearchBoxK
     ASSERT_TRUE(WaitFor([&] { return !model.Busy(); }));
     window.close();
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+// Ticking targets draws their footprints; adding places them unstacked ("… · will stack on stitch"); with "Match
+// best frame count" ticked the stitch stacks both with the fewer good frames.
+TEST_F(MosaicWindowTest, TickedTargetsShowFootprintsAndAreStackedWithTheFewestFramesOnStitch) {
+    OpenWithTwoTargets();
+    MosaicViewModel& model = *Mosaic().Model();
+    QQuickItem* canvas = Named(QStringLiteral("LayoutCanvas"));
+    Press(TargetRow(QStringLiteral("M 94 A")));
+    EXPECT_EQ(canvas->property("layout").toList().size(), 1);
+    Press(TargetRow(QStringLiteral("M 94 B")));
+    EXPECT_EQ(canvas->property("layout").toList().size(), 2);
+    EXPECT_THAT(TextOf(QStringLiteral("LayoutSummaryText")).toStdString(),
+                ::testing::StartsWith("2 panels on sky · Canvas "));
+    Press(Named(QStringLiteral("EqualizePanelFrameCountsBox")));
+    EXPECT_TRUE(model.EqualizePanelFrameCounts());
+    Press(Named(QStringLiteral("AddTargetsButton")));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.PanelCount() == 2; }));
+    EXPECT_TRUE(m_caps.empty()) << "adding stacks nothing";
+    EXPECT_EQ(TextOf(QStringLiteral("PanelFileName")), QStringLiteral("40 good frames · will stack on stitch"));
+
+    Press(Named(QStringLiteral("StitchButton")));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.HasResult(); }, std::chrono::seconds(120)))
+        << model.Status().toStdString();
+    ASSERT_EQ(m_caps.size(), 2u);
+    EXPECT_EQ(m_caps[0].second, (std::map<char, int>{{'L', 30}}));
+    EXPECT_EQ(m_caps[1].second, (std::map<char, int>{{'L', 30}}));
+    EXPECT_EQ(TextOf(QStringLiteral("PanelFileName")), QStringLiteral("a.fits")) << "the row now reads its stack";
+    Mosaic().Window()->close();
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+// The gradient block is the shared gradient editor over the window's gradient model; the sliders show their values
+// and go back to their defaults on a double click; the zoom tools and the save dialog's proposed name.
+TEST_F(MosaicWindowTest, TheGradientBlockSlidersZoomAndSaveDialogWorkByHand) {
+    OpenWithTwoTargets();
+    MosaicViewModel& model = *Mosaic().Model();
+    for (const char* heading : {"MosaicPanelsHeading", "ProjectionHeading", "GradientHeading", "BuildHeading"})
+        EXPECT_NE(Named(QString::fromLatin1(heading)), nullptr) << heading;
+    EXPECT_EQ(TextOf(QStringLiteral("GradientHeading")), QStringLiteral("PRE-STITCH PANEL GRADIENT & SEAMS"));
+    EXPECT_EQ(TextOf(QStringLiteral("GradientDegreeValue")), QStringLiteral("2"));
+    Press(Named(QStringLiteral("GradientDivideCheck")));
+    EXPECT_TRUE(model.BuildOptions().PanelGradientDivide) << "the block reaches the stitcher";
+    EXPECT_EQ(TextOf(QStringLiteral("GradientLocalCheck")), QStringLiteral("Follow local panel changes"));
+    model.PanelGradientModel()->SetDegree(4);
+    DoubleClick(Named(QStringLiteral("GradientDegreeSlider")));
+    EXPECT_EQ(model.PanelGradientDegree(), 2) << "a double click goes back to the default";
+    QQuickItem* feather = Named(QStringLiteral("FeatherPercentSlider"));
+    EXPECT_EQ(feather->property("from").toDouble(), 5);
+    EXPECT_EQ(feather->property("to").toDouble(), 40);
+    EXPECT_EQ(Named(QStringLiteral("EdgeCropPercentSlider"))->property("to").toDouble(), 15);
+    EXPECT_EQ(TextOf(QStringLiteral("EdgeCropPercentValue")), QStringLiteral("2.5%"));
+    model.SetFeatherPercent(30);
+    DoubleClick(feather);
+    EXPECT_EQ(model.FeatherPercent(), 18);
+    EXPECT_EQ(TextOf(QStringLiteral("FeatherPercentValue")), QStringLiteral("18%"));
+
+    Press(TargetRow(QStringLiteral("M 94 A")));
+    Press(TargetRow(QStringLiteral("M 94 B")));
+    Press(Named(QStringLiteral("AddTargetsButton")));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.PanelCount() == 2; }));
+    EXPECT_FALSE(Named(QStringLiteral("ZoomTools"))->isVisible()) << "no stitched mosaic yet";
+    Press(Named(QStringLiteral("StitchButton")));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.HasResult(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(Named(QStringLiteral("ZoomTools"))->isVisible());
+    EXPECT_EQ(TextOf(QStringLiteral("ZoomHint")),
+              QStringLiteral("Wheel zooms · drag moves · double-click: whole / full size"));
+    QQuickItem* preview = Named(QStringLiteral("PreviewCanvas"));
+    Press(Named(QStringLiteral("ZoomDoubleButton")));
+    EXPECT_NEAR(preview->property("zoom").toDouble(), 2, 1e-6);
+    Press(Named(QStringLiteral("ZoomActualButton")));
+    EXPECT_NEAR(preview->property("zoom").toDouble(), 1, 1e-6);
+    EXPECT_FALSE(preview->property("fitMode").toBool());
+    Press(Named(QStringLiteral("ZoomFitButton")));
+    EXPECT_TRUE(preview->property("fitMode").toBool());
+
+    // The trims: signed values with one decimal, a double click back to neutral.
+    model.PanelClicked(0);
+    model.SetPanelBrightness(12.5);
+    EXPECT_EQ(TextOf(QStringLiteral("PanelBrightnessValue")), QStringLiteral("+12.5%"));
+    model.SetPanelContrast(-3);
+    EXPECT_EQ(TextOf(QStringLiteral("PanelContrastValue")), QStringLiteral("-3.0%"));
+    DoubleClick(Named(QStringLiteral("PanelBrightnessSlider")));
+    EXPECT_EQ(model.PanelBrightness(), 0);
+    EXPECT_EQ(TextOf(QStringLiteral("PanelBrightnessValue")), QStringLiteral("0%"));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && !model.RealtimeRendering(); }));
+
+    QObject* save = Mosaic().Window()->findChild<QObject*>(QStringLiteral("MosaicSaveDialog"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->property("title").toString(), QStringLiteral("Save stitched mosaic"));
+    // The options column scrolled to its end, where the build card is.
+    QQuickItem* options = Named(QStringLiteral("OptionsScroll"));
+    options->setProperty("contentY", std::max(0.0, options->property("contentHeight").toDouble() - options->height()));
+    ASSERT_TRUE(WaitFor([&] { return !options->property("moving").toBool(); }));
+    Press(Named(QStringLiteral("SaveMosaicButton")));
+    ASSERT_TRUE(WaitFor([&] { return save->property("visible").toBool(); }));
+    EXPECT_EQ(save->property("selectedFile").toUrl().fileName(), QStringLiteral("Mosaic_2panels.fits"));
+    QMetaObject::invokeMethod(save, "close");
+    QObject* add = Mosaic().Window()->findChild<QObject*>(QStringLiteral("MosaicAddDialog"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_THAT(add->property("nameFilters").toStringList().at(0).toStdString(),
+                ::testing::HasSubstr("*.jpg *.jpeg *.png *.webp *.bmp"));
+    Mosaic().Window()->close();
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+// Closing a fine-tune while a job runs cancels the job and hands nothing back.
+TEST_F(MosaicWindowTest, ClosingAFineTuneDuringAJobAppliesNothing) {
+    const MosaicSky sky;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        MosaicStitcher::LoadPanelFromFile(sky.Panel(m_panels, "a.fits", 0, 0, 0, 1), {}, {}, std::nullopt),
+        MosaicStitcher::LoadPanelFromFile(sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0, 2), {}, {},
+                                          std::nullopt)};
+    MosaicSetup setup;
+    setup.StepResult = MosaicStitcher::Stitch(panels, {}, {}, {}, {}, nullptr, nullptr);
+    int applied = 0;
+    setup.Apply = [&](const std::vector<std::vector<float>>&, const std::vector<MosaicPanelTrim>&) { ++applied; };
+    ASSERT_TRUE(Mosaic().OpenFineTune(std::move(setup), &Window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Mosaic().Window()));
+    MosaicViewModel& model = *Mosaic().Model();
+    model.SetPanelBrightness(20);
+    ASSERT_TRUE(WaitFor([&] { return !model.RealtimeRendering(); }));
+    model.SaveResult(QString::fromStdString((m_panels.Path() / "m.fits").string()));
+    ASSERT_TRUE(model.Busy());
+    Press(Named(QStringLiteral("MosaicCloseButton")));
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+    EXPECT_EQ(applied, 0);
 }
 
 TEST_F(MosaicWindowTest, TheStartTileOpensTheStitcherToo) {

@@ -1,5 +1,6 @@
 #include "HvvmOutput.h"
 #include "pictures/FitsReader.h"
+#include "support/GeneratedNight.h"
 #include "support/MosaicSky.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +117,63 @@ TEST_F(MosaicCommands, AZoomedViewGetsASharpCropAndAWideOneDropsIt) {
     EXPECT_TRUE(fs::is_regular_file(preview));
     EXPECT_EQ(lines[4]["PreviewCropRect"], Json::array({0, 0, 0, 0}));
     EXPECT_EQ(lines[4]["Counters"]["Crops"], 1);
+}
+
+// Two scanned targets of 4 and 3 luminance frames, added from the picker: neither is stacked until the stitch,
+// which stacks both with 3 frames when "Match best frame count" is on.
+TEST_F(MosaicCommands, ScannedTargetsWaitUnstackedAndAreStackedWithTheFewestFrames) {
+    const fs::path night = m_folders.Root() / "panels";
+    int index = 0;
+    fs::create_directories(night);
+    for (const auto& [target, count] : {std::pair<std::string, int>{"M 31 P1", 4}, {"M 31 P2", 3}}) {
+        for (int i = 0; i < count; ++i, ++index) {
+            WriteNightExposure(night / (target.substr(5) + "_L_" + std::to_string(i) + ".fits"),
+                               {.Index = index, .Cards = {{"FILTER", "L"}, {"OBJECT", target}}});
+        }
+    }
+    const auto lines = Hvvm({"scan",
+                             night.string(),
+                             ";",
+                             "mosaic-sources",
+                             ";",
+                             "mosaic",
+                             "open",
+                             ";",
+                             "mosaic",
+                             "targets",
+                             "--select-all",
+                             "--add",
+                             ";",
+                             "mosaic",
+                             "set",
+                             "EqualizePanelFrameCounts",
+                             "true",
+                             ";",
+                             "mosaic",
+                             "state",
+                             ";",
+                             "mosaic",
+                             "stitch"});
+    ASSERT_EQ(lines.size(), 7u);
+    const Json& choices = lines[1]["Choices"];
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[0]["Subtitle"], "4 good frames");
+    EXPECT_TRUE(choices[0]["SampleFramePath"].is_string()) << "a representative frame stands for the target";
+    EXPECT_GT(choices[0]["PreviewWidth"].get<int>(), 0);
+    const Json& added = lines[5];
+    ASSERT_EQ(added["Panels"].size(), 2u);
+    for (const Json& panel : added["Panels"]) {
+        EXPECT_TRUE(panel["Pending"].get<bool>()) << panel["Title"];
+        EXPECT_THAT(panel["FileName"].get<std::string>(), ::testing::EndsWith(" \u00b7 will stack on stitch"));
+    }
+    EXPECT_EQ(added["FrameCaps"], (Json{{"L", 3}}));
+    EXPECT_TRUE(added["StitchCaps"].is_null());
+    const Json& stitched = lines[6];
+    EXPECT_EQ(stitched["StitchCaps"], (Json{{"L", 3}})) << stitched["Status"];
+    for (const Json& panel : stitched["Panels"]) {
+        EXPECT_FALSE(panel["Pending"].get<bool>()) << panel["Title"] << ": stacked at the stitch";
+        EXPECT_TRUE(fs::exists(panel["Path"].get<std::string>()));
+    }
 }
 
 TEST_F(MosaicCommands, WithoutAScanThePickerOffersNothing) {

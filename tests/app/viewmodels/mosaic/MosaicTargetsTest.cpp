@@ -1,15 +1,18 @@
 #include "../ManualServices.h"
 
+#include "pictures/FitsReader.h"
 #include "stores/MosaicRecipes.h"
 #include "support/MosaicSky.h"
 #include "support/TempDir.h"
 #include "viewmodels/mosaic/MosaicTargetPicker.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
+#include "viewmodels/stack/StoredStacks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +28,7 @@ using halvorn::testing::SkyWidth;
 using halvorn::testing::TempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 MosaicSourceChoice Choice(std::string id, std::string title, std::string subtitle = "",
                           std::string group = "Scanned Targets") {
@@ -127,6 +131,7 @@ protected:
         MosaicServices services{.Recipes = MosaicRecipes(m_dir.Path() / "mosaics"),
                                 .Culture = NumberCulture::Invariant()};
         auto model = std::make_unique<MosaicViewModel>(std::move(setup), std::move(services), m_services.Services());
+        m_model = model.get();
         m_services.Settle();
         return model;
     }
@@ -148,6 +153,24 @@ protected:
         };
         return choice;
     }
+    // A target not stacked yet, placed by the plate of the stack `path` will be: its resolver hands that stack over
+    // at once and keeps the caps it was asked for.
+    MosaicSourceChoice Placed(const std::string& id, const std::string& title, const std::string& path, int good) {
+        MosaicSourceChoice choice = Choice(id, title, std::to_string(good) + " good frames");
+        choice.TargetName = title.substr(0, 4);
+        choice.GoodFramesByRole = {{'L', good}};
+        const FitsImage header = FitsReader::ReadHeaderOnly(path);
+        choice.PreviewPlate = StoredStacks::SolutionOf(path);
+        choice.PreviewWidth = header.Width;
+        choice.PreviewHeight = header.Height;
+        choice.ResolvePath = [this, id, path](MosaicSourceChoice::Resolve ask,
+                                              std::function<void(Outcome<std::string>)> done) {
+            m_caps.emplace_back(id, ask.Caps);
+            m_stackingTexts.push_back(m_model->Status().toStdString());
+            done(Outcome<std::string>::Of(path));
+        };
+        return choice;
+    }
     void Answer(Outcome<std::string> outcome) {
         ASSERT_TRUE(m_pending);
         auto done = std::exchange(m_pending, nullptr);
@@ -162,6 +185,9 @@ protected:
     int m_listings = 0;
     std::function<void(Outcome<std::string>)> m_pending;
     std::stop_token m_token;
+    std::vector<std::pair<std::string, std::map<char, int>>> m_caps;
+    std::vector<std::string> m_stackingTexts; // the status each resolver was asked under
+    MosaicViewModel* m_model = nullptr;       // the model opened last
 };
 
 TEST_F(MosaicTargetsTest, PickerOpensWithOfferedTargetsUnlessStartFilesCame) {
@@ -242,6 +268,90 @@ TEST_F(MosaicTargetsTest, AStackThatIsAlreadyAPanelIsNotAddedTwice) {
     m_services.Settle();
     ASSERT_EQ(model->PanelCount(), 2);
     EXPECT_EQ(model->Panels()[1].Panel->Path, m_b);
+}
+
+TEST_F(MosaicTargetsTest, ATargetWithAPreviewPlateIsPlacedWithoutStackingAndStackedWhenStitched) {
+    auto model = Open({Placed("t:a", "M 94 · A", m_a, 40), Placed("t:b", "M 94 · B", m_b, 30)});
+    // Ticking draws the targets' footprints before anything is added.
+    model->SetTargetSelected(QStringLiteral("t:a"), true);
+    ASSERT_EQ(model->LayoutFootprints().size(), 1);
+    EXPECT_THAT(model->LayoutSummary().toStdString(), StartsWith("1 panel on sky · Canvas "));
+    model->SetTargetSelected(QStringLiteral("t:b"), true);
+    ASSERT_EQ(model->LayoutFootprints().size(), 2);
+    EXPECT_THAT(model->LayoutSummary().toStdString(), StartsWith("2 panels on sky · Canvas "));
+    EXPECT_EQ(model->LayoutFootprints()[1].toMap()[QStringLiteral("Title")], QStringLiteral("M 94 · B"));
+    EXPECT_EQ(model->LayoutFootprints()[1].toMap()[QStringLiteral("Corners")].toList().size(), 4);
+    model->SetTargetSelected(QStringLiteral("t:a"), false);
+    model->SetTargetSelected(QStringLiteral("t:b"), false);
+    EXPECT_EQ(model->LayoutFootprints().size(), 0) << "nothing ticked and no panel clears the canvas";
+    EXPECT_EQ(model->LayoutSummary(), QStringLiteral("No panels loaded yet."));
+
+    model->SelectAllVisibleTargets();
+    model->AddSelectedTargets();
+    m_services.Settle();
+    EXPECT_TRUE(m_caps.empty()) << "adding stacks nothing";
+    ASSERT_EQ(model->PanelCount(), 2);
+    EXPECT_EQ(model->Panels()[0].FileName(), "40 good frames \u00b7 will stack on stitch");
+    EXPECT_EQ(model->PanelRows()[1].toMap()[QStringLiteral("FileName")],
+              QStringLiteral("30 good frames \u00b7 will stack on stitch"));
+    EXPECT_TRUE(model->PanelRows()[1].toMap()[QStringLiteral("Pending")].toBool());
+    EXPECT_THAT(model->Status().toStdString(), HasSubstr("Ready to stitch: 2 panels"));
+    EXPECT_TRUE(model->TargetPicker().Rows()[0].AlreadyAdded);
+
+    model->Stitch();
+    m_services.Settle();
+    EXPECT_FALSE(model->StatusIsError()) << model->Status().toStdString();
+    EXPECT_TRUE(model->HasResult());
+    ASSERT_EQ(m_caps.size(), 2u);
+    EXPECT_EQ(m_caps[0].first, "t:a");
+    EXPECT_EQ(m_caps[1].first, "t:b");
+    for (const MosaicPanelItem& row : model->Panels()) {
+        EXPECT_FALSE(row.PendingSource) << row.Title();
+        EXPECT_THAT(row.FileName(), ::testing::EndsWith(".fits"));
+    }
+    EXPECT_EQ(model->Panels()[1].Panel->Path, m_b);
+}
+
+// "Match best frame count across panels": on, every pending target is stacked with the fewest good frames of a
+// filter across the panels; off, with all of its own.
+TEST_F(MosaicTargetsTest, EqualizedFrameCountsCapEveryPendingStackAtTheFewest) {
+    for (const bool equalize : {true, false}) {
+        m_caps.clear();
+        m_stackingTexts.clear();
+        auto model = Open({Placed("t:a", "M 94 · A", m_a, 40), Placed("t:b", "M 94 · B", m_b, 30)});
+        model->SetEqualizePanelFrameCounts(equalize);
+        model->SelectAllVisibleTargets();
+        model->AddSelectedTargets();
+        m_services.Settle();
+        const std::map<char, int> expected = equalize ? std::map<char, int>{{'L', 30}} : std::map<char, int>{};
+        EXPECT_EQ(model->FrameCaps(), expected) << "equalize " << equalize;
+        model->Stitch();
+        m_services.Settle();
+        EXPECT_THAT(m_stackingTexts,
+                    ElementsAre("Stacking panel 1 of 2: M 94 · A\u2026", "Stacking panel 2 of 2: M 94 · B\u2026"));
+        ASSERT_EQ(m_caps.size(), 2u);
+        EXPECT_EQ(m_caps[0].second, expected) << "equalize " << equalize;
+        EXPECT_EQ(m_caps[1].second, expected) << "equalize " << equalize;
+        ASSERT_TRUE(model->StitchCaps());
+        EXPECT_EQ(*model->StitchCaps(), expected);
+        EXPECT_TRUE(model->HasResult()) << model->Status().toStdString();
+    }
+}
+
+TEST(MosaicFrameCaps, EachFilterIsCappedAtTheFewestOfTheTargetsWithMoreThanOneFrame) {
+    const struct {
+        const char* Name;
+        std::vector<std::map<char, int>> Goods;
+        std::map<char, int> Caps;
+    } cases[] = {
+        {"two filters, one target with a single frame", {{{'H', 40}, {'O', 25}}, {{'H', 30}, {'O', 1}}}, {{'H', 30}}},
+        {"a single target", {{{'H', 40}}}, {}},
+        {"a filter of one target only", {{{'H', 40}, {'S', 12}}, {{'H', 20}}, {{'H', 22}}}, {{'H', 20}}},
+        {"no targets", {}, {}},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(MosaicViewModel::CapsOf(test.Goods), test.Caps) << test.Name;
+    }
 }
 
 } // namespace

@@ -299,7 +299,50 @@ TEST_F(MosaicViewModelTest, FineTuneOpensOnTheStepsMosaicAndHandsItBackOnce) {
     EXPECT_EQ(Recipes().size(), before) << "fine-tune mode keeps no recipes";
 }
 
-TEST_F(MosaicViewModelTest, ClosingAFineTuneHandsTheTrimmedMosaicBackEvenDuringAJob) {
+// The gradient block is the editor's gradient model: what the window sets there is what the stitcher is given, and
+// a fine-tuned step's options show in it.
+TEST_F(MosaicViewModelTest, ThePanelGradientBlockIsTheEditorsGradientModel) {
+    auto model = Open();
+    EditorGradient& gradient = *model->PanelGradientModel();
+    EXPECT_EQ(gradient.Degree(), 2) << "panels start at a curved fit";
+    EXPECT_EQ(gradient.DefaultOf(QStringLiteral("GradientDegree")), 2.0);
+    EXPECT_EQ(gradient.DefaultOf(QStringLiteral("GradientSmoothing")), 0.3);
+    int changes = 0;
+    QObject::connect(model.get(), &MosaicViewModel::OptionsChanged, [&] { ++changes; });
+    gradient.SetMethodIndex(2);
+    gradient.SetDegree(5.5);
+    gradient.SetSmoothing(0.7);
+    gradient.SetDivide(true);
+    gradient.SetLocal(true);
+    EXPECT_EQ(changes, 5);
+    MosaicOptions options = model->BuildOptions();
+    EXPECT_EQ(options.PanelGradientMethod, GradientMethod::SampleFree);
+    EXPECT_EQ(options.PanelGradientDegree, 6) << "5.5 rounds to the even 6";
+    EXPECT_DOUBLE_EQ(options.PanelGradientSmoothing, 0.7);
+    EXPECT_TRUE(options.PanelGradientDivide);
+    EXPECT_TRUE(options.PanelGradientLocal);
+    gradient.SetMethodIndex(1);
+    EXPECT_EQ(gradient.Degree(), 4) << "the AI model's maximum lowers the degree";
+    EXPECT_EQ(model->BuildOptions().PanelGradientMethod, GradientMethod::Ai);
+    EXPECT_EQ(model->BuildOptions().PanelGradientDegree, 4);
+
+    auto normal = OpenWithPanels();
+    normal->Stitch();
+    m_services.Settle();
+    MosaicSetup setup;
+    setup.StepResult = *normal->Result();
+    setup.StepOptions.PanelGradientMethod = GradientMethod::SampleFree;
+    setup.StepOptions.PanelGradientDegree = 5;
+    setup.StepOptions.PanelGradientDivide = true;
+    setup.Apply = [](const std::vector<std::vector<float>>&, const std::vector<MosaicPanelTrim>&) {};
+    auto tune = Open(std::move(setup));
+    EXPECT_EQ(tune->PanelGradientModel()->MethodIndex(), 2);
+    EXPECT_EQ(tune->PanelGradientModel()->Degree(), 5);
+    EXPECT_TRUE(tune->PanelGradientModel()->Divide());
+}
+
+// Closing while idle hands the trimmed mosaic back; closing while a job runs cancels the job and applies nothing.
+TEST_F(MosaicViewModelTest, ClosingAFineTuneHandsTheTrimmedMosaicBackOnlyWhenIdle) {
     auto normal = OpenWithPanels();
     normal->Stitch();
     m_services.Settle();
@@ -321,11 +364,17 @@ TEST_F(MosaicViewModelTest, ClosingAFineTuneHandsTheTrimmedMosaicBackEvenDuringA
         }
         tune->CloseWindow();
         m_services.Settle();
-        EXPECT_EQ(calls, 1) << (busy ? "closed during a job" : "closed idle");
-        EXPECT_NE(handed, normal->Result()->Planes) << "the trim is in what went back";
-        tune->CloseWindow();
-        m_services.Settle();
-        EXPECT_EQ(calls, 1);
+        if (busy) {
+            EXPECT_EQ(calls, 0) << "closed during a job: nothing goes back";
+            EXPECT_FALSE(tune->AppliedToWorkflow());
+            EXPECT_FALSE(tune->Busy());
+        } else {
+            EXPECT_EQ(calls, 1) << "closed idle";
+            EXPECT_NE(handed, normal->Result()->Planes) << "the trim is in what went back";
+            tune->CloseWindow();
+            m_services.Settle();
+            EXPECT_EQ(calls, 1) << "handed back once";
+        }
         normal->Panels()[0].Panel->ResetTrim();
     }
 }

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veldrin
+
+// The gradient step's settings: the shared gradient block over the step, and the step's own auto-skip.
+ColumnLayout {
+    id: editor
+    required property QtObject viewModel
+    visible: viewModel.IsGradient
+    spacing: 4
+    Layout.fillWidth: true
+
+    SectionLabel { text: "SETTINGS" }
+    GradientEditor {
+        model: editor.viewModel
+        formatter: editor.viewModel
+    }
+    VCheckBox {
+        Layout.fillWidth: true
+        objectName: "GradientAutoSkipCheck"
+        text: "Auto-skip when filled with nebulosity / dust"
+        checked: editor.viewModel.GradientAutoSkip
+        onToggled: editor.viewModel.GradientAutoSkip = checked
+        ToolTip.visible: hovered
+        ToolTip.text: "Automatically skips gradient extraction when Milky Way star clouds, wide nebulosity and dark dust lanes fill the frame so there is no plain background sky to fit"
+    }
+}
