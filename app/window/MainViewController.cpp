@@ -568,6 +568,12 @@ QStringList MainViewController::OpenDropped(const QList<QUrl>& items) {
     return m_viewModel.Open()->OpenDroppedFiles(paths);
 }
 
+void MainViewController::OpenInEditor(const QUrl& file) {
+    if (file.isLocalFile()) {
+        m_viewModel.Edit()->OpenTiffInEditorAsync(file.toLocalFile());
+    }
+}
+
 void MainViewController::AddMultipleFolders() {
     FolderPickerViewModel& picker = *m_viewModel.FolderPicker();
     picker.Open();
