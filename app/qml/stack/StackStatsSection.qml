@@ -3,17 +3,62 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The inspector's STACK section: the stack on screen measured, each row compared with the good-frames stack, the
-// sentence that sums it up, and bars of every stack of the session.
+// The inspector's STACK section: which stack is on screen (its badge, title and caption), the stack measured, each
+// row compared with the good-frames stack, the sentence that sums it up, and bars of every stack of the session.
 ColumnLayout {
     id: section
     required property QtObject stats
+    required property QtObject shown
 
     objectName: "InspectorStackSection"
-    spacing: 6
+    spacing: 8
     SectionLabel {
+        objectName: "InspectorStackCaption"
+        text: "STACK"
+    }
+    Rectangle {
+        objectName: "InspectorStackBadge"
+        Layout.alignment: Qt.AlignLeft
+        implicitWidth: inspectorBadgeText.implicitWidth + 20
+        implicitHeight: inspectorBadgeText.implicitHeight + 6
+        radius: 9
+        color: section.shown.ShownStackSoft
+        border.color: section.shown.ShownStackAccent
+        border.width: 1
+        Text {
+            id: inspectorBadgeText
+            anchors.centerIn: parent
+            text: section.shown.ShownStackBadge
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            color: section.shown.ShownStackAccent
+        }
+    }
+    VText {
+        objectName: "InspectorStackTitle"
+        Layout.fillWidth: true
+        text: section.shown.ShownStackTitle
+        size: 12
+        wrapMode: Text.Wrap
+    }
+    Muted {
+        objectName: "InspectorStackDetail"
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: section.shown.ShownStackDetail
+        size: 11
+        lineHeight: 15
+        lineHeightMode: Text.FixedHeight
+        wrapMode: Text.Wrap
+    }
+    // The statistics' own heading: only the difference of two stacks has one.
+    Text {
         objectName: "StackStatsHeading"
-        text: section.stats.ShowsDifference ? section.stats.StackStatsTitle : "STACK · " + section.stats.StackStatsTitle
+        visible: section.stats.ShowsDifference
+        text: section.stats.StackStatsTitle
+        font.pixelSize: 12
+        font.bold: true
+        color: section.shown.ShownStackAccent
     }
     Muted {
         objectName: "StackStatsBusyText"
@@ -61,8 +106,13 @@ ColumnLayout {
     ColumnLayout {
         objectName: "StackBars"
         Layout.fillWidth: true
+        Layout.topMargin: 6
         visible: section.stats.StackBarGroups.length > 0
         spacing: 4
+        SectionLabel {
+            objectName: "AllStacksCaption"
+            text: "ALL STACKS"
+        }
         Repeater {
             model: section.stats.StackBarGroups
             delegate: ColumnLayout {

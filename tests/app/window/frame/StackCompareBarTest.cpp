@@ -11,6 +11,7 @@
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
 
+#include <QColor>
 #include <QQmlProperty>
 
 #include <gtest/gtest.h>
@@ -105,7 +106,20 @@ TEST_F(StackCompareBarTest, TheDifferenceIsBadgedAndExplainedInPlaceOfTheStatist
     ShownStackPanel& shown = *ViewModel().ShownStack();
     const auto text = [this](const char* name) { return QQmlProperty::read(Item(name), "text").toString(); };
     ASSERT_TRUE(WaitFor([&] { return !ViewModel().StackStats()->StackStatsBusy(); }));
-    EXPECT_EQ(text("StackStatsHeading"), "STACK · GOOD FRAMES");
+    // The section names the stack as the frame header does: its caption, badge, title and the bars' caption; the
+    // statistics have no heading of their own.
+    const auto shownItem = [this](const char* name) { return Item(name)->isVisible(); };
+    EXPECT_EQ(text("InspectorStackCaption"), "STACK");
+    EXPECT_TRUE(shownItem("InspectorStackBadge"));
+    EXPECT_EQ(QQmlProperty::read(Item("InspectorStackBadge"), "color").value<QColor>(), shown.ShownStackSoft());
+    EXPECT_EQ(QQmlProperty::read(Item("InspectorStackBadge"), "border.color").value<QColor>(), shown.ShownStackAccent());
+    EXPECT_EQ(text("InspectorStackTitle"), shown.ShownStackTitle());
+    EXPECT_TRUE(text("InspectorStackTitle").startsWith("Stack · "));
+    EXPECT_EQ(text("InspectorStackDetail"), shown.ShownStackDetail());
+    EXPECT_EQ(shownItem("InspectorStackDetail"), !shown.ShownStackDetail().isEmpty());
+    EXPECT_FALSE(shownItem("StackStatsHeading"));
+    ASSERT_TRUE(WaitFor([&] { return shownItem("StackBars"); }));
+    EXPECT_EQ(text("AllStacksCaption"), "ALL STACKS");
 
     compare.ToggleStackDiff();
     ASSERT_TRUE(WaitFor([&] { return compare.StackDiffShown(); })) << ViewModel().StatusBar()->Status().toStdString();
@@ -114,6 +128,7 @@ TEST_F(StackCompareBarTest, TheDifferenceIsBadgedAndExplainedInPlaceOfTheStatist
     EXPECT_EQ(shown.ShownStackTag(), QString::fromUtf8("DIFFERENCE · ALL \u2212 GOOD"));
     EXPECT_EQ(shown.ShownStackAccent(), shown.Accent(3)) << "the colour pictures' blue, not the good frames' green";
     EXPECT_EQ(text("StackStatsHeading"), "DIFFERENCE");
+    EXPECT_TRUE(shownItem("StackStatsHeading"));
     EXPECT_EQ(text("StackStatsNoteText"), compare.DifferenceNote());
     EXPECT_TRUE(std::ranges::none_of(Items("StackStatRow"), [](QQuickItem* row) { return row->isVisible(); }));
     EXPECT_FALSE(Item("StackBars")->isVisible());
@@ -125,7 +140,8 @@ TEST_F(StackCompareBarTest, TheDifferenceIsBadgedAndExplainedInPlaceOfTheStatist
     EXPECT_EQ(shown.ShownStackAccent(), shown.Accent(0));
     EXPECT_TRUE(ViewModel().Edit()->CanEdit());
     ASSERT_TRUE(WaitFor([&] { return !ViewModel().StackStats()->StackStatsBusy(); }));
-    EXPECT_EQ(text("StackStatsHeading"), "STACK · GOOD FRAMES");
+    EXPECT_FALSE(shownItem("StackStatsHeading"));
+    EXPECT_EQ(QQmlProperty::read(Item("InspectorStackBadge"), "color").value<QColor>(), shown.ShownStackSoft());
     EXPECT_FALSE(ViewModel().StackStats()->StackStats().empty());
 }
 
