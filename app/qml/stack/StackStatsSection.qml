@@ -120,37 +120,52 @@ ColumnLayout {
                 required property var modelData
                 Layout.fillWidth: true
                 spacing: 2
+                // The quantity's name, with which way is better where smaller values win.
                 Muted {
+                    objectName: "StackBarsGroupName"
                     text: group.modelData.Name + (group.modelData.LowerIsBetter ? "  (lower is better)" : "")
-                    size: 10
+                    size: 11
                 }
+                // Each stack: its name, its value's bar on the empty track (at least 2 long when above 0), and
+                // its value, ticked and bright for the best of the group.
                 Repeater {
                     model: group.modelData.Bars
                     delegate: RowLayout {
                         id: bar
                         required property var modelData
+                        objectName: "StackBarRow"
+                        readonly property bool best: modelData.IsBest
+                        readonly property string valueText: (best ? "✓ " : "") + modelData.Text
                         Layout.fillWidth: true
                         spacing: 6
                         Muted {
-                            Layout.preferredWidth: 56
+                            Layout.preferredWidth: 50
                             text: bar.modelData.Label
-                            size: 10
+                            size: 10.5
+                            elide: Text.ElideRight
                         }
-                        Item {
+                        Rectangle {
+                            objectName: "StackBarTrack"
                             Layout.fillWidth: true
+                            Layout.minimumWidth: 10
                             Layout.preferredHeight: 8
+                            radius: 3
+                            color: Theme.C_1A202A
                             Rectangle {
-                                width: parent.width * bar.modelData.Share
+                                objectName: "StackBarFill"
+                                visible: bar.modelData.Share > 0
+                                width: Math.max(2, parent.width * bar.modelData.Share)
                                 height: parent.height
                                 radius: 3
                                 color: bar.modelData.Brush
                             }
                         }
-                        Muted {
-                            Layout.preferredWidth: 50
-                            horizontalAlignment: Text.AlignRight
-                            text: bar.modelData.Text
-                            size: 10
+                        VText {
+                            objectName: "StackBarValue"
+                            Layout.preferredWidth: 48
+                            text: bar.valueText
+                            color: bar.best ? Theme.C_E6EDF3 : Theme.TextMutedBrush
+                            size: 10.5
                         }
                     }
                 }
