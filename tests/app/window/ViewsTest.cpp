@@ -130,15 +130,7 @@ TEST_F(views, CtrlAndADigitChoosesTheViewAlsoOnTheKeypad) {
 TEST_F(views, TheReportsArrowsStepItsFramesAndEnterOpensTheChosenOne) {
     // A night with start times, which the report lays out through the night.
     const halvorn::testing::TempDir night;
-    for (int i = 0; i < 5; ++i) {
-        halvorn::testing::WriteSmallLight(night / ("m94_" + std::to_string(i) + ".fits"),
-                                          static_cast<std::uint64_t>(i + 1), {},
-                                          {{"IMAGETYP", "Light Frame"},
-                                           {"OBJECT", "M94"},
-                                           {"FILTER", "L"},
-                                           {"EXPTIME", "60"},
-                                           {"DATE-OBS", "2025-03-27T01:2" + std::to_string(i) + ":00"}});
-    }
+    halvorn::testing::WriteTimedNight(night.Path(), 5);
     ViewModel().Scan()->SetCalculateMetrics(true);
     ScanByEnter(QString::fromStdString(night.Path().string()));
     WaitForScanEnd();
