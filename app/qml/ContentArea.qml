@@ -38,6 +38,8 @@ Item {
         anchors.fill: parent
         visible: content.frames.IsReportView
         report: content.viewModel.Report
+        // Shown, the report takes the keys: its arrows and Enter act at once, with no click on it first.
+        onVisibleChanged: if (visible) forceActiveFocus()
     }
     SummaryView {
         objectName: "SummaryView"

@@ -119,6 +119,7 @@ ApplicationWindow {
                 controller: window.controller
                 onBrowse: browseDialog.open()
                 onOpenFile: openFileDialog.open()
+                onCreateEdit: editFileDialog.open()
                 onSettings: window.showSettings()
             }
             ProgressStrip {
@@ -174,6 +175,7 @@ ApplicationWindow {
         viewModel: window.viewModel
         controller: window.controller
         onBrowse: browseDialog.open()
+        onCreateEdit: editFileDialog.open()
         onRecentPicked: index => window.viewModel.Start.OpenRecent(index)
         onMenu: (model, at) => menuPopup.open(model, at.x / window.scaling, at.y / window.scaling)
     }
@@ -334,6 +336,16 @@ ApplicationWindow {
             close()
             window.controller.OpenDropped(urls)
         }
+    }
+    // "Open in the editor…" and its start tile: one picture file, opened in the editor.
+    VOpenDialog {
+        id: editFileDialog
+        objectName: "EditFileDialog"
+        // Opened with its path box ready for typing.
+        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
+        title: "Open in the editor"
+        nameFilters: ["FITS, XISF and TIFF (*.fits *.fit *.fts *.xisf *.tif *.tiff)", "All files (*)"]
+        onChosen: file => window.controller.OpenInEditor(file)
     }
     FolderDialog {
         id: pickerRootDialog

@@ -3,14 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// The bar offered once after a scan: how it went, the views that show it, "Don't show again" and the cross. A
-// view's button shows once that view is drawn.
+// The bar offered once after a scan: how it went, the three views that show it, "Don't show again" and the cross.
 Rectangle {
     id: bar
     required property QtObject viewModel
     readonly property QtObject notices: viewModel.Notices
-    // The keys of the views the window draws so far.
-    property var drawnViews: []
 
     objectName: "NextStepsBar"
     visible: notices.NextStepsVisible
@@ -56,7 +53,8 @@ Rectangle {
                 VButton {
                     required property var modelData
                     objectName: "NextStepButton"
-                    visible: bar.drawnViews.indexOf(modelData.key) >= 0
+                    // The view it opens, for the probe and the tests.
+                    readonly property string view: modelData.key
                     kind: "nextstep"
                     iconPath: modelData.icon
                     text: modelData.label

@@ -25,21 +25,41 @@ Flyout {
         spacing: 2
         width: Math.max(220, implicitWidth)
 
+        SectionLabel {
+            objectName: "SkyMenuHeading"
+            Layout.bottomMargin: 2
+            text: "ANNOTATIONS"
+        }
         VCheckBox {
             objectName: "SkyConstellationsCheck"
             text: "Constellations"
             checked: menu.sky.SkyConstellations
             onToggled: menu.sky.SkyConstellations = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "The 88 IAU constellations, with the figures of Stellarium's western sky culture (CC BY 4.0)"
         }
         VCheckBox {
             objectName: "SkyObjectsCheck"
             text: "Deep-sky objects"
             checked: menu.sky.SkyObjects
             onToggled: menu.sky.SkyObjects = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Galaxies amber, nebulae pink, planetary nebulae teal, clusters blue"
+        }
+        // Under the deep-sky objects it narrows, and greyed while they are off.
+        VCheckBox {
+            objectName: "SkyVisibleOnlyCheck"
+            Layout.leftMargin: 18
+            text: "Only objects visible in the picture"
+            enabled: menu.sky.SkyObjects
+            checked: menu.sky.SkyVisibleOnly
+            onToggled: menu.sky.SkyVisibleOnly = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Only objects the picture actually shows"
         }
         VCheckBox {
             objectName: "SkyGridCheck"
-            text: "RA/Dec grid"
+            text: "RA / Dec grid"
             checked: menu.sky.SkyGrid
             onToggled: menu.sky.SkyGrid = checked
         }
@@ -54,6 +74,8 @@ Flyout {
             text: "Detected stars"
             checked: menu.sky.SkyDetected
             onToggled: menu.sky.SkyDetected = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Ring the stars the analysis found"
         }
         VCheckBox {
             objectName: "SkyCompassCheck"
@@ -61,7 +83,10 @@ Flyout {
             checked: menu.sky.SkyCompass
             onToggled: menu.sky.SkyCompass = checked
         }
-        Muted { text: "Labels shown" }
+        Muted {
+            Layout.topMargin: 4
+            text: "Labels"
+        }
         VSlider {
             objectName: "SkyDensitySlider"
             Layout.fillWidth: true
@@ -69,12 +94,10 @@ Flyout {
             to: 1
             value: menu.sky.SkyDensity
             onMoved: menu.sky.SkyDensity = value
-        }
-        VCheckBox {
-            objectName: "SkyVisibleOnlyCheck"
-            text: "Only objects that show"
-            checked: menu.sky.SkyVisibleOnly
-            onToggled: menu.sky.SkyVisibleOnly = checked
+            ToolTip.visible: hovered
+            ToolTip.text: "Fewer labels (left) to all that fit (right)"
+            SliderReset.property: "SkyDensity"
+            SliderReset.values: menu.sky
         }
         VCheckBox {
             objectName: "SkyHorizonCheck"
@@ -114,6 +137,8 @@ Flyout {
             kind: "menuitem"
             Layout.fillWidth: true
             text: "Fonts and colors\u2026"
+            ToolTip.visible: hovered
+            ToolTip.text: "Font, size and colors"
             onClicked: {
                 menu.close()
                 menu.sky.SkyStyleOpen = true

@@ -15,6 +15,8 @@ Rectangle {
     required property QtObject controller
     signal browse()
     signal openFile()
+    // "Open in the editor…": the window asks for the picture file.
+    signal createEdit()
     signal settings()
 
     color: Theme.C_0E131B
@@ -35,7 +37,7 @@ Rectangle {
         anchors.bottomMargin: 8
         spacing: 10
 
-        // The Create menu: entries whose windows are built act; the others are drawn disabled with their tips.
+        // The Create menu: the colour-picture and mosaic windows, and a picture file opened in the editor.
         VButton {
             id: createButton
             objectName: "CreateButton"
@@ -99,7 +101,6 @@ Rectangle {
                                 objectName: entry.modelData.name
                                 anchors.fill: parent
                                 kind: "menuitem"
-                                enabled: entry.modelData.name !== "CreateEditItem"
                                 text: entry.modelData.title
                                 onClicked: {
                                     createFlyout.close()
@@ -107,6 +108,8 @@ Rectangle {
                                         bar.controller.OpenMosaic()
                                     else if (entry.modelData.name === "CreateColourItem")
                                         bar.controller.OpenCombine([])
+                                    else
+                                        bar.createEdit()
                                 }
                                 contentItem: Column {
                                     spacing: 1

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
@@ -10,6 +11,37 @@ Rectangle {
     objectName: "HeroViewport"
     required property QtObject viewModel
     required property QtObject controller
+
+    // A stack's name boxed beside the split divider, in its accent, 10 from it; left out where it would not fit
+    // between the divider and the edge.
+    component SplitLabel: Rectangle {
+        id: splitLabel
+        required property string label
+        required property color accent
+        required property bool leftSide
+        required property real dividerX
+        required property real roomWidth
+        readonly property real textWidth: labelText.implicitWidth
+        readonly property real edge: leftSide ? dividerX - 10 - textWidth - 16 : dividerX + 10
+        visible: label !== "" && edge >= 4 && edge + textWidth + 16 <= roomWidth - 4
+        x: edge
+        y: 44
+        width: textWidth + 16
+        height: labelText.implicitHeight + 8
+        radius: 8
+        color: Theme.C_E60E131B
+        border.color: accent
+        border.width: 1
+        Text {
+            id: labelText
+            x: 8
+            y: 4
+            text: splitLabel.label
+            color: splitLabel.accent
+            font.pixelSize: 12
+            font.bold: true
+        }
+    }
     readonly property QtObject preview: viewModel.Preview
     readonly property QtObject playback: controller.Playback
     // "1:1" waits for the frame drawn at its full size before it shows it pixel for pixel.
@@ -147,20 +179,33 @@ Rectangle {
             id: cropLayer
             objectName: "CropLayer"
             anchors.fill: parent
-            // The build-up's detail on the growing picture, in gold.
-            Rectangle {
+            // The build-up's detail on the growing picture: a gold outline over a dark shadow, so it shows on any sky.
+            Item {
                 readonly property var marker: viewport.viewModel.Stack.BuildUp.CropMarker
                 readonly property real spanX: hero.width * view.zoom
                 readonly property real spanY: hero.height * view.zoom
                 objectName: "CropMarker"
-                visible: viewport.viewModel.Stack.BuildUp.BuildUpVisible && marker.U0 !== undefined
+                visible: viewport.viewModel.Stack.BuildUp.BuildUpVisible && marker.U0 !== undefined && hero.width > 0
                 x: view.offsetX + Math.min(marker.U0 ?? 0, marker.U1 ?? 0) * spanX
                 y: view.offsetY + Math.min(marker.V0 ?? 0, marker.V1 ?? 0) * spanY
                 width: Math.abs((marker.U1 ?? 0) - (marker.U0 ?? 0)) * spanX
                 height: Math.abs((marker.V1 ?? 0) - (marker.V0 ?? 0)) * spanY
-                color: "transparent"
-                border.color: Theme.WarnBrush
-                border.width: 1.5
+                Rectangle {
+                    objectName: "CropMarkerShadow"
+                    anchors.fill: parent
+                    anchors.margins: -border.width / 2
+                    color: "transparent"
+                    border.color: Theme.C_CC000000
+                    border.width: 3.5
+                }
+                Rectangle {
+                    objectName: "CropMarkerLine"
+                    anchors.fill: parent
+                    anchors.margins: -border.width / 2
+                    color: "transparent"
+                    border.color: Theme.C_FFD25A
+                    border.width: 1.6
+                }
             }
         }
         ViewLayer {
@@ -195,41 +240,82 @@ Rectangle {
                     scale: view.zoom
                 }
             }
+            // The divider where it shows on the viewport: a white line over a dark shadow, a round grab handle
+            // with two chevrons at half height; a press within 12 of it drags it.
+            readonly property real shownX: Math.max(0, Math.min(width, dividerX))
+            Rectangle {
+                objectName: "StackSplitShadow"
+                x: stackSplit.shownX - width / 2
+                width: 4
+                height: parent.height
+                color: Theme.C_CC000000
+            }
             Rectangle {
                 objectName: "StackSplitDivider"
-                x: stackSplit.dividerX - width / 2
-                width: 2
+                x: stackSplit.shownX - width / 2
+                width: 1.6
                 height: parent.height
                 color: Theme.C_FFFFFF
-                MouseArea {
+            }
+            Rectangle {
+                objectName: "StackSplitHandle"
+                x: stackSplit.shownX - width / 2
+                y: stackSplit.height / 2 - height / 2
+                width: 28
+                height: 28
+                radius: 14
+                color: Theme.C_E60E131B
+                border.color: Theme.C_FFFFFF
+                border.width: 1.6
+                Shape {
+                    objectName: "StackSplitChevrons"
                     anchors.fill: parent
-                    anchors.margins: -6
-                    cursorShape: Qt.SizeHorCursor
-                    onPositionChanged: mouse => {
-                        const point = mapToItem(stackSplit, mouse.x, mouse.y)
-                        const span = hero.width * view.zoom
-                        if (span > 0)
-                            stackSplit.compare.StackSplitPosition = (point.x - view.offsetX) / span
+                    ShapePath {
+                        strokeColor: Theme.C_FFFFFF
+                        strokeWidth: 1.6
+                        fillColor: "transparent"
+                        capStyle: ShapePath.FlatCap
+                        joinStyle: ShapePath.MiterJoin
+                        startX: 11; startY: 10
+                        PathLine { x: 7; y: 14 }
+                        PathLine { x: 11; y: 18 }
+                        PathMove { x: 17; y: 10 }
+                        PathLine { x: 21; y: 14 }
+                        PathLine { x: 17; y: 18 }
                     }
                 }
             }
-            Text {
-                objectName: "StackSplitLeftText"
-                x: Math.max(6, stackSplit.dividerX - width - 8)
-                y: 8
-                text: stackSplit.compare.StackSplitLeft
-                color: viewport.viewModel.ShownStack.Accent(viewport.viewModel.StoredStacks.StackBlinkA)
-                font.pixelSize: 11
-                font.bold: true
+            MouseArea {
+                objectName: "StackSplitGrip"
+                x: stackSplit.shownX - 12
+                width: 24
+                height: parent.height
+                cursorShape: Qt.SizeHorCursor
+                preventStealing: true
+                onPositionChanged: mouse => {
+                    const point = mapToItem(stackSplit, mouse.x, mouse.y)
+                    const span = hero.width * view.zoom
+                    if (span > 0)
+                        stackSplit.compare.StackSplitPosition = Math.max(0, Math.min(1, (point.x - view.offsetX) / span))
+                }
             }
-            Text {
+            SplitLabel {
+                objectName: "StackSplitLeftText"
+                readonly property string text: label
+                label: stackSplit.compare.StackSplitLeft
+                accent: viewport.viewModel.ShownStack.Accent(viewport.viewModel.StoredStacks.StackBlinkA)
+                leftSide: true
+                dividerX: stackSplit.shownX
+                roomWidth: stackSplit.width
+            }
+            SplitLabel {
                 objectName: "StackSplitRightText"
-                x: stackSplit.dividerX + 8
-                y: 8
-                text: stackSplit.compare.StackSplitRight
-                color: viewport.viewModel.ShownStack.Accent(viewport.viewModel.StoredStacks.StackBlinkB)
-                font.pixelSize: 11
-                font.bold: true
+                readonly property string text: label
+                label: stackSplit.compare.StackSplitRight
+                accent: viewport.viewModel.ShownStack.Accent(viewport.viewModel.StoredStacks.StackBlinkB)
+                leftSide: false
+                dividerX: stackSplit.shownX
+                roomWidth: stackSplit.width
             }
         }
     }

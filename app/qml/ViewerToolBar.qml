@@ -33,7 +33,7 @@ Hud {
                 rightPadding: 7
                 font.pixelSize: 11
                 text: "Edit\u2026"
-                enabled: bar.viewModel.Edit.CanEdit
+                visible: bar.viewModel.Edit.CanEdit
                 ToolTip.visible: hovered
                 ToolTip.text: "Stretch, curves, color, sharpen and denoise this picture; take its stars out to stretch the nebulosity alone, or lay other stars over it"
                 onClicked: bar.viewModel.Edit.AskToEdit()
@@ -207,9 +207,9 @@ Hud {
                 bottomPadding: 1
                 leftPadding: 5
                 rightPadding: 5
-                enabled: bar.viewModel.Sky.ShowSky
+                enabled: bar.viewModel.Sky.HasSkyData
                 ToolTip.visible: hovered && !skyMenu.visible
-                ToolTip.text: "What the annotations show"
+                ToolTip.text: "What the annotations draw"
                 contentItem: Icon {
                     width: 10
                     height: 10

@@ -468,6 +468,7 @@ RowLayout {
                         Layout.fillWidth: true
                         visible: inspector.stackInspector
                         stats: inspector.viewModel.StackStats
+                        shown: inspector.viewModel.ShownStack
                     }
 
                     ColumnLayout {

@@ -9,6 +9,7 @@
 #include "viewmodels/rail/RailNode.h"
 #include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/rail/RailStacks.h"
+#include "viewmodels/report/ReportPanel.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "window/KeyRouter.h"
 #include "window/ListBehaviour.h"
@@ -367,6 +368,7 @@ KeyRouter::State MainViewController::KeyState() const {
     state.SingleView = vm.Frames()->IsSingleView();
     state.GridView = vm.Frames()->IsGridView();
     state.ReportView = vm.Frames()->IsReportView();
+    state.HasReportFrame = vm.Report() != nullptr && !vm.Report()->ReportFramePath().isEmpty();
     state.StackShown = vm.ShownStack()->StackShown();
     state.StackBlinking = vm.Compare()->StackBlinking();
     state.HasRailSearch = vm.Rail()->HasRailSearch();
@@ -568,6 +570,12 @@ bool MainViewController::Carry(const KeyRouter::Decision& decision) {
     case Action::RailFold:
         FoldRail(decision.Amount);
         return true;
+    case Action::StepReportFrame:
+        vm.Report()->StepReportFrame(decision.Amount);
+        return true;
+    case Action::OpenReportFrame:
+        vm.Report()->OpenReportFrame();
+        return true;
     default:
         return false;
     }
@@ -611,6 +619,12 @@ QStringList MainViewController::OpenDropped(const QList<QUrl>& items) {
         }
     }
     return m_viewModel.Open()->OpenDroppedFiles(paths);
+}
+
+void MainViewController::OpenInEditor(const QUrl& file) {
+    if (file.isLocalFile()) {
+        m_viewModel.Edit()->OpenTiffInEditorAsync(file.toLocalFile());
+    }
 }
 
 void MainViewController::AddMultipleFolders() {

@@ -72,6 +72,9 @@ public:
     // The open-file dialog's answer or a drop: the local files among the items, in order, opened as dropped files
     // are (an item without a local path is passed over); the paths handed on.
     Q_INVOKABLE QStringList OpenDropped(const QList<QUrl>& items);
+    // The editor's file dialog's answer ("Open in the editor…", its start tile): a local FITS, XISF or TIFF file is
+    // read and opened in the editor; an item without a local path is passed over.
+    Q_INVOKABLE void OpenInEditor(const QUrl& file);
     // "Add multiple folders": the picker opens; the list takes the keys when its root exists, else the root is
     // asked for at once.
     Q_INVOKABLE void AddMultipleFolders();

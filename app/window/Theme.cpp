@@ -65,6 +65,13 @@ constexpr std::array InspectorColours{"3A8FD6", "26313F", "8FA6BF", "1A1530", "3
 // The colours of the contact sheet's tiles.
 constexpr std::array SheetColours{"CC0E131B"};
 
+// The colours of the viewer's overlays: the build-up's crop marker (gold) and the shadows under it and under the
+// split divider.
+constexpr std::array OverlayColours{"FFD25A", "CC000000"};
+
+// The track behind the inspector's comparison bars.
+constexpr std::array ChartColours{"1A202A"};
+
 } // namespace
 
 Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(this, &engine) {
@@ -85,6 +92,8 @@ Theme::Theme(const NightVision& night, QQmlEngine& engine) : QQmlPropertyMap(thi
     insertColours(GraphColours);
     insertColours(InspectorColours);
     insertColours(SheetColours);
+    insertColours(OverlayColours);
+    insertColours(ChartColours);
     // Pictures of the program's own (the logo) are not drawn at night.
     insert(QStringLiteral("Night"), night.Enabled());
     // QML reads the theme, the engine's object tree owns it.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace halvorn::testing {
 
@@ -40,6 +41,19 @@ inline void WriteSmallLight(const std::filesystem::path& path, std::uint64_t see
         frame.Header[keyword] = value;
     }
     WriteSyntheticFits(path, frame, FitsSamples::UnsignedShort);
+}
+
+// A night of up to ten small M94 lights through L, a minute apart from 01:20 UTC on 27 March 2025 (the night of
+// 26 March), named "m94_<n>.fits" in the folder.
+inline void WriteTimedNight(const std::filesystem::path& folder, int count) {
+    for (int i = 0; i < count; ++i) {
+        WriteSmallLight(folder / ("m94_" + std::to_string(i) + ".fits"), static_cast<std::uint64_t>(i + 1), {},
+                        {{"IMAGETYP", "Light Frame"},
+                         {"OBJECT", "M94"},
+                         {"FILTER", "L"},
+                         {"EXPTIME", "60"},
+                         {"DATE-OBS", "2025-03-27T01:2" + std::to_string(i) + ":00"}});
+    }
 }
 
 } // namespace halvorn::testing

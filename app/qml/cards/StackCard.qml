@@ -168,6 +168,71 @@ ModalCard {
                     ToolTip.text: "Calibration, alignment and stacking run on the graphics card."
                 }
             }
+            // Where a graphics-card stack keeps its aligned frames while it runs.
+            ColumnLayout {
+                objectName: "StackTemporaryFiles"
+                Layout.fillWidth: true
+                visible: stack.panel.HasGpuAccelerator
+                spacing: 3
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    VText {
+                        Layout.alignment: Qt.AlignVCenter
+                        text: "Temporary files"
+                        size: 12
+                    }
+                    Muted {
+                        objectName: "StackTemporaryFolderText"
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        text: stack.viewModel.Settings.TemporaryFolderText
+                        size: 12
+                        elide: Text.ElideRight
+                        HoverHandler { id: temporaryHover }
+                        ToolTip.visible: temporaryHover.hovered
+                        ToolTip.text: text
+                    }
+                    VButton {
+                        objectName: "StackTemporaryChangeButton"
+                        enabled: !stack.panel.IsStacking
+                        text: "Change…"
+                        size: 11
+                        leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Choose a folder on a disk with room: a big GPU stack keeps its aligned frames there while it runs"
+                        onClicked: temporaryFolderDialog.openNear(stack.viewModel.Settings.TemporaryFolderText)
+                    }
+                    VButton {
+                        objectName: "StackTemporaryDefaultButton"
+                        visible: stack.viewModel.Settings.TemporaryFolderIsCustom
+                        enabled: !stack.panel.IsStacking
+                        text: "Default"
+                        size: 11
+                        leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Use the system's temporary folder again"
+                        onClicked: stack.viewModel.Settings.SetTemporaryFolder("")
+                    }
+                }
+                Muted {
+                    objectName: "StackTemporaryFolderNote"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: stack.viewModel.Settings.TemporaryFolderNote
+                    size: 11
+                    wrapMode: Text.Wrap
+                }
+                VFolderDialog {
+                    id: temporaryFolderDialog
+                    objectName: "StackTemporaryFolderDialog"
+                    title: "Choose a folder for the temporary files"
+                    onChosen: folder => {
+                        if (folder.toString().startsWith("file:"))
+                            stack.viewModel.Settings.SetTemporaryFolder(decodeURIComponent(folder.toString().replace(/^file:\/\//, "")))
+                    }
+                }
+            }
             Text {
                 objectName: "StackProblemText"
                 Layout.fillWidth: true

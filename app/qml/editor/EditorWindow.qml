@@ -97,25 +97,40 @@ Window {
                         Layout.bottomMargin: 8
                         spacing: 8
                         SectionLabel { text: "HISTORY"; Layout.fillWidth: true }
-                        VButton {
-                            objectName: "UndoButton"
-                            text: "Undo"
-                            size: 11
-                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
-                            enabled: editorWindow.viewModel.CanUndo
-                            ToolTip.visible: hovered
+                        // Their tips show while greyed too, saying why they do nothing.
+                        Item {
+                            implicitWidth: undoButton.implicitWidth
+                            implicitHeight: undoButton.implicitHeight
+                            VButton {
+                                id: undoButton
+                                objectName: "UndoButton"
+                                anchors.fill: parent
+                                text: "Undo"
+                                size: 11
+                                leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                                enabled: editorWindow.viewModel.CanUndo
+                                onClicked: editorWindow.controller.OnUndo()
+                            }
+                            HoverHandler { id: undoHover }
+                            ToolTip.visible: undoHover.hovered
                             ToolTip.text: editorWindow.viewModel.UndoTip
-                            onClicked: editorWindow.controller.OnUndo()
                         }
-                        VButton {
-                            objectName: "RedoButton"
-                            text: "Redo"
-                            size: 11
-                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
-                            enabled: editorWindow.viewModel.CanRedo
-                            ToolTip.visible: hovered
+                        Item {
+                            implicitWidth: redoButton.implicitWidth
+                            implicitHeight: redoButton.implicitHeight
+                            VButton {
+                                id: redoButton
+                                objectName: "RedoButton"
+                                anchors.fill: parent
+                                text: "Redo"
+                                size: 11
+                                leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                                enabled: editorWindow.viewModel.CanRedo
+                                onClicked: editorWindow.controller.OnRedo()
+                            }
+                            HoverHandler { id: redoHover }
+                            ToolTip.visible: redoHover.hovered
                             ToolTip.text: editorWindow.viewModel.RedoTip
-                            onClicked: editorWindow.controller.OnRedo()
                         }
                     }
                     Rectangle {
@@ -189,16 +204,24 @@ Window {
                             ToolTip.text: "One picture pixel to one screen pixel"
                             onClicked: editorWindow.controller.OnZoomActual(canvas)
                         }
-                        SegToggle {
-                            objectName: "BeforeToggle"
-                            text: "Before"
-                            font.pixelSize: 11
-                            leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
-                            enabled: editorWindow.viewModel.CanCompare
-                            checked: editorWindow.viewModel.ComparingOriginal
-                            onToggled: editorWindow.viewModel.ComparingOriginal = checked
-                            ToolTip.visible: hovered
-                            ToolTip.text: "The picture as it was when the editor opened, at the same zoom and place. Hold the backslash key (\\) to peek"
+                        // The tip shows on the greyed toggle too: it says why the comparison is off.
+                        Item {
+                            implicitWidth: beforeToggle.implicitWidth
+                            implicitHeight: beforeToggle.implicitHeight
+                            SegToggle {
+                                id: beforeToggle
+                                objectName: "BeforeToggle"
+                                anchors.fill: parent
+                                text: "Before"
+                                font.pixelSize: 11
+                                leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
+                                enabled: editorWindow.viewModel.CanCompare
+                                checked: editorWindow.viewModel.ComparingOriginal
+                                onToggled: editorWindow.viewModel.ComparingOriginal = checked
+                            }
+                            HoverHandler { id: beforeHover }
+                            ToolTip.visible: beforeHover.hovered
+                            ToolTip.text: editorWindow.viewModel.BeforeTip
                         }
                         SegToggle {
                             objectName: "StampToggle"

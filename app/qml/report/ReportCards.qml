@@ -240,11 +240,12 @@ ColumnLayout {
                         required property var modelData
                         objectName: "OpticsNightRow"
                         readonly property string text: modelData.NightText
-                        VText { width: 130; text: modelData.NightText; font.weight: modelData.IsCurrent ? Font.DemiBold : Font.Normal }
-                        VText { width: 70; text: modelData.Frames }
-                        VText { width: 150; text: modelData.TiltText }
-                        VText { width: 120; text: modelData.EdgesText }
-                        VText { text: modelData.CornersText }
+                        VText { width: 130; text: modelData.NightText; font.weight: parent.weight }
+                        readonly property int weight: modelData.IsCurrent ? Font.DemiBold : Font.Normal
+                        VText { objectName: "OpticsFramesText"; width: 70; text: modelData.Frames; color: Theme.TextMutedBrush; font.weight: parent.weight }
+                        VText { objectName: "OpticsTiltText"; width: 150; text: modelData.TiltText; color: modelData.TiltColour; font.weight: parent.weight }
+                        VText { objectName: "OpticsEdgesText"; width: 120; text: modelData.EdgesText; color: modelData.EdgesColour; font.weight: parent.weight }
+                        VText { objectName: "OpticsCornersText"; text: modelData.CornersText; color: modelData.CornersColour; font.weight: parent.weight }
                     }
                 }
             }

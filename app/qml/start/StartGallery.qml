@@ -62,7 +62,7 @@ ColumnLayout {
             objectName: "AllProjectsLink"
             Layout.alignment: Qt.AlignVCenter
             kind: "link"
-            visible: gallery.controller !== null
+            visible: gallery.controller !== null && gallery.start.StartShowsProjects
             onClicked: gallery.controller.OpenProjects()
             text: "All projects…"
             ToolTip.visible: hovered

@@ -12,6 +12,8 @@ Rectangle {
     required property QtObject controller
     readonly property QtObject start: viewModel.Start
     signal browse()
+    // The "Open in the editor" tile: the window asks for the picture file.
+    signal createEdit()
     signal recentPicked(int index)
     signal menu(var model, point at)
 
@@ -102,7 +104,7 @@ Rectangle {
                 }
             }
 
-            // The start tiles: those whose windows are built act; the others are drawn disabled with their tips.
+            // The start tiles: the colour-picture and mosaic windows, and a picture file opened in the editor.
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 760
@@ -128,9 +130,14 @@ Rectangle {
                         title: modelData.title
                         subtitle: modelData.subtitle
                         tip: modelData.tip
-                        available: modelData.name !== "StartEditTile"
-                        onActivated: modelData.name === "StartColourTile" ? page.controller.OpenCombine([])
-                                                                          : page.controller.OpenMosaic()
+                        onActivated: {
+                            if (modelData.name === "StartColourTile")
+                                page.controller.OpenCombine([])
+                            else if (modelData.name === "StartMosaicTile")
+                                page.controller.OpenMosaic()
+                            else
+                                page.createEdit()
+                        }
                     }
                 }
             }

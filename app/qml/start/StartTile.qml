@@ -3,15 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veldrin
 
-// A start tile ("start"): a title over a subtitle on a framed button. A tile whose window does not exist yet is drawn
-// disabled; its tip still shows under the pointer.
+// A start tile ("start"): a title over a subtitle on a framed button, its tip under the pointer.
 Item {
     id: tile
     property string name
     property string title
     property string subtitle
     property string tip
-    property bool available: false
     signal activated()
 
     implicitWidth: button.implicitWidth
@@ -21,7 +19,6 @@ Item {
         id: button
         objectName: tile.name
         anchors.fill: parent
-        enabled: tile.available
         onClicked: tile.activated()
         leftPadding: 14
         rightPadding: 14

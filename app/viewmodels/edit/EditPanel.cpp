@@ -1,6 +1,8 @@
 #include "viewmodels/edit/EditPanel.h"
 
 #include "pictures/FitsReader.h"
+#include "pictures/TiffReader.h"
+#include "sky/PlateSolution.h"
 #include "viewmodels/PropertyRule.h"
 #include "workflow/EditorPlanes.h"
 
@@ -125,8 +127,14 @@ void EditPanel::ReadFile(const std::string& path, SourceSink done) {
     ++m_reading;
     m_needs.Runner.Start<std::shared_ptr<EditorSource>>(
         [path, temporary = m_needs.TemporaryDirectory()](std::stop_token) {
-            return std::make_shared<EditorSource>(
+            auto source = std::make_shared<EditorSource>(
                 SourceOfFile(path, EditorPlanes::ReadFileWithCompanionStars(path), temporary));
+            // A FITS or XISF stack carries its sky solution in its WCS cards, as the program's own stacks do.
+            if (!TiffReader::IsTiff(path)) {
+                const FitsImage header = FitsReader::ReadHeaderOnly(path);
+                source->Plate = PlateSolution::FromFitsHeader(header.Header, header.Width, header.Height);
+            }
+            return source;
         },
         [this, name, sink](Outcome<std::shared_ptr<EditorSource>> outcome) {
             --m_reading;

@@ -309,9 +309,16 @@ bool EditorViewModel::Redo() {
     return CanRedo() && GoTo(m_stepIndex + 1);
 }
 
+// A tip names the step only while the button acts; a greyed button says why it does nothing.
 QString EditorViewModel::UndoTip() const {
     if (m_stepIndex <= 0) {
         return QStringLiteral("Nothing to undo");
+    }
+    if (m_busy) {
+        return QStringLiteral("Undo waits until the step that runs has finished");
+    }
+    if (!Available(m_stepIndex - 1)) {
+        return QStringLiteral("Nothing to undo: the data of older tool steps is let go to save memory");
     }
     return QStringLiteral("Undo: ") + Q(m_steps[m_stepIndex].Text);
 }
@@ -319,6 +326,12 @@ QString EditorViewModel::UndoTip() const {
 QString EditorViewModel::RedoTip() const {
     if (m_stepIndex >= static_cast<int>(m_steps.size()) - 1) {
         return QStringLiteral("Nothing to redo");
+    }
+    if (m_busy) {
+        return QStringLiteral("Redo waits until the step that runs has finished");
+    }
+    if (!Available(m_stepIndex + 1)) {
+        return QStringLiteral("Nothing to redo: the data of that tool step is let go to save memory");
     }
     return QStringLiteral("Redo: ") + Q(m_steps[m_stepIndex + 1].Text);
 }

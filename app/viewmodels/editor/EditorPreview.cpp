@@ -227,6 +227,15 @@ bool EditorViewModel::CanCompare() const {
     return opening && opening->Width() == m_imageWidth && opening->Height() == m_imageHeight;
 }
 
+QString EditorViewModel::BeforeTip() const {
+    if (CanCompare()) {
+        return QStringLiteral("The picture as it was when the editor opened, at the same zoom and place. Hold the "
+                              "backslash key (\\) to peek");
+    }
+    return QStringLiteral("Off after a crop or a quarter turn: the picture as it was when the editor opened has "
+                          "another size, so it cannot be laid over this one. Undo the crop to compare again");
+}
+
 void EditorViewModel::SetComparingOriginal(bool comparing) {
     if (!Assign(m_comparingOriginal, comparing)) {
         return;

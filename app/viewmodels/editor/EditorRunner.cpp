@@ -19,7 +19,8 @@ template <typename T> std::shared_ptr<T> Shared(T value) {
 std::span<const EditorViewModel::Announcement> EditorViewModel::BusyAnnounces() {
     static constexpr Announcement list[] = {&EditorViewModel::IdleChanged, &EditorViewModel::CanUndoChanged,
                                             &EditorViewModel::CanRedoChanged, &EditorViewModel::CanApplyCropChanged,
-                                            &EditorViewModel::CanRotateByAngleChanged};
+                                            &EditorViewModel::CanRotateByAngleChanged, &EditorViewModel::UndoTipChanged,
+                                            &EditorViewModel::RedoTipChanged};
     return list;
 }
 

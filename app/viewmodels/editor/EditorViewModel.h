@@ -174,6 +174,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(QList<int> Histogram READ Histogram NOTIFY HistogramChanged)
     Q_PROPERTY(bool ComparingOriginal READ ComparingOriginal WRITE SetComparingOriginal NOTIFY ComparingOriginalChanged)
     Q_PROPERTY(bool CanCompare READ CanCompare NOTIFY CanCompareChanged)
+    Q_PROPERTY(QString BeforeTip READ BeforeTip NOTIFY CanCompareChanged)
     Q_PROPERTY(QString PixelInfo READ PixelInfo NOTIFY PixelInfoChanged)
     Q_PROPERTY(bool ShowPixelInfo READ ShowPixelInfo NOTIFY ShowPixelInfoChanged)
     Q_PROPERTY(bool Presenting READ Presenting WRITE SetPresenting NOTIFY PresentingChanged)
@@ -447,6 +448,8 @@ public:
     }
     void SetComparingOriginal(bool comparing);
     bool CanCompare() const;
+    // What "Before" shows, or why it is off.
+    QString BeforeTip() const;
     // Brings the comparison up to date after the layers or the stars' visibility changed.
     void RefreshCompare();
     // The pixel readout: the pointer over the picture (in picture pixels), none when it left.

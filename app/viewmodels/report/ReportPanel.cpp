@@ -362,6 +362,9 @@ QVariantList ReportPanel::OpticsNights() const {
                                     {"TiltText", Q(night.TiltText())},
                                     {"EdgesText", Q(night.EdgesText())},
                                     {"CornersText", Q(night.CornersText())},
+                                    {"TiltColour", Shown(m_ink, night.TiltColour())},
+                                    {"EdgesColour", Shown(m_ink, night.EdgesColour())},
+                                    {"CornersColour", Shown(m_ink, night.CornersColour())},
                                     {"IsCurrent", night.IsCurrent}});
         }
     }

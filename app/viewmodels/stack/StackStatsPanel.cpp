@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace halvorn::app {
 namespace {
@@ -322,6 +324,30 @@ QVariantList StackStatsPanel::StackStatsList() const {
     return list;
 }
 
+std::vector<bool> StackStatsPanel::BestBars(const BarGroup& group) {
+    std::vector<bool> best(group.Bars.size(), false);
+    if (group.Bars.size() < 2) {
+        return best;
+    }
+    double top = 0;
+    double highest = std::numeric_limits<double>::lowest();
+    double lowest = std::numeric_limits<double>::max();
+    for (const Bar& bar : group.Bars) {
+        top = std::max(top, bar.Value);
+        highest = std::max(highest, bar.Value);
+        lowest = std::min(lowest, bar.Value);
+    }
+    const double tolerance = std::max(1.0, top) * 1e-9;
+    if (highest - lowest < tolerance) {
+        return best;
+    }
+    const double target = group.LowerIsBetter ? lowest : highest;
+    for (std::size_t i = 0; i < group.Bars.size(); ++i) {
+        best[i] = std::abs(group.Bars[i].Value - target) < tolerance;
+    }
+    return best;
+}
+
 QVariantList StackStatsPanel::StackBarGroupsList() const {
     QVariantList groups;
     for (const BarGroup& group : m_bars) {
@@ -329,12 +355,15 @@ QVariantList StackStatsPanel::StackBarGroupsList() const {
         for (const Bar& bar : group.Bars) {
             most = std::max(most, bar.Value);
         }
+        const std::vector<bool> best = BestBars(group);
         QVariantList bars;
-        for (const Bar& bar : group.Bars) {
+        for (std::size_t i = 0; i < group.Bars.size(); ++i) {
+            const Bar& bar = group.Bars[i];
             bars.append(QVariantMap{{QStringLiteral("Label"), bar.Label},
                                     {QStringLiteral("Value"), bar.Value},
-                                    {QStringLiteral("Share"), most > 0 ? bar.Value / most : 0.0},
+                                    {QStringLiteral("Share"), most > 0 && bar.Value > 0 ? bar.Value / most : 0.0},
                                     {QStringLiteral("Text"), bar.Text},
+                                    {QStringLiteral("IsBest"), static_cast<bool>(best[i])},
                                     {QStringLiteral("Brush"), bar.Brush}});
         }
         groups.append(QVariantMap{{QStringLiteral("Name"), group.Name},

@@ -88,6 +88,10 @@ public:
     static QString StatHint(const QString& name);
     // "<path>|<created ticks>|<frames>": a stack made again has a new version.
     static std::string FileVersion(const StackEntry& entry);
+    // Which bars of a group are ticked as the best: the smallest value where lower is better, else the largest,
+    // within 1e-9 of the larger of 1 and the top value (several may share it). None for a single bar or when every
+    // value is the same.
+    static std::vector<bool> BestBars(const BarGroup& group);
     // The bars of the measured stacks of one session, in frame-set order (fewer than two: none).
     static std::vector<BarGroup> BarsOf(const std::vector<std::pair<int, StackMeasurement>>& measured,
                                         const std::function<QColor(int)>& accent);

@@ -186,6 +186,18 @@ std::string OpticsNight::EdgesText() const {
     return (Optics.Edges >= 0 ? "+" : "\u2212") + Formatted(std::abs(Optics.Edges) * 100, "0") + "%";
 }
 
+std::string OpticsNight::TiltColour() const {
+    return std::string(Optics.TiltConfirmed ? AmberColour : LightGrey);
+}
+
+std::string OpticsNight::EdgesColour() const {
+    return std::string(Optics.CurvatureConfirmed ? AmberColour : LightGrey);
+}
+
+std::string OpticsNight::CornersColour() const {
+    return std::string(Optics.CornersConfirmed ? AmberColour : LightGrey);
+}
+
 std::string OpticsNight::CornersText() const {
     const double stretch = std::abs(Optics.CornerStretch);
     if (stretch < RoundCorners) {

@@ -31,6 +31,10 @@ struct OpticsNight {
     std::string TiltText() const;    // "12% top-left"
     std::string EdgesText() const;   // "+3%", "−8%"
     std::string CornersText() const; // "round", "6% to centre", "4% sideways"
+    // Each figure's colour: amber when that fault holds up for the night, else the light grey.
+    std::string TiltColour() const;
+    std::string EdgesColour() const;
+    std::string CornersColour() const;
 };
 
 // The rig's optical faults read from the star shapes of many frames of the same camera and plate scale: the

@@ -147,6 +147,30 @@ TEST_F(MainViewModelReactionsTest, ChoosingAViewPutsTheHintAwayAndBuildsTheSumma
     EXPECT_FALSE(vm.Notices()->NextStepsVisible()) << "the view shown already, chosen again";
 }
 
+// The next-steps bar's three buttons run its command with their view's key: each shows its view and puts the bar
+// away.
+TEST_F(MainViewModelReactionsTest, EachNextStepOpensItsViewAndHidesTheBar) {
+    auto& vm = m_viewModel;
+    Row("a.fits");
+    vm.Rail()->RebuildSessions();
+    vm.Frames()->Recount();
+    struct Step {
+        const char* Key;
+        FramesPanel::ViewMode View;
+    };
+    for (const Step& step : {Step{"report", FramesPanel::ViewMode::Report}, Step{"summary", FramesPanel::ViewMode::Summary},
+                             Step{"grid", FramesPanel::ViewMode::Grid}}) {
+        SCOPED_TRACE(step.Key);
+        vm.Frames()->SetViewMode(FramesPanel::ViewMode::Single);
+        vm.Notices()->SetNextSteps(true, true);
+        ASSERT_TRUE(vm.Notices()->NextStepsVisible());
+        EXPECT_TRUE(vm.Notices()->OpenNextStepCommand()->Run(QString::fromLatin1(step.Key)));
+        EXPECT_EQ(vm.Frames()->CurrentView(), step.View);
+        EXPECT_FALSE(vm.Notices()->NextStepsVisible());
+        EXPECT_FALSE(vm.Notices()->ViewsPulse());
+    }
+}
+
 TEST_F(MainViewModelReactionsTest, AViewPlacesTheListPaneTheInspectorColumnAndTheStartPage) {
     auto& vm = m_viewModel;
     using View = FramesPanel::ViewMode;

@@ -5,6 +5,8 @@
 #include "solve/StarDatabaseBuilder.h"
 #include "support/GeneratedSky.h"
 #include "support/TempDir.h"
+#include "viewmodels/frames/FramesPanel.h"
+#include "viewmodels/notices/NoticesPanel.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -463,9 +465,34 @@ TEST_F(cards, TheNoticesStripAndTheNextStepsFollowTheScan) {
 
     ASSERT_TRUE(Item("NextStepsBar")->isVisible());
     EXPECT_TRUE(text("NextStepsText").contains(ViewModel().Notices()->NextStepsText()));
-    for (QQuickItem* button : Items("NextStepButton")) {
-        EXPECT_FALSE(button->isVisible()) << "no button to a view the window does not draw yet";
+    // "See how it went:" is followed by its three buttons, each opening its view and hiding the bar.
+    const QList<QQuickItem*> buttons = Items("NextStepButton");
+    ASSERT_EQ(buttons.size(), 3);
+    QQuickItem* bandText = Item("NextStepsText");
+    struct Step {
+        const char* View;
+        const char* Label;
+        std::function<bool()> Shown;
+    };
+    const Step steps[] = {{"report", "Night report", [&] { return ViewModel().Frames()->IsReportView(); }},
+                          {"summary", "Summary", [&] { return ViewModel().Frames()->IsSummaryView(); }},
+                          {"grid", "Contact sheet", [&] { return ViewModel().Frames()->IsGridView(); }}};
+    for (int i = 0; i < 3; ++i) {
+        QQuickItem* button = buttons.at(i);
+        EXPECT_EQ(QQmlProperty::read(button, "view").toString(), steps[i].View);
+        EXPECT_EQ(QQmlProperty::read(button, "text").toString(), steps[i].Label);
+        ASSERT_TRUE(button->isVisible()) << steps[i].View;
+        EXPECT_GT(button->mapToScene({0, 0}).x(), bandText->mapToScene({bandText->width(), 0}).x()) << steps[i].View;
     }
+    for (int i = 0; i < 3; ++i) {
+        ViewModel().Notices()->SetNextSteps(true, false);
+        ASSERT_TRUE(WaitFor([&] { return buttons.at(i)->isVisible(); }));
+        Click(buttons.at(i));
+        EXPECT_TRUE(WaitFor(steps[i].Shown)) << steps[i].View;
+        EXPECT_FALSE(Item("NextStepsBar")->isVisible()) << steps[i].View;
+    }
+    ViewModel().Frames()->SetViewMode(FramesPanel::ViewMode::Single);
+    ViewModel().Notices()->SetNextSteps(true, false);
     Click(Item("NextStepsCloseButton"));
     EXPECT_FALSE(Item("NextStepsBar")->isVisible());
     Click(Item("DismissGapButton"));

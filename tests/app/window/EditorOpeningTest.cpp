@@ -216,15 +216,7 @@ TEST_F(EditorHandOffTest, EditInViewerModeOpensTheSelectedFrameAndThenBringsItTo
 TEST_F(EditorHandOffTest, AStackOfTheRunBeforeARestartOpensFromItsCardInTheEditor) {
     // Four frames of the night of 26 March, taken after midnight.
     const halvorn::testing::TempDir night;
-    for (int i = 0; i < 4; ++i) {
-        halvorn::testing::WriteSmallLight(night / ("m94_" + std::to_string(i) + ".fits"),
-                                          static_cast<std::uint64_t>(i + 1), {},
-                                          {{"IMAGETYP", "Light Frame"},
-                                           {"OBJECT", "M94"},
-                                           {"FILTER", "L"},
-                                           {"EXPTIME", "60"},
-                                           {"DATE-OBS", "2025-03-27T01:2" + std::to_string(i) + ":00"}});
-    }
+    halvorn::testing::WriteTimedNight(night.Path(), 4);
     Click(Item(QStringLiteral("MetricsToggle")));
     ScanByEnter(QString::fromStdString(night.Path().string()));
     WaitForScanEnd();

@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -440,6 +442,14 @@ TEST_F(EditorWindowTest, TheM94StackOpensFittedReadsItsColoursAndTakesACurve) {
 TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     Open(600, 400);
     EditCanvasItem& canvas = Canvas();
+    // Greyed before any step, Undo says there is nothing to undo.
+    QQuickItem* undo = Item("UndoButton");
+    EXPECT_FALSE(undo->isEnabled());
+    QTest::mouseMove(m_window.get(), InWindow(*undo, {undo->width() / 2, undo->height() / 2}).toPoint());
+    EXPECT_TRUE(WaitFor([&] {
+        return QQmlProperty::read(undo->parentItem(), "ToolTip.visible", qmlContext(undo)).toBool();
+    }));
+    EXPECT_EQ(QQmlProperty::read(undo->parentItem(), "ToolTip.text", qmlContext(undo)).toString(), "Nothing to undo");
     const double fit = canvas.zoom();
     EXPECT_FALSE(Item("CropBar")->isVisible());
     Click(Item("CropToggle"));
@@ -479,6 +489,16 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     EXPECT_FALSE(Item("CropBar")->isVisible());
     EXPECT_EQ(HistoryRows(), 2);
     EXPECT_TRUE(canvas.fitMode());
+
+    // "Before" is greyed after the crop and says why under the pointer.
+    QQuickItem* before = Item("BeforeToggle");
+    EXPECT_FALSE(before->isEnabled());
+    QQuickItem* beforeTip = before->parentItem();
+    const auto tip = [&](const char* name) { return QQmlProperty::read(beforeTip, name, qmlContext(before)); };
+    QTest::mouseMove(m_window.get(), InWindow(*before, {before->width() / 2, before->height() / 2}).toPoint());
+    EXPECT_TRUE(WaitFor([&] { return tip("ToolTip.visible").toBool(); })) << "the reason shows over the greyed toggle";
+    EXPECT_EQ(tip("ToolTip.text").toString(), Model().BeforeTip());
+    EXPECT_TRUE(tip("ToolTip.text").toString().startsWith("Off after a crop or a quarter turn"));
 }
 
 TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QColor>
 #include <QGuiApplication>
+#include <QQmlContext>
 #include <QQmlProperty>
 #include <QTest>
 
@@ -205,8 +206,21 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     EXPECT_EQ(Text(Item(QStringLiteral("StackSummaryText"))), stack.StackSummary());
     EXPECT_TRUE(Item(QStringLiteral("StackRunButton"))->isEnabled());
     EXPECT_FALSE(Item(QStringLiteral("StackGpuCheck"))->isVisible()) << "no graphics card is offered here";
-    // The masters block: no masters are known for these frames, and the hint says how to add them.
+    EXPECT_FALSE(Item(QStringLiteral("StackTemporaryFiles"))->isVisible()) << "nor its temporary files";
+    // The masters block: "Looking…" while the masters are searched; no masters are known for these frames, and the
+    // hint says how to add them.
+    QQuickItem* looking = Item(QStringLiteral("StackMastersLookingText"));
+    EXPECT_EQ(Text(looking), QStringLiteral("Looking…"));
+    EXPECT_EQ(looking->isVisible(), ViewModel().Masters()->IsFindingMasters());
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Masters()->IsBusy(); }));
+    EXPECT_FALSE(looking->isVisible());
+    QQuickItem* heading = Item(QStringLiteral("StackMastersHeading"));
+    EXPECT_TRUE(QQmlProperty::read(heading, "ToolTip.text", qmlContext(heading))
+                    .toString()
+                    .startsWith("Automatic is the master recommended for the lights"));
+    QTest::mouseMove(&Window(), heading->mapToScene({heading->width() / 2, heading->height() / 2}).toPoint());
+    EXPECT_TRUE(WaitFor([&] { return QQmlProperty::read(heading, "ToolTip.visible", qmlContext(heading)).toBool(); }))
+        << "the whole heading explains Automatic";
     for (const char* name : {"StackDarkBox", "StackFlatBox", "StackDarkFlatBox", "StackBiasBox"}) {
         EXPECT_EQ(Text(Item(QString::fromLatin1(name))), QStringLiteral("None")) << name;
     }

@@ -189,6 +189,9 @@ TEST_F(MastersWindowTest, TheNightsTableOfTheCardFollowsTheListToAnotherFolder) 
     ASSERT_TRUE(WaitFor([&] { return ViewModel().Stack()->StackVisible(); }));
     ASSERT_TRUE(WaitFor([&] { return Items(QStringLiteral("NightMastersRow")).size() == 2; }));
     EXPECT_TRUE(Item(QStringLiteral("NightMastersTable"))->isVisible());
+    for (const char* picker : {"StackDarkBox", "StackFlatBox", "StackDarkFlatBox", "StackBiasBox"}) {
+        EXPECT_FALSE(Item(QString::fromLatin1(picker))->isVisible()) << picker << ": the table takes the single set's place";
+    }
     Key(Qt::Key_Escape);
     ASSERT_FALSE(ViewModel().Stack()->StackVisible());
 

@@ -5,6 +5,7 @@
 #include "viewmodels/report/ReportPanel.h"
 #include "window/Theme.h"
 
+#include <QColor>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -182,6 +183,52 @@ TEST_F(ReportViewTest, ShowsTheNightAndStepsThroughItsFrames) {
     EXPECT_EQ(m_panel.ReportFrameIndex(), 1);
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     EXPECT_EQ(m_opened, std::vector<FrameRow*>{m_rows[1]});
+}
+
+// The optics table colours a tilted night's tilt amber and the even night before it light grey; the frame count
+// is muted.
+TEST_F(ReportViewTest, TheOpticsTableColoursATiltedNight) {
+    const auto measure = [](FrameResult& result, bool tilted) {
+        std::vector<double> sizes(9, 1.0);
+        for (int row = 0; tilted && row < 3; ++row) {
+            sizes[row * 3] = 1.3;
+            sizes[row * 3 + 2] = 0.7;
+        }
+        result.Measured = true;
+        result.MedianFwhm = 3;
+        result.NStars = 100;
+        result.Field = FieldShape{.Cols = 3, .Rows = 3, .Fwhm = sizes, .E1 = std::vector<double>(9, 0.0),
+                                  .E2 = std::vector<double>(9, 0.0), .Count = std::vector<int>(9, 20)};
+    };
+    const auto add = [&](const std::string& name, const std::string& date, bool tilted) {
+        auto result = std::make_shared<FrameResult>(*m_owned[0]->SharedResult());
+        result->Path = "/n/" + name + ".fits";
+        result->DateObs = date;
+        measure(*result, tilted);
+        m_owned.push_back(std::make_unique<FrameRow>(result, m_look));
+        m_rows.push_back(m_owned.back().get());
+    };
+    for (const auto& row : m_owned) {
+        measure(*row->SharedResult(), true);
+        row->SharedResult()->Verdict = "good";
+    }
+    add("M101_0004", "2024-05-02T23:20:00", true);
+    for (int i = 0; i < 5; ++i) {
+        add("M101_before_" + std::to_string(i), "2024-04-28T23:1" + std::to_string(i) + ":00", false);
+    }
+    m_anchor = m_rows[0];
+    m_panel.RefreshReport();
+    Show();
+    const QList<QQuickItem*> rows = Items("OpticsNightRow");
+    ASSERT_EQ(rows.size(), 2);
+    const auto colourIn = [](QQuickItem* row, const char* name) {
+        return row->findChild<QQuickItem*>(name)->property("color").value<QColor>();
+    };
+    EXPECT_EQ(colourIn(rows[0], "OpticsTiltText"), QColor(0xE3, 0xB3, 0x41)) << "the report's night is tilted";
+    EXPECT_EQ(colourIn(rows[0], "OpticsEdgesText"), QColor(0xC9, 0xD3, 0xDD));
+    EXPECT_EQ(colourIn(rows[1], "OpticsTiltText"), QColor(0xC9, 0xD3, 0xDD));
+    EXPECT_EQ(colourIn(rows[1], "OpticsCornersText"), QColor(0xC9, 0xD3, 0xDD));
+    EXPECT_EQ(colourIn(rows[0], "OpticsFramesText"), QColor(0x8B, 0x94, 0x9E)) << "the frame count is muted";
 }
 
 TEST_F(ReportViewTest, ShareMenuCopiesThePlainTextAndTheCard) {

@@ -3,9 +3,12 @@
 #include "viewmodels/sky/SkyColourSetting.h"
 #include "window/SkyOverlay.h"
 
+#include <QQmlContext>
 #include <QQmlProperty>
+#include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace halvorn::app::testing {
 namespace {
@@ -38,6 +41,11 @@ TEST_F(SkyOverlayWindowTest, AnnotateDrawsTheSkyOfASolvedFrameAndTheMenuChoosesI
     QQuickItem* toggle = Item(QStringLiteral("AnnotateToggle"));
     // Unsolved, it can still be annotated: the star database beside the program finds where it points.
     EXPECT_EQ(toggle->isEnabled(), ViewModel().Sky()->CanAnnotate());
+    // What the annotations draw is chosen for a picture with sky data only; a scanned frame is no picture to edit.
+    EXPECT_FALSE(ViewModel().Sky()->HasSkyData());
+    EXPECT_FALSE(Item(QStringLiteral("AnnotateMenuButton"))->isEnabled());
+    EXPECT_FALSE(ViewModel().Edit()->CanEdit());
+    EXPECT_FALSE(Item(QStringLiteral("EditButton"))->isVisible()) << "Edit… is not drawn where it cannot act";
 
     RecordCopies solved{.Copies = {row->Result()}, .Sources = {row->Result().InstanceStamp()}};
     solved.Copies[0].Plate = AtM94(row->Result().Width * std::max(1, row->Result().AnalysisBin),
@@ -59,13 +67,36 @@ TEST_F(SkyOverlayWindowTest, AnnotateDrawsTheSkyOfASolvedFrameAndTheMenuChoosesI
     EXPECT_TRUE(ViewModel().StatusBar()->Status().endsWith(", with its annotations."))
         << ViewModel().StatusBar()->Status().toStdString();
 
+    ASSERT_TRUE(ViewModel().Sky()->HasSkyData()) << "solved";
+    ASSERT_TRUE(Item(QStringLiteral("AnnotateMenuButton"))->isEnabled()) << "solved: the menu opens";
     Click(Item(QStringLiteral("AnnotateMenuButton")));
     ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("SkyObjectsCheck")).size() == 1; }));
     QQuickItem* objects = Item(QStringLiteral("SkyObjectsCheck"));
     ASSERT_TRUE(WaitFor([objects] { return objects->isVisible(); }));
+    EXPECT_EQ(Item(QStringLiteral("SkyMenuHeading"))->property("text").toString(), "ANNOTATIONS");
+    const auto tip = [](QQuickItem* item) {
+        return QQmlProperty::read(item, QStringLiteral("ToolTip.text"), qmlContext(item)).toString();
+    };
+    EXPECT_EQ(tip(objects), "Galaxies amber, nebulae pink, planetary nebulae teal, clusters blue");
+    EXPECT_EQ(tip(Item(QStringLiteral("SkyDetectedCheck"))), "Ring the stars the analysis found");
+    EXPECT_TRUE(tip(Item(QStringLiteral("SkyConstellationsCheck"))).contains("CC BY 4.0"));
+    QQuickItem* visibleOnly = Item(QStringLiteral("SkyVisibleOnlyCheck"));
+    EXPECT_EQ(visibleOnly->property("text").toString(), "Only objects visible in the picture");
+    EXPECT_EQ(tip(visibleOnly), "Only objects the picture actually shows");
+    EXPECT_DOUBLE_EQ(visibleOnly->mapToScene({0, 0}).x() - objects->mapToScene({0, 0}).x(), 18) << "indented";
+    EXPECT_TRUE(visibleOnly->isEnabled());
+    // The label density's slider goes back to all labels on a double click.
+    QQuickItem* density = Item(QStringLiteral("SkyDensitySlider"));
+    EXPECT_EQ(tip(density), "Fewer labels (left) to all that fit (right)");
+    ViewModel().Sky()->SetSkyDensity(0.3);
+    ASSERT_TRUE(WaitFor([density] { return std::abs(density->property("value").toDouble() - 0.3) < 1e-9; }));
+    QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier,
+                       density->mapToScene({density->width() * 0.2, density->height() / 2}).toPoint());
+    EXPECT_TRUE(WaitFor([this] { return ViewModel().Sky()->SkyDensity() == 1.0; }));
     Click(objects);
     EXPECT_FALSE(ViewModel().Sky()->SkyObjects());
     EXPECT_FALSE(layer->showObjects());
+    EXPECT_FALSE(visibleOnly->isEnabled()) << "greyed while the deep-sky objects are off";
 
     // "Fonts and colors…" opens the style panel; its reset puts the text size back.
     ViewModel().Sky()->SetSkyTextScale(2);
@@ -152,7 +183,14 @@ TEST_F(SkyOverlayWindowTest, TheStylePanelsColourRowsAndTheHorizonReachTheOverla
     Click(Item(QStringLiteral("SkyStyleCloseButton")));
     EXPECT_FALSE(ViewModel().Sky()->SkyStyleOpen());
 
-    // The horizon's slider shows only while the horizon is on; both reach the overlay.
+    // The horizon's slider shows only while the horizon is on; both reach the overlay. The annotations menu opens
+    // for a frame with sky data: the frame is given its solution first.
+    RecordCopies solved{.Copies = {row->Result()}, .Sources = {row->Result().InstanceStamp()}};
+    solved.Copies[0].Plate = AtM94(row->Result().Width * std::max(1, row->Result().AnalysisBin),
+                                   row->Result().Height * std::max(1, row->Result().AnalysisBin));
+    ASSERT_EQ(ViewModel().Frames()->ApplyPlates(solved), 1);
+    ViewModel().Sky()->UpdateSkyOverlay();
+    ASSERT_TRUE(WaitFor([this] { return ViewModel().Sky()->HasSkyData(); }));
     ViewModel().Sky()->SetShowSky(true);
     Click(Item(QStringLiteral("AnnotateMenuButton")));
     ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("SkyHorizonCheck")).size() == 1; }));

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,8 +97,7 @@ TEST_F(start, AFirstStartShowsTheIntroTheTilesAndTheProjectsSide) {
     EXPECT_TRUE(Shown("StartChooseFolderButton"));
     for (const char* tile : {"StartColourTile", "StartMosaicTile", "StartEditTile"}) {
         ASSERT_TRUE(Shown(tile)) << tile;
-        EXPECT_EQ(Item(tile)->isEnabled(), std::string_view(tile) != "StartEditTile")
-            << tile << ": only the tiles whose windows exist act";
+        EXPECT_TRUE(Item(tile)->isEnabled()) << tile << ": every tile acts";
     }
     EXPECT_TRUE(QQmlProperty::read(Item("StartProjectsToggle"), "checked").toBool());
     EXPECT_FALSE(QQmlProperty::read(Item("StartRecentStacksToggle"), "checked").toBool());
@@ -117,6 +117,7 @@ TEST_F(start, TheStacksSideIsKeptAfterARestart) {
     EXPECT_FALSE(Shown("StartProjectsHint"));
     EXPECT_EQ(QQmlProperty::read(Item("StartGalleryHint"), "text").toString(),
               "Click a stack to view it enlarged with sky annotations");
+    EXPECT_FALSE(Shown("AllProjectsLink")) << "the projects window is offered beside the projects only";
     CloseWindow();
     OpenWindow();
     EXPECT_TRUE(QQmlProperty::read(Item("StartRecentStacksToggle"), "checked").toBool());
@@ -275,6 +276,38 @@ TEST_F(start, CtrlOAndCtrlShiftOOpenTheirDialogs) {
     }
     EXPECT_EQ(Dialog("OpenFileDialog")->property("nameFilters").toStringList().last(), "All files (*)");
     EXPECT_EQ(ViewModel().StatusBar()->Status(), StatusBarPanel::FirstStatus) << "a cancelled choice changes nothing";
+}
+
+// "Open in the editor…" of the Create menu and the start page's tile ask for one FITS, XISF or TIFF file, and the
+// file chosen opens in the editor.
+TEST_F(start, TheCreateMenuAndTheStartTileOpenAChosenFileInTheEditor) {
+    const std::vector<float> plane(32 * 24, 0.2f);
+    const std::vector<std::span<const float>> planes{plane, plane, plane};
+    const fs::path picture = m_root.Path() / "m94_linear.fits";
+    FitsWriter::WritePlanes(picture, planes, 32, 24);
+    QObject* dialog = Dialog("EditFileDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("title").toString(), "Open in the editor");
+    EXPECT_EQ(dialog->property("nameFilters").toStringList(),
+              (QStringList{"FITS, XISF and TIFF (*.fits *.fit *.fts *.xisf *.tif *.tiff)", "All files (*)"}));
+    EXPECT_EQ(dialog->property("fileMode").toInt(), 0) << "one file";
+    const auto editorShown = [&] { return Editor().Window() != nullptr && Editor().Window()->isVisible(); };
+    for (const char* way : {"CreateEditItem", "StartEditTile"}) {
+        if (std::string_view(way) == "CreateEditItem") {
+            Click(Item("CreateButton"));
+            ASSERT_TRUE(WaitFor([&] { return Shown("CreateFlyout"); }));
+            ASSERT_TRUE(Item(way)->isEnabled());
+        }
+        Click(Item(way));
+        ASSERT_TRUE(WaitFor([&] { return dialog->property("visible").toBool(); })) << way;
+        EXPECT_FALSE(Shown("CreateFlyout")) << way << ": the menu closes before the dialog shows";
+        QMetaObject::invokeMethod(dialog, "acceptPaths",
+                                  Q_ARG(QVariant, QVariantList{QUrl::fromLocalFile(QString::fromStdString(picture.string()))}));
+        ASSERT_TRUE(WaitFor(editorShown)) << way << ": " << ViewModel().StatusBar()->Status().toStdString();
+        EXPECT_EQ(ViewModel().StatusBar()->Status(), "Editing m94_linear.") << way;
+        Editor().Window()->close();
+        ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; })) << way;
+    }
 }
 
 TEST_F(start, ThePickerIsDrivenFromTheKeyboard) {

@@ -1,10 +1,13 @@
 #include "WindowFixture.h"
 
+#include "support/SmallLight.h"
+#include "support/TempDir.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/RowKeys.h"
 #include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/rail/RailNode.h"
+#include "viewmodels/report/ReportPanel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -120,6 +123,35 @@ TEST_F(views, CtrlAndADigitChoosesTheViewAlsoOnTheKeypad) {
     ViewModel().Frames()->SetView(QStringLiteral("table"));
     Key(Qt::Key_0, Qt::ControlModifier);
     EXPECT_TRUE(ViewModel().Frames()->IsTableView()) << "Ctrl+0 does nothing";
+}
+
+// In the night report, Left and Right step through its frames and Enter opens the chosen one, with no click on the
+// report first.
+TEST_F(views, TheReportsArrowsStepItsFramesAndEnterOpensTheChosenOne) {
+    // A night with start times, which the report lays out through the night.
+    const halvorn::testing::TempDir night;
+    halvorn::testing::WriteTimedNight(night.Path(), 5);
+    ViewModel().Scan()->SetCalculateMetrics(true);
+    ScanByEnter(QString::fromStdString(night.Path().string()));
+    WaitForScanEnd();
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
+    Click(Item(QStringLiteral("ViewReportToggle")));
+    ASSERT_TRUE(ViewModel().Frames()->IsReportView());
+    ReportPanel& report = *ViewModel().Report();
+    ASSERT_TRUE(WaitFor([&] { return report.NightReport().has_value() && report.NightReport()->Frames.size() > 3; }));
+    const auto pathAt = [&](std::size_t index) { return QString::fromStdString(report.NightReport()->Frames[index].Row.Result->Path); };
+    report.SelectReportFrame(1);
+    ASSERT_EQ(report.ReportFramePath(), pathAt(1));
+    Key(Qt::Key_Right);
+    EXPECT_EQ(report.ReportFramePath(), pathAt(2));
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(report.ReportFramePath(), pathAt(0));
+    EXPECT_TRUE(ViewModel().Frames()->IsReportView()) << "the arrows change no view";
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(ViewModel().Frames()->IsSingleView());
+    ASSERT_NE(ViewModel().Frames()->SelectedRow(), nullptr);
+    EXPECT_EQ(QString::fromStdString(ViewModel().Frames()->SelectedRow()->Result().Path), pathAt(0));
 }
 
 TEST_F(views, TheSheetsArrowsMoveByItsColumnsAndATileTakesTheKeys) {

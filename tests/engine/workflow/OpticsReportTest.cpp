@@ -133,6 +133,25 @@ TEST(OpticsReport, NightTexts) {
     }
 }
 
+// A night's figure is amber where that fault holds up in both halves of its frames, light grey otherwise.
+TEST(OpticsReport, NightColoursMarkTheFaultsThatHoldUp) {
+    struct Case {
+        bool tilt;
+        bool curvature;
+        bool corners;
+    };
+    for (const Case& c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
+                          Case{false, false, true}, Case{true, true, true}}) {
+        OpticsNight night{.Night = "2024-03-14"};
+        night.Optics.TiltConfirmed = c.tilt;
+        night.Optics.CurvatureConfirmed = c.curvature;
+        night.Optics.CornersConfirmed = c.corners;
+        EXPECT_EQ(night.TiltColour(), c.tilt ? "#E3B341" : "#C9D3DD");
+        EXPECT_EQ(night.EdgesColour(), c.curvature ? "#E3B341" : "#C9D3DD");
+        EXPECT_EQ(night.CornersColour(), c.corners ? "#E3B341" : "#C9D3DD");
+    }
+}
+
 TEST(OpticsReport, DescribesWhatHoldsUp) {
     FieldOptics even;
     even.Tilt = 0.02;

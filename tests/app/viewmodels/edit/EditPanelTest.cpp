@@ -1,6 +1,7 @@
 #include "viewmodels/edit/EditPanel.h"
 
 #include "../ManualServices.h"
+#include "edit/TiffWriter.h"
 #include "pictures/FitsWriter.h"
 #include "support/TempDir.h"
 #include "workflow/EditorPlanes.h"
@@ -199,6 +200,38 @@ TEST_F(EditPanelTest, ATiffOpensWithTheStarsFileBesideItAndItsDefaultLook) {
     EXPECT_EQ(source.InitialLook, LayerLook::Default(LayerKind::Sky));
     EXPECT_TRUE(source.FitFullResolution) << "three planes";
     EXPECT_EQ(source.Inputs, std::vector<std::string>{Path("m94_starless.fits")});
+}
+
+// "Open in the editor…" hands any of these files in: each opens at its own size, and a FITS stack's sky solution
+// (its WCS cards) comes with it, as the program's own stacks bring theirs.
+TEST_F(EditPanelTest, AFitsStackOrATiffChosenForTheEditorOpensWithItsSkySolution) {
+    const FitsWriter::Cards wcs{{"CTYPE1", "RA---TAN"}, {"CTYPE2", "DEC--TAN"}, {"CRVAL1", "189.0"},
+                                {"CRVAL2", "41.1"},       {"CRPIX1", "3.0"},         {"CRPIX2", "2.0"},
+                                {"CD1_1", "-0.0003"},     {"CD1_2", "0.0"},          {"CD2_1", "0.0"},
+                                {"CD2_2", "0.0003"}};
+    WritePlanes(Path("solved.fits"), 1, 5, 3, 20.0f, wcs);
+    WritePlanes(Path("unsolved.fits"), 3, 6, 4, 20.0f);
+    const std::vector<std::vector<float>> planes(3, std::vector<float>(7 * 2, 0.25f));
+    TiffWriter::WriteFloat(Path("linear.tif"), planes, 7, 2);
+    struct Case {
+        const char* File;
+        int Width;
+        int Planes;
+        bool Solved;
+    };
+    for (const Case& c : {Case{"solved.fits", 5, 1, true}, Case{"unsolved.fits", 6, 3, false},
+                          Case{"linear.tif", 7, 3, false}}) {
+        m_requests.clear();
+        m_panel.OpenTiffInEditorAsync(QString::fromStdString(Path(c.File)));
+        m_services.Settle();
+        ASSERT_EQ(m_requests.size(), 1u) << c.File << ": " << m_status.toStdString();
+        const EditorSource& source = m_requests.front();
+        EXPECT_EQ(source.Picture.Width, c.Width) << c.File;
+        EXPECT_EQ(source.Picture.Planes.size(), static_cast<std::size_t>(c.Planes)) << c.File;
+        EXPECT_EQ(source.Plate.has_value(), c.Solved) << c.File;
+        EXPECT_EQ(source.Inputs, std::vector<std::string>{Path(c.File)}) << c.File;
+        EXPECT_FALSE(m_isError) << c.File;
+    }
 }
 
 TEST_F(EditPanelTest, AnUnreadableTiffOpensNothing) {

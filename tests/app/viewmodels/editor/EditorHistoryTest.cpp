@@ -75,6 +75,11 @@ TEST_F(EditorHistory, TenToolStepsKeepTheOpeningAndTheThreeNewest) {
         }
     }
     EXPECT_TRUE(m_editor->GoTo(8));
+    // The step before is let go: greyed, Undo says so instead of naming a step it cannot go back from.
+    EXPECT_FALSE(m_editor->CanUndo());
+    EXPECT_EQ(m_editor->UndoTip(), "Nothing to undo: the data of older tool steps is let go to save memory");
+    EXPECT_TRUE(m_editor->CanRedo());
+    EXPECT_EQ(m_editor->RedoTip(), "Redo: Tool 9");
     EXPECT_EQ(m_editor->Status(), "At step 9: Tool 8");
     EXPECT_FALSE(m_editor->StatusIsError());
     EXPECT_EQ(m_editor->History()[1].Tip(), "Go back to this step");
@@ -160,6 +165,25 @@ TEST_F(EditorHistory, ALookStepAfterAStampStaysAvailableThroughTheChain) {
     ASSERT_TRUE(m_editor->GoTo(2));
     EXPECT_EQ(Shown(), afterStroke);
     EXPECT_DOUBLE_EQ(m_editor->Brightness(), 0.3);
+}
+
+// While a run works Undo and Redo are greyed, and their tips say they wait rather than name a step.
+TEST_F(EditorHistory, UndoAndRedoTipsWaitForARun) {
+    ToolStep(1);
+    ToolStep(2);
+    ASSERT_TRUE(m_editor->Undo());
+    Announcements seen(*m_editor);
+    m_editor->RunAsync("Sharpening", [](const auto&, const auto&, std::stop_token) { return EditorViewModel::UiStep{}; });
+    ASSERT_TRUE(m_editor->Busy());
+    EXPECT_FALSE(m_editor->CanUndo());
+    EXPECT_EQ(m_editor->UndoTip(), "Undo waits until the step that runs has finished");
+    EXPECT_EQ(m_editor->RedoTip(), "Redo waits until the step that runs has finished");
+    m_services.RunBackground();
+    m_services.RunPosted();
+    ASSERT_FALSE(m_editor->Busy());
+    EXPECT_EQ(m_editor->UndoTip(), "Undo: Tool 1");
+    EXPECT_EQ(m_editor->RedoTip(), "Redo: Tool 2");
+    EXPECT_GE(seen.Count("UndoTipChanged"), 2) << "the tip follows the run in and out";
 }
 
 // A run's work: reports, then the UI step that puts the result in place.

@@ -242,6 +242,7 @@ TEST_F(EditorPreview, TheBeforePictureShowsTheOpeningLooks) {
     m_services.Settle();
     ASSERT_NE(editor->Preview(), opening);
     EXPECT_TRUE(editor->CanCompare());
+    EXPECT_TRUE(editor->BeforeTip().startsWith("The picture as it was when the editor opened, at the same zoom"));
     editor->SetComparingOriginal(true);
     EXPECT_EQ(editor->ShownPreview(), editor->Preview()); // until the before-picture is there
     EXPECT_FALSE(editor->RenderSettled());
@@ -267,6 +268,10 @@ TEST_F(EditorPreview, ANewSizeEndsTheComparison) {
     editor->SetLayers(std::make_shared<EditLayer>(std::move(smaller.Planes), 32, 48, 1600, false), nullptr, false,
                       "");
     EXPECT_FALSE(editor->CanCompare());
+    EXPECT_EQ(editor->BeforeTip(), "Off after a crop or a quarter turn: the picture as it was when the editor opened "
+                                   "has another size, so it cannot be laid over this one. Undo the crop to compare "
+                                   "again")
+        << "greyed, it says why";
     EXPECT_FALSE(editor->ComparingOriginal());
     editor->SetComparingOriginal(true);
     EXPECT_FALSE(editor->ComparingOriginal());

@@ -5,6 +5,8 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 
+#include <QColor>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -161,6 +163,57 @@ TEST_F(ReportPanelTest, OpticsCombineTheCamerasFramesWhateverTheirTarget) {
     m_owned[0]->SharedResult()->Verdict = "bad";
     m_panel.RefreshReport();
     EXPECT_FALSE(m_panel.HasNightOptics());
+}
+
+// The optics table's rows colour each figure: amber where the fault holds up that night (here the report's night
+// is tilted, stars growing to the left), light grey otherwise.
+TEST_F(ReportPanelTest, TheOpticsNightsColourATiltedNightAmber) {
+    const auto field = [](bool tilted) {
+        std::vector<double> sizes(9, 1.0);
+        if (tilted) {
+            for (int row = 0; row < 3; ++row) {
+                sizes[row * 3] = 1.3;
+                sizes[row * 3 + 2] = 0.7;
+            }
+        }
+        return FieldShape{.Cols = 3,
+                          .Rows = 3,
+                          .Fwhm = sizes,
+                          .E1 = std::vector<double>(9, 0.0),
+                          .E2 = std::vector<double>(9, 0.0),
+                          .Count = std::vector<int>(9, 20)};
+    };
+    for (const auto& row : m_owned) {
+        FrameResult& result = *row->SharedResult();
+        result.Measured = true;
+        result.MedianFwhm = 3;
+        result.NStars = 100;
+        result.Field = field(true);
+    }
+    // A night before, of the same rig, with an even field.
+    for (int i = 0; i < 5; ++i) {
+        auto result = std::make_shared<FrameResult>(*m_owned[0]->SharedResult());
+        result->Path = "/n/M94_before_" + std::to_string(i) + ".fits";
+        result->DateObs = "2024-03-11T02:" + std::to_string(10 + 5 * i) + ":00";
+        result->Field = field(false);
+        m_owned.push_back(std::make_unique<FrameRow>(result, m_look));
+        m_rows.push_back(m_owned.back().get());
+    }
+    m_anchor = m_rows[0];
+    m_panel.RefreshReport();
+    const QVariantList nights = m_panel.OpticsNights();
+    ASSERT_EQ(nights.size(), 2);
+    const QColor amber(0xE3, 0xB3, 0x41);
+    const QColor grey(0xC9, 0xD3, 0xDD);
+    const QVariantMap tonight = nights[0].toMap();
+    EXPECT_TRUE(tonight["IsCurrent"].toBool());
+    EXPECT_EQ(QColor(tonight["TiltColour"].toString()), amber) << tonight["TiltText"].toString().toStdString();
+    EXPECT_EQ(QColor(tonight["EdgesColour"].toString()), grey);
+    EXPECT_EQ(QColor(tonight["CornersColour"].toString()), grey);
+    const QVariantMap before = nights[1].toMap();
+    for (const char* key : {"TiltColour", "EdgesColour", "CornersColour"}) {
+        EXPECT_EQ(QColor(before[key].toString()), grey) << key;
+    }
 }
 
 TEST_F(ReportPanelTest, CopiesThePlainTextReport) {

@@ -135,6 +135,8 @@ TEST_F(SkyPanelStyle, TheHorizonKeepsWithinItsRangeAndSaysItsHeight) {
     }
     EXPECT_EQ(m_panel->DefaultOf(QStringLiteral("SkyHorizon")), 0.6);
     EXPECT_EQ(m_panel->DefaultOf(QStringLiteral("SkyLabelBackground")), 0.6);
+    // The annotations menu's label slider goes back to every label that fits.
+    EXPECT_EQ(m_panel->DefaultOf(QStringLiteral("SkyDensity")), 1.0);
     EXPECT_FALSE(m_panel->DefaultOf(QStringLiteral("Nothing")));
 }
 

@@ -55,6 +55,33 @@ TEST(StackStatsPanel, BarsSetTheSessionsStacksSideBySide) {
     EXPECT_EQ(px[1].Bars[1].Text, QLocale().toString(3.0, 'f', 2));
 }
 
+// The tick of the best stack of a group: the tie rule, the direction, shared bests, values at or below 0.
+TEST(StackStatsPanel, TheBestBarsOfAGroupAreTicked) {
+    struct Case {
+        const char* Name;
+        bool LowerIsBetter;
+        std::vector<double> Values;
+        std::vector<bool> Best;
+    };
+    const Case cases[] = {
+        {"one bar", false, {5}, {false}},
+        {"all the same", false, {3, 3, 3}, {false, false, false}},
+        {"equal within the tolerance", false, {1000, 1000 + 1e-7}, {false, false}},
+        {"higher is better", false, {1, 4, 2}, {false, true, false}},
+        {"lower is better", true, {1, 4, 2}, {true, false, false}},
+        {"two share the best", false, {4, 1, 4 + 1e-10}, {true, false, true}},
+        {"nothing above 0", false, {-2, 0, -1}, {false, true, false}},
+        {"none at all", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        StackStatsPanel::BarGroup group{.Name = c.Name, .LowerIsBetter = c.LowerIsBetter};
+        for (const double value : c.Values) {
+            group.Bars.push_back({.Label = "x", .Value = value, .Text = "x"});
+        }
+        EXPECT_EQ(StackStatsPanel::BestBars(group), c.Best) << c.Name;
+    }
+}
+
 TEST(StackStatsPanel, EveryMetricRowHasItsHint) {
     const auto metrics = StackMeasure::Metrics(Measured(100, 2.5, 1.5, 0.3), Measured(90, 2.6, 1.6, 0.3));
     ASSERT_FALSE(metrics.empty());

@@ -55,6 +55,9 @@ protected:
 TEST_F(RealFramesTest, ActualSizeShowsTheWholeMosaicNotItsBinnedPlane) {
     Scan(true);
     EXPECT_EQ(ViewModel().Preview()->HeroDisplay().width(), 540) << "the preview draws the binned plane";
+    // The floating histogram opens with the window; below the next-steps bar the viewer is shorter and the panel
+    // reaches down over the zoom box.
+    ViewModel().Preview()->SetDisplayPanelOpen(false);
     Click(Item("ZoomActualButton"));
     ASSERT_TRUE(WaitFor(
         [this] { return ViewModel().Preview()->ShowsFullSize() && !ViewModel().Preview()->IsRenderingPreview(); }));

@@ -11,7 +11,9 @@
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
 
+#include <QColor>
 #include <QQmlProperty>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -100,12 +102,102 @@ TEST_F(StackCompareBarTest, TheTogglesFollowTheComparisonAndExcludeEachOther) {
     EXPECT_FALSE(Item("StackSplitView")->isVisible());
 }
 
+// The split divider is grabbed by its round handle and dragged across the picture; the stacks' names ride beside
+// it in their boxes and are left out where they would not fit.
+TEST_F(StackCompareBarTest, TheSplitDividerIsDraggedByItsHandle) {
+    ComparePanel& compare = *ViewModel().Compare();
+    compare.ToggleStackSplit();
+    ASSERT_TRUE(WaitFor([&] { return compare.StackSplitVisible() && Item("StackSplitView")->isVisible(); }));
+    QCoreApplication::processEvents();
+    QQuickItem* split = Item("StackSplitView");
+    QQuickItem* handle = Item("StackSplitHandle");
+    QQuickItem* divider = Item("StackSplitDivider");
+    QQuickItem* shadow = Item("StackSplitShadow");
+    const auto middleOf = [](QQuickItem* item) { return item->mapToScene({item->width() / 2, item->height() / 2}); };
+    EXPECT_EQ(handle->width(), 28);
+    EXPECT_EQ(handle->property("radius").toDouble(), 14) << "round";
+    EXPECT_NEAR(middleOf(handle).y(), middleOf(split).y(), 0.5) << "at half height";
+    EXPECT_NEAR(middleOf(handle).x(), middleOf(divider).x(), 0.5);
+    EXPECT_GT(shadow->width(), divider->width()) << "the dark shadow under the white line";
+    EXPECT_TRUE(Item("StackSplitChevrons")->isVisible());
+    QQuickItem* left = Item("StackSplitLeftText");
+    QQuickItem* right = Item("StackSplitRightText");
+    ASSERT_TRUE(left->isVisible());
+    ASSERT_TRUE(right->isVisible());
+    EXPECT_NEAR(left->mapToScene({left->width(), 0}).x(), middleOf(divider).x() - 10, 0.5) << "boxed 10 left of it";
+    EXPECT_NEAR(right->mapToScene({0, 0}).x(), middleOf(divider).x() + 10, 0.5) << "and 10 right of it";
+    EXPECT_EQ(left->y(), 44);
+
+    // A drag of the handle 60 to the left moves the divider with the pointer.
+    const double before = compare.StackSplitPosition();
+    const QPoint grab = middleOf(handle).toPoint();
+    QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, grab);
+    for (int step = 1; step <= 6; ++step) {
+        QTest::mouseMove(&Window(), grab - QPoint(10 * step, 0));
+    }
+    QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, grab - QPoint(60, 0));
+    EXPECT_LT(compare.StackSplitPosition(), before);
+    EXPECT_NEAR(middleOf(divider).x(), grab.x() - 60, 1.0) << "the divider follows the pointer";
+
+    // Dragged to the picture's left edge, the left name has no room and is left out; the right one stays.
+    const QPoint now = middleOf(handle).toPoint();
+    QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, now);
+    QTest::mouseMove(&Window(), QPoint(0, now.y()));
+    QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, QPoint(0, now.y()));
+    EXPECT_EQ(compare.StackSplitPosition(), 0);
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_TRUE(right->isVisible());
+}
+
+// The comparison bars tick the best stack of each quantity, bright, on an empty track.
+TEST_F(StackCompareBarTest, TheComparisonBarsTickTheBestStack) {
+    ASSERT_TRUE(WaitFor([&] { return !ViewModel().StackStats()->StackStatsBusy(); }));
+    ASSERT_TRUE(WaitFor([&] { return Item("StackBars")->isVisible(); }));
+    QCoreApplication::processEvents();
+    const auto& groups = ViewModel().StackStats()->StackBarGroups();
+    ASSERT_FALSE(groups.empty());
+    const QList<QQuickItem*> rows = Items("StackBarRow");
+    const QList<QQuickItem*> values = Items("StackBarValue");
+    const QList<QQuickItem*> tracks = Items("StackBarTrack");
+    std::size_t shown = 0;
+    for (const auto& group : groups) {
+        const std::vector<bool> best = StackStatsPanel::BestBars(group);
+        for (std::size_t i = 0; i < group.Bars.size(); ++i, ++shown) {
+            ASSERT_LT(shown, static_cast<std::size_t>(rows.size()));
+            const QString text = QQmlProperty::read(values[static_cast<qsizetype>(shown)], "text").toString();
+            EXPECT_EQ(text, (best[i] ? QStringLiteral("✓ ") : QString()) + group.Bars[i].Text) << group.Name.toStdString();
+            EXPECT_EQ(QQmlProperty::read(values[static_cast<qsizetype>(shown)], "color").value<QColor>(),
+                      best[i] ? QColor(0xE6, 0xED, 0xF3) : QColor(0x8B, 0x94, 0x9E));
+            EXPECT_EQ(QQmlProperty::read(tracks[static_cast<qsizetype>(shown)], "color").value<QColor>(),
+                      QColor(0x1A, 0x20, 0x2A));
+        }
+        EXPECT_TRUE(std::ranges::any_of(best, [](bool b) { return b; }) ||
+                    std::ranges::adjacent_find(group.Bars, [](const auto& a, const auto& b) { return a.Value != b.Value; }) ==
+                        group.Bars.end())
+            << group.Name.toStdString() << ": a group of different values ticks its best";
+    }
+    EXPECT_EQ(shown, static_cast<std::size_t>(rows.size()));
+}
+
 TEST_F(StackCompareBarTest, TheDifferenceIsBadgedAndExplainedInPlaceOfTheStatistics) {
     ComparePanel& compare = *ViewModel().Compare();
     ShownStackPanel& shown = *ViewModel().ShownStack();
     const auto text = [this](const char* name) { return QQmlProperty::read(Item(name), "text").toString(); };
     ASSERT_TRUE(WaitFor([&] { return !ViewModel().StackStats()->StackStatsBusy(); }));
-    EXPECT_EQ(text("StackStatsHeading"), "STACK · GOOD FRAMES");
+    // The section names the stack as the frame header does: its caption, badge, title and the bars' caption; the
+    // statistics have no heading of their own.
+    const auto shownItem = [this](const char* name) { return Item(name)->isVisible(); };
+    EXPECT_EQ(text("InspectorStackCaption"), "STACK");
+    EXPECT_TRUE(shownItem("InspectorStackBadge"));
+    EXPECT_EQ(QQmlProperty::read(Item("InspectorStackBadge"), "color").value<QColor>(), shown.ShownStackSoft());
+    EXPECT_EQ(QQmlProperty::read(Item("InspectorStackBadge"), "border.color").value<QColor>(), shown.ShownStackAccent());
+    EXPECT_EQ(text("InspectorStackTitle"), shown.ShownStackTitle());
+    EXPECT_TRUE(text("InspectorStackTitle").startsWith("Stack · "));
+    EXPECT_EQ(text("InspectorStackDetail"), shown.ShownStackDetail());
+    EXPECT_EQ(shownItem("InspectorStackDetail"), !shown.ShownStackDetail().isEmpty());
+    EXPECT_FALSE(shownItem("StackStatsHeading"));
+    ASSERT_TRUE(WaitFor([&] { return shownItem("StackBars"); }));
+    EXPECT_EQ(text("AllStacksCaption"), "ALL STACKS");
 
     compare.ToggleStackDiff();
     ASSERT_TRUE(WaitFor([&] { return compare.StackDiffShown(); })) << ViewModel().StatusBar()->Status().toStdString();
@@ -114,6 +206,7 @@ TEST_F(StackCompareBarTest, TheDifferenceIsBadgedAndExplainedInPlaceOfTheStatist
     EXPECT_EQ(shown.ShownStackTag(), QString::fromUtf8("DIFFERENCE · ALL \u2212 GOOD"));
     EXPECT_EQ(shown.ShownStackAccent(), shown.Accent(3)) << "the colour pictures' blue, not the good frames' green";
     EXPECT_EQ(text("StackStatsHeading"), "DIFFERENCE");
+    EXPECT_TRUE(shownItem("StackStatsHeading"));
     EXPECT_EQ(text("StackStatsNoteText"), compare.DifferenceNote());
     EXPECT_TRUE(std::ranges::none_of(Items("StackStatRow"), [](QQuickItem* row) { return row->isVisible(); }));
     EXPECT_FALSE(Item("StackBars")->isVisible());
@@ -125,7 +218,8 @@ TEST_F(StackCompareBarTest, TheDifferenceIsBadgedAndExplainedInPlaceOfTheStatist
     EXPECT_EQ(shown.ShownStackAccent(), shown.Accent(0));
     EXPECT_TRUE(ViewModel().Edit()->CanEdit());
     ASSERT_TRUE(WaitFor([&] { return !ViewModel().StackStats()->StackStatsBusy(); }));
-    EXPECT_EQ(text("StackStatsHeading"), "STACK · GOOD FRAMES");
+    EXPECT_FALSE(shownItem("StackStatsHeading"));
+    EXPECT_EQ(QQmlProperty::read(Item("InspectorStackBadge"), "color").value<QColor>(), shown.ShownStackSoft());
     EXPECT_FALSE(ViewModel().StackStats()->StackStats().empty());
 }
 
