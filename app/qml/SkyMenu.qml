@@ -25,6 +25,17 @@ Flyout {
         spacing: 2
         width: Math.max(220, implicitWidth)
 
+        VButton {
+            objectName: "SkySolveButton"
+            kind: "menuitem"
+            Layout.fillWidth: true
+            visible: menu.sky.CanSolve
+            text: "Solve"
+            onClicked: {
+                menu.close()
+                menu.sky.Solve()
+            }
+        }
         VCheckBox {
             objectName: "SkyConstellationsCheck"
             text: "Constellations"

@@ -103,7 +103,7 @@ void StoredStacks::OpenStandalone(const StackEntry& entry, const QString& target
             return;
         }
         if (!m_needs.Shown.ShownSolution() && m_needs.Solver && m_needs.Solver->IsAvailable()) {
-            SolveStandalone(entry, named);
+            SolveEntry(entry, named);
             return;
         }
         const bool sky = m_needs.Shown.ShownSolution().has_value();
@@ -113,7 +113,26 @@ void StoredStacks::OpenStandalone(const StackEntry& entry, const QString& target
     });
 }
 
-void StoredStacks::SolveStandalone(const StackEntry& entry, const QString& named) {
+void StoredStacks::SolveShown() {
+    if (!m_needs.Shown.StackShown() || m_needs.Shown.ShownSolution() || !m_needs.Solver ||
+        !m_needs.Solver->IsAvailable()) {
+        return;
+    }
+    const std::string key = m_needs.Shown.ShownStackKey().toStdString();
+    if (m_solving == key) {
+        return;
+    }
+    const std::optional<StackEntry> entry = m_needs.Entries.Find(key);
+    if (!entry) {
+        m_needs.Status(QStringLiteral("This picture is not a stored stack, so it cannot be solved here."), true);
+        return;
+    }
+    const QString title = m_needs.Shown.ShownStackTitle();
+    SolveEntry(*entry, title.startsWith(QStringLiteral("Stack · ")) ? title.mid(8) : title);
+}
+
+void StoredStacks::SolveEntry(const StackEntry& entry, const QString& named) {
+    m_solving = entry.Key;
     m_needs.Status(QStringLiteral("Solving ") + named.section(QStringLiteral(" · "), 0, 0) +
                        QStringLiteral(" against the star database…"),
                    false);
@@ -143,15 +162,25 @@ void StoredStacks::SolveStandalone(const StackEntry& entry, const QString& named
             }
             --m_reading;
             emit ReadingChanged();
+            if (m_solving == entry.Key) {
+                m_solving.reset();
+            }
             const bool sky = solved.HasValue() && solved.Value() && solved.Value()->HasWcs();
             if (sky) {
                 m_needs.Shown.SetShownSolution(QString::fromStdString(entry.Key), *solved.Value());
                 RememberSolution(entry.Key, *solved.Value());
             }
-            if (m_needs.Shown.ShowingStandaloneStack() && m_needs.Shown.ShownStackKey().toStdString() == entry.Key) {
-                m_needs.Status(named + QStringLiteral(" — stack shown") +
-                                   (sky ? QStringLiteral(" with sky annotations.") : QStringLiteral(".")),
-                               false);
+            if (m_needs.Shown.StackShown() && m_needs.Shown.ShownStackKey().toStdString() == entry.Key) {
+                if (sky) {
+                    m_needs.Status(named + QStringLiteral(" — stack shown with sky annotations."), false);
+                } else if (m_needs.Shown.ShowingStandaloneStack()) {
+                    m_needs.Status(named + QStringLiteral(" — stack shown."), false);
+                } else {
+                    m_needs.Status(named + QStringLiteral(
+                                               ": could not tell where the stack points - its stars did not match "
+                                               "the catalogue."),
+                                   true);
+                }
             }
         });
 }
