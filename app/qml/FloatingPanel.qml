@@ -12,6 +12,8 @@ Rectangle {
     // Where the panel goes before the user moves it, in its parent's coordinates; NaN when unknown.
     property real defaultX: NaN
     property real defaultY: NaN
+    // The default place's y is where the panel's bottom edge goes, not its top.
+    property bool defaultFromBottom: false
     // The bottom edge of the workspace, in the parent's coordinates.
     property real workspaceBottom: parent ? parent.height : 0
     property string title
@@ -44,6 +46,7 @@ Rectangle {
         workspaceBottom: panel.workspaceBottom
         defaultX: panel.defaultX
         defaultY: panel.defaultY
+        fromBottom: panel.defaultFromBottom
     }
 
     MouseArea {

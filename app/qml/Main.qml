@@ -208,12 +208,20 @@ ApplicationWindow {
         anchors.fill: parent
         // The floating panels over the frame viewer: their places in this layer's coordinates, worked out again
         // whenever the viewer or the window changes size.
+        // Docked under the picture at the viewer's right until the user moves it: the picture is fitted above it.
         DisplayPanel {
+            id: displayPanel
             viewModel: window.viewModel
             workspaceBottom: window.placeOf(workspace, 0, workspace.height).y
-            readonly property real topInViewer: Math.max(44, workspace.viewport.toolBarBottom + 8)
-            defaultX: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, topInViewer).x
-            defaultY: window.placeOf(workspace.viewport, workspace.viewport.width - width - 20, topInViewer).y
+            // Its bottom edge 8 above the viewer's; the mover puts its top from its height.
+            defaultFromBottom: true
+            defaultX: window.placeOf(workspace.viewport, workspace.viewport.width - width - 8, workspace.viewport.height - 8).x
+            defaultY: window.placeOf(workspace.viewport, workspace.viewport.width - width - 8, workspace.viewport.height - 8).y
+            Binding {
+                target: workspace.viewport
+                property: "dockBottom"
+                value: displayPanel.visible && displayPanel.mover.docked ? displayPanel.mover.panelHeight + 16 : 0
+            }
         }
         SkyStylePanel {
             viewModel: window.viewModel

@@ -30,6 +30,17 @@ Flyout {
             Layout.bottomMargin: 2
             text: "ANNOTATIONS"
         }
+        VButton {
+            objectName: "SkySolveButton"
+            kind: "menuitem"
+            Layout.fillWidth: true
+            visible: menu.sky.CanSolve
+            text: "Solve"
+            onClicked: {
+                menu.close()
+                menu.sky.Solve()
+            }
+        }
         VCheckBox {
             objectName: "SkyConstellationsCheck"
             text: "Constellations"

@@ -21,6 +21,10 @@ Rectangle {
 
     color: Theme.C_0E131B
     implicitHeight: row.implicitHeight + 16
+    // Below this width (the window's first 1280) the bar keeps the folder box's text room: the controls sit closer,
+    // the screening button shows its icon alone (its profile stays in its tooltip) and the verdict filter its counts
+    // without their labels' dots.
+    readonly property bool compact: width < 1500
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
@@ -35,7 +39,7 @@ Rectangle {
         anchors.rightMargin: 12
         anchors.topMargin: 8
         anchors.bottomMargin: 8
-        spacing: 10
+        spacing: bar.compact ? 6 : 10
 
         // The Create menu: the colour-picture and mosaic windows, and a picture file opened in the editor.
         VButton {
@@ -369,9 +373,10 @@ Rectangle {
             topPadding: 0
             bottomPadding: 0
             iconPath: Icons.screening
-            text: bar.viewModel.Screening.SelectedProfile.Name ?? ""
+            text: bar.compact ? "" : bar.viewModel.Screening.SelectedProfile.Name ?? ""
             ToolTip.visible: hovered
             ToolTip.text: "Screening: the profile and thresholds that decide which frames are rejected"
+                          + (bar.compact ? " (" + (bar.viewModel.Screening.SelectedProfile.Name ?? "") + ")" : "")
             onClicked: bar.viewModel.Screening.OpenScreeningCommand.Run()
         }
 
@@ -400,7 +405,7 @@ Rectangle {
                         contentItem: Row {
                             spacing: 6
                             Rectangle {
-                                visible: filter.modelData.key !== "all"
+                                visible: filter.modelData.key !== "all" && !bar.compact
                                 width: 7
                                 height: 7
                                 radius: 3.5

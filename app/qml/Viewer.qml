@@ -56,6 +56,8 @@ Rectangle {
     readonly property bool fullSizeShown: preview.ShowsFullSize
     // Where the tool bar ends, so that the floating panels open below it and never over its buttons.
     readonly property real toolBarBottom: toolBar.visible ? toolBar.y + toolBar.height : 0
+    // The band kept free below the picture for a panel docked there, which then covers none of it.
+    property real dockBottom: 0
     // Once the picture item holds the new picture, which its own binding gives it after this one.
     onFullSizeShownChanged: if (actualWanted && fullSizeShown) Qt.callLater(showActualSize)
     function showActualSize() {
@@ -78,8 +80,10 @@ Rectangle {
     // The picture at its own size, scaled and moved by the zoom and pan; moving it re-uploads nothing.
     Item {
         id: picturePane
+        objectName: "HeroPicturePane"
         anchors.fill: parent
         anchors.margins: 1
+        anchors.bottomMargin: 1 + viewport.dockBottom
         clip: true
         onWidthChanged: view.setViewport(width, height)
         onHeightChanged: view.setViewport(width, height)

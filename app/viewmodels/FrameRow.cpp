@@ -584,18 +584,28 @@ QVariant FrameRow::ReasonsTip() const {
     if (m_result->Reasons.empty() && m_result->Warnings.empty()) {
         return {};
     }
-    QStringList lines;
-    for (const auto& reason : m_result->Reasons) {
-        lines.push_back(Q(reason));
-    }
+    QStringList lines = ReasonLines();
     for (const auto& warning : m_result->Warnings) {
         lines.push_back("note: " + Q(warning));
     }
     return lines.join('\n');
 }
 
+QStringList FrameRow::ReasonLines() const {
+    QStringList lines;
+    for (const auto& reason : m_result->Reasons) {
+        lines.push_back(Q(reason));
+        // The rig's best comes from its stored frames of every night, so a night of another target scanned later
+        // can turn this verdict: the line says so where the verdict is read.
+        if (reason.starts_with(RigSoftReason)) {
+            lines.push_back(QString::fromUtf8(RigHistoryNote));
+        }
+    }
+    return lines;
+}
+
 QVariant FrameRow::ReasonsFullTip() const {
-    return m_result->Reasons.empty() ? QVariant() : QVariant(Joined(m_result->Reasons, "\n"));
+    return m_result->Reasons.empty() ? QVariant() : QVariant(ReasonLines().join('\n'));
 }
 
 QVariant FrameRow::WarningsTip() const {
@@ -607,7 +617,13 @@ QString FrameRow::TrailPercent() const {
     if (!m_result->Measured || m_result->NStars == 0) {
         return None;
     }
-    return Fixed(Elongation::Percent(m_result->CoherentEllip), 0) + "%";
+    const QString percent = Fixed(Elongation::Percent(m_result->CoherentEllip), 0) + "%";
+    // A trailed frame kept because its stars are no softer than the session's was judged by its long axis, not by
+    // this number: the cell says it was kept, as its tag does, so it never reads as a rejected frame's.
+    const bool keptTrailed = std::ranges::any_of(m_result->Warnings, [](const std::string& warning) {
+        return warning.starts_with("trailed stars (") && warning.find(" - kept, ") != std::string::npos;
+    });
+    return keptTrailed ? percent + ", kept" : percent;
 }
 
 QString FrameRow::TrailAngle() const {
@@ -621,7 +637,8 @@ double FrameRow::Fwhm() const {
 }
 
 QString FrameRow::StarsCell() const {
-    return m_result->Error ? QString(None) : QString::number(m_result->NStars);
+    // A frame scanned by its header alone has no stars counted, not none found: "-" as its Trail and FWHM show.
+    return m_result->Error || !m_result->Measured ? QString(None) : QString::number(m_result->NStars);
 }
 
 QString FrameRow::CloudGlow() const {

@@ -181,8 +181,14 @@ public:
     QString WarningTagText() const;
     bool HasReasonTags() const { return !m_result->Reasons.empty(); }
     QString ReasonsBrief() const;
+    // The reasons, one a line, and after a reason of the rig's baseline why it may change: the rig's best is taken
+    // from every stored night of the camera and optics, another target's included.
     QVariant ReasonsTip() const;
     QVariant ReasonsFullTip() const;
+    static constexpr const char* RigSoftReason = "soft for this rig";
+    static constexpr const char* RigHistoryNote =
+        "This rig's best is taken from every night of this camera and optics the program has measured, other "
+        "targets' included, so a night scanned since can change this verdict.";
     QVariant WarningsTip() const;
     double TrailEllip() const { return m_result->CoherentEllip; }
     QString TrailPercent() const;
@@ -244,6 +250,7 @@ signals:
     void ProfileTipChanged();
 
 private:
+    QStringList ReasonLines() const;
     enum class Look { Failed, Unmeasured, Bad, Good, Other };
     Look VerdictLook() const;
     std::uint64_t Signature() const;

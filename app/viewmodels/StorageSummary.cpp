@@ -64,9 +64,16 @@ QString StorageSummary::Hours(double hours, const NumberCulture& culture) {
         return "0 min";
     }
     if (hours < 1) {
-        return Text(culture, hours * MinutesPerHour, "0") + " min";
+        const QString minutes = Text(culture, hours * MinutesPerHour, "0");
+        return minutes == "0" ? QStringLiteral("< 1 min") : minutes + " min"; // a time above none never reads 0
     }
     return Text(culture, hours, "0.0") + " h";
+}
+
+QString StorageSummary::KeptOf(double keptHours, double totalHours, const NumberCulture& culture) {
+    const QString kept = Hours(keptHours, culture);
+    const QString total = Hours(totalHours, culture);
+    return (keptHours < totalHours && kept == total ? "< " + total : kept) + " kept of " + total;
 }
 
 QString StorageSummary::Size(std::int64_t bytes, const NumberCulture& culture) {

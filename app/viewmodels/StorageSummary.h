@@ -29,6 +29,8 @@ public:
     static int FilterOrder(const QString& filter);
     // "0 min", "30 min", "1.0 h".
     static QString Hours(double hours, const NumberCulture& culture);
+    // "< 5 min kept of 5 min": the kept part never reads as the whole when some of it was lost.
+    static QString KeptOf(double keptHours, double totalHours, const NumberCulture& culture);
     // "1024 MB", "1.0 GB", "1.00 TB" (multiples of 1024).
     static QString Size(std::int64_t bytes, const NumberCulture& culture);
 

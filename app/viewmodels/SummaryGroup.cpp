@@ -48,7 +48,7 @@ QString SummaryGroup::Label() const {
 }
 
 QString SummaryGroup::Integration() const {
-    return StorageSummary::Hours(m_keptHours, m_culture) + " kept of " + StorageSummary::Hours(m_totalHours, m_culture);
+    return StorageSummary::KeptOf(m_keptHours, m_totalHours, m_culture);
 }
 
 std::optional<double> SummaryGroup::KeptShare() const {

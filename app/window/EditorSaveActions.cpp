@@ -45,10 +45,13 @@ QString EditorSaveActions::WithExtension(const QString& path, const QString& ext
     return QFileInfo(path).suffix().isEmpty() ? path + extension : path;
 }
 
-QString EditorSaveActions::StartFolderOf(const std::optional<QString>& lastSaved,
+QString EditorSaveActions::StartFolderOf(const std::optional<QString>& lastSaved, const std::string& framesFolder,
                                          const std::vector<std::string>& inputs, const QString& pictures) {
     if (lastSaved) {
         return *lastSaved;
+    }
+    if (std::error_code error; !framesFolder.empty() && fs::is_directory(framesFolder, error)) {
+        return QString::fromStdString(framesFolder);
     }
     if (!inputs.empty()) {
         std::error_code error;
@@ -62,7 +65,7 @@ QString EditorSaveActions::StartFolderOf(const std::optional<QString>& lastSaved
 
 QUrl EditorSaveActions::StartFolder() const {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return QUrl::fromLocalFile(StartFolderOf(m_lastSaved, m_model.Source().Inputs, pictures));
+    return QUrl::fromLocalFile(StartFolderOf(m_lastSaved, m_model.Source().FramesFolder, m_model.Source().Inputs, pictures));
 }
 
 QString EditorSaveActions::PictureFileName() const {

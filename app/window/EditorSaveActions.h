@@ -41,10 +41,11 @@ public:
     static std::string CleanStem(const std::string& stem);
     // The path with the extension added when its name has none (a name typed into a picker without one).
     static QString WithExtension(const QString& path, const QString& extension);
-    // Where a picker starts: the last folder saved into, else the first input's folder when it exists, else the
-    // given Pictures folder.
-    static QString StartFolderOf(const std::optional<QString>& lastSaved, const std::vector<std::string>& inputs,
-                                 const QString& pictures);
+    // Where a picker starts: the last folder saved into, else the folder of the frames the picture was made of,
+    // else the first input's folder, each when it exists (a stack of the program's own lies in its data folder,
+    // where nobody looks for a picture), else the given Pictures folder.
+    static QString StartFolderOf(const std::optional<QString>& lastSaved, const std::string& framesFolder,
+                                 const std::vector<std::string>& inputs, const QString& pictures);
 
     // The local path of a picker's choice (a file URL, or a bare absolute path), or none.
     static std::optional<QString> LocalPath(const QUrl& chosen);

@@ -19,7 +19,7 @@ constexpr const char* AiTip = "The AI's score, 0-100%: higher is better, under 5
                               "opinion; the verdicts come from the measured checks.";
 
 constexpr std::array<FrameColumn, 7> ListColumns = {{
-    {"Frame", "Name", "", 200, 100},
+    {"Frame", "Name", "", 160, 100},
     {"Trail", "TrailEllip", "", 78, 60},
     {"FWHM", "Fwhm", "", 88, 64},
     {"Stars", "Stars", "", 80, 60},

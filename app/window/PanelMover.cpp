@@ -27,7 +27,8 @@ void PanelMover::Set(double& field, double value) {
 
 void PanelMover::place() {
     const bool known = std::isfinite(m_defaultX) && std::isfinite(m_defaultY);
-    const QPointF wanted = m_chosen.value_or(known ? QPointF(m_defaultX, m_defaultY) : QPointF(Fallback, Fallback));
+    const double defaultTop = m_fromBottom ? m_defaultY - m_panelHeight : m_defaultY;
+    const QPointF wanted = m_chosen.value_or(known ? QPointF(m_defaultX, defaultTop) : QPointF(Fallback, Fallback));
     const Placement next = Place(wanted, {.HostWidth = m_hostWidth,
                                           .WorkspaceBottom = m_workspaceBottom,
                                           .PanelWidth = m_panelWidth,

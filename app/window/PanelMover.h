@@ -24,10 +24,14 @@ class PanelMover : public QObject {
     Q_PROPERTY(double defaultX MEMBER m_defaultX WRITE setDefaultX NOTIFY inputsChanged)
     Q_PROPERTY(double defaultY MEMBER m_defaultY WRITE setDefaultY NOTIFY inputsChanged)
     Q_PROPERTY(bool limitHeight MEMBER m_limitHeight NOTIFY inputsChanged)
+    // The default place's y is where the panel's bottom edge goes (a panel docked at the foot of the viewer).
+    Q_PROPERTY(bool fromBottom MEMBER m_fromBottom NOTIFY inputsChanged)
     Q_PROPERTY(double x READ x NOTIFY placed)
     Q_PROPERTY(double y READ y NOTIFY placed)
     Q_PROPERTY(double maxHeight READ maxHeight NOTIFY placed)
     Q_PROPERTY(bool dragging READ dragging NOTIFY placed)
+    // At its default place: the user has not moved it.
+    Q_PROPERTY(bool docked READ docked NOTIFY placed)
 
 public:
     static constexpr double KeptAbove = 120;
@@ -53,6 +57,7 @@ public:
     double y() const { return m_placement.Translation.y(); }
     double maxHeight() const { return m_limitHeight ? m_placement.MaxHeight : -1; }
     bool dragging() const { return m_dragging; }
+    bool docked() const { return !m_chosen.has_value(); }
     std::optional<QPointF> Chosen() const { return m_chosen; }
 
     void setHostWidth(double value) { Set(m_hostWidth, value); }
@@ -85,6 +90,7 @@ private:
     double m_defaultX = Fallback;
     double m_defaultY = Fallback;
     bool m_limitHeight = true;
+    bool m_fromBottom = false;
     bool m_dragging = false;
     std::optional<QPointF> m_chosen;
     QPointF m_grab;

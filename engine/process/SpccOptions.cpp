@@ -34,14 +34,16 @@ std::string CardValue(const FitsHeader& header, const char* key) {
 }
 
 SpccSensorProfile GuessSensor(std::string_view instrument, double pixelMicrons) {
-    if (ContainsAny(instrument, {"585", "678"})) {
+    // The smart telescopes name their model, not their sensor: the S30's IMX662 is a STARVIS 2 sensor, the S50's
+    // IMX462 one of the IMX290's family.
+    if (ContainsAny(instrument, {"585", "678", "662", "Seestar S30"})) {
         return SpccSensorProfile::SonyImx585Starvis2;
     }
     if (ContainsAny(instrument, {"294", "410", "2400"}) || std::abs(pixelMicrons - 4.63) < 0.08 ||
         std::abs(pixelMicrons - 5.94) < 0.1) {
         return SpccSensorProfile::SonyImx294Bsi;
     }
-    if (ContainsAny(instrument, {"183", "178", "290"}) || (pixelMicrons > 0 && pixelMicrons <= 2.95)) {
+    if (ContainsAny(instrument, {"183", "178", "290", "462", "Seestar S50"}) || (pixelMicrons > 0 && pixelMicrons <= 2.95)) {
         return SpccSensorProfile::SonyImx183Bsi;
     }
     if (ContainsAny(instrument, {"8300", "16200"}) || std::abs(pixelMicrons - 5.4) < 0.08) {

@@ -317,11 +317,17 @@ TEST_F(RecipeRun, PlainLrgbWithoutOutsideToolsPassesTheirStepsAndKeepsTheStarsIn
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0]["Error"], nullptr);
     const Json& nodes = out[1]["Nodes"];
-    for (const char* id : {"blur", "blur_lum", "stars_rgb"}) {
+    // Sharpening falls back on the program's own deconvolution, as the editor's Sharpen does; star removal, which
+    // has none, is passed over.
+    for (const char* id : {"blur", "blur_lum"}) {
         const Json node = NodeOf(nodes, id);
-        EXPECT_EQ(node["State"], "Skipped") << id;
-        EXPECT_THAT(node["Note"].get<std::string>(), StartsWith("skipped: ")) << id;
+        EXPECT_EQ(node["State"], "Done") << id << ": " << node["Error"];
+        EXPECT_THAT(node["Note"].get<std::string>(), StartsWith("built-in deconvolution: ")) << id;
+        EXPECT_THAT(node["Outputs"]["main"]["Label"].get<std::string>(), HasSubstr("· sharpened")) << id;
     }
+    const Json stars = NodeOf(nodes, "stars_rgb");
+    EXPECT_EQ(stars["State"], "Skipped");
+    EXPECT_THAT(stars["Note"].get<std::string>(), StartsWith("skipped: "));
     EXPECT_EQ(NodeOf(nodes, "stretch_stars")["Outputs"], Json::object());
     const Json result = NodeOf(nodes, "result")["Outputs"];
     EXPECT_TRUE(result.contains("sky"));
@@ -567,8 +573,9 @@ TEST_F(RecipeRun, TheColourCameraWithItsDualBandStackBlendsBothLines) {
     EXPECT_EQ(aligned["oiii"]["Label"], "OIII · lined up");
     EXPECT_TRUE(aligned["main"]["Numbers"].contains("k"));
     EXPECT_THAT(NodeOf(nodes, "green")["Note"].get<std::string>(), StartsWith("green lowered in "));
+    // Without BlurXTerminator the sharpening is the built-in deconvolution's.
     EXPECT_EQ(NodeOf(nodes, "blend")["Outputs"]["main"]["Label"],
-              "Color camera stack · green out · color-calibrated + Ha + OIII");
+              "Color camera stack · green out · sharpened · color-calibrated + Ha + OIII");
     EXPECT_EQ(NodeOf(nodes, "result")["Outputs"]["sky"]["PlaneCount"], 3);
 }
 

@@ -319,7 +319,8 @@ ColumnLayout {
         text: "Remove gradient fits the sky itself: measured in a grid of tiles, leaving out tiles lifted by a galaxy or nebula, with a smooth surface fitted (Complexity 1 is a tilted plane; Follow local changes handles patches); or GraXpert does it when installed. Use it first, on the linear picture."
     }
     P {
-        text: "Sharpen, Denoise and Remove stars run through the RC-Astro command-line tools, or StarNet2 and DeepSNR as chosen in Settings, on linear data. Remove stars makes a separate stars layer, recombined by a screen blend."
+        objectName: "GuideEditorToolsRule"
+        text: "Sharpen and Reduce the noise use RC-Astro's BlurXTerminator and NoiseXTerminator (or DeepSNR, as chosen in Settings) when they are set up, and Veldrin's own deconvolution and wavelet noise reduction when not; Remove the stars needs StarXTerminator or StarNet2 and is left out without them. They work on linear data. Remove the stars makes a separate stars layer, recombined by a screen blend."
     }
     P {
         text: "The History lists every step; Undo and Redo (Ctrl+Z, Ctrl+Y) move one step, and only the opening picture and the latest few tool steps can be returned to."
@@ -333,7 +334,8 @@ ColumnLayout {
         text: "<b>Workflows</b>, beside <b>Edit</b>, offers the processing suited to a target's filters as steps in a working order. Clicking a step shows what it does and its settings; Run all and Run up to this step run them; steps that are set by eye pause, with Continue and Stop here, and Pause here stops at any step for you to adjust it."
     }
     P {
-        text: "<b>Save</b> and <b>Load</b> under the workflow list keep a workflow's settings in a .vdflow file. Results stay while the window is open, and changing a late step reruns only it and the steps after it. Open in the editor opens the result with the picture and its stars as two layers. Sharpen needs RC-Astro (the step is left out without it); noise reduction and star removal need RC-Astro, or StarNet2 and DeepSNR."
+        objectName: "GuideWorkflowToolsRule"
+        text: "<b>Save</b> and <b>Load</b> under the workflow list keep a workflow's settings in a .vdflow file. Results stay while the window is open, and changing a late step reruns only it and the steps after it. Open in the editor opens the result with the picture and its stars as two layers. Sharpen and Reduce the noise use RC-Astro's BlurXTerminator and NoiseXTerminator (or DeepSNR, as chosen in Settings) when they are set up, and Veldrin's own deconvolution and wavelet noise reduction when not; Remove the stars needs StarXTerminator or StarNet2 and is left out without them."
     }
 
     H2 { text: "Keys" }

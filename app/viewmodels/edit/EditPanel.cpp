@@ -23,6 +23,12 @@ QString NameOf(const std::string& path) {
     return QString::fromStdString(fs::path(path).filename().string());
 }
 
+// The camera a stack's header names, or empty.
+std::string CameraOf(const FitsHeader& header) {
+    const auto found = header.find("INSTRUME");
+    return found == header.end() ? std::string() : found->second;
+}
+
 LinearPicture LinearOf(BalancedPlanes planes) {
     return LinearPicture{.Planes = std::move(planes.Planes), .Width = planes.Width, .Height = planes.Height};
 }
@@ -185,6 +191,8 @@ void EditPanel::ReadStack(const ShownStackFile& stack, SourceSink done) {
                 .FitFullResolution = false,
                 .Plate = stack.Plate,
                 .Inputs = {stack.Path},
+                .Camera = stack.Camera.empty() ? CameraOf(FitsReader::ReadHeaderOnly(stack.Path).Header) : stack.Camera,
+                .FramesFolder = stack.FramesFolder,
             });
         },
         [this, sink](Outcome<std::shared_ptr<EditorSource>> outcome) {

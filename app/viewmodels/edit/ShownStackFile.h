@@ -15,6 +15,8 @@ struct ShownStackFile {
     std::string Caption{};  // the shown stack's caption, or empty
     std::string FileStem{}; // the suggested stack file name without its extension
     std::optional<PlateSolution> Plate{};
+    std::string Camera{};   // the camera the stack's frames name (INSTRUME), or empty
+    std::string FramesFolder{}; // the folder of the stack's first frame, or empty
 
     bool operator==(const ShownStackFile&) const = default;
 };

@@ -31,6 +31,15 @@ QStringList EditorColour::Modes() {
     return NamesOf<ColorCalibrationMode>(ModeCount, SpccCalibration::ModeName);
 }
 
+int EditorColour::SensorIndexOf(const std::string& camera) {
+    if (camera.empty()) {
+        return 0;
+    }
+    FitsHeader header = MakeCaseInsensitiveHeader();
+    header.emplace("INSTRUME", camera);
+    return static_cast<int>(SpccOptions::AutoDetect(&header, false).Sensor);
+}
+
 QStringList EditorColour::Sensors() {
     return NamesOf<SpccSensorProfile>(SensorCount, SpccCalibration::SensorName);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace halvorn::app {
 
 // The colour calibration card's choices and texts: the calibration mode, the sensor, filter set and white
@@ -36,6 +38,9 @@ public:
     static QStringList Sensors();
     static QStringList FilterProfiles();
     static QStringList WhiteReferences();
+    // The sensor the camera a header names (INSTRUME) is built with, as an index into Sensors; the first entry for
+    // a camera not known, or none.
+    static int SensorIndexOf(const std::string& camera);
     // The options a calibration runs with, every index held to its list (a mode past the list is the stellar
     // locus).
     SpccOptions ToOptions() const;

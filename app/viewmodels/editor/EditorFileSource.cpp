@@ -34,6 +34,9 @@ EditorSource EditorSourceFromFiles(const EditorFiles& files) {
         .Inputs = files.Inputs.empty() ? std::vector<std::string>{files.Picture.string()} : files.Inputs,
         .Kind = files.Kind,
     };
+    if (const auto camera = image.Header.find("INSTRUME"); camera != image.Header.end()) {
+        source.Camera = camera->second;
+    }
     if (files.Plate) {
         // A stack's sky solution travels in its WCS cards.
         source.Plate = PlateSolution::FromFitsHeader(image.Header, image.Width, image.Height);

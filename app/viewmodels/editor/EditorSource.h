@@ -51,6 +51,8 @@ struct EditorSource {
     std::optional<LayerLook> InitialStarsLook{}; // the stars layer's opening and base look; none: the default
     std::optional<PlateSolution> Plate{};        // the picture's sky solution, when known
     std::vector<std::string> Inputs{};           // the stack files the picture is made from
+    std::string Camera{};                        // the camera the frames' headers name (INSTRUME), or empty
+    std::string FramesFolder{};                  // the folder of the frames it was made of, or empty
     std::string Kind = "picture";                // "picture", "mosaic" or a project's stored kind
     std::optional<std::string> ProjectFolder{};  // the folder of the project it was opened from
     std::optional<ProjectData> Project{};        // that project's description

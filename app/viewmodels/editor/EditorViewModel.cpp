@@ -57,6 +57,8 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_cropBox = CropBox([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
     m_cropBox.SetPictureSize(m_imageWidth, m_imageHeight);
     m_denoise->SetIsColour(IsColour());
+    // The colour calibration's sensor is the camera's when the header names one it knows.
+    m_colour->SetSensorIndex(EditorColour::SensorIndexOf(m_source.Camera));
     m_toolSettings = std::make_unique<EditorToolSettings>(*m_denoise, *m_sharpen, m_services.Saver,
                                                           m_services.Services.Timers);
     if (m_pipeline->Stars()) {

@@ -5,6 +5,7 @@
 #include "sync/BrowserLauncher.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
+#include "viewmodels/stack/StoredStacks.h"
 
 namespace halvorn::app {
 
@@ -53,6 +54,12 @@ void SkyFamily::Build(ViewModelStartup& startup) {
                 [this] {
                     return m_owner.ShownStack() ? m_owner.ShownStack()->ShownSolution()
                                                 : std::optional<PlateSolution>();
+                },
+            .SolveStack =
+                [this] {
+                    if (StoredStacks* stored = m_owner.Stored()) {
+                        stored->SolveShown();
+                    }
                 },
             .ShowingReference = [this] { return m_owner.Preview()->IsShowingReference(); },
             .StackRunning = [this] { return m_owner.Stack() && m_owner.Stack()->MakingStacks(); },

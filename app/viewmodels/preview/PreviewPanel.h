@@ -316,7 +316,7 @@ private:
     AsyncRunner& m_runner;
     Needs m_needs;
     CommandCache m_commands{*this};
-    bool m_displayPanelOpen = true;
+    bool m_displayPanelOpen = false; // opened on demand, never over the picture at start
     bool m_blinkAligned = true;
     bool m_showingReference = false;
     double m_playbackInterval = 450;

@@ -52,6 +52,8 @@ class SkyPanel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool CanAnnotate READ CanAnnotate NOTIFY SkyChanged)
     Q_PROPERTY(bool NeedsMeasuringForSky READ NeedsMeasuringForSky NOTIFY SkyChanged)
     Q_PROPERTY(bool IsMeasuringForSky READ IsMeasuringForSky NOTIFY SkyChanged)
+    // The annotations menu's "Solve": the picture on screen has no sky solution and can be solved for one.
+    Q_PROPERTY(bool CanSolve READ CanSolve NOTIFY SkyChanged)
     // What the overlay draws: a SkyAnnotationsPointer, null when nothing is to be drawn.
     Q_PROPERTY(QVariant SkyAnnotationData READ SkyAnnotationData NOTIFY SkyChanged)
     Q_PROPERTY(int SkyBin READ SkyBin NOTIFY SkyChanged)
@@ -112,6 +114,8 @@ public:
         // A stack is on screen, and its sky solution (none: it has none).
         std::function<bool()> StackShown;
         std::function<std::optional<PlateSolution>()> StackSolution;
+        // Solves the stack on screen, which has no sky solution, against the open database.
+        std::function<void()> SolveStack{};
         // The pinned reference is on screen instead of the selected frame; a stack is being made.
         std::function<bool()> ShowingReference;
         std::function<bool()> StackRunning;
@@ -144,8 +148,13 @@ public:
     // here, the scan database from the pool; then every session is graded again. `then` hears how many frames got
     // a plate and whether it was cancelled. A request while one runs, or without a database, is dropped.
     void SolveScannedFramesAsync(std::function<void(int solved, bool cancelled)> then = {});
-    // After an install: the frames on screen solved, the status line saying so.
+    // After an install: the frames of the list and the stack on screen solved, the status line saying so.
     void SolveAfterInstall();
+    // A star database is open and the picture on screen (a stack, or a light frame) has no sky solution: a frame
+    // the open database has already tried in vain is not offered again.
+    bool CanSolve() const;
+    // The annotations menu's "Solve": the stack on screen solved, or the selected frame measured and solved.
+    Q_INVOKABLE void Solve();
     Q_INVOKABLE void CancelSolving();
 
     bool ShowSky() const { return m_showSky; }
@@ -153,7 +162,7 @@ public:
     void SetShowSky(bool show);
     bool HasSkyData() const;
     bool NeedsMeasuringForSky() const;
-    bool CanAnnotate() const { return HasSkyData() || NeedsMeasuringForSky(); }
+    bool CanAnnotate() const { return HasSkyData() || NeedsMeasuringForSky() || CanSolve(); }
     bool IsMeasuringForSky() const { return m_measuring; }
     QVariant SkyAnnotationData() const;
     const std::shared_ptr<const SkyAnnotations>& Annotations() const { return m_annotations; }

@@ -49,6 +49,8 @@ void SkyPanel::SetShowSky(bool show) {
     UpdateSkyOverlay();
     if (m_showSky && !HasSkyData() && NeedsMeasuringForSky()) {
         MeasureShownForSky();
+    } else if (m_showSky && m_needs.StackShown() && CanSolve()) {
+        Solve(); // a stack made before the database was installed
     }
 }
 

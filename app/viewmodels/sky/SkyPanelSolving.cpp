@@ -102,6 +102,9 @@ void SkyPanel::SolveAfterInstall() {
     if (IsSolving()) {
         return;
     }
+    if (m_needs.StackShown() && !HasSkyData() && m_needs.SolveStack) {
+        m_needs.SolveStack();
+    }
     if (m_needs.Frames().Copies.empty()) {
         m_needs.RefreshVerdicts();
         emit PlatesChanged();
@@ -114,6 +117,29 @@ void SkyPanel::SolveAfterInstall() {
                                  : QStringLiteral("Star database installed."),
                        false);
     });
+}
+
+bool SkyPanel::CanSolve() const {
+    if (HasSkyData() || IsSolving() || m_measuring || !m_needs.Solving || !m_needs.Solving->IsAvailable() ||
+        m_needs.StackRunning()) {
+        return false;
+    }
+    if (m_needs.StackShown()) {
+        return static_cast<bool>(m_needs.SolveStack);
+    }
+    const FrameResult* frame = m_needs.Selected();
+    return NeedsMeasuringForSky() && frame->PlateVersion != m_needs.Solving->Stamp();
+}
+
+void SkyPanel::Solve() {
+    if (!CanSolve()) {
+        return;
+    }
+    if (m_needs.StackShown()) {
+        m_needs.SolveStack();
+    } else {
+        MeasureShownForSky();
+    }
 }
 
 void SkyPanel::CancelSolving() {

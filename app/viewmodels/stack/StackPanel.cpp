@@ -861,6 +861,19 @@ std::optional<ShownStackFile> StackPanel::ShownFile() const {
     } else if (const std::optional<StackEntry> entry = m_needs.Entries.Find(key)) {
         file.Path = entry->Path;
     }
+    // The camera of the session's frames, which the stack's own header may not carry, and their folder, where the
+    // editor offers to save.
+    if (const SessionGroup* session = shown.ShownStackSession()) {
+        if (!session->Frames().empty()) {
+            file.FramesFolder = std::filesystem::path(session->Frames().front()->Result().Path).parent_path().string();
+        }
+        for (const FrameRow* row : session->Frames()) {
+            if (row->Result().Instrument && !row->Result().Instrument->empty()) {
+                file.Camera = *row->Result().Instrument;
+                break;
+            }
+        }
+    }
     // Named as a kept stack of its session is, by target, filter and night (a temporary file's own name is a hash).
     if (const SessionGroup* session = shown.ShownStackSession(); !file.Path.empty()) {
         const std::filesystem::path named =

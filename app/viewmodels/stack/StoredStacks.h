@@ -97,6 +97,10 @@ public:
     // A stored stack picked from a list of them: shown for the selected row's session when it is that session's,
     // else on its own (standalone), so it is never named after a session it does not belong to.
     void ShowStored(const StackEntry& entry, const QString& target, const QString& filter);
+    // The stack on screen carries no sky solution: it is solved on the pool against the star database (a stack
+    // made before the database was installed, say), and the status line says how it went. Nothing without a
+    // database, while the stack is solved already, or when it is not a stored stack.
+    void SolveShown();
     // The nights line's "Show": the good-frames stack made of these nights (a row of them is selected first).
     void ShowNightsStack(SessionGroup* nights);
     // The viewer's switches changed: when it went to or from full resolution since the stack on screen was drawn,
@@ -140,8 +144,9 @@ private:
     void Display(const StackEntry& entry, const Shown& shown, SessionGroup* nights);
 
     std::size_t PicturesKept() const;
-    // A standalone stack without a sky solution solved on the pool; then the status names it.
-    void SolveStandalone(const StackEntry& entry, const QString& named);
+    // A stack on screen without a sky solution solved on the pool; then the status names it, while it is still
+    // the one on screen.
+    void SolveEntry(const StackEntry& entry, const QString& named);
     // The status of a standalone stack shown: with sky annotations only while Annotate draws them.
     void TellShown(const QString& named, bool solved);
     // A kept picture of the key is shown with this solution from now on.
@@ -161,6 +166,7 @@ private:
     int m_generation = 0;
     bool m_drawnFull = false; // the pictures kept were drawn at full resolution
     int m_reading = 0;
+    std::optional<std::string> m_solving; // the key of the stack being solved
     std::shared_ptr<bool> m_alive;
 };
 

@@ -103,7 +103,7 @@ void StoredStacks::OpenStandalone(const StackEntry& entry, const QString& target
             return;
         }
         if (!m_needs.Shown.ShownSolution() && m_needs.Solver && m_needs.Solver->IsAvailable()) {
-            SolveStandalone(entry, named);
+            SolveEntry(entry, named);
             return;
         }
         TellShown(named, m_needs.Shown.ShownSolution().has_value());
@@ -119,7 +119,26 @@ void StoredStacks::TellShown(const QString& named, bool solved) {
                    false);
 }
 
-void StoredStacks::SolveStandalone(const StackEntry& entry, const QString& named) {
+void StoredStacks::SolveShown() {
+    if (!m_needs.Shown.StackShown() || m_needs.Shown.ShownSolution() || !m_needs.Solver ||
+        !m_needs.Solver->IsAvailable()) {
+        return;
+    }
+    const std::string key = m_needs.Shown.ShownStackKey().toStdString();
+    if (m_solving == key) {
+        return;
+    }
+    const std::optional<StackEntry> entry = m_needs.Entries.Find(key);
+    if (!entry) {
+        m_needs.Status(QStringLiteral("This picture is not a stored stack, so it cannot be solved here."), true);
+        return;
+    }
+    const QString title = m_needs.Shown.ShownStackTitle();
+    SolveEntry(*entry, title.startsWith(QStringLiteral("Stack · ")) ? title.mid(8) : title);
+}
+
+void StoredStacks::SolveEntry(const StackEntry& entry, const QString& named) {
+    m_solving = entry.Key;
     m_needs.Status(QStringLiteral("Solving ") + named.section(QStringLiteral(" · "), 0, 0) +
                        QStringLiteral(" against the star database…"),
                    false);
@@ -149,13 +168,23 @@ void StoredStacks::SolveStandalone(const StackEntry& entry, const QString& named
             }
             --m_reading;
             emit ReadingChanged();
+            if (m_solving == entry.Key) {
+                m_solving.reset();
+            }
             const bool sky = solved.HasValue() && solved.Value() && solved.Value()->HasWcs();
             if (sky) {
                 m_needs.Shown.SetShownSolution(QString::fromStdString(entry.Key), *solved.Value());
                 RememberSolution(entry.Key, *solved.Value());
             }
-            if (m_needs.Shown.ShowingStandaloneStack() && m_needs.Shown.ShownStackKey().toStdString() == entry.Key) {
-                TellShown(named, sky);
+            if (m_needs.Shown.StackShown() && m_needs.Shown.ShownStackKey().toStdString() == entry.Key) {
+                if (sky || m_needs.Shown.ShowingStandaloneStack()) {
+                    TellShown(named, sky);
+                } else {
+                    m_needs.Status(named + QStringLiteral(
+                                               ": could not tell where the stack points - its stars did not match "
+                                               "the catalogue."),
+                                   true);
+                }
             }
         });
 }

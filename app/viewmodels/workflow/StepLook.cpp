@@ -42,6 +42,9 @@ std::string OriginText(const WorkNode& node, const OutsideTools* tools) {
         return node.Options.As<MosaicOptions>() ? "Veldrin Mosaic Stitcher" : "From the target's frames";
     case NodeKind::Tool: {
         const std::string id = node.Tool.value_or("");
+        if (tools && node.BuiltIn && !ToolRouting::CanRun(id, *tools)) {
+            return "Veldrin (built-in)"; // its outside program cannot run here
+        }
         const std::string name = tools ? ToolRouting::NameOf(id, *tools) : PlainToolName(id);
         return name.ends_with("XTerminator") ? "RC-Astro " + name : name;
     }

@@ -523,8 +523,9 @@ void WorkflowViewModel::OnEnd(const RunChannel::End& end) {
             }
         }
         const QString skips = skipped.isEmpty() ? QString()
-                                                : QStringLiteral(" Skipped, their programs missing: ") +
-                                                      skipped.join(QStringLiteral(", ")) + QStringLiteral(".");
+                              : (skipped.size() == 1 ? QStringLiteral(" Skipped, its program missing: ")
+                                                     : QStringLiteral(" Skipped, their programs missing: ")) +
+                                    skipped.join(QStringLiteral(", ")) + QStringLiteral(".");
         if (m_run->TargetId == m_run->Flow->ResultId) {
             SetStatus(QStringLiteral("Done. Open the result in the editor.") + skips, false);
         } else {

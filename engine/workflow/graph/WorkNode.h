@@ -28,6 +28,9 @@ struct WorkNode {
     PortEdges Inputs;
     StepOptions Options;
     Body Run;
+    // The program's own way of doing an outside tool's step, run instead when that tool cannot run here; none: the
+    // step is skipped then.
+    Body BuiltIn;
     // The kind of review shown while a run is paused before this step ("crop", "gradient", "blend"), or none.
     std::optional<std::string> Review;
     NodeKind Kind = NodeKind::Input;

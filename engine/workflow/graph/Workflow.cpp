@@ -102,7 +102,11 @@ bool Workflow::IsFresh(const WorkNode& node) const {
 }
 
 bool Workflow::CannotRun(const WorkNode& node) const {
-    return node.Optional && IsOutsideTool(node.Tool) && !m_tools.CanRun(*node.Tool);
+    return node.Optional && IsOutsideTool(node.Tool) && !m_tools.CanRun(*node.Tool) && !node.BuiltIn;
+}
+
+bool Workflow::RunsBuiltIn(const WorkNode& node) const {
+    return IsOutsideTool(node.Tool) && !m_tools.CanRun(*node.Tool) && node.BuiltIn;
 }
 
 std::string Workflow::MissingTool(const WorkNode& node) const {

@@ -51,8 +51,10 @@ public:
     PictureMap InputsOf(const WorkNode& node) const;
     std::string StampOf(const WorkNode& node) const;
     bool IsFresh(const WorkNode& node) const;
-    // An optional outside-tool step whose program cannot run here.
+    // An optional outside-tool step whose program cannot run here and which has no built-in way either.
     bool CannotRun(const WorkNode& node) const;
+    // An outside-tool step whose program cannot run here, done by its built-in way instead.
+    bool RunsBuiltIn(const WorkNode& node) const;
     // Why such a step's program cannot run ("Sharpening needs RC-Astro's BlurXTerminator."); empty for a step
     // without an outside tool.
     std::string MissingTool(const WorkNode& node) const;

@@ -195,14 +195,15 @@ PictureMap Workflow::RunBody(WorkNode& node, PictureMap inputs, const NodeEventR
                     },
                 .Note = {},
                 .Token = token};
-    if (!node.Run) {
+    const WorkNode::Body& body = RunsBuiltIn(node) ? node.BuiltIn : node.Run;
+    if (!body) {
         throw InvalidOperation("'" + node.Title + "' has nothing to run.");
     }
     PictureMap outputs;
     if (node.Kind == NodeKind::Input) {
-        outputs = node.Run(run, node.Options);
+        outputs = body(run, node.Options);
     } else {
-        OnWorker([&] { outputs = node.Run(run, node.Options); });
+        OnWorker([&] { outputs = body(run, node.Options); });
     }
     node.Note = run.Note;
     SpillNew(outputs, curve, token);

@@ -4,11 +4,15 @@
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "edit/EditLayer.h"
+#include "process/Deconvolution.h"
 #include "process/StarColourCalibrator.h"
+#include "process/WaveletDenoise.h"
 #include "process/tools/RcAstroRun.h"
 #include "workflow/recipes/RecipeServices.h"
 #include "workflow/recipes/StepPictures.h"
 #include "workflow/recipes/WorkflowRecipes.h"
+
+#include <fmt/format.h>
 
 namespace halvorn::WorkflowRecipes {
 namespace {
@@ -38,6 +42,14 @@ RcResult RunTool(const RecipeServices& services, const char* tool, NodeRun& run,
     // A program that names no device leaves no note rather than a sentence missing its end.
     run.Note = result.Device.empty() ? std::string() : "on the " + ToAsciiUpper(result.Device);
     return result;
+}
+
+// The notes of the steps done without their outside tools: what ran instead.
+constexpr const char* BuiltInDenoiseNote = "built-in wavelet noise reduction";
+
+std::string BuiltInSharpenNote(const Deconvolution::Result& result) {
+    return fmt::format("built-in deconvolution: {:.1f} px blur{}, {} iterations", result.Fwhm,
+                       result.Measured ? " measured from the stars" : "", result.Iterations);
 }
 
 } // namespace
@@ -74,6 +86,18 @@ WorkNode Blur(const RecipeServices& services, std::string id, std::string title,
         const RcResult result = RunTool(services, "bxt", run, *in, blur.Arguments(), false);
         return One(Derived(*in, " · sharpened", Copies(result.Planes), in->IsStars(), in->Numbers()));
     };
+    // Without BlurXTerminator the step deconvolves as the editor's built-in Sharpen does: the blur measured from
+    // the stars (or the size given), the strength of the non-stellar setting.
+    node.BuiltIn = [](NodeRun& run, const StepOptions& options) {
+        const BlurOptions& blur = RequiredOptions<BlurOptions>(options, "sharpening");
+        const std::shared_ptr<WorkPicture>& in = Required(run, "in");
+        const WorkPicture::PlaneList planes = PlanesOf(*in);
+        Deconvolution::Result result = Deconvolution::Apply(Spans(planes), in->Width(), in->Height(),
+                                                            blur.AutoPsf ? 0 : blur.PsfDiameter,
+                                                            blur.SharpenNonstellar, run.Progress, run.Token);
+        run.Note = BuiltInSharpenNote(result);
+        return One(Derived(*in, " · sharpened", std::move(result.Planes), in->IsStars(), in->Numbers()));
+    };
     return node;
 }
 
@@ -88,6 +112,16 @@ WorkNode Denoise(const RecipeServices& services, std::string id, std::string des
         const std::shared_ptr<WorkPicture>& in = Required(run, "in");
         const RcResult result = RunTool(services, "nxt", run, *in, denoise.Arguments(), false);
         return One(Derived(*in, " · denoised", Copies(result.Planes), in->IsStars(), in->Numbers()));
+    };
+    // Without NoiseXTerminator the step reduces the noise as the editor's built-in does, with the same settings.
+    node.BuiltIn = [](NodeRun& run, const StepOptions& options) {
+        const DenoiseOptions& denoise = RequiredOptions<DenoiseOptions>(options, "noise reduction");
+        const std::shared_ptr<WorkPicture>& in = Required(run, "in");
+        const WorkPicture::PlaneList planes = PlanesOf(*in);
+        WorkPicture::PlaneList denoised =
+            WaveletDenoise::Apply(Spans(planes), in->Width(), in->Height(), denoise, run.Progress, run.Token);
+        run.Note = BuiltInDenoiseNote;
+        return One(Derived(*in, " · denoised", std::move(denoised), in->IsStars(), in->Numbers()));
     };
     return node;
 }

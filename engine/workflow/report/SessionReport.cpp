@@ -208,7 +208,7 @@ std::optional<SessionReport> SessionReport::Build(std::string target, std::strin
         }
     }
     report.Summary = NightLabel(report.Night) + " · " + std::to_string(report.KeptCount()) + " of " +
-                     std::to_string(report.Frames.size()) + " frames kept · " + Duration(keptSeconds) + " of " +
+                     std::to_string(report.Frames.size()) + " frames kept · " + KeptDuration(keptSeconds, totalSeconds) + " of " +
                      Duration(totalSeconds);
     report.Summary += sizes.empty() ? " · scan with Metrics on for star sizes"
                                     : " · median FWHM " + Formatted(Stats::Median(sizes), "0.0") + "″";
@@ -233,7 +233,7 @@ std::optional<SessionReport> SessionReport::Build(std::string target, std::strin
         allKept += row.Result->Verdict != "bad" ? seconds : 0;
     }
     if (nights.size() >= 2) {
-        report.AllNights = "All " + std::to_string(nights.size()) + " nights: " + Duration(allKept) + " kept of " +
+        report.AllNights = "All " + std::to_string(nights.size()) + " nights: " + KeptDuration(allKept, allTotal) + " kept of " +
                            Duration(allTotal) + ".";
     }
 
@@ -271,10 +271,12 @@ std::string SessionReport::KeptFramesText() const {
 
 std::string SessionReport::KeptTimeText() const {
     double seconds = 0;
+    double total = 0;
     for (const ReportFrame& frame : Frames) {
         seconds += frame.Kept() ? frame.Exposure : 0;
+        total += frame.Exposure;
     }
-    return Duration(seconds);
+    return KeptDuration(seconds, total);
 }
 
 std::string SessionReport::ShotTimeText() const {

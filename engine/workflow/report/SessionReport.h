@@ -110,8 +110,12 @@ public:
 
     // "14/15 Mar", "31 Mar/1 Apr"; the key itself when it is not "yyyy-MM-dd".
     static std::string NightLabel(std::string_view night);
-    // "1 h 05 min", "45 min": minutes rounded half to even.
+    // "1 h 05 min", "45 min": minutes rounded half to even; a time above 0 that rounds to none reads "< 1 min",
+    // so a loss is never shown as nothing.
     static std::string Duration(double seconds);
+    // The kept part of a total, as Duration writes it, but never the same text as the total's when something was
+    // lost ("< 5 min" kept of "5 min").
+    static std::string KeptDuration(double keptSeconds, double totalSeconds);
     // The row's DATE-OBS in universal time; none when missing or unreadable.
     static std::optional<UtcTime> Utc(const ReportRow& row);
     // The site's offset from universal time that the row's DATE-LOC gives at its moment, in minutes rounded to

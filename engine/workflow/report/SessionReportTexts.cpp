@@ -120,10 +120,19 @@ std::string SessionReport::NightWithYear() const {
 std::string SessionReport::Duration(double seconds) {
     const double minutes = std::isfinite(seconds) ? std::nearbyint(seconds / 60) : 0;
     const long long whole = static_cast<long long>(std::clamp(minutes, -1e15, 1e15));
+    if (whole == 0 && seconds > 0) {
+        return "< 1 min";
+    }
     if (whole >= 60) {
         return fmt::format("{} h {:02} min", whole / 60, whole % 60);
     }
     return fmt::format("{} min", whole);
+}
+
+std::string SessionReport::KeptDuration(double keptSeconds, double totalSeconds) {
+    const std::string kept = Duration(keptSeconds);
+    const std::string total = Duration(totalSeconds);
+    return keptSeconds < totalSeconds && kept == total ? "< " + total : kept;
 }
 
 std::optional<UtcTime> SessionReport::Utc(const ReportRow& row) {
@@ -283,7 +292,7 @@ std::string SessionReport::ToText() const {
 }
 
 std::string FilterKept::KeptText() const {
-    return SessionReport::Duration(KeptSeconds);
+    return SessionReport::KeptDuration(KeptSeconds, ShotSeconds);
 }
 
 std::string FilterKept::ShotText() const {

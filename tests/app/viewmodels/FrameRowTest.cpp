@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -64,11 +65,12 @@ TEST_F(FrameRowTest, TrailAndFwhmCellsShowADashWithoutStars) {
         int Stars;
         const char* Trail;
         const char* Fwhm;
+        const char* StarsText;
     };
     const Case cases[] = {
-        {"measured with stars", true, 40, "7%", "3.00 px"},
-        {"measured, no star found", true, 0, "-", "-"},
-        {"headers only", false, 0, "-", "-"},
+        {"measured with stars", true, 40, "7%", "3.00 px", "40"},
+        {"measured, no star found", true, 0, "-", "-", "0"},
+        {"headers only", false, 0, "-", "-", "-"},
     };
     for (const Case& c : cases) {
         auto result = Light("/n/a.fits");
@@ -79,6 +81,7 @@ TEST_F(FrameRowTest, TrailAndFwhmCellsShowADashWithoutStars) {
         const FrameRow row(result, m_look);
         EXPECT_EQ(row.TrailPercent(), c.Trail) << c.Name;
         EXPECT_EQ(row.FwhmCell(), c.Fwhm) << c.Name;
+        EXPECT_EQ(row.StarsCell(), c.StarsText) << c.Name << ": never 0 beside a dash";
     }
 }
 
@@ -105,6 +108,42 @@ TEST_F(FrameRowTest, AManualRejectShowsItsMarkAndDistinctTags) {
     EXPECT_EQ(row.ReasonTagText(), "Soft 4.1″ · Bright sky 1.8× · Bright sky 1.9×");
     EXPECT_EQ(row.VerdictTip(), "Rejected - set by you: soft stars (FWHM 4.1″); bright sky (1.8×); bright sky (1.9×)");
     EXPECT_EQ(row.VerdictForeground(), m_look.Red());
+}
+
+// A trailed frame kept for its sharp stars was judged by its long axis: its Trail cell says it was kept, so it never
+// reads as the same kind of number as a rejected frame's.
+TEST_F(FrameRowTest, TheTrailCellOfAKeptTrailedFrameSaysItWasKept) {
+    auto rejected = Light("/n/a.fits");
+    rejected->NStars = 30;
+    rejected->CoherentEllip = 0.2;
+    rejected->Reasons = {"trailed stars (22% longer than wide, at 40°)"};
+    auto kept = Light("/n/b.fits");
+    kept->NStars = 30;
+    kept->CoherentEllip = 0.21;
+    kept->Warnings = {"trailed stars (24% longer than wide, at 40°) - kept, the stars are no softer than the "
+                      "session's (3.1 px long axis, usual 3.0)"};
+    const QString rejectedCell = FrameRow(rejected, m_look).TrailPercent();
+    EXPECT_FALSE(rejectedCell.contains("kept")) << rejectedCell.toStdString();
+    EXPECT_EQ(FrameRow(kept, m_look).TrailPercent(),
+              QString::number(std::lround(Elongation::Percent(0.21))) + "%, kept");
+}
+
+// A verdict of the rig's baseline can change when another night of the camera is scanned: the tips say why,
+// right after that reason; other reasons stand alone.
+TEST_F(FrameRowTest, ARigBaselineReasonSaysTheRigsHistoryJudgesIt) {
+    auto soft = Light("/n/M94_0001.fits");
+    soft->Verdict = "bad";
+    soft->Reasons = {"soft for this rig (FWHM 12.0″, 11.5″ allowing for altitude - 1.61× its best of 7.1″)",
+                     "bloated stars (FWHM 1.6× session)"};
+    const FrameRow row(soft, m_look);
+    const QString expected = QString::fromStdString(soft->Reasons[0]) + "\n" + FrameRow::RigHistoryNote + "\n" +
+                             QString::fromStdString(soft->Reasons[1]);
+    EXPECT_EQ(row.ReasonsFullTip().toString(), expected);
+    EXPECT_EQ(row.ReasonsTip().toString(), expected);
+
+    auto bloated = Light("/n/M94_0002.fits");
+    bloated->Reasons = {"bloated stars (FWHM 1.6× session)"};
+    EXPECT_EQ(FrameRow(bloated, m_look).ReasonsFullTip().toString().toStdString(), bloated->Reasons[0]);
 }
 
 TEST(ReasonTags, ShortenSentences) {

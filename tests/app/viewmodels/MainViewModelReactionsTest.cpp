@@ -58,17 +58,17 @@ TEST_F(MainViewModelReactionsTest, TheHeaderPanelShowsTheSelectedFrame) {
 TEST_F(MainViewModelReactionsTest, ThePanelTogglesFlipTheirFlags) {
     auto& vm = m_viewModel;
     const bool inspector = vm.Inspector()->IsInspectorVisible();
-    EXPECT_TRUE(vm.Preview()->DisplayPanelOpen()) << "the display panel is open at start";
+    EXPECT_FALSE(vm.Preview()->DisplayPanelOpen()) << "the display panel opens on demand, not at start";
     QSignalSpy display(vm.Preview(), &PreviewPanel::DisplayPanelOpenChanged);
     for (int round = 1; round <= 2; ++round) {
         EXPECT_TRUE(vm.Preview()->ToggleDisplayPanelCommand()->Run());
         EXPECT_TRUE(vm.Inspector()->ToggleInspectorCommand()->Run());
         const bool flipped = round % 2 == 1;
-        EXPECT_EQ(vm.Preview()->DisplayPanelOpen(), !flipped);
+        EXPECT_EQ(vm.Preview()->DisplayPanelOpen(), flipped);
         EXPECT_EQ(vm.Inspector()->IsInspectorVisible(), flipped ? !inspector : inspector);
     }
     EXPECT_EQ(display.count(), 2);
-    vm.Preview()->SetDisplayPanelOpen(true);
+    vm.Preview()->SetDisplayPanelOpen(false);
     EXPECT_EQ(display.count(), 2) << "setting the same value announces nothing";
 }
 

@@ -156,6 +156,10 @@ TEST(StorageSummaryHours, MinutesBelowAnHourAndTenthsAbove) {
     EXPECT_EQ(StorageSummary::Hours(0.5, invariant), "30 min");
     EXPECT_EQ(StorageSummary::Hours(1, invariant), "1.0 h");
     EXPECT_EQ(StorageSummary::Hours(0, invariant), "0 min");
+    EXPECT_EQ(StorageSummary::Hours(0.25 / 60, invariant), "< 1 min") << "a time above none never reads 0";
+    EXPECT_EQ(StorageSummary::KeptOf(4.67 / 60, 5.17 / 60, invariant), "< 5 min kept of 5 min");
+    EXPECT_EQ(StorageSummary::KeptOf(5.0 / 60, 5.0 / 60, invariant), "5 min kept of 5 min");
+    EXPECT_EQ(StorageSummary::KeptOf(0.5, 50.0 / 60, invariant), "30 min kept of 50 min");
 }
 
 } // namespace

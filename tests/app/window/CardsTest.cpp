@@ -363,7 +363,11 @@ TEST_F(cards, TheProfileNameCardTakesTheNameAndSaysWhyOneIsRefused) {
     EXPECT_FALSE(Screening().IsProfileNameVisible());
     EXPECT_TRUE(Screening().IsScreeningVisible());
     EXPECT_EQ(Screening().ProfileName(), "Dark site");
-    EXPECT_EQ(QQmlProperty::read(Item("ScreeningButton"), "text").toString(), "Dark site");
+    // The button names the profile where the bar has room for it (the first 1280 window shows its icon alone).
+    Window().resize(1600, 800);
+    EXPECT_TRUE(WaitFor([this] {
+        return QQmlProperty::read(Item("ScreeningButton"), "text").toString() == QStringLiteral("Dark site");
+    })) << QQmlProperty::read(Item("ScreeningButton"), "text").toString().toStdString();
     EXPECT_TRUE(QQmlProperty::read(Item("ScreeningDeleteButton"), "enabled").toBool());
 
     Screening().SaveProfile();

@@ -68,25 +68,32 @@ TEST(EditorSaveActions, OnlyALocalPathIsAChoice) {
     }
 }
 
-TEST(EditorSaveActions, PickersStartWhereThisEditorSavedThenAtTheFirstInput) {
+TEST(EditorSaveActions, PickersStartWhereThisEditorSavedThenAtTheFramesThenAtTheFirstInput) {
     const testing::TempDir folder;
+    const testing::TempDir frames;
+    const std::string framesFolder = frames.Path().string();
     const QString inputs = QString::fromStdString(folder.Path().string());
     const std::vector<std::string> present = {(folder / "m94.fits").string(), "/elsewhere/ha.fits"};
     const std::vector<std::string> gone = {"/no/such/folder/m94.fits"};
     struct Case {
         const char* Name;
         std::optional<QString> LastSaved;
+        std::string FramesFolder;
         std::vector<std::string> Inputs;
         QString Expected;
     };
     const Case cases[] = {
-        {"saved before", QStringLiteral("/saved"), present, QStringLiteral("/saved")},
-        {"the first input's folder", std::nullopt, present, inputs},
-        {"an input folder gone", std::nullopt, gone, QStringLiteral("/pictures")},
-        {"no inputs", std::nullopt, {}, QStringLiteral("/pictures")},
+        {"saved before", QStringLiteral("/saved"), framesFolder, present, QStringLiteral("/saved")},
+        {"the frames' folder before the stack's", std::nullopt, framesFolder, present,
+         QString::fromStdString(framesFolder)},
+        {"the frames' folder gone", std::nullopt, "/no/such/frames", present, inputs},
+        {"the first input's folder", std::nullopt, "", present, inputs},
+        {"an input folder gone", std::nullopt, "", gone, QStringLiteral("/pictures")},
+        {"no inputs", std::nullopt, "", {}, QStringLiteral("/pictures")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EditorSaveActions::StartFolderOf(c.LastSaved, c.Inputs, QStringLiteral("/pictures")), c.Expected)
+        EXPECT_EQ(EditorSaveActions::StartFolderOf(c.LastSaved, c.FramesFolder, c.Inputs, QStringLiteral("/pictures")),
+                  c.Expected)
             << c.Name;
     }
 }

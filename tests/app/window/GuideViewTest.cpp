@@ -62,5 +62,18 @@ TEST_F(guide, F1ShowsThePageWithItsSectionsAndEveryPictureLoaded) {
     EXPECT_TRUE(WaitFor([&] { return !Shown("GuideView"); }));
 }
 
+// The AI steps follow one rule in the editor and the workflows, and the guide says it the same way for both.
+TEST_F(guide, TheEditorAndTheWorkflowsSayTheOneRuleOfTheAiSteps) {
+    QTest::keyClick(&Window(), Qt::Key_F1);
+    ASSERT_TRUE(WaitFor([&] { return Shown("GuideView"); }));
+    const QString rule = QStringLiteral(
+        "Sharpen and Reduce the noise use RC-Astro's BlurXTerminator and NoiseXTerminator (or DeepSNR, as chosen in "
+        "Settings) when they are set up, and Veldrin's own deconvolution and wavelet noise reduction when not; Remove "
+        "the stars needs StarXTerminator or StarNet2 and is left out without them.");
+    for (const char* name : {"GuideEditorToolsRule", "GuideWorkflowToolsRule"}) {
+        EXPECT_TRUE(Item(QString::fromLatin1(name))->property("text").toString().contains(rule)) << name;
+    }
+}
+
 } // namespace
 } // namespace halvorn::app::testing

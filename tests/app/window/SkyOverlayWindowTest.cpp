@@ -1,14 +1,23 @@
 #include "WindowFixture.h"
 
+#include "pictures/FitsWriter.h"
+#include "stores/StackStore.h"
 #include "viewmodels/sky/SkyColourSetting.h"
+#include "viewmodels/stack/RecentStackCards.h"
+#include "viewmodels/stack/ShownStackPanel.h"
+#include "viewmodels/stack/StackEntries.h"
+#include "viewmodels/stack/StoredStacks.h"
 #include "window/SkyOverlay.h"
 
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 
 namespace halvorn::app::testing {
 namespace {
@@ -142,6 +151,59 @@ TEST_F(SkyOverlayWindowTest, AnnotateOnAHeaderOnlyFrameMeasuresItsRowInPlace) {
     EXPECT_TRUE(ViewModel().StatusBar()->IsError());
     EXPECT_TRUE(ViewModel().StatusBar()->Status().endsWith(
         ": could not tell where it points - its stars did not match the catalogue."))
+        << ViewModel().StatusBar()->Status().toStdString();
+    EXPECT_FALSE(ViewModel().Sky()->HasSkyData());
+}
+
+// A stack without a sky solution on screen while a star database is open (one installed after it was made, say):
+// Annotate asks for its solution, and the annotations menu offers "Solve" for it as long as it has none. The
+// small database beside the program covers another part of the sky, so the solve finds nothing and says so.
+TEST_F(SkyOverlayWindowTest, AnUnsolvedStackIsSolvedFromAnnotateAndTheMenusSolve) {
+    StackStore* store = ViewModel().Entries()->Stacks();
+    ASSERT_NE(store, nullptr);
+    const std::filesystem::path stack = m_folders.Root() / "M94_stack.fits";
+    const FitsWriter::Cards cards{{"OBJECT", "M 94"}, {"FILTER", "Ha"}};
+    std::vector<FloatBuffer> planes{FloatBuffer(64)};
+    for (std::size_t i = 0; i < planes[0].size(); ++i) {
+        planes[0][i] = 100.0f + static_cast<float>(i % 7);
+    }
+    FitsWriter::WritePlanes(stack, planes, 8, 8, &cards);
+    store->Put({.Key = "M 94 stack",
+                .Path = stack.string(),
+                .Kept = true,
+                .Frames = 12,
+                .Caption = "Stack of 12 frames",
+                .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())});
+    ViewModel().Entries()->RefreshRecentStacks(RecentStackCards::KeptCount(12));
+    Click(Item(QStringLiteral("StartRecentStacksToggle")));
+    ASSERT_TRUE(WaitFor([&] { return Items(QStringLiteral("RecentStackCard")).size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Items(QStringLiteral("RecentStackThumbnail")).size() == 1; }));
+    Click(Item(QStringLiteral("RecentStackCard")));
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().ShownStack()->StackShown(); }));
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status() == "M 94 · Ha — stack shown."; }))
+        << ViewModel().StatusBar()->Status().toStdString();
+    ASSERT_FALSE(ViewModel().Sky()->HasSkyData());
+    EXPECT_TRUE(ViewModel().Sky()->CanSolve());
+
+    QQuickItem* toggle = Item(QStringLiteral("AnnotateToggle"));
+    ASSERT_TRUE(WaitFor([toggle] { return toggle->isVisible() && toggle->isEnabled(); }))
+        << "an unsolved stack can be annotated once it is solved";
+    // Each solve reads the stack's file on the pool, and the stored stacks say so twice (reading, then done).
+    QSignalSpy solves(ViewModel().Stored(), &StoredStacks::ReadingChanged);
+    Click(toggle);
+    EXPECT_TRUE(ViewModel().Sky()->ShowSky());
+    ASSERT_TRUE(WaitFor([&] { return solves.count() == 2 && !ViewModel().Stored()->IsReading(); }));
+    EXPECT_TRUE(ViewModel().StatusBar()->Status().endsWith(" — stack shown."))
+        << ViewModel().StatusBar()->Status().toStdString();
+
+    Click(Item(QStringLiteral("AnnotateMenuButton")));
+    ASSERT_TRUE(WaitFor([this] { return Items(QStringLiteral("SkySolveButton")).size() == 1; }));
+    QQuickItem* solve = Item(QStringLiteral("SkySolveButton"));
+    ASSERT_TRUE(WaitFor([solve] { return solve->isVisible(); }));
+    Click(solve);
+    ASSERT_TRUE(WaitFor([&] { return solves.count() == 4 && !ViewModel().Stored()->IsReading(); }))
+        << "the menu's Solve solves the stack again";
+    EXPECT_TRUE(ViewModel().StatusBar()->Status().endsWith(" — stack shown."))
         << ViewModel().StatusBar()->Status().toStdString();
     EXPECT_FALSE(ViewModel().Sky()->HasSkyData());
 }

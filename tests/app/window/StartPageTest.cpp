@@ -106,8 +106,9 @@ TEST_F(start, AFirstStartShowsTheIntroTheTilesAndTheProjectsSide) {
     EXPECT_FALSE(Shown("StartNoStacksText"));
     EXPECT_TRUE(Shown("AllProjectsLink")) << "the projects window opens from the gallery";
     EXPECT_FALSE(Shown("RecentFoldersBlock"));
-    // The floating panels open at the start float over the frame viewer, not over the page that covers it.
-    EXPECT_TRUE(ViewModel().Preview()->DisplayPanelOpen());
+    // The floating histogram opens on demand only, and then over the frame viewer, not over the page that covers it.
+    EXPECT_FALSE(ViewModel().Preview()->DisplayPanelOpen());
+    ViewModel().Preview()->SetDisplayPanelOpen(true);
     EXPECT_FALSE(Shown("DisplayPanel"));
 }
 

@@ -149,7 +149,7 @@ TEST_F(WorkflowWindowTest, TheRunBarSaysWhichStepsTheRunWillSkip) {
     m_parts.Release();
     ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
     EXPECT_EQ(TextOf(Named(QStringLiteral("RunStatusText"))),
-              QStringLiteral("Done. Open the result in the editor. Skipped, their programs missing: Scale it."));
+              QStringLiteral("Done. Open the result in the editor. Skipped, its program missing: Scale it."));
 }
 
 TEST_F(WorkflowWindowTest, RunAllRunsToTheEndAndTheCardsFollow) {

@@ -5,6 +5,7 @@
 #include "viewmodels/layout/LayoutPanel.h"
 #include "viewmodels/layout/PaneFit.h"
 
+#include <QQmlProperty>
 #include <QTest>
 
 #include <ostream>
@@ -75,6 +76,36 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"TableAt1280", 1280, "table", 244, 0, 292},
                       FitCase{"SummaryAt1280", 1280, "summary", 0, 0, 0}),
     [](const auto& info) { return info.param.Name; });
+
+// The window as it first opens (1,280 × 800): the list shows its Frame and Trail columns whole, and the folder box
+// leaves room for a folder's path between its icon and its buttons.
+class DefaultWindow : public WindowFixture {};
+
+TEST_F(DefaultWindow, TheListShowsItsFirstColumnsAndTheFolderBoxAPath) {
+    ScanFrames();
+    ASSERT_EQ(Window().width(), 1280);
+    ASSERT_EQ(Window().height(), 800);
+    FrameTable* table = Controller().Table();
+    const QQuickItem* list = Item(QStringLiteral("ListPane"));
+    ASSERT_TRUE(WaitFor([&] { return list->width() == 291; }, std::chrono::seconds(5))) << list->width();
+    QStringList headers;
+    for (int column = 0; column < 2; ++column) {
+        headers << QString::fromUtf8(FrameTable::Columns(FrameTable::Kind::List)[column].Title);
+    }
+    EXPECT_EQ(headers, (QStringList{"Frame", "Trail"}));
+    EXPECT_LE(table->WidthBefore(2, list->width()), list->width() - 1) << "the Trail column ends inside the list";
+    const QQuickItem* box = Item(QStringLiteral("FolderBox"));
+    const double room = box->width() - QQmlProperty::read(box, "leftPadding").toDouble() -
+                        QQmlProperty::read(box, "rightPadding").toDouble();
+    QString widths;
+    for (QQuickItem* item : box->parentItem()->childItems()) {
+        if (item->isVisible()) {
+            widths += item->objectName() + QStringLiteral(" ") + QString::number(item->width()) + QStringLiteral("; ");
+        }
+    }
+    // About 24 characters of a path (it was six), beside the box's own four buttons.
+    EXPECT_GE(room, 160) << "the folder box's text room beside " << widths.toStdString();
+}
 
 // A window too narrow for every pane at its narrowest: the content area takes what is left and nothing reaches
 // past the window's edge.

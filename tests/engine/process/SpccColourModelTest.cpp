@@ -82,6 +82,10 @@ TEST(SpccColourModelTest, HeaderGuessesSensorAndFilters) {
              Case{{{"instrume", "asi585mc"}, {"COLORTYP", "RGGB"}}, false, SpccSensorProfile::SonyImx585Starvis2,
                   SpccFilterProfile::SonyBayerOsc},
              Case{{{"XPIXSZ", "5.4"}}, true, SpccSensorProfile::KodakKaf8300Ccd, SpccFilterProfile::SonyBayerOsc},
+             Case{{{"INSTRUME", "Seestar S50"}}, true, SpccSensorProfile::SonyImx183Bsi,
+                  SpccFilterProfile::SonyBayerOsc},
+             Case{{{"INSTRUME", "Seestar S30"}}, true, SpccSensorProfile::SonyImx585Starvis2,
+                  SpccFilterProfile::SonyBayerOsc},
              Case{{{"XPIXSZ", "3,76"}}, false, SpccSensorProfile::SonyImx571Bsi, SpccFilterProfile::BroadbandLrgb},
          }) {
         FitsHeader header = MakeCaseInsensitiveHeader();

@@ -61,12 +61,22 @@ void Reject(FrameResult& frame, IssueClass kind) {
 
 TEST(SessionReport, DurationRoundsMinutesHalfToEven) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {0, "0 min"},          {29, "0 min"},          {89, "1 min"},          {150, "2 min"},
+        {0, "0 min"},          {29, "< 1 min"},        {30, "< 1 min"},        {89, "1 min"},          {150, "2 min"},
         {2700, "45 min"},      {3539, "59 min"},       {3570, "1 h 00 min"},   {3630, "1 h 00 min"},
         {3690, "1 h 02 min"},  {3900, "1 h 05 min"},   {36000, "10 h 00 min"},
     };
     for (const auto& [seconds, text] : cases) {
         EXPECT_EQ(SessionReport::Duration(seconds), text) << seconds;
+    }
+}
+
+// A loss never reads as none: with 30 s of 5 min 10 s rejected the kept time is not the whole's "5 min".
+TEST(SessionReport, KeptTimeNeverReadsAsTheWholeWhenSomethingWasLost) {
+    const std::vector<std::tuple<double, double, std::string>> cases = {
+        {280, 310, "< 5 min"}, {240, 300, "4 min"}, {300, 300, "5 min"}, {0, 30, "0 min"}, {3600, 3690, "1 h 00 min"},
+        {3600, 3610, "< 1 h 00 min"}};
+    for (const auto& [kept, total, text] : cases) {
+        EXPECT_EQ(SessionReport::KeptDuration(kept, total), text) << kept << " of " << total;
     }
 }
 

@@ -201,6 +201,32 @@ TEST_F(WorkflowRun, AnOptionalToolThatCannotRunIsSkippedWithTheRoutingsMessage) 
     EXPECT_EQ(workflow.Node("b").Note, "");
 }
 
+// A tool step with a built-in way does that instead when its program cannot run here, and runs its program when
+// it can: it is never passed over for want of a program.
+TEST_F(WorkflowRun, AToolStepWithABuiltInWayRunsItWhenItsProgramCannotRun) {
+    int builtIn = 0;
+    workflow.Node("b").BuiltIn = [&builtIn](NodeRun& run, const StepOptions&) {
+        ++builtIn;
+        run.Note = "built-in";
+        return PictureMap{{"main", run.Inputs.at("in")}};
+    };
+    struct Case {
+        bool Runnable;
+        int BuiltInRuns;
+        const char* Note;
+    };
+    for (const Case& c : {Case{false, 1, "built-in"}, Case{true, 1, "scaled"}}) {
+        tools.Runnable["bxt"] = c.Runnable;
+        workflow.Node("b").Revision += 1; // run again
+        EXPECT_FALSE(workflow.CannotRun(workflow.Node("b"))) << c.Runnable;
+        EXPECT_EQ(workflow.RunsBuiltIn(workflow.Node("b")), !c.Runnable);
+        Run("c");
+        EXPECT_EQ(workflow.Node("b").State, NodeState::Done) << c.Runnable;
+        EXPECT_EQ(builtIn, c.BuiltInRuns) << c.Runnable;
+        EXPECT_EQ(workflow.Node("b").Note, c.Note) << c.Runnable;
+    }
+}
+
 TEST_F(WorkflowRun, ASkippedStarRemovalMarksThePictureAsStillHoldingItsStars) {
     WorkNode& b = workflow.Node("b");
     b.Tool = "sxt";

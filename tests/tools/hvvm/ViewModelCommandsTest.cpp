@@ -177,7 +177,7 @@ TEST(Hvvm, TheRailsFoldAndSearchAnswerByTheirPanelAndByTheirPlainNames) {
     EXPECT_EQ(sizes["Rail"], 27);
     EXPECT_EQ(sizes["Store"], 6);
     EXPECT_EQ(sizes["Open"], 0);
-    EXPECT_EQ(sizes["Sky"], 28);
+    EXPECT_EQ(sizes["Sky"], 29); // with CanSolve, the annotations menu's "Solve"
     // The rail's and the store's properties answer by their panel and by the plain names from before the panels.
     EXPECT_EQ(lines[6], Json({{"Name", "Rail.HasSessions"}, {"Value", false}}));
     EXPECT_EQ(lines[7], Json({{"Name", "RailSearchHint"}, {"Value", "Search folders"}}));

@@ -66,19 +66,17 @@ TEST_F(WorkflowCommands, RunsTheRecommendedWorkflowToTheEndThenNothingAndClosesC
     EXPECT_EQ(opened["SelectedIndex"], 0);
     EXPECT_EQ(opened["Items"][0]["Recommended"], true);
     EXPECT_EQ(opened["Status"], "");
-    // No outside tools on PATH: the window says beforehand which steps the run will pass over, and why.
+    // No outside tools on PATH: the window says beforehand which steps the run will pass over, and why. Sharpening
+    // has the program's own deconvolution to fall back on, as the editor has, so only star removal is passed over.
     EXPECT_EQ(opened["SkipsNote"],
-              "Run all will skip these steps, their programs are missing:\n"
-              "\u2022 Sharpen RGB: Sharpening needs RC-Astro's BlurXTerminator.\n"
-              "\u2022 Sharpen L: Sharpening needs RC-Astro's BlurXTerminator.\n"
+              "Run all will skip this step, its program is missing:\n"
               "\u2022 Remove the stars of LRGB: Star removal needs StarXTerminator (RC-Astro) or StarNet2; choose it in "
               "Settings.");
     EXPECT_TRUE(opened["TemporaryDirectory"].get<std::string>().starts_with(Scratch().string()));
 
     const Json& first = out[1];
     constexpr auto Done =
-        "Done. Open the result in the editor. Skipped, their programs missing: Sharpen RGB, Sharpen L, Remove the stars "
-        "of LRGB.";
+        "Done. Open the result in the editor. Skipped, its program missing: Remove the stars of LRGB.";
     EXPECT_EQ(first["Status"], Done) << first["Statuses"];
     EXPECT_EQ(first["Statuses"][0], "Starting…");
     EXPECT_EQ(first["Busy"], false);

@@ -332,6 +332,27 @@ TEST_F(EditorBackground, AModePastTheListRunsAsTheStellarLocus) {
     EXPECT_EQ(editor->Colour()->ToOptions().Sensor, SpccSensorProfile::IdealPhotonCounter);
 }
 
+// The sensor box starts at the camera the frames' headers name, when it is one the calibration knows.
+TEST_F(EditorBackground, TheSensorStartsAtTheCameraTheHeaderNames) {
+    struct Case {
+        const char* Camera;
+        SpccSensorProfile Sensor;
+    };
+    for (const Case row : {Case{"", SpccSensorProfile::SonyImx571Bsi}, Case{"Seestar S50", SpccSensorProfile::SonyImx183Bsi},
+                           Case{"ZWO ASI294MC Pro", SpccSensorProfile::SonyImx294Bsi},
+                           Case{"ZWO ASI585MC", SpccSensorProfile::SonyImx585Starvis2},
+                           Case{"Some Camera", SpccSensorProfile::SonyImx571Bsi}}) {
+        SCOPED_TRACE(row.Camera);
+        EXPECT_EQ(EditorColour::SensorIndexOf(row.Camera), static_cast<int>(row.Sensor));
+        EditorSource source = SourceOf(GeneratedPicture(3, 64, 48));
+        source.Camera = row.Camera;
+        auto editor = Make(std::move(source));
+        m_services.Settle();
+        EXPECT_EQ(editor->Colour()->SensorIndex(), static_cast<int>(row.Sensor));
+        EXPECT_EQ(editor->Colour()->ToOptions().Sensor, row.Sensor);
+    }
+}
+
 TEST_F(EditorBackground, TheCalibrationListsAreTheEnginesNames) {
     EXPECT_EQ(EditorColour::Modes(), (QStringList{"SPCC (Gaia DR3 Spectrophotometric)", "PCC (Gaia DR3 Photometric)",
                                                   "Stellar Locus (No Catalog)"}));

@@ -45,6 +45,9 @@ protected:
     std::optional<RecordCopies> m_applied;
     int m_refreshes = 0;
     std::vector<QString> m_statuses;
+    bool m_stackShown = false;
+    std::optional<PlateSolution> m_stackSolution;
+    int m_stackSolves = 0;
     SkyPanel m_panel{Needs()};
 
 private:
@@ -57,6 +60,9 @@ private:
             return static_cast<int>(solved.Copies.size());
         };
         needs.RefreshVerdicts = [this] { ++m_refreshes; };
+        needs.StackShown = [this] { return m_stackShown; };
+        needs.StackSolution = [this] { return m_stackSolution; };
+        needs.SolveStack = [this] { ++m_stackSolves; };
         return needs;
     }
 };
@@ -111,6 +117,54 @@ TEST_F(SkyPanelSolving, ACancelledSolveHandsBackWhatFinishedAndSaysSo) {
     EXPECT_TRUE(m_applied->Copies.empty());
     EXPECT_EQ(m_refreshes, 1);
     EXPECT_EQ(m_statuses.back(), "Star database installed - solving stopped after 0 frames.");
+}
+
+// A stack made before the database was installed: the install solves it with the frames, the annotations menu
+// offers "Solve" for it, and Annotate switched on asks for its solution; once solved nothing more is offered.
+TEST_F(SkyPanelSolving, AnUnsolvedStackOnScreenIsSolvedAfterAnInstallAndOfferedSolve) {
+    m_stackShown = true;
+    EXPECT_FALSE(m_panel.CanSolve()) << "no database yet";
+    EXPECT_FALSE(m_panel.CanAnnotate());
+    m_panel.Solve();
+    EXPECT_EQ(m_stackSolves, 0);
+
+    Open();
+    m_panel.UpdateSkyOverlay();
+    EXPECT_TRUE(m_panel.CanSolve());
+    EXPECT_TRUE(m_panel.CanAnnotate());
+    m_panel.SolveAfterInstall();
+    EXPECT_EQ(m_stackSolves, 1);
+    m_panel.Solve();
+    EXPECT_EQ(m_stackSolves, 2);
+    m_panel.SetShowSky(true);
+    EXPECT_EQ(m_stackSolves, 3);
+
+    m_stackSolution = PlateSolution{.RaDeg = 192.78, .DecDeg = 41.12, .PixelScaleArcsec = 2.4, .SensorWidth = 4,
+                                    .SensorHeight = 4, .CdXX = -1e-5, .CdYY = 1e-5};
+    ASSERT_TRUE(m_stackSolution->HasWcs());
+    EXPECT_FALSE(m_panel.CanSolve());
+    m_panel.SolveAfterInstall();
+    m_panel.Solve();
+    EXPECT_EQ(m_stackSolves, 3);
+}
+
+// A frame that the open database has already tried in vain is not offered "Solve" again; an untried one is.
+TEST_F(SkyPanelSolving, SolveIsOfferedForAFrameTheOpenDatabaseHasNotTried) {
+    Open();
+    FrameResult frame = Measured();
+    frame.Plate.reset();
+    frame.PlateVersion.reset();
+    SkyPanel::Needs needs = QuietSkyNeeds(m_runner, m_saver, m_solving);
+    needs.Selected = [&frame] { return &frame; };
+    needs.SolveStack = [] {};
+    SkyPanel panel(std::move(needs));
+    EXPECT_TRUE(panel.CanSolve());
+    frame.PlateVersion = m_solving->Stamp();
+    EXPECT_FALSE(panel.CanSolve());
+    frame.Plate = PlateSolution{.RaDeg = 192.78, .DecDeg = 41.12, .PixelScaleArcsec = 2.4, .SensorWidth = 4,
+                                .SensorHeight = 4, .CdXX = -1e-5, .CdYY = 1e-5};
+    frame.PlateVersion.reset();
+    EXPECT_FALSE(panel.CanSolve()) << "solved already";
 }
 
 TEST_F(SkyPanelSolving, AnEmptyListIsStillGradedAgainWithoutAWord) {

@@ -39,8 +39,8 @@ using namespace std::chrono;
 class FakeSolver final : public PictureSolver {
 public:
     FakeSolver(bool available, std::optional<PlateSolution> solution)
-        : m_available(available), m_solution(std::move(solution)) {}
-    bool IsAvailable() const override { return m_available; }
+        : Available(available), m_solution(std::move(solution)) {}
+    bool IsAvailable() const override { return Available; }
     std::optional<PlateSolution> SolvePicture(const std::vector<std::span<const float>>& planes, int width,
                                               int height) const override {
         ++Solves;
@@ -52,9 +52,10 @@ public:
         return {};
     }
     mutable int Solves = 0;
+    // The database installed (or not) while the program runs.
+    bool Available;
 
 private:
-    bool m_available;
     std::optional<PlateSolution> m_solution;
 };
 
@@ -257,6 +258,71 @@ TEST_F(StoredStacksStandaloneTest, AStackWithoutASkySolutionIsSolvedWhenTheStarD
         EXPECT_EQ(std::ranges::count(statuses, "Solving M 94 against the star database…"), test.Solves) << test.Name;
         EXPECT_EQ(shown.ShownSolution().has_value(), test.Solution && test.Solves > 0) << test.Name;
         EXPECT_FALSE(stored.IsReading()) << test.Name;
+    }
+}
+
+// A stack shown for its session before the star database was installed: once one is, the stack on screen is
+// solved when asked (after the install, by the annotations menu's "Solve"), and says so.
+TEST_F(StoredStacksStandaloneTest, AStackShownBeforeTheDatabaseWasInstalledIsSolvedWhenAsked) {
+    FrameRowLook look{m_night};
+    auto result = std::make_shared<FrameResult>();
+    result->Path = "/frames/night1/a.fits";
+    FrameRow row(result, look);
+    SessionGroup own;
+    own.Fill("rig|M 94|L|300", "M 94", "L", "2025-03-26", {&row});
+    const StackEntry entry = Store(m_session, "good.fits");
+    const PlateSolution solved{.RaDeg = 192.78, .DecDeg = 41.12, .PixelScaleArcsec = 2.4, .SensorWidth = 4,
+                               .SensorHeight = 4, .CdXX = -1e-5, .CdYY = 1e-5};
+    struct AskCase {
+        const char* Name;
+        std::optional<PlateSolution> Solution;
+        const char* Status;
+        bool Error;
+    };
+    for (const AskCase& test : std::vector<AskCase>{
+             {"solved", solved, "M 94 · L · 2025-03-26 — stack shown with sky annotations.", false},
+             {"no match", std::nullopt,
+              "M 94 · L · 2025-03-26: could not tell where the stack points - its stars did not match the catalogue.",
+              true}}) {
+        auto solver = std::make_shared<FakeSolver>(false, test.Solution);
+        ShownStackPanel shown{{.Night = m_night,
+                               .SelectedSession = [&own] { return &own; },
+                               .HasSelection = [] { return true; },
+                               .ViewerMode = [] { return false; },
+                               .ShowSelectedFrame = [] {}}};
+        std::vector<std::pair<std::string, bool>> statuses;
+        StoredStacks stored{{.Runner = m_runner,
+                             .Status = [&](const QString& text, bool error) {
+                                 statuses.emplace_back(text.toStdString(), error);
+                             },
+                             .Entries = m_entries,
+                             .Shown = shown,
+                             .Night = m_night,
+                             .SelectedSession = [&own] { return &own; },
+                             .SetHasStack = [](bool) {},
+                             .Solver = solver}};
+        stored.ShowStored(entry, "M 94", "L");
+        m_services.Settle();
+        ASSERT_TRUE(shown.StackShown()) << test.Name;
+        ASSERT_FALSE(shown.ShowingStandaloneStack()) << test.Name;
+        stored.SolveShown();
+        m_services.Settle();
+        EXPECT_EQ(solver->Solves, 0) << test.Name << ": nothing to solve with before the install";
+
+        solver->Available = true;
+        stored.SolveShown();
+        stored.SolveShown(); // asked twice while it runs: solved once
+        m_services.Settle();
+        EXPECT_EQ(solver->Solves, 1) << test.Name;
+        ASSERT_FALSE(statuses.empty()) << test.Name;
+        EXPECT_EQ(statuses.back().first, test.Status) << test.Name;
+        EXPECT_EQ(statuses.back().second, test.Error) << test.Name;
+        EXPECT_EQ(shown.ShownSolution().has_value(), test.Solution.has_value()) << test.Name;
+        if (test.Solution) {
+            stored.SolveShown();
+            m_services.Settle();
+            EXPECT_EQ(solver->Solves, 1) << test.Name << ": a solved stack is not solved again";
+        }
     }
 }
 

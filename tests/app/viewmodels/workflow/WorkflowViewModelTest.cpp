@@ -227,7 +227,7 @@ TEST_F(WorkflowViewModelTest, StepsToBeSkippedForWantOfTheirProgramsAreSaidBefor
     EXPECT_EQ(m_model->SkipsNote(), "Run all will skip this step, its program is missing:\n\u2022 Scale it: bxt is not here");
     m_model->RunAll();
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(m_model->Status(), "Done. Open the result in the editor. Skipped, their programs missing: Scale it.");
+    EXPECT_EQ(m_model->Status(), "Done. Open the result in the editor. Skipped, its program missing: Scale it.");
     EXPECT_EQ(m_parts.Runs("scale"), 0);
     m_model->Toggle("scale");
     EXPECT_EQ(m_model->SkipsNote(), "");

@@ -25,15 +25,36 @@ protected:
     }
 };
 
-TEST_F(FloatingPanelsTest, TheDisplayPanelOpensBesideTheViewersRightEdgeAndFollowsTheView) {
+TEST_F(FloatingPanelsTest, TheDisplayPanelOpensDockedUnderThePictureAndFollowsTheView) {
     QQuickItem* panel = Item("DisplayPanel");
     QQuickItem* viewport = Item("HeroViewport");
-    ASSERT_TRUE(panel->isVisible()) << "open at start in the frame view";
-    const QPointF viewerRight = viewport->mapToItem(panel->parentItem(), QPointF(viewport->width(), 0));
-    EXPECT_NEAR(panel->x() + panel->width(), viewerRight.x() - 20, 1);
-    // Below the tool bar, whose buttons wrap onto a second line in a narrow viewer.
-    const double toolBarBottom = QQmlProperty::read(viewport, "toolBarBottom").toDouble();
-    EXPECT_NEAR(panel->y(), viewerRight.y() + std::max(44.0, toolBarBottom + 8), 1);
+    QQuickItem* picture = Item("HeroPicturePane");
+    // The picture's pane fills the viewer but for its 1-wide border.
+    const auto fullHeight = [viewport] { return viewport->height() - 2; };
+    EXPECT_EQ(picture->height(), fullHeight());
+    ASSERT_FALSE(panel->isVisible()) << "closed at start: it opens on demand, never over the picture by itself";
+    Click(Item("HistogramToggle"));
+    ASSERT_TRUE(panel->isVisible());
+    // Docked at the viewer's bottom right, in a band the picture is fitted above: it covers none of it.
+    const auto viewerBottomRight = [&] {
+        return viewport->mapToItem(panel->parentItem(), QPointF(viewport->width(), viewport->height()));
+    };
+    ASSERT_TRUE(WaitFor([&] { return std::abs(panel->y() + panel->height() - (viewerBottomRight().y() - 8)) < 1; },
+                        std::chrono::seconds(5)))
+        << panel->y() + panel->height() << " against " << viewerBottomRight().y() - 8;
+    EXPECT_NEAR(panel->x() + panel->width(), viewerBottomRight().x() - 8, 1);
+    const double pictureBottom = picture->mapToItem(panel->parentItem(), QPointF(0, picture->height())).y();
+    EXPECT_LE(pictureBottom, panel->y()) << "the picture ends above the docked panel";
+    EXPECT_LT(picture->height(), fullHeight() - panel->height());
+
+    // Dragged away by its title strip it floats where the user put it, and the picture has the whole viewer again.
+    const QPoint strip = panel->mapToScene(QPointF(panel->width() / 2, 12)).toPoint();
+    QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, strip);
+    QTest::mouseMove(&Window(), strip - QPoint(40, 20));
+    QTest::mouseMove(&Window(), strip - QPoint(80, 40));
+    QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, strip - QPoint(80, 40));
+    EXPECT_TRUE(WaitFor([&] { return picture->height() == fullHeight(); }, std::chrono::seconds(5)))
+        << picture->height() << " against " << fullHeight();
     ViewModel().Frames()->SetView("grid");
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel->isVisible()) << "only over the frame view";
@@ -47,6 +68,7 @@ TEST_F(FloatingPanelsTest, TheDisplayPanelOpensBesideTheViewersRightEdgeAndFollo
 }
 
 TEST_F(FloatingPanelsTest, AWheelTurnOverAPanelDoesNotZoomThePicture) {
+    Click(Item("HistogramToggle"));
     QQuickItem* panel = Item("DisplayPanel");
     const QString before = QQmlProperty::read(Item("ZoomLabel"), "text").toString();
     const QPointF inside = panel->mapToScene(QPointF(panel->width() / 2, panel->height() / 2));

@@ -68,6 +68,20 @@ TEST_F(PanelMoverDrag, FollowsItsDefaultUntilDragged) {
     EXPECT_FALSE(m_mover.Chosen().has_value());
 }
 
+// A panel docked at the foot of the viewer: its default gives its bottom edge, and it stays docked until dragged.
+TEST_F(PanelMoverDrag, ADefaultFromTheBottomPutsThePanelsBottomEdgeThere) {
+    m_mover.setProperty("fromBottom", true);
+    m_mover.setDefaultY(690);
+    EXPECT_EQ(m_mover.y(), 490);
+    EXPECT_TRUE(m_mover.docked());
+    m_mover.setPanelHeight(250);
+    EXPECT_EQ(m_mover.y(), 440) << "a taller panel keeps its bottom edge";
+    m_mover.dragStart(700, 450);
+    m_mover.dragMove(700, 300);
+    m_mover.dragEnd();
+    EXPECT_FALSE(m_mover.docked());
+}
+
 TEST_F(PanelMoverDrag, AnUnknownDefaultPutsThePanelNearTheCorner) {
     m_mover.setDefaultX(std::nan(""));
     EXPECT_EQ(m_mover.x(), 8);
