@@ -3,6 +3,7 @@
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
 #include "common/OperationErrors.h"
+#include "common/SaveFailure.h"
 #include "workflow/recipes/WorkflowFile.h"
 
 #include <QPointer>
@@ -27,13 +28,6 @@ QString FileNameOf(const std::filesystem::path& path) {
     return QString::fromStdU16String(path.filename().u16string());
 }
 
-QString Sentence(const std::filesystem::filesystem_error& error, const char* doing) {
-    const std::filesystem::path& path = error.path1();
-    return QStringLiteral("%1 %2: %3.")
-        .arg(path.empty() ? QStringLiteral("The file") : QString::fromStdU16String(path.u16string()),
-             QString::fromLatin1(doing), QString::fromStdString(error.code().message()));
-}
-
 } // namespace
 
 void WorkflowViewModel::SaveSettings(const QString& path) {
@@ -45,8 +39,10 @@ void WorkflowViewModel::SaveSettings(const QString& path) {
     try {
         // Written beside the file and renamed over it: a failed save keeps the earlier file whole.
         WorkflowFile::Save(file, *flow, m_setup.Target);
-    } catch (const std::filesystem::filesystem_error& error) {
-        SetStatus(QStringLiteral("Could not save: ") + Sentence(error, "could not be written"), true);
+    } catch (const std::system_error& error) {
+        SetStatus(QString::fromStdString(
+                      SaveFailure::Sentence("the workflow settings", file.filename().string(), file, error)),
+                  true);
         return;
     }
     SetStatus(QStringLiteral("Saved the settings of %1 to %2.").arg(QString::fromStdString(flow->Title), FileNameOf(file)),

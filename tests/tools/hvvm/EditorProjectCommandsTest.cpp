@@ -104,7 +104,9 @@ TEST_F(EditorProjectCommands, DamagedProjectsAreRefusedWithTheirReason) {
     fs::create_directories(folder);
     WriteBytes(folder / "project.json", R"({"format": "veldrin-project"})");
     Hvvm({"editor", "open-project", folder.string()}, 1);
-    EXPECT_EQ(m_errors, "Could not open the project: The project has no picture.fits.\n");
+    // The reason and what to do about it.
+    EXPECT_EQ(m_errors, "Could not open the project: The project has no picture.fits. Its files are left as they are: "
+                        "open it again once they are whole, or remove the project in Projects.\n");
     Hvvm({"editor", "open-project", (Root() / "None").string()}, 1);
     EXPECT_EQ(m_errors.rfind("Could not open the project: Could not find the file", 0), 0u) << m_errors;
 }

@@ -220,7 +220,8 @@ TEST_F(WorkflowSettingsFileTest, AFailedSaveKeepsTheEarlierFile) {
     std::filesystem::create_directories(file.string() + ".part");
     m_model->SaveSettings(Q(file));
     EXPECT_TRUE(m_model->StatusIsError());
-    EXPECT_TRUE(m_model->Status().startsWith(QStringLiteral("Could not save: "))) << m_model->Status().toStdString();
+    EXPECT_EQ(m_model->Status().toStdString(), "Could not save the workflow settings kept.vdflow: something of that "
+                                                "name is in the way. Choose another name or folder.");
     EXPECT_EQ(Read(file), "earlier");
     Load(Q(File("missing.vdflow")));
     EXPECT_TRUE(m_model->Status().startsWith(QStringLiteral("Could not load: "))) << m_model->Status().toStdString();
