@@ -208,6 +208,15 @@ void EditorViewModel::TakeSavedProject(const fs::path& folder, const QString& na
     SetStatus(QStringLiteral("Saved the project %1.").arg(name), false);
 }
 
+std::optional<FitsWriter::Cards> EditorViewModel::LayerWcs() const {
+    const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
+    if (m_source.Plate && m_source.Plate->HasWcs() && m_source.Plate->SensorWidth == picture->Width() &&
+        m_source.Plate->SensorHeight == picture->Height()) {
+        return m_source.Plate->ToFitsWcsCards(1);
+    }
+    return std::nullopt;
+}
+
 bool EditorViewModel::SaveProjectAsync(const QString& name) {
     if (m_busy || m_currentStroke) {
         return false;
@@ -220,11 +229,7 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
     ProjectData data = ProjectSnapshot(m_projectName.toStdString());
     const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
     const std::shared_ptr<EditLayer> stars = m_pipeline->Stars();
-    std::optional<FitsWriter::Cards> wcs;
-    if (m_source.Plate && m_source.Plate->HasWcs() && m_source.Plate->SensorWidth == picture->Width() &&
-        m_source.Plate->SensorHeight == picture->Height()) {
-        wcs = m_source.Plate->ToFitsWcsCards(1);
-    }
+    const std::optional<FitsWriter::Cards> wcs = LayerWcs();
     const std::uint64_t step = m_steps[m_stepIndex].Serial;
     m_savingProject = true;
     m_projectSaveSucceeded = false;
