@@ -192,7 +192,7 @@ TEST(OrbiskAuth, AServerThatIsGoneFailsTheExchangeAndTheCheck) {
     KeyFileStore keys(dir.Path());
     CredentialStore credentials(dir.Path(), keys);
     SyncLog log(dir.Path() / "signin.log");
-    OrbiskAuth auth(http, credentials, log, [](const std::string&) {}, [] { return std::chrono::system_clock::now(); },
+    OrbiskAuth auth(http, credentials, log, [](const std::string&) { return true; }, [] { return std::chrono::system_clock::now(); },
                     {.BaseUrl = gone});
     const AuthResult exchange = auth.Exchange("ott", "verifier");
     EXPECT_FALSE(exchange.Ok);
@@ -334,7 +334,7 @@ TEST(OrbiskAuth, TheBrowserComesBackThroughTheLoopbackListener) {
 TEST(OrbiskAuth, TheListenerRefusesAnotherUsersCallback) {
     AuthRig rig;
     bool otherUser = true;
-    OrbiskAuth auth(rig.Http, rig.Credentials, rig.Log, [](const std::string&) {},
+    OrbiskAuth auth(rig.Http, rig.Credentials, rig.Log, [](const std::string&) { return true; },
                     [] { return std::chrono::system_clock::now(); },
                     {.BaseUrl = rig.Service.BaseUrl(), .InstallId = "i", .DeviceName = "d"},
                     [&](const sockaddr_in&, const sockaddr_in&) -> std::optional<uid_t> {
