@@ -45,7 +45,10 @@ struct AuthRig {
     OrbiskAuth Auth{Http,
                     Credentials,
                     Log,
-                    [this](const std::string& address) { Opened.push_back(address); },
+                    [this](const std::string& address) {
+                        Opened.push_back(address);
+                        return true;
+                    },
                     [this] { return Now; },
                     {.BaseUrl = Service.BaseUrl() + "/",
                      .InstallId = "0123456789abcdef0123456789abcdef",
