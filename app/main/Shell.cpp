@@ -8,7 +8,10 @@
 #include "stores/ScanCache.h"
 #include "stores/SyncPaths.h"
 #include "viewmodels/QtServices.h"
+#include "viewmodels/edit/EditPanel.h"
+#include "viewmodels/editor/EditorRecovery.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/projects/ProjectListings.h"
@@ -30,6 +33,8 @@
 #include "workflow/PlateSolving.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
@@ -88,13 +93,18 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         .Culture = viewModel.Culture(),
         .Tools = ProgramToolsOf(viewModel.Saver().Settings(), ProgramSearchRoots::FromEnvironment()),
         .Solver = std::make_shared<PictureSolving>(*m_solving),
-        .CatalogueCache = SyncPaths::LocalDirectory().parent_path()};
+        .CatalogueCache = SyncPaths::LocalDirectory().parent_path(),
+        .RecoveryFolder = EditorRecovery::DefaultFolder("editor")};
+    // The workflow window's editor keeps its own, so that both may hold unsaved work at once.
+    EditorServices workflowEditorServices = editorServices;
+    workflowEditorServices.RecoveryFolder = EditorRecovery::DefaultFolder("workflow-editor");
     m_editor = std::make_unique<EditorOpener>(
         *m_engine, editorServices,
         [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); },
         [&viewModel](const QString& text) { viewModel.StatusBar()->Withdraw(text); });
     connect(m_viewModel.get(), &MainViewModel::EditorRequested, m_editor.get(), &EditorOpener::Request);
+    OfferRecovery({*editorServices.RecoveryFolder, *workflowEditorServices.RecoveryFolder});
     connect(m_viewModel->Edit(), &EditPanel::EditAsked, m_editor.get(),
             [this] { m_editor->OnEditClicked(*m_viewModel->Edit()); });
     // The editor closes before the main window's closing shuts the view model down.
@@ -180,7 +190,7 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
                 m_combine->Open(std::move(files));
             });
     m_workflow = std::make_unique<WorkflowOpener>(
-        *m_engine, m_services->Services(), editorServices,
+        *m_engine, m_services->Services(), workflowEditorServices,
         [&viewModel](const QString& text, bool isError) { viewModel.StatusBar()->SetStatus(text, isError); },
         [&viewModel] { return viewModel.Layout()->UiScale(); });
     m_mastersDialog =
@@ -277,6 +287,49 @@ Shell::~Shell() {
 }
 
 // A mosaic project's kept panels in the Mosaic Stitcher, which does not stitch them until asked.
+void Shell::OfferRecovery(std::vector<std::filesystem::path> folders) {
+    QPointer<Shell> self(this);
+    UiDispatcher& dispatcher = m_services->Services().Dispatcher;
+    // The folders are read on the pool; the question is asked on the UI thread.
+    m_services->Services().Pool.RunShort([self, folders = std::move(folders), &dispatcher] {
+        for (const std::filesystem::path& folder : folders) {
+            if (const std::optional<EditorRecovery::Left> left = EditorRecovery::Find(folder)) {
+                dispatcher.Post([self, folder, left = *left] {
+                    if (self) {
+                        self->AskAboutRecovery(folder, left);
+                    }
+                });
+                return;
+            }
+        }
+    });
+}
+
+void Shell::AskAboutRecovery(const std::filesystem::path& folder, const EditorRecovery::Left& left) {
+    PromptsPanel* prompts = m_viewModel->Prompts();
+    if (prompts == nullptr) {
+        return;
+    }
+    const QString title = left.Title.empty() ? QStringLiteral("a picture") : QString::fromStdString(left.Title);
+    const QString saved =
+        left.Saved ? QStringLiteral(", kept at ") +
+                         QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(*left.Saved))
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                   : QString();
+    prompts->RequestConfirm(
+        QStringLiteral("Restore the unsaved picture?"),
+        QStringLiteral("The program stopped while the editor held work that was not saved: %1, %2 step%3%4. "
+                       "Restore opens the picture with its history in the editor; Discard removes it.")
+            .arg(title, QString::number(left.Steps), left.Steps == 1 ? QString() : QStringLiteral("s"), saved),
+        [this, folder] {
+            m_editor->Request([folder, temporary = EditPanel::DefaultTemporaryDirectory()] {
+                return EditorRecovery::Restore(folder, temporary);
+            });
+        },
+        QStringLiteral("Restore"), false, QStringLiteral("Discard"),
+        [this, folder] { m_services->Services().Pool.RunShort([folder] { EditorRecovery::Discard(folder); }); });
+}
+
 void Shell::StitchAgain(const QStringList& panels) {
     std::vector<std::string> files;
     for (const QString& panel : panels) {

@@ -2,11 +2,13 @@
 
 #include "viewmodels/MainViewModel.h"
 
+#include "viewmodels/editor/EditorRecovery.h"
 #include "viewmodels/handoffs/ChosenMasters.h"
 
 #include <QObject>
 
 #include <map>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +62,10 @@ public:
 
 private:
     void StitchAgain(const QStringList& panels);
+    // Offers the unsaved work the first of these editors' recovery folders holds (a crash or a kill stopped the
+    // program last time): "Restore" opens it in the editor, "Discard" removes it.
+    void OfferRecovery(std::vector<std::filesystem::path> folders);
+    void AskAboutRecovery(const std::filesystem::path& folder, const EditorRecovery::Left& left);
     // Opens the workflow window of a target (none: the selected frame's target), the other targets processed with
     // it; when the target has stored workflow stacks, asks first whether to start from them or stack again.
     void OpenWorkflows(const QString& target, const QStringList& targets);

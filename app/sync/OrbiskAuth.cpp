@@ -28,6 +28,9 @@ constexpr auto AttemptLife = std::chrono::minutes(5);
 constexpr std::size_t MostAttempts = 5;
 constexpr std::size_t StateBytes = 32;
 constexpr std::string_view Started = "Signing in - finish in the browser. This window completes it automatically.";
+constexpr std::string_view NoBrowser =
+    "No browser could be started on this desktop. Open the address below in a browser yourself, or sign in with an "
+    "API token below.";
 
 std::string Trim(std::string_view text, std::string_view characters) {
     const std::size_t first = text.find_first_not_of(characters);
@@ -174,7 +177,11 @@ LoginAttempt OrbiskAuth::StartBrowserLogin() {
         listener->SetSignInPage(page);
         opened = listener->StartAddress();
     }
-    m_openBrowser(opened);
+    if (!m_openBrowser(opened)) {
+        m_log.Write("no browser could be started; the address is shown to open by hand");
+        // The listener still waits: the address opened by hand comes back to it.
+        return {.Ok = false, .Message = std::string(NoBrowser), .Url = opened, .PageUrl = page, .Listener = listener};
+    }
     return {.Ok = true, .Message = std::string(Started), .Url = opened, .PageUrl = page, .Listener = listener};
 }
 

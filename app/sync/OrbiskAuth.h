@@ -54,7 +54,8 @@ struct LoginAttempt {
 class OrbiskAuth {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
-    using OpenBrowser = std::function<void(const std::string& address)>;
+    // Opens the address in the user's browser; false when no browser could be started.
+    using OpenBrowser = std::function<bool(const std::string& address)>;
 
     struct Setup {
         std::string BaseUrl;

@@ -2,6 +2,7 @@
 
 #include "common/OperationErrors.h"
 #include "common/PartFile.h"
+#include "common/StreamFailure.h"
 #include "install/Sha256Digest.h"
 #include "stores/projects/ProjectStore.h"
 
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -40,15 +43,16 @@ std::string DigestOf(const fs::path& path) {
 
 // A copy in chunks, so that a cancel during a large stack stops within one chunk.
 void CopyFile(const fs::path& source, const fs::path& target, const std::stop_token& stop) {
+    errno = 0;
     std::ifstream in(source, std::ios::binary);
     if (!in) {
-        throw std::system_error(std::make_error_code(std::errc::io_error), "Could not read " + source.string());
+        throw fs::filesystem_error("Could not read", source, StreamFailureReason());
     }
     WriteThroughPart(target, [&](const fs::path& part) {
+        errno = 0;
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         if (!out) {
-            throw std::system_error(std::make_error_code(std::errc::permission_denied),
-                                    "Could not write " + part.string());
+            throw fs::filesystem_error("Could not write", part, StreamFailureReason());
         }
         std::vector<char> buffer(ChunkBytes);
         while (in) {
@@ -58,9 +62,13 @@ void CopyFile(const fs::path& source, const fs::path& target, const std::stop_to
             in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             out.write(buffer.data(), in.gcount());
         }
+        if (in.bad()) {
+            throw fs::filesystem_error("Could not read", source, StreamFailureReason());
+        }
+        // A full disk shows here, as the reason the last write or the flush failed.
         out.flush();
-        if (in.bad() || !out) {
-            throw std::system_error(std::make_error_code(std::errc::io_error), "Could not copy " + source.string());
+        if (!out) {
+            throw fs::filesystem_error("Could not write", part, StreamFailureReason());
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Commands.h"
+#include "StopOnSignals.h"
 
 #include "pictures/FitsImage.h"
 
@@ -12,8 +13,6 @@
 
 namespace halvorn::hvtool {
 
-// What a shell reports for a program ended by SIGINT; a cancelled run ends with it too.
-inline constexpr int CancelledExitCode = 130;
 
 // A picture for the processes: its planes (one, or red, green and blue) as the reader gave them.
 struct ProcessPicture {

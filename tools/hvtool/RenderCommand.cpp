@@ -198,11 +198,17 @@ int RunRender(Arguments args) {
     // Before any worker thread exists, so that every worker inherits the blocked signals.
     const StopOnSignals signals;
     Json result;
-    if (options.Threads > 0) {
-        tbb::task_arena arena(options.Threads);
-        arena.execute([&] { result = Render(options, signals.Token()); });
-    } else {
-        result = Render(options, signals.Token());
+    try {
+        if (options.Threads > 0) {
+            tbb::task_arena arena(options.Threads);
+            arena.execute([&] { result = Render(options, signals.Token()); });
+        } else {
+            result = Render(options, signals.Token());
+        }
+    } catch (const RenderCancelled& cancelled) {
+        // A stop ends the render as every command's stop ends: nothing written, code 130.
+        fmt::print(stderr, "{}\n", cancelled.what());
+        return CancelledExitCode;
     }
     fmt::print("{}\n", result.dump(2));
     return 0;

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "FitsOutput.h"
 #include "PngFile.h"
+#include "StopOnSignals.h"
 #include "UserMessage.h"
 
 #include "common/InvariantNumber.h"
@@ -18,13 +19,9 @@
 #include <tbb/global_control.h>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <fstream>
 #include <optional>
-#include <pthread.h>
 #include <stdexcept>
-#include <thread>
 
 namespace halvorn::hvtool {
 
@@ -37,7 +34,6 @@ constexpr std::string_view Usage =
     "[--dark-flat F] [--exposure S] [--reference N] [--no-reject] [--no-weights] [--no-normalize] [--bilinear] "
     "[--kappa LOW HIGH] [--min-matches N] [--buildup DIR] [--crop-centre X Y] [--threads N] [--gpu|--cpu] "
     "[--auto-reference] [--slab-rows N] [--slab-device-budget BYTES] [--slab-host-limit BYTES]";
-constexpr int CancelledExitCode = 130;
 constexpr int BuildUpLevel = 1;
 
 struct StackRequest {
@@ -132,54 +128,20 @@ StackRequest ParseStack(Arguments args) {
     return request;
 }
 
-// Turns SIGINT and SIGTERM into a stop request: the signals are blocked in every thread (threads started later
-// inherit the mask) and taken by one watcher thread, which may then do what a signal handler may not.
-class StopOnSignals {
-public:
-    StopOnSignals() {
-        sigemptyset(&m_signals);
-        sigaddset(&m_signals, SIGINT);
-        sigaddset(&m_signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
-        m_watcher = std::jthread([this](std::stop_token done) {
-            const timespec pause{.tv_sec = 0, .tv_nsec = 100'000'000};
-            while (!done.stop_requested()) {
-                if (sigtimedwait(&m_signals, nullptr, &pause) > 0) {
-                    m_source.request_stop();
-                    return;
-                }
-            }
-        });
-    }
-    ~StopOnSignals() {
-        m_watcher.request_stop();
-        m_watcher.join();
-        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-    std::stop_token Token() const { return m_source.get_token(); }
-
-private:
-    sigset_t m_signals{};
-    sigset_t m_previous{};
-    std::stop_source m_source;
-    std::jthread m_watcher;
-};
-
 // Writes each build-up step's preview and crop as PNG files and keeps the steps' numbers for "steps.json". The
 // build-up is a view of the stack, not the stack: a folder that cannot take a file (a full disk) stops the build-up
 // with a note, and the stack goes on (a step's failure is the stack's to note, the folder's and the listing's are
 // noted here).
 class BuildUpFiles {
 public:
-    explicit BuildUpFiles(std::filesystem::path folder) : m_folder(std::move(folder)) {
+    BuildUpFiles(std::filesystem::path folder, std::stop_token stop)
+        : m_folder(std::move(folder)), m_stop(std::move(stop)) {
         Guarded([&] { std::filesystem::create_directories(m_folder); });
     }
 
     void Step(const BuildUpStep& step) {
-        if (!m_stopped) {
+        // A stop of the stack writes no more steps: each picture takes a while to write.
+        if (!m_stopped && !m_stop.stop_requested()) {
             WriteStep(step);
         }
     }
@@ -216,6 +178,9 @@ private:
                  PreviewImage{.Pixels = BuildUpStretch::RenderPreview(step, BuildUpLevel),
                               .Width = step.Width,
                               .Height = step.Height});
+        if (m_stop.stop_requested()) {
+            return;
+        }
         WritePng(m_folder / fmt::format("step-{:03d}-crop.png", index),
                  PreviewImage{.Pixels = BuildUpStretch::RenderCrop(step, BuildUpLevel),
                               .Width = step.CropWidth,
@@ -248,6 +213,7 @@ private:
     }
 
     std::filesystem::path m_folder;
+    std::stop_token m_stop;
     Json m_steps = Json::array();
     Json m_rejections = Json::array();
     std::optional<std::string> m_stopped;
@@ -262,9 +228,11 @@ int RunStack(Arguments args) {
     if (request.Threads) {
         threads.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(*request.Threads));
     }
+    // Before any worker thread exists, so that every worker inherits the blocked signals.
+    const StopOnSignals signals;
     std::optional<BuildUpFiles> buildUp;
     if (request.BuildUp) {
-        buildUp.emplace(*request.BuildUp);
+        buildUp.emplace(*request.BuildUp, signals.Token());
     }
     const auto progress = [](const StackProgress& report) {
         // The counter names the frame being worked on; the graphics card's closing report, all of them done,
@@ -275,7 +243,6 @@ int RunStack(Arguments args) {
         fmt::print(stderr, "{} {}/{}{}\n", report.PhaseText(), report.Done + 1, report.Total,
                    report.Skipped > 0 ? fmt::format(" ({} skipped)", report.Skipped) : "");
     };
-    const StopOnSignals signals;
     GpuHandOff gpu;
     request.Night.Gpu = &gpu;
     try {

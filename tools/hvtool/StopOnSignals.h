@@ -7,6 +7,9 @@
 
 namespace halvorn::hvtool {
 
+// What a shell reports for a program ended by SIGINT; a command a stop ended returns it too.
+inline constexpr int CancelledExitCode = 130;
+
 // Turns SIGINT and SIGTERM into a stop request for as long as it lives: the signals are blocked in every thread
 // and taken by a watcher thread, so that the work under way cleans up after itself and ends normally.
 class StopOnSignals {

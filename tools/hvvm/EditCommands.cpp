@@ -6,6 +6,7 @@
 #include "viewmodels/LocaleCulture.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/edit/EditPanel.h"
+#include "viewmodels/editor/EditorRecovery.h"
 #include "viewmodels/editor/EditorSnapshot.h"
 
 #include <QLocale>
@@ -63,7 +64,8 @@ void StartEditor(Session& session, std::function<app::EditorSource()> makeSource
                             .Culture = app::LocaleCulture(QLocale::system()),
                             .Tools =
                                 app::ProgramToolsOf(editor->Saver.Settings(), ProgramSearchRoots::FromEnvironment()),
-                            .CatalogueCache = app::SyncPaths::LocalDirectory().parent_path()},
+                            .CatalogueCache = app::SyncPaths::LocalDirectory().parent_path(),
+                            .RecoveryFolder = app::EditorRecovery::DefaultFolder("editor")},
         [editor, &vm = session.ViewModel](std::unique_ptr<app::EditorViewModel> model) {
             vm.StatusBar()->SetStatus(QStringLiteral("Editing ") + model->Title() + QStringLiteral("."), false);
             editor->Editor = std::move(model);

@@ -44,6 +44,8 @@ Json Watched(Session& session, app::EditorViewModel& editor, std::optional<doubl
 Json OpenProject(Session& session, const Arguments& args);
 Json SaveProject(Session& session, const Arguments& args);
 Json Closing(Session& session, const Arguments& args);
+// recovery [restore|discard]: the recovery project the editor kept of unsaved work.
+Json Recovery(Session& session, const Arguments& args);
 // The save-project dialog's texts, its name and the folder it names.
 Json DialogJson(const app::SaveProjectDialogModel& dialog);
 

@@ -59,7 +59,8 @@ constexpr std::string_view Usage =
     "remove-gradient [--cancel-at F] | calibrate-colours [--cancel-at F] | stars-from INDEX|--file PATH [--cancel-at F] "
     "| pick-background X Y | stamp-source X Y | stamp \"x,y;x,y;...\" [--interval MS] | stamp-heal true|false | "
     "resize-stamp bigger|smaller | logo PATH | frame [--png OUT] | annotations [--png OUT] | wait SECONDS | "
-    "open-project FOLDER | save-project [NAME] [--cancel-at F] | closing [--owner|--quit] | close";
+    "open-project FOLDER | save-project [NAME] [--cancel-at F] | closing [--owner|--quit] | recovery "
+    "[restore|discard] | close";
 
 // A copy is held on the clipboard at most this long.
 constexpr int MostHoldSeconds = 3600;
@@ -850,6 +851,9 @@ Json RunEditor(Session& session, const Arguments& args) {
     }
     if (what == "closing") {
         return Closing(session, rest);
+    }
+    if (what == "recovery") {
+        return Recovery(session, rest);
     }
     if (what == "close") {
         return Close(session, rest);

@@ -4,6 +4,7 @@
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/edit/EditPanel.h"
+#include "viewmodels/editor/EditorRecovery.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/editor/ProjectOpener.h"
 #include "viewmodels/projects/SaveProjectDialogModel.h"
@@ -28,6 +29,38 @@ Json DialogJson(const app::SaveProjectDialogModel& dialog) {
                 {"SaveEnabled", dialog.SaveEnabled()},
                 {"Name", dialog.Name().toStdString()},
                 {"Where", dialog.Where().toStdString()}};
+}
+
+// recovery [restore|discard]: what the editor's recovery folder holds, as the next start offers it; restore opens it
+// in the editor (its state follows), discard removes it.
+Json Recovery(Session& session, const Arguments& args) {
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "restore" && args[0] != "discard")) {
+        RefuseUsage();
+    }
+    const std::filesystem::path folder = app::EditorRecovery::DefaultFolder("editor");
+    const std::optional<app::EditorRecovery::Left> left = app::EditorRecovery::Find(folder);
+    if (args.empty() || !left) {
+        Json offer{{"Offered", left.has_value()}};
+        if (left) {
+            offer["Title"] = left->Title;
+            offer["Steps"] = left->Steps;
+        }
+        return offer;
+    }
+    if (args[0] == "discard") {
+        app::EditorRecovery::Discard(folder);
+        return Json{{"Offered", false}};
+    }
+    if (EditorOpen(session)) {
+        throw std::runtime_error("The editor is open: close it to open another picture.");
+    }
+    const std::string temporary = session.ViewModel.Edit()->TemporaryDirectory().toStdString();
+    StartEditor(session, [folder, temporary] { return app::EditorRecovery::Restore(folder, temporary); });
+    session.WaitUntil([&] { return !session.Editor->Opening; }, IdleLimit);
+    if (session.Editor->Failure) {
+        throw std::runtime_error("Could not restore the unsaved picture: " + *session.Editor->Failure);
+    }
+    return State(session);
 }
 
 // open-project FOLDER: the project read by the opener on the pool, as the main window opens it.

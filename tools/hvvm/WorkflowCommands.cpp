@@ -609,6 +609,8 @@ Json RunWorkflow(Session& session, const Arguments& args) {
     }
     if (name == "load" && args.size() == 2) {
         model.LoadSettings(QString::fromStdString(args[1]));
+        // The file is read on the pool; its answer comes back through the event loop.
+        session.WaitUntil([&] { return !model.LoadingSettings(); }, std::chrono::seconds(60));
         return StateJson(model);
     }
     if (name == "fine-tune" && args.size() == 1) return FineTuneCommand(session, model);

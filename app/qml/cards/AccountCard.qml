@@ -52,6 +52,8 @@ ModalCard {
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignVCenter
                             text: account.publish.AccountStatus
+                            // Pulses while the browser sign-in waits: something is under way.
+                            working: account.publish.IsSigningIn
                             wrapMode: Text.Wrap
                         }
                         VButton {
@@ -63,6 +65,13 @@ ModalCard {
                             visible: account.publish.CanSignIn
                             enabled: account.publish.SignInCommand.CanRun
                             onClicked: account.publish.SignInCommand.Run()
+                        }
+                        VButton {
+                            objectName: "CancelSignInButton"
+                            Layout.leftMargin: 8
+                            text: "Cancel"
+                            visible: account.publish.IsSigningIn
+                            onClicked: account.publish.CancelSignIn()
                         }
                         VButton {
                             objectName: "SignOutButton"

@@ -1,5 +1,6 @@
 #include "viewmodels/annotate/AnnotateViewModel.h"
 
+#include "common/SaveFailure.h"
 #include "decoders/ClipboardPictures.h"
 #include "decorations/ObjectInsets.h"
 #include "decorations/PictureFrame.h"
@@ -354,15 +355,21 @@ void AnnotateViewModel::SaveAsync(const QString& path) {
     m_runner.Start<bool>(
         [full = m_full, notes = NotesNow(), insets = InsetsNow(), target = fs::path(path.toStdString())](
             std::stop_token) {
-            PictureFile::Save(AnnotatedPicture::ToStretched(AnnotatedPicture::Compose(*full, notes, insets)), target);
+            const StretchedImage picture =
+                AnnotatedPicture::ToStretched(AnnotatedPicture::Compose(*full, notes, insets));
+            try {
+                PictureFile::Save(picture, target);
+            } catch (const std::exception& error) {
+                throw SaveFailure("the picture", target, error);
+            }
             return true;
         },
         [this, name](Outcome<bool> outcome) {
             if (outcome.HasValue()) {
                 SetNote(QStringLiteral("Saved ") + name + QStringLiteral("."), false);
             } else {
-                SetNote(QStringLiteral("Could not save ") + name + QStringLiteral(": ") +
-                            (outcome.IsFailed() ? Q(outcome.Error()) : QStringLiteral("Cancelled.")),
+                SetNote(outcome.IsFailed() ? Q(outcome.Error())
+                                           : QStringLiteral("Could not save ") + name + QStringLiteral(": Cancelled."),
                         true);
             }
             SetBusy(false, false);

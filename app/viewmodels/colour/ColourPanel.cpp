@@ -9,6 +9,7 @@
 #include "stores/StackStore.h"
 #include "measure/FrameResult.h"
 #include "colour/ColourStretch.h"
+#include "common/SaveFailure.h"
 #include "export/PictureFile.h"
 #include "viewmodels/ScreenPictures.h"
 #include "workflow/ColourOptions.h"
@@ -315,10 +316,14 @@ void ColourPanel::SaveColour(const QString& path) {
     ++m_saving;
     m_needs.Run.Runner.Start<bool>(
         [picture = m_shown, target](std::stop_token) {
-            if (PictureFile::FormatOf(target)) {
-                PictureFile::Save(picture->Image, target);
-            } else {
-                ColourPictureFile::WriteFits(*picture, target, std::nullopt);
+            try {
+                if (PictureFile::FormatOf(target)) {
+                    PictureFile::Save(picture->Image, target);
+                } else {
+                    ColourPictureFile::WriteFits(*picture, target, std::nullopt);
+                }
+            } catch (const std::exception& error) {
+                throw SaveFailure("the color picture", target, error);
             }
             return true;
         },
@@ -327,8 +332,7 @@ void ColourPanel::SaveColour(const QString& path) {
             if (outcome.HasValue()) {
                 m_needs.Run.Status(QStringLiteral("Color picture saved as ") + name + QStringLiteral("."), false);
             } else if (outcome.IsFailed()) {
-                m_needs.Run.Status(QStringLiteral("Could not save the color picture: ") + FromStd(outcome.Error()),
-                                   true);
+                m_needs.Run.Status(FromStd(outcome.Error()), true);
             }
         });
 }

@@ -39,10 +39,13 @@ QString Q(const std::string& text) {
 } // namespace
 
 void EditorViewModel::AppendOpeningStep() {
-    const QString opened = m_source.Project ? QStringLiteral("Opened the project \u00b7 ") : QStringLiteral("Opened \u00b7 ");
+    const QString opened = m_source.Recovered  ? QStringLiteral("Restored unsaved work \u00b7 ")
+                           : m_source.Project ? QStringLiteral("Opened the project \u00b7 ")
+                                              : QStringLiteral("Opened \u00b7 ");
     m_steps.push_back(Capture(opened + Title(), std::nullopt));
     m_stepIndex = m_openingIndex = static_cast<int>(m_steps.size()) - 1;
-    m_savedStep = m_steps.back().Serial;
+    // Restored work was never saved: no step of it is the saved one.
+    m_savedStep = m_source.Recovered ? 0 : m_steps.back().Serial;
     RefreshHistory();
 }
 

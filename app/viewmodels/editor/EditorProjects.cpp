@@ -2,6 +2,7 @@
 
 #include "common/OperationErrors.h"
 #include "common/PartFile.h"
+#include "common/SaveFailure.h"
 #include "export/PictureFile.h"
 #include "pictures/FitsWriter.h"
 #include "stores/projects/ProjectInputs.h"
@@ -207,6 +208,15 @@ void EditorViewModel::TakeSavedProject(const fs::path& folder, const QString& na
     SetStatus(QStringLiteral("Saved the project %1.").arg(name), false);
 }
 
+std::optional<FitsWriter::Cards> EditorViewModel::LayerWcs() const {
+    const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
+    if (m_source.Plate && m_source.Plate->HasWcs() && m_source.Plate->SensorWidth == picture->Width() &&
+        m_source.Plate->SensorHeight == picture->Height()) {
+        return m_source.Plate->ToFitsWcsCards(1);
+    }
+    return std::nullopt;
+}
+
 bool EditorViewModel::SaveProjectAsync(const QString& name) {
     if (m_busy || m_currentStroke) {
         return false;
@@ -219,11 +229,7 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
     ProjectData data = ProjectSnapshot(m_projectName.toStdString());
     const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
     const std::shared_ptr<EditLayer> stars = m_pipeline->Stars();
-    std::optional<FitsWriter::Cards> wcs;
-    if (m_source.Plate && m_source.Plate->HasWcs() && m_source.Plate->SensorWidth == picture->Width() &&
-        m_source.Plate->SensorHeight == picture->Height()) {
-        wcs = m_source.Plate->ToFitsWcsCards(1);
-    }
+    const std::optional<FitsWriter::Cards> wcs = LayerWcs();
     const std::uint64_t step = m_steps[m_stepIndex].Serial;
     m_savingProject = true;
     m_projectSaveSucceeded = false;
@@ -231,58 +237,64 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
              [this, store, existing, folder = m_projectFolder, wanted = wanted.toStdString(), data = std::move(data),
               inputs = m_source.Inputs, picture, stars, wcs, step, pipeline = m_pipeline](
                  const ProgressReporter&, const MessageReporter& message, std::stop_token stop) mutable -> UiStep {
-                 // A new project is written into a hidden folder that takes its name only once complete; a later
-                 // save of a project first clears what a stopped one left.
-                 std::unique_ptr<ProjectPartFolder> part;
-                 if (existing) {
-                     ProjectStore::RemovePartFiles(*folder);
-                 } else {
-                     part = std::make_unique<ProjectPartFolder>(store);
-                 }
-                 const fs::path writing = existing ? fs::path(*folder) : part->Path();
+                 const std::string name = existing ? data.Name : wanted;
                  try {
-                     data.Inputs = ProjectInputs::Copy(writing, inputs, message, stop);
-                 } catch (const Cancelled&) {
-                     throw OperationCancelled();
-                 }
-                 StopIfAsked(stop);
-                 message("Writing the layers\u2026");
-                 const fs::path pictureFile = writing / data.PictureFile();
-                 const fs::path starsFile = writing / "stars.fits";
-                 const fs::path previewFile = writing / "preview.jpg";
-                 {
-                     // Parts not committed are removed when these go, however the save ends.
-                     PartFile picturePart(pictureFile);
-                     PartFile starsPart(starsFile);
-                     WriteLayerPart(picturePart, *picture, wcs ? &*wcs : nullptr);
-                     if (stars) {
-                         WriteLayerPart(starsPart, *stars, nullptr);
+                     // A new project is written into a hidden folder that takes its name only once complete; a later
+                     // save of a project first clears what a stopped one left.
+                     std::unique_ptr<ProjectPartFolder> part;
+                     if (existing) {
+                         ProjectStore::RemovePartFiles(*folder);
+                     } else {
+                         part = std::make_unique<ProjectPartFolder>(store);
                      }
-                     message("Writing the preview\u2026");
-                     const StretchedImage preview = OpaquePicture(pipeline->RenderPreview());
+                     const fs::path writing = existing ? fs::path(*folder) : part->Path();
+                     try {
+                         data.Inputs = ProjectInputs::Copy(writing, inputs, message, stop);
+                     } catch (const Cancelled&) {
+                         throw OperationCancelled();
+                     }
                      StopIfAsked(stop);
-                     // From the first commit on the save runs to its end: the layers, the preview, the description
-                     // and only then the files that no longer belong, so the project opens whenever it stops.
-                     picturePart.Commit();
-                     if (stars) {
-                         starsPart.Commit();
+                     message("Writing the layers\u2026");
+                     const fs::path pictureFile = writing / data.PictureFile();
+                     const fs::path starsFile = writing / "stars.fits";
+                     const fs::path previewFile = writing / "preview.jpg";
+                     {
+                         // Parts not committed are removed when these go, however the save ends.
+                         PartFile picturePart(pictureFile);
+                         PartFile starsPart(starsFile);
+                         WriteLayerPart(picturePart, *picture, wcs ? &*wcs : nullptr);
+                         if (stars) {
+                             WriteLayerPart(starsPart, *stars, nullptr);
+                         }
+                         message("Writing the preview\u2026");
+                         const StretchedImage preview = OpaquePicture(pipeline->RenderPreview());
+                         StopIfAsked(stop);
+                         // From the first commit on the save runs to its end: the layers, the preview, the description
+                         // and only then the files that no longer belong, so the project opens whenever it stops.
+                         picturePart.Commit();
+                         if (stars) {
+                             starsPart.Commit();
+                         }
+                         PictureFile::Save(preview, previewFile, {.JpegQuality = StackImageWriter::PreviewQuality});
                      }
-                     PictureFile::Save(preview, previewFile, {.JpegQuality = StackImageWriter::PreviewQuality});
+                     if (!existing) {
+                         const fs::path target = part->Publish(wanted, data);
+                         data.Name = target.filename().string();
+                         return [this, target, name = data.Name, step] { TakeSavedProject(target, Q(name), step); };
+                     }
+                     ProjectStore::SaveJson(writing, data);
+                     // The layers this save did not write go.
+                     const std::vector<fs::path> stale =
+                         stars ? std::vector<fs::path>{writing / "picture.fits"}
+                               : std::vector<fs::path>{writing / "starless.fits", starsFile};
+                     for (const fs::path& file : stale) {
+                         RemoveIfThere(file);
+                     }
+                     return [this, target = writing, name = data.Name, step] { TakeSavedProject(target, Q(name), step); };
+                 } catch (const std::system_error& error) {
+                     // A full disk or a folder that may not be written to, said in the user's words.
+                     throw SaveFailure("the project", name, store.Root(), error);
                  }
-                 if (!existing) {
-                     const fs::path target = part->Publish(wanted, data);
-                     data.Name = target.filename().string();
-                     return [this, target, name = data.Name, step] { TakeSavedProject(target, Q(name), step); };
-                 }
-                 ProjectStore::SaveJson(writing, data);
-                 // The layers this save did not write go.
-                 const std::vector<fs::path> stale =
-                     stars ? std::vector<fs::path>{writing / "picture.fits"}
-                           : std::vector<fs::path>{writing / "starless.fits", starsFile};
-                 for (const fs::path& file : stale) {
-                     RemoveIfThere(file);
-                 }
-                 return [this, target = writing, name = data.Name, step] { TakeSavedProject(target, Q(name), step); };
              });
     if (!m_busy) {
         m_savingProject = false;

@@ -1,7 +1,11 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
+#include "common/FailureReason.h"
+#include "common/SaveFailure.h"
 #include "viewmodels/PropertyRule.h"
 
+#include <cstddef>
+#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -13,6 +17,9 @@ namespace {
 template <typename T> std::shared_ptr<T> Shared(T value) {
     return std::make_shared<T>(std::move(value));
 }
+
+// Room for a sentence that names a file by its path.
+constexpr std::size_t MostFailureCharacters = 1200;
 
 } // namespace
 
@@ -43,6 +50,12 @@ std::optional<EditorViewModel::RunFailure> EditorViewModel::FailureText(const QS
         return RunFailure{QStringLiteral("Cancelled."), false};
     } catch (const RenderCancelled&) {
         return RunFailure{QStringLiteral("Cancelled."), false};
+    } catch (const SaveFailure& failure) {
+        // A sentence of its own: what could not be saved, why and what to do.
+        return RunFailure{QString::fromUtf8(failure.what()), true};
+    } catch (const std::filesystem::filesystem_error& failure) {
+        // The file and the system's reason, not the library's wording.
+        return failed(FailureSentence(failure, MostFailureCharacters).c_str());
     } catch (const std::runtime_error& failure) {
         // The file system's errors, damaged or unsupported data, the writers' errors: sentences for the user.
         return failed(failure.what());

@@ -1,6 +1,7 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include "common/OperationErrors.h"
+#include "common/SaveFailure.h"
 #include "decoders/ClipboardPictures.h"
 #include "decorations/PictureFrame.h"
 #include "export/PictureFile.h"
@@ -44,7 +45,7 @@ void EditorViewModel::SavePictureAsync(const QString& path) {
         const StretchedImage picture = Framed(pipeline->RenderFull(progress, stop), look, stop);
         StopIfAsked(stop);
         try {
-            PictureFile::Save(picture, target, {.Stop = stop});
+            SaveExplained("the picture", target, [&] { PictureFile::Save(picture, target, {.Stop = stop}); });
         } catch (const Cancelled&) {
             throw OperationCancelled();
         }
@@ -83,11 +84,13 @@ void EditorViewModel::SaveLayersAsync(const QString& path) {
              [this, picture = m_pipeline->Layer(), stars = m_pipeline->Stars(),
               paths](const ProgressReporter&, const MessageReporter&, std::stop_token stop) -> UiStep {
                  const double scale = LayerFiles::ScaleOf(*picture, stars.get());
-                 LayerFiles::Write(paths.Picture, *picture, scale, paths.Tiff);
+                 SaveExplained("the picture", paths.Picture,
+                               [&] { LayerFiles::Write(paths.Picture, *picture, scale, paths.Tiff); });
                  std::string text = fmt::format("Saved the linear picture as {}.", paths.Picture.string());
                  if (stars) {
                      StopIfAsked(stop);
-                     LayerFiles::Write(paths.Stars, *stars, scale, paths.Tiff);
+                     SaveExplained("the stars", paths.Stars,
+                                   [&] { LayerFiles::Write(paths.Stars, *stars, scale, paths.Tiff); });
                      text = fmt::format("Saved the starless picture as {} and the stars as {}, in {}.",
                                         paths.Picture.filename().string(), paths.Stars.filename().string(),
                                         FolderOf(paths.Picture).string());
@@ -127,7 +130,7 @@ void EditorViewModel::SaveStacksAsync(const QString& folder) {
              [this, present = std::move(present), target = fs::path(folder.toStdString())](
                  const ProgressReporter& progress, const MessageReporter& message,
                  std::stop_token stop) -> UiStep {
-                 fs::create_directories(target);
+                 SaveExplained("the stacks", target, [&] { fs::create_directories(target); });
                  std::vector<std::string> names;
                  const std::size_t count = present.size();
                  for (std::size_t i = 0; i < count; ++i) {
@@ -136,7 +139,8 @@ void EditorViewModel::SaveStacksAsync(const QString& folder) {
                      fs::path copied = target / source.filename();
                      if (!StackCopies::AlreadyIn(source, target)) {
                          message(fmt::format("Copying {} ({} of {})\u2026", source.filename().string(), i + 1, count));
-                         copied = StackCopies::CopyInto(source, target);
+                         copied = SaveExplained("the stack", target / source.filename(),
+                                                [&] { return StackCopies::CopyInto(source, target); });
                      }
                      names.push_back(copied.filename().string());
                      progress(static_cast<double>(i + 1) / static_cast<double>(count));

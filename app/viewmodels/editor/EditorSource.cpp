@@ -17,12 +17,12 @@ std::string EditorSource::ToString() const {
     return fmt::format("EditorSource {{ Title = {}, Detail = {}, FileStem = {}, Picture = {}, StarsChoices = {}, "
                        "TemporaryDirectory = {}, InitialLook = {}, FitFullResolution = {}, Stars = {}, StarsLabel = "
                        "{}, InitialStarsLook = {}, Plate = {}, Inputs = {}, Kind = {}, ProjectFolder = {}, "
-                       "Project = {}, SkyNoiseReference = {}, SkyNoiseReferencePeak = {} }}",
+                       "Project = {}, Recovered = {}, SkyNoiseReference = {}, SkyNoiseReferencePeak = {} }}",
                        Title, Detail, FileStem, Picture.ToString(), StarsChoices.size(), TemporaryDirectory,
                        InitialLook ? "given" : "none", FitFullResolution, Stars ? Stars->ToString() : "none",
                        StarsLabel, InitialStarsLook ? "given" : "none", Plate ? Plate->ToString() : "none",
                        fmt::join(Inputs, ", "), Kind, ProjectFolder.value_or("none"),
-                       Project ? Project->ToString() : "none", SkyNoiseReference,
+                       Project ? Project->ToString() : "none", Recovered, SkyNoiseReference,
                        SkyNoiseReferencePeak);
 }
 

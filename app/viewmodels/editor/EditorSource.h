@@ -56,6 +56,7 @@ struct EditorSource {
     std::string Kind = "picture";                // "picture", "mosaic" or a project's stored kind
     std::optional<std::string> ProjectFolder{};  // the folder of the project it was opened from
     std::optional<ProjectData> Project{};        // that project's description
+    bool Recovered = false;                      // restored from a recovery project: its work is not saved
     double SkyNoiseReference = std::numeric_limits<double>::quiet_NaN();     // none: NaN
     double SkyNoiseReferencePeak = std::numeric_limits<double>::quiet_NaN(); // none: NaN
 

@@ -99,10 +99,15 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     AddPastSteps();
     AppendOpeningStep();
     RestoreProjectFrame();
+    StartRecovery();
     RequestRender();
 }
 
 EditorViewModel::~EditorViewModel() {
+    // A clean close: the recovery project goes with the editor.
+    if (m_recovery) {
+        m_recovery->Close();
+    }
     m_stop.request_stop();
     if (m_runCancellation) {
         m_runCancellation->request_stop();

@@ -18,6 +18,7 @@
 #include "viewmodels/editor/EditorFrame.h"
 #include "viewmodels/editor/EditorSkyNotes.h"
 #include "viewmodels/editor/EditorLookProperties.h"
+#include "viewmodels/editor/EditorRecovery.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/HistoryItem.h"
 #include "viewmodels/editor/OpenCardsByTab.h"
@@ -94,6 +95,8 @@ struct EditorServices {
     // Bytes of scratch files (in the temporary folder) the history keeps of the steps it lets go from memory, so
     // that they can still be undone to; 0 keeps none.
     std::int64_t HistorySpillBudget = HistorySpill::DefaultBudget;
+    // Where the editor keeps its recovery project while it holds unsaved work (EditorRecovery); none keeps none.
+    std::optional<std::filesystem::path> RecoveryFolder{};
 };
 
 // The layers and the render pipeline of a source, made off the UI thread before the model is built.
@@ -864,6 +867,8 @@ private:
     // A save's end on the UI thread: the model edits that project, saved at that step.
     void TakeSavedProject(const std::filesystem::path& folder, const QString& name, std::uint64_t step);
     ProjectData ProjectSnapshot(const std::string& name) const;
+    // The sky solution's header cards for the picture layer, when the solution is of the layer's size.
+    std::optional<FitsWriter::Cards> LayerWcs() const;
     // Lets go of the pixels of the steps besides the opening, the one on screen and the two newest distinct pairs,
     // spilling them to scratch files where it can; with keepUnspilled, only of those the scratch files hold.
     void ReleaseOldPictures(bool keepUnspilled = false);
@@ -954,6 +959,14 @@ private:
     OpenCardsByTab m_cards;
 
     std::unique_ptr<UiTimer> m_viewTimer;
+    // The recovery project while there is unsaved work: written at a calm moment after the last change, on the
+    // pool; none without a recovery folder.
+    void StartRecovery();
+    void ScheduleRecovery();
+    void WriteRecovery();
+    std::shared_ptr<EditorRecovery> m_recovery;
+    std::unique_ptr<UiTimer> m_recoveryTimer;
+    std::uint64_t m_recoverySerial = 0;
     QRectF m_viewRect;
     double m_viewZoom = 1;
     bool m_renderDirty = true;

@@ -1,12 +1,17 @@
 #include "viewmodels/editor/ProjectOpener.h"
 
+#include "common/FailureReason.h"
 #include "common/OperationErrors.h"
 #include "pictures/FitsReader.h"
 #include "sky/PlateSolution.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/editor/EditorFileSource.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <cstddef>
+#include <string_view>
 #include <limits>
 
 namespace halvorn::app {
@@ -22,9 +27,13 @@ LinearPicture Checked(LinearPicture picture) {
     return picture;
 }
 
-} // namespace
+// What the user can do about a project that does not open; the project's files are never touched by the attempt.
+constexpr std::string_view WhatToDo =
+    "Its files are left as they are: open it again once they are whole, or remove the project in Projects.";
+// Room for the reason, a path it names and the advice.
+constexpr std::size_t MostMessageCharacters = 900;
 
-EditorSource ProjectOpener::Open(const fs::path& folder, const std::string& temporaryDirectory) {
+EditorSource OpenWhole(const fs::path& folder, const std::string& temporaryDirectory) {
     ProjectData project = ProjectStore::Load(folder);
     const fs::path pictureFile = folder / project.PictureFile();
     std::error_code error;
@@ -58,6 +67,19 @@ EditorSource ProjectOpener::Open(const fs::path& folder, const std::string& temp
     source.SkyNoiseReferencePeak = std::numeric_limits<double>::quiet_NaN();
     source.Project = std::move(project);
     return source;
+}
+
+} // namespace
+
+EditorSource ProjectOpener::Open(const fs::path& folder, const std::string& temporaryDirectory) {
+    try {
+        return OpenWhole(folder, temporaryDirectory);
+    } catch (const ProjectFileMissing& missing) {
+        throw ProjectFileMissing(fmt::format("{} {}", missing.what(), WhatToDo));
+    } catch (const std::runtime_error& error) {
+        // The reason in the user's words (a file system error names its file, not the library's text).
+        throw InvalidData(fmt::format("{} {}", FailureSentence(error, MostMessageCharacters), WhatToDo));
+    }
 }
 
 } // namespace halvorn::app

@@ -3,6 +3,7 @@
 #include "common/AsciiCase.h"
 #include "common/OperationErrors.h"
 #include "common/PartFile.h"
+#include "common/SaveFailure.h"
 #include "decoders/PictureFiles.h"
 #include "edit/EditLayer.h"
 #include "edit/EditPipeline.h"
@@ -770,7 +771,15 @@ void MosaicViewModel::SaveNow(const fs::path& path, bool linearTiff) {
     auto result = std::make_shared<MosaicResult>(*m_result);
     const std::size_t panelCount = m_panels.size();
     RunJob("Saving mosaic", [this, path, linearTiff, result, panelCount](const JobContext& job) {
-        WriteResult(path, linearTiff, *result, panelCount, job);
+        try {
+            WriteResult(path, linearTiff, *result, panelCount, job);
+        } catch (const std::system_error& error) {
+            // A full disk or a folder that may not be written to, in the user's words.
+            return std::function<void()>(
+                [this, text = SaveFailure::Sentence("the mosaic", path.filename().string(), path, error)] {
+                    SetStatus(text, true);
+                });
+        }
         return std::function<void()>(
             [this, name = path.filename().string()] { SetStatus("Saved mosaic to " + name + ".", false); });
     });

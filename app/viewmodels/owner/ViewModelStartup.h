@@ -41,7 +41,7 @@ struct ViewModelStartup {
     // Where the star database may be found or come from; empty: only the installed one.
     StarDatabasePanel::Sources StarDbSources{};
     // Opens the observation-log service's sign-in page; none: the desktop's browser through xdg-open.
-    std::function<void(const std::string&)> OpenBrowser{};
+    std::function<bool(const std::string&)> OpenBrowser{};
     // What each stack made from the stack card passes before it reads a frame (StackPanel::Needs::StartGate).
     std::function<void(std::stop_token)> StackStartGate{};
 };

@@ -198,29 +198,66 @@ void PublishViewModel::SignIn() {
         return;
     }
     // Opening the listener and the browser is quick; only the wait for the browser runs in the background.
+    if (m_signInStop) {
+        // Signing in again ends the wait of the attempt before.
+        m_signInStop->request_stop();
+    }
     const LoginAttempt attempt = m_auth->StartBrowserLogin();
     SetAccountStatus(Text(attempt.Message));
     SetSignInUrl(Text(attempt.Url));
-    m_stallWatch->Start(m_setup.StallTime, false, [this] {
-        if (!IsSignedIn()) {
-            SetManualVisible(true);
-            SetAccountStatus(QString(StallHint.data()));
-        }
-    });
+    if (!attempt.Ok) {
+        // No browser came up: the other ways in are offered at once, not after the stall time.
+        SetManualVisible(true);
+    } else {
+        m_stallWatch->Start(m_setup.StallTime, false, [this] {
+            if (!IsSignedIn()) {
+                SetManualVisible(true);
+                SetAccountStatus(QString(StallHint.data()));
+            }
+        });
+    }
     if (attempt.Listener) {
         const auto listener = attempt.Listener;
-        Run<AuthResult>([this, listener](std::stop_token stop) { return m_auth->WaitForLoopback(*listener, stop); },
-                        [this](AuthResult result) {
-                            // A time-out after a link completed the sign-in leaves the status alone.
-                            if (!IsSignedIn() || result.Ok) {
-                                SetAccountStatus(Text(result.Message));
-                            }
-                            if (result.Ok) {
-                                AfterSignIn();
-                            }
-                        },
-                        true);
+        m_signInStop = std::make_shared<std::stop_source>();
+        emit IsSigningInChanged();
+        Run<AuthResult>(
+            [this, listener, cancel = m_signInStop](std::stop_token stop) {
+                // The wait ends on the window's Cancel as on the program's shutdown.
+                std::stop_source either;
+                const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
+                const std::stop_callback onCancel(cancel->get_token(), [&either] { either.request_stop(); });
+                return m_auth->WaitForLoopback(*listener, either.get_token());
+            },
+            [this, cancel = m_signInStop](AuthResult result) {
+                if (m_signInStop == cancel) {
+                    m_signInStop.reset();
+                    emit IsSigningInChanged();
+                }
+                if (cancel->stop_requested() && !result.Ok) {
+                    return; // Cancel said so already
+                }
+                // A time-out after a link completed the sign-in leaves the status alone.
+                if (!IsSignedIn() || result.Ok) {
+                    SetAccountStatus(Text(result.Message));
+                }
+                if (result.Ok) {
+                    AfterSignIn();
+                }
+            },
+            true);
     }
+}
+
+void PublishViewModel::CancelSignIn() {
+    if (!m_signInStop) {
+        return;
+    }
+    m_signInStop->request_stop();
+    m_signInStop.reset();
+    emit IsSigningInChanged();
+    m_stallWatch->Stop();
+    SetSignInUrl({});
+    SetAccountStatus(QString(CancelledStatus.data()));
 }
 
 void PublishViewModel::SignInSettled() {

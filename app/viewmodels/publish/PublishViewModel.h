@@ -29,6 +29,8 @@ class PublishViewModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool AccountCardOpen READ AccountCardOpen NOTIFY AccountCardOpenChanged)
     Q_PROPERTY(QString AccountStatus READ AccountStatus NOTIFY AccountStatusChanged)
+    // A browser sign-in is waiting for the browser to come back; Cancel ends the wait.
+    Q_PROPERTY(bool IsSigningIn READ IsSigningIn NOTIFY IsSigningInChanged)
     Q_PROPERTY(QString SignInUrl READ SignInUrl NOTIFY SignInUrlChanged)
     Q_PROPERTY(QString CallbackUrl READ CallbackUrl WRITE SetCallbackUrl NOTIFY CallbackUrlChanged)
     Q_PROPERTY(QString ApiTokenInput READ ApiTokenInput WRITE SetApiTokenInput NOTIFY ApiTokenInputChanged)
@@ -82,6 +84,7 @@ public:
     // Whether a server to sign in to is known: the build's address, or ORBISK_BASE_URL, names a real host.
     bool HasServer() const;
     QString ServerNote() const;
+    bool IsSigningIn() const { return m_signInStop != nullptr; }
     const QStringList& Locations() const { return m_locations; }
     const QStringList& Equipments() const { return m_equipments; }
     const QStringList& Projects() const { return m_projects; }
@@ -108,6 +111,8 @@ public:
     Command* CloseAccountCommand();
 
     Q_INVOKABLE void SignIn();
+    // Ends the wait for the browser; the listener closes and nothing is signed in.
+    Q_INVOKABLE void CancelSignIn();
     Q_INVOKABLE void CompleteSignIn();
     Q_INVOKABLE void UseToken();
     Q_INVOKABLE void SignOut();
@@ -129,6 +134,7 @@ public:
     static constexpr std::string_view PurposeText =
         "An Orbisk account is your observation log on the web: signed in, Veldrin reads your observing sites, "
         "equipment sets and projects from it. Nothing is sent until you sign in.";
+    static constexpr std::string_view CancelledStatus = "Sign-in cancelled.";
     static constexpr std::string_view NoServerStatus =
         "This build of Veldrin names no Orbisk server, so it cannot sign you in. Start Veldrin with "
         "ORBISK_BASE_URL set to the server's address.";
@@ -137,6 +143,7 @@ public:
 signals:
     void AccountCardOpenChanged();
     void AccountStatusChanged();
+    void IsSigningInChanged();
     void SignInUrlChanged();
     void CallbackUrlChanged();
     void ApiTokenInputChanged();
@@ -184,6 +191,8 @@ private:
     bool m_usingToken = false;
     int m_running = 0;
     std::unique_ptr<UiTimer> m_stallWatch;
+    // The wait for the browser under way, stopped by CancelSignIn; none while no browser sign-in waits.
+    std::shared_ptr<std::stop_source> m_signInStop;
     AsyncRunner m_runner; // last: stopped and waited for before anything its work uses goes
 };
 

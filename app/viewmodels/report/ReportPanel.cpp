@@ -1,6 +1,7 @@
 #include "viewmodels/report/ReportPanel.h"
 
 #include "common/NumberCulture.h"
+#include "common/SaveFailure.h"
 #include "decorations/PictureExport.h"
 #include "grading/SessionRules.h"
 #include "measure/FrameResult.h"
@@ -177,7 +178,8 @@ void ReportPanel::SaveShareImage(const QString& file) {
         PictureExport::Write(RenderShareCard(), path);
         m_needs.Status("Report saved as " + QString::fromStdString(path.filename().string()) + ".", false);
     } catch (const std::exception& error) {
-        m_needs.Status(QStringLiteral("Could not save the report: ") + QString::fromUtf8(error.what()), true);
+        m_needs.Status(QString::fromStdString(SaveFailure::Sentence("the report", path.filename().string(), path, error)),
+                       true);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "viewmodels/saving/SavePanel.h"
 
 #include "common/PartFile.h"
+#include "common/SaveFailure.h"
 #include "decorations/PictureExport.h"
 #include "display/StackExport.h"
 #include "display/StretchLevel.h"
@@ -135,17 +136,21 @@ void SavePanel::SaveStackAsync(const QString& path) {
     Begin();
     m_needs.Runner.Start<bool>(
         [stack = *stack, target, picture, stretch, side](std::stop_token) {
-            if (!picture) {
-                CopyStack(stack, target);
-                return true;
+            try {
+                if (!picture) {
+                    CopyStack(stack, target);
+                    return true;
+                }
+                PictureFile::Save(StackExport::Render(FitsReader::Read(stack), stretch, side), target);
+            } catch (const std::exception& error) {
+                throw SaveFailure("the stack", target, error);
             }
-            PictureFile::Save(StackExport::Render(FitsReader::Read(stack), stretch, side), target);
             return true;
         },
         [this, target](Outcome<bool> outcome) {
             End();
             if (outcome.IsFailed()) {
-                m_needs.Status("Could not save the stack: " + QString::fromStdString(outcome.Error()), true);
+                m_needs.Status(QString::fromStdString(outcome.Error()), true);
             } else if (outcome.HasValue()) {
                 m_needs.Status("Stack saved as " + FileName(target) + ".", false);
             }
@@ -172,13 +177,17 @@ void SavePanel::SavePictureAsync(const QString& path) {
     m_needs.Runner.Start<Rendered>(
         [picture, notes, target, night = &m_needs.Night](std::stop_token) {
             const QImage rendered = PictureExport::RenderAnnotated(picture, notes ? &*notes : nullptr, *night);
-            PictureExport::Write(rendered, target);
+            try {
+                PictureExport::Write(rendered, target);
+            } catch (const std::exception& error) {
+                throw SaveFailure("the picture", target, error);
+            }
             return Rendered{rendered.size()};
         },
         [this, target, annotated](Outcome<Rendered> outcome) {
             End();
             if (outcome.IsFailed()) {
-                m_needs.Status("Could not save the picture: " + QString::fromStdString(outcome.Error()), true);
+                m_needs.Status(QString::fromStdString(outcome.Error()), true);
             } else if (outcome.HasValue()) {
                 m_lastSize = outcome.Value().Size;
                 m_needs.Status("Picture saved as " + FileName(target) + " (" + SizeText(m_lastSize) + ")" +

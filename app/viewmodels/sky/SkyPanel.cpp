@@ -1,5 +1,6 @@
 #include "viewmodels/sky/SkyPanel.h"
 
+#include "common/SaveFailure.h"
 #include "pictures/FitsReader.h"
 #include "sky/WcsFile.h"
 #include "stores/AtomicFile.h"
@@ -81,7 +82,9 @@ void SkyPanel::SaveWcsFile(const QString& path) {
         AtomicFile::Write(target, WcsFile::Text(*solution, flipY));
     } catch (const std::exception& error) {
         // The file system's refusal (std::system_error) or a solution the writer cannot write (invalid_argument).
-        m_needs.Status("Could not save the solution: " + QString::fromStdString(error.what()), true);
+        m_needs.Status(QString::fromStdString(SaveFailure::Sentence("the sky solution", target.filename().string(),
+                                                                    target, error)),
+                       true);
         return;
     }
     m_needs.Status("Sky solution saved as " + QString::fromStdString(target.filename().string()) +

@@ -1,6 +1,7 @@
 #include "viewmodels/stack/StackPanel.h"
 
 #include "common/ReaderErrors.h"
+#include "common/SaveFailure.h"
 #include "services/CrashReports.h"
 #include "services/MemoryTrim.h"
 #include "services/TemporaryFolder.h"
@@ -560,8 +561,10 @@ bool StackPanel::StartStack() {
         }
     } catch (const std::filesystem::filesystem_error& error) {
         finish->Kept = false;
-        SetProblem(QStringLiteral("Could not write beside the frames (") + FromStd(error.code().message()) + ": " +
-                   FromStd(error.path1().string()) + ") - the stack is temporary.");
+        SetProblem(FromStd(SaveFailure::Sentence("the stack",
+                                                 StackEntries::FriendlyStackName(*session, finish->Set),
+                                                 StackEntries::KeptDirectory(*session), error)) +
+                   QStringLiteral(" This stack is kept as a temporary one."));
     }
     if (!finish->Kept) {
         try {

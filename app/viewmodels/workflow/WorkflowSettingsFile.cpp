@@ -3,13 +3,17 @@
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
 #include "common/OperationErrors.h"
+#include "common/SaveFailure.h"
 #include "workflow/recipes/WorkflowFile.h"
 
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 namespace halvorn::app {
@@ -22,13 +26,6 @@ std::filesystem::path PathOf(const QString& text) {
 
 QString FileNameOf(const std::filesystem::path& path) {
     return QString::fromStdU16String(path.filename().u16string());
-}
-
-QString Sentence(const std::filesystem::filesystem_error& error, const char* doing) {
-    const std::filesystem::path& path = error.path1();
-    return QStringLiteral("%1 %2: %3.")
-        .arg(path.empty() ? QStringLiteral("The file") : QString::fromStdU16String(path.u16string()),
-             QString::fromLatin1(doing), QString::fromStdString(error.code().message()));
 }
 
 } // namespace
@@ -52,8 +49,10 @@ void WorkflowViewModel::SaveSettings(const QString& path) {
     try {
         // Written beside the file and renamed over it: a failed save keeps the earlier file whole.
         WorkflowFile::Save(file, *flow, m_setup.Target);
-    } catch (const std::filesystem::filesystem_error& error) {
-        SetStatus(QStringLiteral("Could not save: ") + Sentence(error, "could not be written"), true);
+    } catch (const std::system_error& error) {
+        SetStatus(QString::fromStdString(
+                      SaveFailure::Sentence("the workflow settings", file.filename().string(), file, error)),
+                  true);
         return;
     }
     SetStatus(QStringLiteral("Saved the settings of %1 to %2.").arg(QString::fromStdString(flow->Title), FileNameOf(file)),
@@ -61,18 +60,39 @@ void WorkflowViewModel::SaveSettings(const QString& path) {
 }
 
 void WorkflowViewModel::LoadSettings(const QString& path) {
-    if (m_busy || m_disposed || path.isEmpty()) {
+    if (m_busy || m_disposed || m_loadingSettings || path.isEmpty()) {
         return;
     }
     const std::filesystem::path file = PathOf(path);
-    WorkflowFile::Loaded loaded;
-    try {
-        // A FIFO, a device or a file over 4 MiB is refused unread; text that is not our JSON is refused whole.
-        loaded = WorkflowFile::Load(file);
-    } catch (const std::runtime_error& error) {
-        SetStatus(QStringLiteral("Could not load: ") + QString::fromStdString(error.what()), true);
-        return;
-    }
+    m_loadingSettings = true;
+    SetStatus(QStringLiteral("Loading %1…").arg(FileNameOf(file)), false);
+    // The file is read on the pool (a slow disk or a network folder never holds the window); what it holds is
+    // applied here, on the UI thread, where the steps live.
+    QPointer<WorkflowViewModel> self(this);
+    UiDispatcher& dispatcher = m_services.Dispatcher;
+    m_services.Pool.RunShort([self, file, &dispatcher] {
+        auto loaded = std::make_shared<WorkflowFile::Loaded>();
+        std::optional<QString> failure;
+        try {
+            // A FIFO, a device or a file over 4 MiB is refused unread; text that is not our JSON is refused whole.
+            *loaded = WorkflowFile::Load(file);
+        } catch (const std::runtime_error& error) {
+            failure = QString::fromStdString(error.what());
+        }
+        dispatcher.Post([self, loaded, failure] {
+            if (self && !self->m_disposed) {
+                self->m_loadingSettings = false;
+                if (failure) {
+                    self->SetStatus(QStringLiteral("Could not load: ") + *failure, true);
+                } else if (!self->m_busy) {
+                    self->ApplySettings(*loaded);
+                }
+            }
+        });
+    });
+}
+
+void WorkflowViewModel::ApplySettings(const WorkflowFile::Loaded& loaded) {
     const auto match = std::find_if(m_items.begin(), m_items.end(),
                                     [&](const WorkflowItem& item) { return item.Flow().Id == loaded.WorkflowId; });
     if (match == m_items.end()) {

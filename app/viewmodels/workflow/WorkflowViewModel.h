@@ -13,6 +13,7 @@
 #include "viewmodels/workflow/WorkflowGraphLayout.h"
 #include "viewmodels/workflow/WorkflowItem.h"
 #include "viewmodels/workflow/WorkflowSetup.h"
+#include "workflow/recipes/WorkflowFile.h"
 #include "workflow/reviews/ReviewSession.h"
 
 #include <QImage>
@@ -584,8 +585,10 @@ public:
 
     // Writes the chosen workflow's settings file (a path or a file URL); the status line tells how it went.
     Q_INVOKABLE void SaveSettings(const QString& path);
-    // Reads a settings file into the workflow of its kind, which becomes the chosen one; refused while busy.
+    // Reads a settings file (on the pool) into the workflow of its kind, which becomes the chosen one; refused
+    // while busy or while another file is being read.
     Q_INVOKABLE void LoadSettings(const QString& path);
+    bool LoadingSettings() const { return m_loadingSettings; }
     // The fresh result as the editor opens it: its planes read on the pool (from the cache files), the source made
     // on the UI thread and handed to done; none when there is no fresh result or it could not be read (the status
     // line then says why).
@@ -690,6 +693,8 @@ private:
     // The crop box, else CropSelection, else the whole picture.
     CropOptions::Box CropBoxOrSelection() const;
     void Receive(const RunChannel::Item& item);
+    // A settings file read by LoadSettings, applied to the workflow of its kind.
+    void ApplySettings(const WorkflowFile::Loaded& loaded);
     void OnEvent(const NodeEvent& event);
     void OnPause(const RunChannel::Pause& pause);
     void OnEnd(const RunChannel::End& end);
@@ -713,6 +718,7 @@ private:
     bool m_paused = false;
     bool m_openingEditor = false;
     bool m_disposed = false;
+    bool m_loadingSettings = false; // a settings file is being read on the pool
     int m_progressUpdates = 0;
     QString m_nodeTitle;
     QString m_nodeKindText;

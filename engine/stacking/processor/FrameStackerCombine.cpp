@@ -296,6 +296,9 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
     Lap("1 resample+add");
 
     if (m_buildUp && m_curves) {
+        // The build-up's picture of the running stack takes a while: a stop that came meanwhile ends the stack
+        // before it.
+        CheckStop();
         ++m_added;
         m_weightTotal += prepared.Weight;
         m_exposureTotal += prepared.Exposure;

@@ -4,7 +4,9 @@
 #include "common/JsonText.h"
 #include "common/OperationErrors.h"
 #include "common/PartFile.h"
+#include "common/StreamFailure.h"
 
+#include <cerrno>
 #include <ctime>
 #include <fstream>
 #include <system_error>
@@ -172,12 +174,13 @@ int Apply(Workflow& workflow, const Loaded& loaded, const NumberCulture& culture
 void Save(const std::filesystem::path& path, const Workflow& workflow, const std::string& target) {
     const std::string text = ToJson(workflow, target);
     WriteThroughPart(path, [&](const std::filesystem::path& part) {
+        errno = 0;
         std::ofstream file(part, std::ios::binary | std::ios::trunc);
         file << text << '\n';
         file.close();
         if (!file) {
-            throw std::filesystem::filesystem_error("The workflow file cannot be written", part,
-                                                    std::make_error_code(std::errc::io_error));
+            // The system's reason (a full disk, a folder in the way), which the stream does not keep.
+            throw std::filesystem::filesystem_error("The workflow file cannot be written", part, StreamFailureReason());
         }
     });
 }

@@ -45,7 +45,10 @@ struct AuthRig {
     OrbiskAuth Auth{Http,
                     Credentials,
                     Log,
-                    [this](const std::string& address) { Opened.push_back(address); },
+                    [this](const std::string& address) {
+                        Opened.push_back(address);
+                        return true;
+                    },
                     [this] { return Now; },
                     {.BaseUrl = Service.BaseUrl() + "/",
                      .InstallId = "0123456789abcdef0123456789abcdef",
@@ -192,7 +195,7 @@ TEST(OrbiskAuth, AServerThatIsGoneFailsTheExchangeAndTheCheck) {
     KeyFileStore keys(dir.Path());
     CredentialStore credentials(dir.Path(), keys);
     SyncLog log(dir.Path() / "signin.log");
-    OrbiskAuth auth(http, credentials, log, [](const std::string&) {}, [] { return std::chrono::system_clock::now(); },
+    OrbiskAuth auth(http, credentials, log, [](const std::string&) { return true; }, [] { return std::chrono::system_clock::now(); },
                     {.BaseUrl = gone});
     const AuthResult exchange = auth.Exchange("ott", "verifier");
     EXPECT_FALSE(exchange.Ok);
@@ -334,7 +337,7 @@ TEST(OrbiskAuth, TheBrowserComesBackThroughTheLoopbackListener) {
 TEST(OrbiskAuth, TheListenerRefusesAnotherUsersCallback) {
     AuthRig rig;
     bool otherUser = true;
-    OrbiskAuth auth(rig.Http, rig.Credentials, rig.Log, [](const std::string&) {},
+    OrbiskAuth auth(rig.Http, rig.Credentials, rig.Log, [](const std::string&) { return true; },
                     [] { return std::chrono::system_clock::now(); },
                     {.BaseUrl = rig.Service.BaseUrl(), .InstallId = "i", .DeviceName = "d"},
                     [&](const sockaddr_in&, const sockaddr_in&) -> std::optional<uid_t> {

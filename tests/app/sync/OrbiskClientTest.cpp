@@ -45,7 +45,7 @@ struct ClientRig {
     KeyFileStore Keys{Dir.Path()};
     CredentialStore Credentials{Dir.Path(), Keys};
     SyncLog Log{Dir.Path() / "signin.log"};
-    OrbiskAuth Auth{Http, Credentials, Log, [](const std::string&) {},
+    OrbiskAuth Auth{Http, Credentials, Log, [](const std::string&) { return true; },
                     [] { return std::chrono::system_clock::now(); }, {.BaseUrl = Service.BaseUrl() + "/"}};
     FakeTime Time;
     OrbiskClient Client{Http, Auth, Log, ClientIdentity::Headers(), Time.Pacing()};
@@ -122,7 +122,7 @@ TEST(OrbiskClient, AServerThatIsGoneAndACancelledCallGiveTheirSentences) {
     KeyFileStore keys(dir.Path());
     CredentialStore credentials(dir.Path(), keys);
     credentials.Save("t", "ada", "");
-    OrbiskAuth auth(rig.Http, credentials, rig.Log, [](const std::string&) {},
+    OrbiskAuth auth(rig.Http, credentials, rig.Log, [](const std::string&) { return true; },
                     [] { return std::chrono::system_clock::now(); }, {.BaseUrl = gone});
     auth.Load();
     OrbiskClient client(rig.Http, auth, rig.Log, {});

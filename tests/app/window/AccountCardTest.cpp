@@ -43,6 +43,7 @@ protected:
         startup.OpenBrowser = [this](const std::string& url) {
             const std::lock_guard hold(m_lock);
             m_opened.push_back(url);
+            return true;
         };
         OpenWindow(std::move(startup));
     }

@@ -1,6 +1,8 @@
+#include "../BackgroundProcess.h"
 #include "GeneratedPicture.h"
 #include "HvvmOutput.h"
 #include "pictures/FitsReader.h"
+#include "support/Eventually.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -10,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <csignal>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace halvorn::testing {
 namespace {
@@ -104,7 +112,9 @@ TEST_F(EditorProjectCommands, DamagedProjectsAreRefusedWithTheirReason) {
     fs::create_directories(folder);
     WriteBytes(folder / "project.json", R"({"format": "veldrin-project"})");
     Hvvm({"editor", "open-project", folder.string()}, 1);
-    EXPECT_EQ(m_errors, "Could not open the project: The project has no picture.fits.\n");
+    // The reason and what to do about it.
+    EXPECT_EQ(m_errors, "Could not open the project: The project has no picture.fits. Its files are left as they are: "
+                        "open it again once they are whole, or remove the project in Projects.\n");
     Hvvm({"editor", "open-project", (Root() / "None").string()}, 1);
     EXPECT_EQ(m_errors.rfind("Could not open the project: Could not find the file", 0), 0u) << m_errors;
 }
@@ -147,6 +157,65 @@ TEST_F(EditorProjectCommands, TheMainWindowListsAndOpensTheProjects) {
     EXPECT_EQ(lines[3]["Message"], "The editor is open: close it to open another picture.");
     const auto opened = Hvvm({"projects-open", "0"});
     EXPECT_EQ(opened[0]["StatusText"], "Opened M31 in the editor.");
+}
+
+// The editor holds unsaved work when the program is killed (kill -9: nothing of it runs any more); the next start
+// offers the recovery, which restores the picture and its history; a clean close then removes it.
+TEST_F(EditorProjectCommands, AKilledEditorsUnsavedWorkIsOfferedAndRestoredAtTheNextStart) {
+    const fs::path recovery = m_folders.Local() / "recovery" / "editor";
+    const std::string before = File("before.fits");
+    BackgroundProcess killed(HVVM_PATH, {"editor", "open", File("stack.fits"), ";", "editor", "orient", "1", ";",
+                                         "editor", "set", "Brightness", "0.3", ";", "editor", "save-layers", before,
+                                         ";", "editor", "wait", "600"});
+    std::vector<Json> lines;
+    while (lines.size() < 4) {
+        const std::optional<std::string> line = killed.ReadLine(std::chrono::minutes(2));
+        ASSERT_TRUE(line) << "the editor's commands did not answer: " << killed.Errors();
+        lines.push_back(Json::parse(*line));
+    }
+    const Json& edited = lines[2];
+    ASSERT_TRUE(edited["HasUnsavedChanges"].get<bool>());
+    // The recovery is written at a calm moment after the last change: the one that holds all three steps.
+    ASSERT_TRUE(Eventually([&] {
+        std::ifstream file(recovery / "project.json");
+        const Json kept = Json::parse(file, nullptr, false);
+        return kept.is_object() && kept["steps"].size() == edited["History"].size();
+    })) << "no recovery of every step was written";
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.Wait(std::chrono::seconds(30)));
+    ASSERT_TRUE(fs::exists(recovery / "project.json")) << "a kill runs no clean-up";
+
+    const auto next = Hvvm({"editor", "recovery", ";", "editor", "recovery", "restore", ";", "editor",
+                            "save-layers", File("after.fits"), ";", "editor", "close", ";", "editor", "recovery"});
+    ASSERT_EQ(next.size(), 5u);
+    EXPECT_TRUE(next[0]["Offered"].get<bool>());
+    EXPECT_EQ(next[0]["Steps"], edited["History"].size());
+    const Json& restored = next[1]["Editor"].is_object() ? next[1]["Editor"] : next[1];
+    EXPECT_EQ(restored["ImageWidth"], edited["ImageWidth"]);
+    EXPECT_EQ(restored["ImageHeight"], edited["ImageHeight"]);
+    EXPECT_DOUBLE_EQ(restored["Brightness"].get<double>(), 0.3);
+    EXPECT_TRUE(restored["HasUnsavedChanges"].get<bool>());
+    // The history comes back whole (newest first), under the step that says where it came from.
+    ASSERT_EQ(restored["History"].size(), edited["History"].size() + 1);
+    EXPECT_EQ(restored["History"][0]["Text"].get<std::string>().rfind("Restored unsaved work", 0), 0u)
+        << restored["History"][0];
+    for (std::size_t i = 0; i < edited["History"].size(); ++i) {
+        EXPECT_EQ(restored["History"][i + 1]["Text"], edited["History"][i]["Text"]) << i;
+    }
+    // The picture sample for sample.
+    const FitsImage was = FitsReader::Read(before);
+    const FitsImage is = FitsReader::Read(File("after.fits"));
+    ASSERT_EQ(is.Width, was.Width);
+    ASSERT_EQ(is.Height, was.Height);
+    EXPECT_EQ(is.Planes, was.Planes);
+    EXPECT_FALSE(next[4]["Offered"].get<bool>()) << "a clean close removes the recovery";
+}
+
+TEST_F(EditorProjectCommands, ADiscardedRecoveryIsGone) {
+    const fs::path recovery = m_folders.Local() / "recovery" / "editor";
+    fs::create_directories(recovery);
+    EXPECT_FALSE(Hvvm({"editor", "recovery"})[0]["Offered"].get<bool>()) << "an empty folder offers nothing";
+    EXPECT_FALSE(Hvvm({"editor", "recovery", "discard"})[0]["Offered"].get<bool>());
 }
 
 } // namespace

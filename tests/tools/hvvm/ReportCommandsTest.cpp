@@ -159,7 +159,7 @@ TEST_F(HvvmReport, RendersSavesAndCopiesTheCard) {
     EXPECT_EQ(lines[3]["IsError"], false);
     EXPECT_TRUE(fs::is_regular_file(saved));
     EXPECT_FALSE(fs::exists(saved.string() + ".part"));
-    EXPECT_TRUE(lines[4]["Status"].get<std::string>().starts_with("Could not save the report: ")) << lines[4];
+    EXPECT_TRUE(lines[4]["Status"].get<std::string>().starts_with("Could not save the report ")) << lines[4];
     EXPECT_EQ(lines[4]["IsError"], true);
     EXPECT_EQ(lines[5]["Status"], "Report image copied - paste it into a post or a message.");
     EXPECT_EQ(lines[5]["ClipboardWidth"], 2400);

@@ -207,7 +207,8 @@ TEST_F(AnnotateFixture, SavesByTheExtensionThroughAPartFile) {
     model.SaveAsync(QString::fromStdString(nowhere.string()));
     m_services.Settle();
     EXPECT_TRUE(model.NoteIsError());
-    EXPECT_TRUE(model.Note().startsWith(QStringLiteral("Could not save out.tif: "))) << model.Note().toStdString();
+    EXPECT_EQ(model.Note().toStdString(),
+              "Could not save the picture out.tif: its folder is not there. Choose a folder that exists.");
     EXPECT_FALSE(fs::exists(nowhere.string() + ".part"));
     EXPECT_TRUE(model.Idle());
 }

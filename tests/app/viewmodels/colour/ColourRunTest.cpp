@@ -237,7 +237,8 @@ TEST_F(ColourRunTest, ASaveThatCannotWriteSaysSoAndLeavesNothing) {
     const fs::path path = m_folders.Root() / "missing" / "picture.fits";
     Colour().SaveColour(QString::fromStdString(path.string()));
     m_services.Settle();
-    EXPECT_THAT(Status(), StartsWith("Could not save the color picture: "));
+    EXPECT_EQ(Status(), "Could not save the color picture picture.fits: its folder is not there. Choose a folder "
+                        "that exists.");
     EXPECT_TRUE(m_viewModel.StatusBar()->IsError());
     EXPECT_FALSE(fs::exists(path.string() + ".part"));
 }

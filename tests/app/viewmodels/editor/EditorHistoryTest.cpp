@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "common/ReaderErrors.h"
+#include "common/SaveFailure.h"
 #include "viewmodels/editor/HistorySpill.h"
 
 #include <chrono>
@@ -263,11 +264,13 @@ TEST_F(EditorHistory, FailuresReadAsTheirKindSays) {
         {"file system",
          std::make_exception_ptr(std::filesystem::filesystem_error("cannot open", std::filesystem::path("/x"),
                                                                    std::make_error_code(std::errc::permission_denied))),
-         QStringLiteral("Saving failed: ") +
-             std::filesystem::filesystem_error("cannot open", std::filesystem::path("/x"),
-                                               std::make_error_code(std::errc::permission_denied))
-                 .what(),
-         true},
+         "Saving failed: Could not use /x: Permission denied.", true},
+        {"save",
+         std::make_exception_ptr(SaveFailure("the picture", "/x/m.jpg",
+                                             std::filesystem::filesystem_error(
+                                                 "cannot write file", std::filesystem::path("/x/m.jpg.part"),
+                                                 std::make_error_code(std::errc::no_space_on_device)))),
+         "Could not save the picture m.jpg: the disk is full. Free some space on it, or save on another disk.", true},
         {"argument", std::make_exception_ptr(std::invalid_argument("The crop is too small.")),
          "Saving failed: The crop is too small.", true},
         {"memory", std::make_exception_ptr(std::bad_alloc()), "Saving failed: there is not enough memory for it.",

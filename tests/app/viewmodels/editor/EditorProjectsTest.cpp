@@ -305,6 +305,26 @@ TEST_F(EditorProjects, QuittingWaitsForAProjectSaveAndAsksAsTheWindowDoes) {
     EXPECT_EQ(editor->QuitDecision(), "close");
 }
 
+// A save that fails on the file system says so in the user's words: the project by its name, why, what to do; not
+// the library's text nor the hidden folder's or a part file's path.
+TEST_F(EditorProjects, AFailedSaveSaysWhyAndWhatToDo) {
+    const fs::path root = m_root / "root";
+    WriteText(root, "a file where the projects folder should be");
+    EditorSource source = SourceOf(GeneratedPicture(3, 32, 24));
+    EditorServices services = Services();
+    services.ProjectsRoot = root;
+    const auto editor =
+        std::make_unique<EditorViewModel>(EditorOpening::Prepare(std::move(source)), std::move(services));
+    m_services.Settle();
+    ASSERT_TRUE(editor->SaveProjectAsync("M31"));
+    m_services.Settle();
+    EXPECT_TRUE(editor->StatusIsError());
+    EXPECT_EQ(editor->Status().toStdString(),
+              "Could not save the project M31: a file stands where its folder should be. Move that file away, or choose "
+              "another folder.");
+    EXPECT_FALSE(editor->HasProject());
+}
+
 TEST_F(EditorProjects, TheOpenerRefusesDamagedProjects) {
     const auto editor = Open(SourceOf(GeneratedPicture(3, 32, 24), GeneratedPicture(3, 32, 24, 0.01f)));
     ASSERT_TRUE(Save(*editor, "Damaged"));
@@ -320,7 +340,8 @@ TEST_F(EditorProjects, TheOpenerRefusesDamagedProjects) {
         ProjectOpener::Open(folder, m_root.Path().string());
         ADD_FAILURE() << "opened";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "The project's stars layer is not the picture's size.");
+        EXPECT_STREQ(error.what(), "The project's stars layer is not the picture's size. Its files are left as they "
+                                   "are: open it again once they are whole, or remove the project in Projects.");
     }
     fs::remove(folder / "stars.fits");
     EXPECT_FALSE(ProjectOpener::Open(folder, "").Stars) << "a missing stars file is no error";
@@ -329,7 +350,8 @@ TEST_F(EditorProjects, TheOpenerRefusesDamagedProjects) {
         ProjectOpener::Open(folder, "");
         ADD_FAILURE() << "opened";
     } catch (const ProjectFileMissing& error) {
-        EXPECT_STREQ(error.what(), "The project has no starless.fits.");
+        EXPECT_STREQ(error.what(), "The project has no starless.fits. Its files are left as they are: open it again "
+                                   "once they are whole, or remove the project in Projects.");
     }
     fs::remove(other / "picture.fits");
     EXPECT_THROW(ProjectOpener::Open(other, ""), ProjectFileMissing);

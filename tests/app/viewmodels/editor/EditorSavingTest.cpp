@@ -150,7 +150,9 @@ TEST_F(EditorSaving, ACancelledOrFailedSaveLeavesNoFileAndTheOlderOne) {
     editor->SavePictureAsync(QString::fromStdString(nowhere.string()));
     m_services.Settle();
     EXPECT_TRUE(editor->StatusIsError());
-    EXPECT_EQ(editor->Status().left(15), "Saving failed: ");
+    // The failed save's sentence: the picture by its name, why, what to do.
+    EXPECT_EQ(editor->Status().toStdString(),
+              "Could not save the picture x.tif: its folder is not there. Choose a folder that exists.");
     EXPECT_FALSE(fs::exists(nowhere.string() + ".part"));
 }
 

@@ -122,7 +122,8 @@ TEST_F(MosaicViewModelTest, SavesFitsWithTheCanvasSolutionAndKeepsTheFileWhenAWr
     fs::create_directories(m_dir / "taken.fits" / "kept");
     model->SaveResult(QString::fromStdString((m_dir / "taken.fits").string()));
     m_services.Settle();
-    EXPECT_THAT(model->Status().toStdString(), StartsWith("Saving mosaic failed: "));
+    EXPECT_EQ(model->Status().toStdString(), "Could not save the mosaic taken.fits: something of that name is in the "
+                                             "way. Choose another name or folder.");
     EXPECT_TRUE(model->StatusIsError());
     EXPECT_TRUE(fs::exists(m_dir / "taken.fits" / "kept"));
     EXPECT_FALSE(fs::exists(m_dir / "taken.fits.part"));

@@ -45,7 +45,11 @@ protected:
             PublishViewModel::Setup{.RoamingFolder = m_dir.Path() / "roaming",
                                     .LocalFolder = m_dir.Path() / "local",
                                     .DefaultBaseUrl = "https://orbisk.invalid",
-                                    .OpenBrowser = [this](const std::string& url) { m_opened.push_back(url); }});
+                                    .OpenBrowser =
+                                        [this](const std::string& url) {
+                                            m_opened.push_back(url);
+                                            return m_browserStarts;
+                                        }});
         QObject::connect(model.get(), &PublishViewModel::RaiseWindowAsked, [this] { ++m_raised; });
         m_services.Settle();
         return model;
@@ -73,6 +77,7 @@ protected:
     FakeOrbisk m_service;
     halvorn::testing::ManualServices m_services;
     std::vector<std::string> m_opened;
+    bool m_browserStarts = true;
     int m_raised = 0;
 };
 
@@ -145,6 +150,42 @@ TEST_F(PublishViewModelTest, TheManualSignInIsOfferedAfterTheStallTime) {
     EXPECT_TRUE(model->IsManualSignInVisible());
     EXPECT_EQ(model->AccountStatus(), "The browser has not come back yet. If it showed you a link to copy, paste it "
                                       "below - or use an API token.");
+}
+
+// No browser comes up (xdg-open found none): the card says so at once and offers the link and the token.
+TEST_F(PublishViewModelTest, ABrowserThatCannotBeStartedIsSaidAtOnceWithTheOtherWays) {
+    m_browserStarts = false;
+    const auto model = Make();
+    model->SignIn();
+    EXPECT_EQ(model->AccountStatus().toStdString(),
+              "No browser could be started on this desktop. Open the address below in a browser yourself, or sign "
+              "in with an API token below.");
+    EXPECT_TRUE(model->IsManualSignInVisible()) << "not after the stall time: at once";
+    EXPECT_FALSE(model->SignInUrl().isEmpty()) << "the address to open by hand";
+    EXPECT_TRUE(model->IsSigningIn()) << "the address opened by hand still comes back";
+    model->CancelSignIn();
+    m_services.Settle();
+    EXPECT_FALSE(model->IsSigningIn());
+}
+
+// While the browser is awaited the card shows it and offers Cancel, which ends the wait and closes the listener.
+TEST_F(PublishViewModelTest, CancelEndsTheWaitForTheBrowser) {
+    const auto model = Make();
+    model->SignIn();
+    EXPECT_TRUE(model->IsSigningIn());
+    const std::string url = model->SignInUrl().toStdString();
+    model->CancelSignIn();
+    EXPECT_FALSE(model->IsSigningIn());
+    EXPECT_EQ(model->AccountStatus().toStdString(), "Sign-in cancelled.");
+    EXPECT_TRUE(model->SignInUrl().isEmpty());
+    m_services.Settle();
+    EXPECT_EQ(model->AccountStatus().toStdString(), "Sign-in cancelled.") << "the ended wait says nothing more";
+    EXPECT_FALSE(model->IsSignedIn());
+    m_services.Advance(std::chrono::seconds(30));
+    EXPECT_FALSE(model->IsManualSignInVisible()) << "no stall hint after a cancel";
+    // The listener is closed: the browser's way back finds nobody.
+    EXPECT_FALSE(testing::ComeBackFromSignInPage(url, "ott"));
+    EXPECT_EQ(RequestsTo("/api/auth/exchange"), 0);
 }
 
 TEST_F(PublishViewModelTest, TheBrowserComingBackSignsInAndRaisesTheWindow) {

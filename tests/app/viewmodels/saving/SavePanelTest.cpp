@@ -204,15 +204,17 @@ TEST_F(SavePanelTest, AFailedSaveKeepsTheEarlierFileAndSaysWhy) {
     std::ofstream(target) << "an older picture";
     m_save.SaveStackAsync(QString::fromStdString(target.string()));
     Settle();
-    EXPECT_TRUE(m_status.startsWith("Could not save the stack: ")) << m_status.toStdString();
+    EXPECT_TRUE(m_status.startsWith("Could not save the stack kept.jpg: ")) << m_status.toStdString();
     EXPECT_TRUE(m_isError);
     EXPECT_EQ(Bytes(target), "an older picture");
     EXPECT_FALSE(fs::exists(target.string() + ".part"));
 
     fs::remove(stack);
+    const int statuses = m_statusCount;
     m_save.SaveStackAsync(QString::fromStdString((m_dir / "gone.fits").string()));
     Settle();
-    EXPECT_TRUE(m_status.startsWith("Could not save the stack: ")) << m_status.toStdString();
+    // A stack whose file is gone is no stored stack any more: there is nothing to save and nothing is said.
+    EXPECT_EQ(m_statusCount, statuses) << m_status.toStdString();
     EXPECT_FALSE(fs::exists(m_dir / "gone.fits"));
 }
 
@@ -272,7 +274,8 @@ TEST_F(SavePanelTest, PictureThatCannotBeWrittenSaysWhy) {
     m_picture.fill(Qt::gray);
     m_save.SavePictureAsync(QString::fromStdString((m_dir / "missing" / "folder" / "x.jpg").string()));
     Settle();
-    EXPECT_TRUE(m_status.startsWith("Could not save the picture: ")) << m_status.toStdString();
+    EXPECT_EQ(m_status.toStdString(),
+              "Could not save the picture x.jpg: its folder is not there. Choose a folder that exists.");
     EXPECT_TRUE(m_isError);
 }
 

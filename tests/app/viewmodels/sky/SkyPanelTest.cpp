@@ -141,7 +141,7 @@ TEST_F(SkyPanelTest, WhatCannotBeSavedIsAnErrorAndWritesNothing) {
         {"a value that is not a number", frame("c.jpg", notANumber), m_dir / "c.wcs",
          "The sky solution holds values that are not numbers, so it was not saved."},
         {"a missing folder", frame("b.fits", Solution(1, 2, 3)), m_dir / "missing" / "b.wcs",
-         "Could not save the solution: "}};
+         "Could not save the sky solution b.wcs: its folder is not there. Choose a folder that exists."}};
     for (const Case& c : cases) {
         m_frame = c.Frame;
         m_isError = false;

@@ -424,8 +424,11 @@ TEST_F(StackPanelTest, AnUnwritableFolderMakesATemporaryStack) {
     m_panel.OpenStackForSession(&m_session, StackFrameSets::Good);
     m_panel.SetStackKeep(true);
     m_panel.RunStack();
-    EXPECT_THAT(m_panel.StackProblem().toStdString(), StartsWith("Could not write beside the frames ("));
-    EXPECT_THAT(m_panel.StackProblem().toStdString(), HasSubstr(") - the stack is temporary."));
+    // A file named "Stacks" is in the way of the folder.
+    EXPECT_THAT(m_panel.StackProblem().toStdString(), StartsWith("Could not save the stack "));
+    EXPECT_THAT(m_panel.StackProblem().toStdString(),
+                HasSubstr(": a file stands where its folder should be. Move that file away, or choose another "
+                          "folder. This stack is kept as a temporary one."));
     m_panel.CancelStack();
     m_services.Settle();
 }

@@ -3,7 +3,9 @@
 #include "CountingWorkflow.h"
 #include "colour/HaBlendOptions.h"
 #include "common/NumberCulture.h"
+#include "support/Eventually.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -52,6 +54,14 @@ protected:
         return text.str();
     }
     static QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+    // Loads as the window does: the file is read on the pool and applied once its answer comes back.
+    void Load(const QString& path) {
+        m_model->LoadSettings(path);
+        EXPECT_TRUE(testing::Eventually([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return !m_model->LoadingSettings();
+        })) << "the settings file was never read";
+    }
 
     CountingWorkflow m_parts;
     std::unique_ptr<WorkflowViewModel> m_model;
@@ -93,13 +103,39 @@ TEST_F(WorkflowSettingsFileTest, ASavedFileLoadsBackIntoItsWorkflowFromAnother) 
     Flow(1).Node("scale").Enabled = true;
     Flow(1).Node("blend").Options = StepOptions::Of(HaBlendOptions{}, NumberCulture::Invariant());
     m_model->SelectIndex(0);
-    m_model->LoadSettings(QUrl::fromLocalFile(Q(file)).toString());
+    Load(QUrl::fromLocalFile(Q(file)).toString());
     EXPECT_EQ(m_model->Status(),
               QStringLiteral("Loaded Workflow 1 settings made for M 31: 2 steps set. Run it to make the picture."));
     EXPECT_FALSE(m_model->StatusIsError());
     EXPECT_EQ(m_model->SelectedIndex(), 1);
     EXPECT_FALSE(Flow(1).Node("scale").Enabled);
     EXPECT_DOUBLE_EQ(Flow(1).Node("blend").Options.As<HaBlendOptions>()->RedAmount, 1.25);
+}
+
+// The window's Load returns at once: the file is read on the pool, and nothing changes until its answer is
+// applied on the UI thread; a second Load meanwhile is refused.
+TEST_F(WorkflowSettingsFileTest, LoadReadsTheFileOffTheUiThreadAndAppliesItAfter) {
+    m_model->SelectIndex(1);
+    Flow(1).Node("scale").Enabled = false;
+    const std::filesystem::path file = File("later.vdflow");
+    m_model->SaveSettings(Q(file));
+    Flow(1).Node("scale").Enabled = true;
+    m_model->SelectIndex(0);
+    m_model->LoadSettings(Q(file));
+    EXPECT_TRUE(m_model->LoadingSettings());
+    EXPECT_EQ(m_model->Status().toStdString(), "Loading later.vdflow…");
+    EXPECT_EQ(m_model->SelectedIndex(), 0);
+    EXPECT_TRUE(Flow(1).Node("scale").Enabled);
+    m_model->LoadSettings(Q(File("other.vdflow")));
+    EXPECT_EQ(m_model->Status().toStdString(), "Loading later.vdflow…");
+    EXPECT_TRUE(testing::Eventually([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !m_model->LoadingSettings();
+    }));
+    EXPECT_EQ(m_model->Status().toStdString(),
+              "Loaded Workflow 1 settings made for M 31: 2 steps set. Run it to make the picture.");
+    EXPECT_EQ(m_model->SelectedIndex(), 1);
+    EXPECT_FALSE(Flow(1).Node("scale").Enabled);
 }
 
 struct LoadCase {
@@ -117,7 +153,7 @@ TEST_P(WorkflowSettingsLoadTest, TheStatusTellsWhatTheFileDid) {
     const std::filesystem::path file = File(c.Name + ".vdflow");
     Write(file, c.Text);
     const std::string before = Flow(1).Node("blend").Options.Text();
-    m_model->LoadSettings(Q(file));
+    Load(Q(file));
     EXPECT_EQ(m_model->StatusIsError(), c.IsError);
     if (c.Status.ends_with("…")) {
         EXPECT_TRUE(m_model->Status().startsWith(QString::fromStdString(c.Status.substr(0, c.Status.size() - 3))))
@@ -163,7 +199,7 @@ TEST_F(WorkflowSettingsFileTest, ClampedNumbersArriveWithinTheirRanges) {
     const std::filesystem::path file = File("huge.vdflow");
     Write(file, Head + R"("steps": [{"id": "blend", "options": {"type": "haBlend", "redAmount": 1e308,
         "threshold": -5}}]})");
-    m_model->LoadSettings(Q(file));
+    Load(Q(file));
     const HaBlendOptions* blend = Flow(1).Node("blend").Options.As<HaBlendOptions>();
     ASSERT_NE(blend, nullptr) << m_model->Status().toStdString();
     EXPECT_DOUBLE_EQ(blend->RedAmount, 1.5);
@@ -173,7 +209,7 @@ TEST_F(WorkflowSettingsFileTest, ClampedNumbersArriveWithinTheirRanges) {
 TEST_F(WorkflowSettingsFileTest, AFileOverFourMegabytesIsRefusedUnread) {
     const std::filesystem::path file = File("big.vdflow");
     Write(file, Head + "\"title\": \"" + std::string(4 * 1024 * 1024, 'a') + "\"}");
-    m_model->LoadSettings(Q(file));
+    Load(Q(file));
     EXPECT_EQ(m_model->Status().toStdString(), "Could not load: The workflow settings file " + file.string() +
                                                    " is larger than 4 MiB, too large for a workflow settings file.");
     EXPECT_TRUE(m_model->StatusIsError());
@@ -184,7 +220,7 @@ TEST_F(WorkflowSettingsFileTest, AFileThatIsNotRegularIsRefusedUnread) {
     const std::filesystem::path fifo = File("settings.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero")}) {
-        m_model->LoadSettings(Q(file));
+        Load(Q(file));
         EXPECT_EQ(m_model->Status().toStdString(),
                   "Could not load: The workflow settings file " + file.string() + " is not a regular file.");
         EXPECT_TRUE(m_model->StatusIsError());
@@ -198,9 +234,10 @@ TEST_F(WorkflowSettingsFileTest, AFailedSaveKeepsTheEarlierFile) {
     std::filesystem::create_directories(file.string() + ".part");
     m_model->SaveSettings(Q(file));
     EXPECT_TRUE(m_model->StatusIsError());
-    EXPECT_TRUE(m_model->Status().startsWith(QStringLiteral("Could not save: "))) << m_model->Status().toStdString();
+    EXPECT_EQ(m_model->Status().toStdString(), "Could not save the workflow settings kept.vdflow: something of that "
+                                                "name is in the way. Choose another name or folder.");
     EXPECT_EQ(Read(file), "earlier");
-    m_model->LoadSettings(Q(File("missing.vdflow")));
+    Load(Q(File("missing.vdflow")));
     EXPECT_TRUE(m_model->Status().startsWith(QStringLiteral("Could not load: "))) << m_model->Status().toStdString();
 }
 
