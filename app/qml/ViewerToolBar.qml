@@ -207,7 +207,8 @@ Hud {
                 bottomPadding: 1
                 leftPadding: 5
                 rightPadding: 5
-                enabled: bar.viewModel.Sky.HasSkyData
+                // With a sky to draw, or a picture its menu's "Solve" can give one.
+                enabled: bar.viewModel.Sky.HasSkyData || bar.viewModel.Sky.CanSolve
                 ToolTip.visible: hovered && !skyMenu.visible
                 ToolTip.text: "What the annotations draw"
                 contentItem: Icon {

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "SmallStoredStack.h"
 
 #include "pictures/FitsWriter.h"
 #include "stores/StackStore.h"
@@ -50,9 +51,10 @@ TEST_F(SkyOverlayWindowTest, AnnotateDrawsTheSkyOfASolvedFrameAndTheMenuChoosesI
     QQuickItem* toggle = Item(QStringLiteral("AnnotateToggle"));
     // Unsolved, it can still be annotated: the star database beside the program finds where it points.
     EXPECT_EQ(toggle->isEnabled(), ViewModel().Sky()->CanAnnotate());
-    // What the annotations draw is chosen for a picture with sky data only; a scanned frame is no picture to edit.
+    // What the annotations draw is chosen for a picture with sky data; without it the menu opens only to offer
+    // "Solve", where the database can still try. A scanned frame is no picture to edit.
     EXPECT_FALSE(ViewModel().Sky()->HasSkyData());
-    EXPECT_FALSE(Item(QStringLiteral("AnnotateMenuButton"))->isEnabled());
+    EXPECT_EQ(Item(QStringLiteral("AnnotateMenuButton"))->isEnabled(), ViewModel().Sky()->CanSolve());
     EXPECT_FALSE(ViewModel().Edit()->CanEdit());
     EXPECT_FALSE(Item(QStringLiteral("EditButton"))->isVisible()) << "Edit… is not drawn where it cannot act";
 
@@ -161,19 +163,7 @@ TEST_F(SkyOverlayWindowTest, AnnotateOnAHeaderOnlyFrameMeasuresItsRowInPlace) {
 TEST_F(SkyOverlayWindowTest, AnUnsolvedStackIsSolvedFromAnnotateAndTheMenusSolve) {
     StackStore* store = ViewModel().Entries()->Stacks();
     ASSERT_NE(store, nullptr);
-    const std::filesystem::path stack = m_folders.Root() / "M94_stack.fits";
-    const FitsWriter::Cards cards{{"OBJECT", "M 94"}, {"FILTER", "Ha"}};
-    std::vector<FloatBuffer> planes{FloatBuffer(64)};
-    for (std::size_t i = 0; i < planes[0].size(); ++i) {
-        planes[0][i] = 100.0f + static_cast<float>(i % 7);
-    }
-    FitsWriter::WritePlanes(stack, planes, 8, 8, &cards);
-    store->Put({.Key = "M 94 stack",
-                .Path = stack.string(),
-                .Kept = true,
-                .Frames = 12,
-                .Caption = "Stack of 12 frames",
-                .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())});
+    const auto stack = PutSmallM94Stack(*store, m_folders.Root(), "Ha");
     ViewModel().Entries()->RefreshRecentStacks(RecentStackCards::KeptCount(12));
     Click(Item(QStringLiteral("StartRecentStacksToggle")));
     ASSERT_TRUE(WaitFor([&] { return Items(QStringLiteral("RecentStackCard")).size() == 1; }));

@@ -300,7 +300,9 @@ TEST_F(StoredStacksStandaloneTest, AStackShownBeforeTheDatabaseWasInstalledIsSol
                              .Night = m_night,
                              .SelectedSession = [&own] { return &own; },
                              .SetHasStack = [](bool) {},
-                             .Solver = solver}};
+                             .Solver = solver,
+                             // Annotate is on: a stack solved now has its sky drawn.
+                             .ShowsSky = [] { return true; }}};
         stored.ShowStored(entry, "M 94", "L");
         m_services.Settle();
         ASSERT_TRUE(shown.StackShown()) << test.Name;
