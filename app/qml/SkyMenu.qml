@@ -20,6 +20,13 @@ Flyout {
         open()
     }
 
+    // The menu's check boxes: a little smaller text than a card's, each a line of its own.
+    component MenuCheck: VCheckBox {
+        font.pixelSize: 12
+        Layout.minimumHeight: 24
+        leftPadding: 6
+    }
+
     ColumnLayout {
         objectName: "SkyMenu"
         spacing: 2
@@ -41,7 +48,7 @@ Flyout {
                 menu.sky.Solve()
             }
         }
-        VCheckBox {
+        MenuCheck {
             objectName: "SkyConstellationsCheck"
             text: "Constellations"
             checked: menu.sky.SkyConstellations
@@ -49,7 +56,7 @@ Flyout {
             ToolTip.visible: hovered
             ToolTip.text: "The 88 IAU constellations, with the figures of Stellarium's western sky culture (CC BY 4.0)"
         }
-        VCheckBox {
+        MenuCheck {
             objectName: "SkyObjectsCheck"
             text: "Deep-sky objects"
             checked: menu.sky.SkyObjects
@@ -58,7 +65,7 @@ Flyout {
             ToolTip.text: "Galaxies amber, nebulae pink, planetary nebulae teal, clusters blue"
         }
         // Under the deep-sky objects it narrows, and greyed while they are off.
-        VCheckBox {
+        MenuCheck {
             objectName: "SkyVisibleOnlyCheck"
             Layout.leftMargin: 18
             text: "Only objects visible in the picture"
@@ -68,19 +75,19 @@ Flyout {
             ToolTip.visible: hovered
             ToolTip.text: "Only objects the picture actually shows"
         }
-        VCheckBox {
+        MenuCheck {
             objectName: "SkyGridCheck"
             text: "RA / Dec grid"
             checked: menu.sky.SkyGrid
             onToggled: menu.sky.SkyGrid = checked
         }
-        VCheckBox {
+        MenuCheck {
             objectName: "SkyNamedStarsCheck"
             text: "Named stars"
             checked: menu.sky.SkyNamedStars
             onToggled: menu.sky.SkyNamedStars = checked
         }
-        VCheckBox {
+        MenuCheck {
             objectName: "SkyDetectedCheck"
             text: "Detected stars"
             checked: menu.sky.SkyDetected
@@ -88,7 +95,7 @@ Flyout {
             ToolTip.visible: hovered
             ToolTip.text: "Ring the stars the analysis found"
         }
-        VCheckBox {
+        MenuCheck {
             objectName: "SkyCompassCheck"
             text: "Compass"
             checked: menu.sky.SkyCompass
@@ -110,7 +117,7 @@ Flyout {
             SliderReset.property: "SkyDensity"
             SliderReset.values: menu.sky
         }
-        VCheckBox {
+        MenuCheck {
             objectName: "SkyHorizonCheck"
             Layout.topMargin: 6
             text: "Horizon"
@@ -145,8 +152,14 @@ Flyout {
         }
         VButton {
             objectName: "SkyStyleButton"
-            kind: "menuitem"
             Layout.fillWidth: true
+            Layout.topMargin: 6
+            Layout.minimumHeight: 24
+            size: 11
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 2
+            bottomPadding: 2
             text: "Fonts and colors\u2026"
             ToolTip.visible: hovered
             ToolTip.text: "Font, size and colors"

@@ -124,11 +124,23 @@ ColumnLayout {
         selectedIndex: block.masters.SelectedBiasIndex
         onPicked: index => block.masters.SelectedBiasIndex = index
     }
-    NightMastersTable {
+    // Many nights scroll within 300 pixels, so the card keeps its buttons in view.
+    ScrollView {
+        id: nightsScroll
+        objectName: "StackNightsScroll"
         Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(300, nightsTable.implicitHeight)
         visible: block.masters.StackIsMultiNight
-        rows: block.masters.StackNights
-        busy: block.busy
+        clip: true
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        NightMastersTable {
+            id: nightsTable
+            // Room on the right for the vertical scroll bar.
+            width: nightsScroll.availableWidth - 4
+            rows: block.masters.StackNights
+            busy: block.busy
+        }
     }
     Muted {
         objectName: "StackMasterHint"
