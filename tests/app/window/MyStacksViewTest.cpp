@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "SmallStoredStack.h"
 
 #include "pictures/FitsWriter.h"
 #include "stores/StackStore.h"
@@ -59,19 +60,7 @@ protected:
 TEST_F(MyStacksViewTest, TheMenuOpensMyStacksWhoseCardShowsItsStack) {
     StackStore* store = ViewModel().Entries()->Stacks();
     ASSERT_NE(store, nullptr);
-    const std::filesystem::path stack = m_folders.Root() / "M94_stack.fits";
-    const FitsWriter::Cards cards{{"OBJECT", "M 94"}, {"FILTER", "L"}};
-    std::vector<FloatBuffer> planes{FloatBuffer(64)};
-    for (std::size_t i = 0; i < planes[0].size(); ++i) {
-        planes[0][i] = 100.0f + static_cast<float>(i % 7);
-    }
-    FitsWriter::WritePlanes(stack, planes, 8, 8, &cards);
-    store->Put({.Key = "M 94 stack",
-                .Path = stack.string(),
-                .Kept = true,
-                .Frames = 12,
-                .Caption = "Stack of 12 frames",
-                .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())});
+    const auto stack = PutSmallM94Stack(*store, m_folders.Root(), "L");
 
     Click(Item(QStringLiteral("AppMenuButton")));
     Click(Item(QStringLiteral("MyStacksMenuItem")));
