@@ -285,7 +285,9 @@ void UiProbe::OnTick() {
     const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
     const double late = std::max(0.0, now - m_lastTick - TickMs);
     m_lastTick = now;
-    m_watchdog.Beat();
+    if (m_watchdog) {
+        m_watchdog->Beat();
+    }
     m_stalls.push_back(late);
     if (m_viewModel.Scan()->IsRunning()) {
         m_scanStalls.push_back(late);
@@ -314,7 +316,9 @@ void UiProbe::Reset() {
     m_editorStalls.clear();
     m_workflowStalls.clear();
     m_mosaicStalls.clear();
-    m_watchdog.Clear();
+    if (m_watchdog) {
+        m_watchdog->Clear();
+    }
 }
 
 void UiProbe::Poll() {
@@ -335,6 +339,9 @@ void UiProbe::Poll() {
         answer = Answer(Asked::From(asked));
     } catch (const std::invalid_argument& refused) {
         answer = Json{{"error", refused.what()}}.dump(1);
+    }
+    if (asked.starts_with("watch") && !m_watchdog) {
+        m_watchdog.emplace(TickMs);
     }
     if (asked.find("reset") != std::string::npos) {
         Reset();
@@ -511,7 +518,7 @@ std::string UiProbe::Answer(const Asked& asked) const {
                 {"workflowMaxStallMs", Largest(m_workflowStalls)},
                 {"mosaicMaxStallMs", Largest(m_mosaicStalls)}};
     Json stalls = Json::array();
-    for (const UiWatchdog::Stall& stall : m_watchdog.Stalls()) {
+    for (const UiWatchdog::Stall& stall : m_watchdog ? m_watchdog->Stalls() : std::vector<UiWatchdog::Stall>()) {
         stalls.push_back({{"atMs", stall.AtMs},
                           {"durationMs", stall.DurationMs},
                           {"samples", stall.Samples},

@@ -94,7 +94,9 @@ private:
     std::vector<double> m_editorStalls;
     std::vector<double> m_workflowStalls;
     std::vector<double> m_mosaicStalls;
-    UiWatchdog m_watchdog{TickMs};
+    // Named stalls only once a request starting "watch" asks for them: the watchdog interrupts the UI thread with
+    // a signal to read its stack, which a run that only checks the window should not have to bear.
+    std::optional<UiWatchdog> m_watchdog;
     QThreadPool m_writer; // one thread: answers are written in turn; waited for when the probe goes
 };
 
