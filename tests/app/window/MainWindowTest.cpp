@@ -253,8 +253,9 @@ TEST_F(MainWindowTest, TheZoomBoxZoomsThePictureWithoutUploadingItAgainAndTheVie
     EXPECT_EQ(afterOut, "Fit");
     EXPECT_EQ(picture->Uploads(), uploads) << "zooming moves the picture, it does not upload it";
     // 1:1 asks for the picture at full resolution and shows it at its actual size once it has come.
+    // The full-resolution picture is made on the pool, behind whatever else a loaded machine runs there.
     Click(Item(QStringLiteral("ZoomActualButton")));
-    EXPECT_TRUE(WaitFor([&] { return label->property("text").toString() == "100%"; }))
+    EXPECT_TRUE(WaitFor([&] { return label->property("text").toString() == "100%"; }, std::chrono::seconds(120)))
         << label->property("text").toString().toStdString();
 
     // The next frame shows the same part of the picture at the same size on screen.
