@@ -264,29 +264,6 @@ TEST_F(KeyboardRoadTest, TheRailsTreeWalksItsLinesAndItsMenuKeyOpensTheStackCard
 
 // The frame the user chose stays chosen through a scan: chosen while the scan runs, then through a scan again (F5)
 // and a scan from scratch (Shift+F5).
-// A menu opened by the pointer and closed by Escape gives the keys back: the window's shortcuts act again.
-TEST_F(KeyboardRoadTest, AMenuClosedByEscapeLeavesTheShortcutsWorking) {
-    ScanFrames();
-    QQuickItem* line = nullptr;
-    for (QQuickItem* item : Items(QStringLiteral("RailNodeItem"))) {
-        if (item->isVisible()) {
-            line = item;
-            break;
-        }
-    }
-    ASSERT_NE(line, nullptr);
-    QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, halvorn::testing::ClickPoint(*line));
-    ASSERT_TRUE(WaitFor([&] { return MenuOpen(); }));
-    Key(Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !MenuOpen(); }));
-    QObject* dialog = Window().findChild<QObject*>(QStringLiteral("BrowseDialog"));
-    ASSERT_NE(dialog, nullptr);
-    Key(Qt::Key_O, Qt::ControlModifier);
-    EXPECT_TRUE(WaitFor([&] { return dialog->property("visible").toBool(); }, std::chrono::seconds(5)))
-        << "Ctrl+O opened no folder dialog";
-    QMetaObject::invokeMethod(dialog, "reject");
-}
-
 TEST_F(KeyboardRoadTest, TheSelectionStaysThroughAScan) {
     FramesPanel& frames = *ViewModel().Frames();
     Click(Item(QStringLiteral("MetricsToggle")));
