@@ -13,8 +13,8 @@ RowLayout {
     readonly property QtObject frames: viewModel.Frames
     readonly property QtObject preview: viewModel.Preview
     readonly property QtObject row: frames.SelectedRow
-    // The AI scoring group is built and bound but shows only where the AI features are offered (never, in this
-    // program); a test may set it to check its bindings.
+    // The AI scoring group shows only while AI scoring is offered, which this program does not do; a test turns it
+    // on to check what its rows are bound to.
     property bool aiFeatures: viewModel.AiFeatures
     readonly property bool stackInspector: viewModel.ShownStack.StackShown && frames.IsSingleView
     // The dock's width as shown: the width asked for, or less where the window is too narrow for it.
@@ -30,7 +30,7 @@ RowLayout {
         property string valueTip: ""
         property color valueColour: Theme.TextPrimaryBrush
         property string valueName: "FactValue"
-        // A second part of the value in its own colour (the star size in arcseconds beside the pixels).
+        // More of the value, drawn in its own colour (the star size in arcseconds beside the pixels).
         property string extra: ""
         Layout.fillWidth: true
         spacing: 8

@@ -478,8 +478,9 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     EXPECT_DOUBLE_EQ(canvas.cropRotation(), 2.5);
     EXPECT_TRUE(Item("CropZeroButton")->isEnabled());
     QQuickItem* slider = Item("CropRotationSlider");
+    // The value just set moves the slider's handle and relays its row: placed first, so the clicks land on it.
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
-                       InWindow(*slider, {slider->width() * 0.8, slider->height() / 2}).toPoint());
+                       halvorn::testing::ClickPoint(*slider, QPointF(slider->width() * 0.8, slider->height() / 2)));
     EXPECT_DOUBLE_EQ(Model().CropRotation(), 0);
     EXPECT_FALSE(Item("CropZeroButton")->isEnabled());
     EXPECT_EQ(Model().CropSelection(), dragged) << "turned back, the dragged box again";
