@@ -246,7 +246,7 @@ StackResult StagedRun::Run() {
 
 void StagedRun::SetUp() {
     const int count = static_cast<int>(m_paths.size());
-    m_reference = std::clamp(m_options.ReferenceIndex, 0, count - 1);
+    m_reference = std::clamp(m_options.Stack.ReferenceIndex, 0, count - 1);
     m_notes.push_back(AcceleratorNote(m_accelerator.Info()));
     m_timer.Mark();
     m_referenceHeader = FitsFormat::ParseHeaderFast(m_paths[m_reference]);
@@ -290,18 +290,15 @@ void StagedRun::SetUp() {
     m_rawB.emplace(m_accelerator.AllocateOf<float>(framePixels));
     m_starScratch1.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
     m_starScratch2.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
-    if ((m_options.AutoReference || m_options.ReferenceIndex < 0) && count >= 2) {
-        m_reference = SelectBestReferenceIndex({.Device = m_accelerator,
-                                                .Queue = m_stream,
-                                                .Backgrounds = *m_stage4,
-                                                .Stars = *m_stage2,
-                                                .Scratch1 = m_starScratch1->View(),
-                                                .Scratch2 = m_starScratch2->View()},
-                                               {.Paths = m_paths,
-                                                .Width = m_width,
-                                                .Height = m_height,
-                                                .Mosaic = m_mosaic},
-                                               m_options, m_notes, m_stop);
+    if ((m_options.Stack.AutoReference || m_options.Stack.ReferenceIndex < 0) && count >= 2) {
+        m_reference = SelectBestReferenceIndex(
+            {.Device = m_accelerator,
+             .Queue = m_stream,
+             .Backgrounds = *m_stage4,
+             .Stars = *m_stage2,
+             .Scratch1 = m_starScratch1->View(),
+             .Scratch2 = m_starScratch2->View()},
+            {.Paths = m_paths, .Width = m_width, .Height = m_height, .Mosaic = m_mosaic}, m_options, m_notes, m_stop);
         m_timer.Record("0b_AutoReferenceScan", m_timings);
     }
     for (int p = 0; p < m_planes; ++p) {
@@ -310,14 +307,14 @@ void StagedRun::SetUp() {
     }
     m_detection.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
 
-    const int wanted = m_options.SlabRows >= 1
-                           ? m_options.SlabRows
+    const int wanted = m_options.Stack.GpuSlabRows >= 1
+                           ? m_options.Stack.GpuSlabRows
                            : GpuDeviceContext::ComputeOptimalSlabRows(m_accelerator.Info().MemoryBytes, m_outWidth,
                                                                       m_outHeight, count, SlabMemoryFraction);
     // A slab of every frame is one device slab or one upload in stage 5.
     const int rows = GpuDeviceContext::FitSlabRows(wanted, m_outWidth, count, m_accelerator.Info().MaxAllocationBytes);
-    m_store.emplace(count, m_planes, m_outWidth, m_outHeight, rows, &m_accelerator, m_options.SlabHostLimitBytes,
-                    m_options.SlabDeviceBudgetBytes);
+    m_store.emplace(count, m_planes, m_outWidth, m_outHeight, rows, &m_accelerator, m_options.Stack.GpuSlabHostLimit,
+                    m_options.Stack.GpuSlabDeviceBudget);
     m_notes.push_back(fmt::format("row-slabbing: {} slab(s) of {} rows ({})", m_store->NumSlabs(), m_store->SlabRows(),
                                   m_store->StorageTierDescription()));
     m_hostPlane.resize(m_outputPixels);
@@ -436,7 +433,7 @@ void StagedRun::ProcessFrame(int position) {
     std::optional<RegistrationResult> registration;
     if (f == m_reference) {
         m_registrar.emplace(m_accelerator, frame.Stars, QuadStars, MaxStars);
-        const int needed = std::min(m_options.MinMatches, ReferenceStarFloor);
+        const int needed = std::min(m_options.Stack.MinMatches, ReferenceStarFloor);
         if (m_registrar->ReferenceStarCount() < needed) {
             throw std::runtime_error(
                 fmt::format("Reference frame has only {} usable stars.", m_registrar->ReferenceStarCount()));
@@ -450,7 +447,7 @@ void StagedRun::ProcessFrame(int position) {
         m_referenceNoise = frame.Noise;
         m_referenceStarSize = frame.StarSize;
         m_referencePlaneSky = frame.PlaneSky;
-        const double aperture = m_superPixel ? m_options.ApertureRadius / 2 : m_options.ApertureRadius;
+        const double aperture = m_superPixel ? m_options.Stack.ApertureRadius / 2 : m_options.Stack.ApertureRadius;
         if (m_mosaic) {
             const std::array<BufferView, 3> planes = {PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]),
                                                       PlaneView(m_calibrated[2])};
@@ -490,14 +487,14 @@ void StagedRun::ProcessFrame(int position) {
         m_recent.Add(frame.Stars, registration->Transform);
     }
 
-    const double ratio = m_options.Normalize ? registration->FluxRatio : 1.0;
-    if (!QualityWeightAndSkyFit::WithinDimmingLimit(ratio, m_options.MaxDimming)) {
+    const double ratio = m_options.Stack.Normalize ? registration->FluxRatio : 1.0;
+    if (!QualityWeightAndSkyFit::WithinDimmingLimit(ratio, m_options.Stack.MaxDimming)) {
         const auto& culture = m_options.Culture;
         m_outcomes[f] = StackFrameInfo{.Path = path,
                                        .Used = false,
                                        .Reason = fmt::format("star brightness ratio {}x exceeds MaxDimming ({}x)",
                                                              culture.Format(ratio, "0.0"),
-                                                             culture.Format(m_options.MaxDimming, "0.0")),
+                                                             culture.Format(m_options.Stack.MaxDimming, "0.0")),
                                        .Registration = registration,
                                        .Sky = frame.Sky,
                                        .Noise = frame.Noise,
@@ -507,8 +504,9 @@ void StagedRun::ProcessFrame(int position) {
         m_timer.Record("Stage3_Registration", m_timings);
         return;
     }
-    const double weight = QualityWeightAndSkyFit::ComputeQualityWeight(
-        m_referenceNoise, frame.Noise, ratio, m_referenceStarSize, frame.StarSize, m_options.UseWeights, m_dataUnit);
+    const double weight =
+        QualityWeightAndSkyFit::ComputeQualityWeight(m_referenceNoise, frame.Noise, ratio, m_referenceStarSize,
+                                                     frame.StarSize, m_options.Stack.UseWeights, m_dataUnit);
     m_timer.Record("Stage3_Registration", m_timings);
     WarpAndStore(f, metadata, frame, *registration, ratio, weight);
 }
@@ -529,7 +527,7 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
     }
     m_timer.Record("Stage4_BackgroundAndNoise", m_timings);
 
-    const double aperture = m_superPixel ? m_options.ApertureRadius / 2 : m_options.ApertureRadius;
+    const double aperture = m_superPixel ? m_options.Stack.ApertureRadius / 2 : m_options.Stack.ApertureRadius;
     const double saturation = metadata.HasSaturate && metadata.Saturate > 0 ? SaturationShare * metadata.Saturate
                                                                             : DefaultSaturation * m_dataUnit;
     frame.Stars = m_stage2->DetectStars(m_stream, DetectionPlane(), m_outWidth, m_outHeight, background,
@@ -546,23 +544,23 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
 std::optional<RegistrationResult> StagedRun::RegisterFrame(const FrameMeasure& frame) {
     return m_recent.Register(
         [&] {
-            return m_registrar->Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                         m_options.MinMatches, RegistrationTolerancePx);
+            return m_registrar->Register(m_stream, frame.Stars, m_options.Stack.MinScale, m_options.Stack.MaxScale,
+                                         m_options.Stack.MinMatches, RegistrationTolerancePx);
         },
         [&](const std::vector<kernels::GpuStar>& stars) {
             Stage3StarRegistrar partner(m_accelerator, stars, QuadStars, MaxStars);
-            return partner.Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                    m_options.MinMatches, RegistrationTolerancePx);
+            return partner.Register(m_stream, frame.Stars, m_options.Stack.MinScale, m_options.Stack.MaxScale,
+                                    m_options.Stack.MinMatches, RegistrationTolerancePx);
         },
         [&](const SimilarityTransform& start) {
-            return m_registrar->RegisterFrom(frame.Stars, start, m_options.MinMatches, RegistrationTolerancePx);
+            return m_registrar->RegisterFrom(frame.Stars, start, m_options.Stack.MinMatches, RegistrationTolerancePx);
         });
 }
 
 void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMeasure& frame,
                              const RegistrationResult& registration, double ratio, double weight) {
     for (int p = 0; p < m_planes; ++p) {
-        const bool normalize = m_options.Normalize;
+        const bool normalize = m_options.Stack.Normalize;
         Stage4BackgroundAndWeighting::NormalizePlane(
             m_stream, PlaneView(m_calibrated[p]), m_outputPixels,
             static_cast<float>(normalize ? frame.PlaneSky[p] : m_referencePlaneSky[p]),
@@ -572,7 +570,7 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
     // frame's own tiles against the reference's read through the frame's transform, before the warp. Fitted on
     // the warped plane instead, the tiles at a turned frame's uncovered edges bent the fit, and the stack's
     // corners differed from the processor's by several counts.
-    if (m_options.Normalize) {
+    if (m_options.Stack.Normalize) {
         const bool reference = f == m_reference;
         if (reference) {
             m_referenceTileMedians.clear();
@@ -589,8 +587,8 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
                                                   m_outWidth, m_outHeight, registration.Transform);
             const auto polynomial = QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(
                 tiles.HostMedians, seen, tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
-            Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_calibrated[p]),
-                                                                       m_outWidth, m_outHeight, polynomial);
+            Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_calibrated[p]), m_outWidth,
+                                                                       m_outHeight, polynomial);
         }
     }
     m_stream.Synchronize();
@@ -654,12 +652,12 @@ StackResult StagedRun::Integrate() {
     m_timer.Mark();
     const int used = static_cast<int>(m_used.size());
     const OutlierRejectionMode mode =
-        m_options.RejectOutliers && used >= 4 ? m_options.RejectionMode : OutlierRejectionMode::NoRejection;
+        m_options.Stack.RejectOutliers && used >= 4 ? m_options.RejectionMode : OutlierRejectionMode::NoRejection;
     m_store->SetActiveFrameCount(used);
     auto integrated = m_stage5->IntegrateAllSlabs(m_stream, *m_store, m_weights, m_referencePlaneSky, m_referenceNoise,
                                                   {.Mode = mode,
-                                                   .KappaLow = static_cast<float>(m_options.KappaLow),
-                                                   .KappaHigh = static_cast<float>(m_options.KappaHigh),
+                                                   .KappaLow = static_cast<float>(m_options.Stack.KappaLow),
+                                                   .KappaHigh = static_cast<float>(m_options.Stack.KappaHigh),
                                                    .Iterations = m_options.WinsorizedIterations});
     m_timer.Record("Stage5_SlabIntegration", m_timings);
     for (int i = 0; i < used; ++i) {

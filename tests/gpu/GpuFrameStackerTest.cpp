@@ -112,7 +112,7 @@ TEST_F(StagedRun, LeavesOutOddFramesWithTheirReasons) {
     const Session& session = MonoSession();
     ScratchFolder scratch;
     std::vector<StackProgress> reports;
-    const GpuStackOptions options{.MaxDimming = 3};
+    const GpuStackOptions options{.Stack = {.MaxDimming = 3}};
     const auto result = GpuFrameStacker(Device(), Device().DefaultStream())
                             .Stack(session.Paths, nullptr, &options,
                                    [&](const StackProgress& report) { reports.push_back(report); }, {});
@@ -140,8 +140,9 @@ TEST_F(StagedRun, LeavesOutOddFramesWithTheirReasons) {
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front(), (StackProgress{.OnGpu = true, .Total = 6}));
     // The last report ends the second pass with the count of frames given up.
-    EXPECT_EQ(reports.back(),
-              (StackProgress{.Phase = StackProgress::Pass::Rejecting, .OnGpu = true, .Done = 6, .Total = 6, .Skipped = 3}));
+    EXPECT_EQ(
+        reports.back(),
+        (StackProgress{.Phase = StackProgress::Pass::Rejecting, .OnGpu = true, .Done = 6, .Total = 6, .Skipped = 3}));
     for (const char* key :
          {"0_Setup", "Stage0_DiskReadWait", "Stage1_IngestCalibrateDebayer", "Stage4_BackgroundAndNoise",
           "Stage2_StarDetection", "Stage3_Registration", "Stage3_WarpAndSlabWrite", "Stage5_SlabIntegration"}) {
@@ -165,8 +166,10 @@ TEST_F(StagedRun, EveryTierGivesTheSameStack) {
         std::uint64_t Device;
     };
     for (const Limits limits : {Limits{0, 1ULL << 34}, Limits{1ULL << 32, 0}, Limits{0, 0}}) {
-        const GpuStackOptions options{
-            .MaxDimming = 3, .SlabRows = 40, .SlabHostLimitBytes = limits.Host, .SlabDeviceBudgetBytes = limits.Device};
+        const GpuStackOptions options{.Stack = {.MaxDimming = 3,
+                                                .GpuSlabRows = 40,
+                                                .GpuSlabDeviceBudget = limits.Device,
+                                                .GpuSlabHostLimit = limits.Host}};
         results.push_back(
             GpuFrameStacker(Device(), Device().DefaultStream()).Stack(session.Paths, nullptr, &options, {}, {}));
         tiers.push_back(results.back().Notes[1]);
@@ -297,7 +300,7 @@ TEST_F(StagedRun, SlabsFitTheLargestAllocation) {
     DeviceInfo small = Processor().Info();
     small.MaxAllocationBytes = 6 * 256 * 4 * 50; // 50 rows of all six frames
     testing::FaultyAccelerator device(Processor(), {.Device = small});
-    const GpuStackOptions options{.MaxDimming = 3};
+    const GpuStackOptions options{.Stack = {.MaxDimming = 3}};
     const auto result = GpuFrameStacker(device, device.DefaultStream()).Stack(session.Paths, nullptr, &options, {}, {});
     EXPECT_TRUE(result.Notes[1].starts_with("row-slabbing: 5 slab(s) of 50 rows")) << result.Notes[1];
 }
@@ -326,7 +329,7 @@ TEST_F(StagedRun, RefusesNoFramesAndAStarlessReference) {
 TEST_F(StagedRun, FailureOrCancellationLeavesNothingBehind) {
     const Session& session = MonoSession();
     ScratchFolder scratch;
-    const GpuStackOptions options{.MaxDimming = 3, .SlabRows = 64, .SlabHostLimitBytes = 0};
+    const GpuStackOptions options{.Stack = {.MaxDimming = 3, .GpuSlabRows = 64, .GpuSlabHostLimit = 0}};
     const std::int64_t live = Processor().Counters().LiveAllocations;
     std::uint64_t launches = 0;
     {

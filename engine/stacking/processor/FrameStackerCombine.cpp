@@ -10,6 +10,7 @@
 #include "pictures/FitsImage.h"
 #include "registration/ProcessingOrder.h"
 #include "registration/ReferenceSkyTilesOnFrame.h"
+#include "stacking/CalibrationMasters.h"
 #include "stacking/StackCancelled.h"
 #include "stacking/buildup/BuildUpSnapshots.h"
 #include "stacking/buildup/BuildUpStep.h"
@@ -182,9 +183,9 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
             try {
                 std::rethrow_exception(m_current.Error);
             } catch (...) {
-                std::throw_with_nested(std::runtime_error(fmt::format(
-                    "The reference frame {} could not be read: {}", EchoedPath(m_paths[static_cast<std::size_t>(frame)]),
-                    *reason)));
+                std::throw_with_nested(
+                    std::runtime_error(fmt::format("The reference frame {} could not be read: {}",
+                                                   EchoedPath(m_paths[static_cast<std::size_t>(frame)]), *reason)));
             }
         }
         prepared.Reason = *reason;

@@ -4,11 +4,11 @@
 #include "registration/RecentPartners.h"
 #include "registration/StarRegistration.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/StackOptions.h"
 #include "stacking/processor/FrameStackerLoaded.h"
 #include "stacking/processor/FrameStackerOpening.h"
 #include "stacking/processor/FrameStackerPrepared.h"
 #include "stacking/processor/FreedMemory.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackProgress.h"
 #include "stackrecords/StackResult.h"
 
