@@ -129,9 +129,10 @@ TEST_F(StagedRun, LeavesOutOddFramesWithTheirReasons) {
         EXPECT_GT(result.Frames[i].Weight, 0);
     }
     EXPECT_TRUE(result.Frames[3].Reason->starts_with("Unexpected EOF")) << *result.Frames[3].Reason;
-    EXPECT_EQ(result.Frames[4].Reason, "dimensions 320x224 differ from reference 256x224");
-    EXPECT_TRUE(result.Frames[5].Reason->starts_with("star brightness ratio 4.")) << *result.Frames[5].Reason;
-    EXPECT_TRUE(result.Frames[5].Reason->ends_with("x exceeds MaxDimming (3.0x)")) << *result.Frames[5].Reason;
+    // The processor stacker's reasons, word for word: both back ends leave frames out by one set of rules.
+    EXPECT_EQ(result.Frames[4].Reason, "size 320x224 differs from the reference's 256x224");
+    EXPECT_EQ(result.Frames[5].Reason, "its stars are 0.2x the reference's brightness - cloud or a different exposure");
+    EXPECT_GT(result.Frames[5].Scale, 3) << "the scale that was refused is kept with the reason";
     EXPECT_EQ(result.UsedFrames(), 3);
 
     ASSERT_GE(result.Notes.size(), 2u);
@@ -262,7 +263,7 @@ TEST_F(StagedRun, LeavesOutFramesOfAnotherKind) {
     paths.push_back(WriteCube(folder.Path() / "cube.fits", 256, 224));
     const auto result = GpuFrameStacker(Device(), Device().DefaultStream()).Stack(paths, nullptr, nullptr, {}, {});
     EXPECT_EQ(result.UsedFrames(), 3);
-    EXPECT_EQ(result.Frames[3].Reason, "color/mono format mismatch with reference frame");
+    EXPECT_EQ(result.Frames[3].Reason, "a color frame among mono ones (or the other way round)");
     ASSERT_TRUE(result.Frames[4].Reason);
     EXPECT_TRUE(result.Frames[4].Reason->ends_with("only single-plane 16-bit integer and 32-bit float frames are "
                                                    "ingested."))
@@ -315,7 +316,7 @@ TEST_F(StagedRun, RefusesNoFramesAndAStarlessReference) {
         GpuFrameStacker(Processor(), Processor().DefaultStream()).Stack(session.Paths, nullptr, nullptr, {}, {});
         FAIL() << "a starless reference cannot be stacked on";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Reference frame has only 0 usable stars.");
+        EXPECT_STREQ(error.what(), "The reference frame has only 0 usable stars to align the others with.");
     }
     // An unreadable reference ends the stack; an unreadable other frame is only left out.
     std::vector<std::string> unreadableFirst = {MonoSession().Paths[3], MonoSession().Paths[0]};
