@@ -13,7 +13,7 @@
 #include "gpu/ComputeContext.h"
 #include "gpu/GpuFrameStacker.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackResult.h"
 
 #include <benchmark/benchmark.h>
@@ -132,15 +132,15 @@ void BM_GpuStack(benchmark::State& state) {
     GpuStackOptions options;
     switch (state.range(1)) {
     case 0:
-        options.SlabDeviceBudgetBytes = std::uint64_t{1} << 40;
+        options.Stack.GpuSlabDeviceBudget = std::uint64_t{1} << 40;
         break;
     case 1:
-        options.SlabDeviceBudgetBytes = 0;
-        options.SlabHostLimitBytes = std::uint64_t{1} << 40;
+        options.Stack.GpuSlabDeviceBudget = 0;
+        options.Stack.GpuSlabHostLimit = std::uint64_t{1} << 40;
         break;
     default:
-        options.SlabDeviceBudgetBytes = 0;
-        options.SlabHostLimitBytes = 0;
+        options.Stack.GpuSlabDeviceBudget = 0;
+        options.Stack.GpuSlabHostLimit = 0;
         break;
     }
     device.RestartPeakCounts();

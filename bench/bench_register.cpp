@@ -5,7 +5,7 @@
 #include "support/RegistrationStars.h"
 
 #include "registration/StarRegistration.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -10,7 +10,7 @@
 
 #include "pictures/FitsReader.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackProgress.h"
 #include "stackrecords/StackResult.h"
 

@@ -4,8 +4,8 @@
 #include "LaunchExtent.h"
 #include "Stream.h"
 
-#include "common/GaussianSigmaPerMad.h"
 #include "common/NumberCulture.h"
+#include "stackrecords/DarkDefects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,6 @@ namespace {
 
 constexpr float FlatFloor = 1e-5f;
 constexpr float VignettingFloor = 0.25f;
-constexpr double HotPixelFactor = 12;
 constexpr double HotPixelSpreadFloor = 0.5;
 
 std::size_t PixelCount(int width, int height) {
@@ -176,9 +175,8 @@ GpuCalibrationMasters::Preparation GpuCalibrationMasters::Prepare(int width, int
     return result;
 }
 
-GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, int width, int height,
-                                             const RawMasters& masters, const RawPreparation& preparation,
-                                             std::vector<std::string> notes)
+GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const RawMasters& masters,
+                                             const RawPreparation& preparation, std::vector<std::string> notes)
     : GpuCalibrationMasters(accelerator, Prepare(width, height, masters, preparation, std::move(notes))) {}
 
 GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, int width, int height, const Flags& flags,
@@ -191,13 +189,9 @@ GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, int width
                                                      .DarkExposure = std::nullopt}) {}
 
 GpuCalibrationMasters::GpuCalibrationMasters(Accelerator& accelerator, Preparation preparation)
-    : m_width(preparation.Width),
-      m_height(preparation.Height),
-      m_flags(preparation.MasterFlags),
-      m_darkExposure(preparation.DarkExposure),
-      m_notes(std::move(preparation.Notes)),
-      m_given(GivenBits(CheckedMaster(preparation))),
-      m_hasDefectMap(!preparation.Buffers.Defects.empty()),
+    : m_width(preparation.Width), m_height(preparation.Height), m_flags(preparation.MasterFlags),
+      m_darkExposure(preparation.DarkExposure), m_notes(std::move(preparation.Notes)),
+      m_given(GivenBits(CheckedMaster(preparation))), m_hasDefectMap(!preparation.Buffers.Defects.empty()),
       m_offset(Upload(accelerator, preparation.Buffers.Offset, PixelCount(m_width, m_height), 0.0f)),
       m_dark(Upload(accelerator, preparation.Buffers.Dark, PixelCount(m_width, m_height), 0.0f)),
       m_flatReciprocal(Upload(accelerator, preparation.Buffers.FlatReciprocal, PixelCount(m_width, m_height), 1.0f)),
@@ -247,8 +241,8 @@ GpuCalibrationMasters GpuCalibrationMasters::FromPreNormalized(Accelerator& acce
     return GpuCalibrationMasters(accelerator, width, height, flags, std::move(notes), prepared);
 }
 
-std::vector<double> GpuCalibrationMasters::ComputeFlatNormalizations(std::span<const float> flat, int width,
-                                                                     int height, bool isMosaic) {
+std::vector<double> GpuCalibrationMasters::ComputeFlatNormalizations(std::span<const float> flat, int width, int height,
+                                                                     bool isMosaic) {
     if (isMosaic) {
         std::vector<double> norms;
         for (int position = 0; position < 4; ++position) {
@@ -272,8 +266,8 @@ double GpuCalibrationMasters::CentralMedian(std::span<const float> data, int wid
     std::vector<float> samples;
     for (int y = rowOffset + 2 * (height / 8); y < 3 * height / 4; y += step) {
         for (int x = columnOffset + 2 * (width / 8); x < 3 * width / 4; x += step) {
-            const float value = data[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                     static_cast<std::size_t>(x)];
+            const float value =
+                data[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
             if (!std::isnan(value)) {
                 samples.push_back(value);
             }
@@ -290,34 +284,13 @@ double GpuCalibrationMasters::CentralMedian(std::span<const float> data, int wid
 int GpuCalibrationMasters::DetectHotPixelsInDark(std::span<const float> dark, int width, int height,
                                                  std::span<std::uint8_t> defects, std::vector<std::string>& notes,
                                                  double dataUnit) {
-    const double median = CentralMedian(dark, width, height, 0, 0, 4);
-    std::vector<float> deviations;
-    for (int y = height / 4; y < 3 * height / 4; y += 4) {
-        for (int x = width / 4; x < 3 * width / 4; x += 4) {
-            const float value =
-                dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-            deviations.push_back(std::fabs(value - static_cast<float>(median)));
-        }
-    }
-    if (deviations.empty()) {
-        return 0;
-    }
-    const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
-    std::nth_element(deviations.begin(), middle, deviations.end());
-    const double spread = halvorn::GaussianSigmaPerMad * static_cast<double>(*middle);
-    const double threshold = HotPixelFactor * std::max(HotPixelSpreadFloor * dataUnit, spread);
-    int count = 0;
-    for (std::size_t i = 0; i < dark.size(); ++i) {
-        if (static_cast<double>(dark[i]) > median + threshold) {
-            defects[i] = 1;
-            ++count;
-        }
-    }
-    if (count > 0) {
+    const halvorn::DarkDefects found = halvorn::DarkDefects::Find(dark, width, height, HotPixelSpreadFloor * dataUnit);
+    std::copy(found.Mask.begin(), found.Mask.end(), defects.begin());
+    if (found.Count > 0) {
         notes.push_back(fmt::format("dark: {} hot pixels (> {} ADU above median) flagged for GPU cosmetic replacement",
-                                    count, Format(threshold, "0.#")));
+                                    found.Count, Format(found.Limit, "0.#")));
     }
-    return count;
+    return static_cast<int>(found.Count);
 }
 
 } // namespace tarnwick

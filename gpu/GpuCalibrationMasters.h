@@ -75,7 +75,8 @@ public:
     // The upper median of every step-th pixel of the central half from the given row and column offsets; 1 for none.
     static double CentralMedian(std::span<const float> data, int width, int height, int rowOffset, int columnOffset,
                                 int step);
-    // Marks the dark's hot pixels in defects and returns their count, with a note when there are any.
+    // Marks the dark's hot pixels in defects by the engine's rule (DarkDefects) and returns their count, with a note
+    // when there are any.
     static int DetectHotPixelsInDark(std::span<const float> dark, int width, int height,
                                      std::span<std::uint8_t> defects, std::vector<std::string>& notes,
                                      double dataUnit = 1);

@@ -18,6 +18,7 @@
 #include "registration/ProcessingOrder.h"
 #include "registration/RecentPartners.h"
 #include "registration/ReferenceSkyTilesOnFrame.h"
+#include "stackrecords/FramePass.h"
 #include "stackrecords/TransferCounts.h"
 
 #include <fmt/format.h>
@@ -32,6 +33,10 @@
 
 namespace tarnwick {
 
+using halvorn::FrameKept;
+using halvorn::FrameLeftOut;
+using halvorn::FrameLook;
+using halvorn::FrameShape;
 using halvorn::RegistrationResult;
 using halvorn::StackFrameInfo;
 using halvorn::StackProgress;
@@ -42,8 +47,6 @@ namespace {
 
 using halvorn::QualityWeightAndSkyFit;
 
-constexpr char NotAligned[] = "could not be aligned to reference (too few matching stars)";
-constexpr char FormatMismatch[] = "color/mono format mismatch with reference frame";
 constexpr int QuadStars = 60;
 constexpr int MaxStars = 1000;
 constexpr double RegistrationTolerancePx = 3.0;
@@ -52,7 +55,6 @@ constexpr int SkyTile = 128;
 constexpr int MinimumPixels = 4;
 constexpr double DefaultSaturation = 59000;
 constexpr double SaturationShare = 0.92;
-constexpr int ReferenceStarFloor = 8;
 constexpr double SlabMemoryFraction = 0.35;
 constexpr double FullScale = 65535;
 constexpr double UnitRangeLimit = 1.5;
@@ -133,10 +135,6 @@ bool HasExposureCard(const FitsMetadata& metadata) {
            metadata.Header.contains("LIVETIME");
 }
 
-StackFrameInfo Unused(const std::string& path, std::string reason) {
-    return StackFrameInfo{.Path = path, .Used = false, .Reason = std::move(reason), .Weight = 0};
-}
-
 // What the staged run knows of a frame while it goes through the stages.
 struct FrameMeasure {
     double Sky = 0;
@@ -146,9 +144,10 @@ struct FrameMeasure {
     std::vector<kernels::GpuStar> Stars;
 };
 
-// The state of one Stack call. Members are released in reverse order of declaration, so the read-ahead (declared
-// last) is waited for before the read slots it writes go.
-class StagedRun {
+// The state of one Stack call: the first pass's steps on the device (FramePass takes them in turn), then stage 5.
+// Members are released in reverse order of declaration, so the read-ahead (declared last) is waited for before the
+// read slots it writes go.
+class StagedRun : private halvorn::FramePassSteps {
 public:
     StagedRun(Accelerator& accelerator, Stream& stream, std::span<const std::string> paths,
               const GpuCalibrationMasters* masters, const GpuStackOptions& options,
@@ -160,13 +159,20 @@ public:
 
 private:
     void SetUp();
-    void ProcessFrame(int position);
     StackResult Integrate();
 
-    // Waits for frame f's read; a read error leaves a frame other than the reference out.
-    std::optional<FitsMetadata> AwaitRead(int f);
+    // The first pass's steps, on the device: stages 1 to 4.
+    void Starting(int position, int skipped) override;
+    FrameShape Read(int frame, int position) override;
+    void Calibrate(int frame, bool reference) override;
+    FrameLook Measure(int frame) override;
+    RegistrationResult TakeAsReference(int frame, const FrameLook& look) override;
+    std::optional<RegistrationResult> Register(int frame) override;
+    double Scale(int frame, const RegistrationResult& registration) override;
+    void Add(int frame, const FrameKept& kept) override;
+    void LeaveOut(int frame, const FrameLeftOut& left) override;
+
     void StartRead(int position);
-    FrameMeasure Measure(const FitsMetadata& metadata);
     std::optional<RegistrationResult> RegisterFrame(const FrameMeasure& frame);
     void WarpAndStore(int f, const FitsMetadata& metadata, const FrameMeasure& frame, const RegistrationResult& reg,
                       double ratio, double weight);
@@ -174,7 +180,6 @@ private:
     // The plane stage 4 measures and stage 2 searches: a colour frame's luminance, a mono frame's own plane.
     BufferView DetectionPlane() const { return m_mosaic ? PlaneView(*m_detection) : PlaneView(m_calibrated[0]); }
     std::vector<std::vector<float>> HostCopies(const std::vector<DeviceBuffer>& planes);
-    int SkippedSoFar() const;
     // Stages 1-4 (calibrate, detect, warp) are the first pass, stage 5's sigma-clipping integration the second.
     void Report(StackProgress::Pass phase, int done, int total, int skipped) const {
         if (m_progress) {
@@ -217,6 +222,10 @@ private:
     std::optional<BayerLayout> m_layout;
     halvorn::RecentPartners<kernels::GpuStar> m_recent;
     std::vector<float> m_hostPlane;
+    // The frame in work: its header and what stages 2 and 4 measured of it.
+    FitsMetadata m_metadata;
+    int m_slot = 0; // the read slot it came through
+    FrameMeasure m_frame;
 
     std::optional<GpuCalibrationMasters> m_ownMasters;
     std::optional<Stage1GpuCalibrator> m_stage1;
@@ -238,15 +247,13 @@ private:
 
 StackResult StagedRun::Run() {
     SetUp();
-    for (int position = 0; position < static_cast<int>(m_order.size()); ++position) {
-        ProcessFrame(position);
-    }
+    halvorn::FramePass(*this, m_paths, m_options.Stack, m_options.Culture).Run(m_order);
     return Integrate();
 }
 
 void StagedRun::SetUp() {
     const int count = static_cast<int>(m_paths.size());
-    m_reference = std::clamp(m_options.ReferenceIndex, 0, count - 1);
+    m_reference = std::clamp(m_options.Stack.ReferenceIndex, 0, count - 1);
     m_notes.push_back(AcceleratorNote(m_accelerator.Info()));
     m_timer.Mark();
     m_referenceHeader = FitsFormat::ParseHeaderFast(m_paths[m_reference]);
@@ -290,18 +297,15 @@ void StagedRun::SetUp() {
     m_rawB.emplace(m_accelerator.AllocateOf<float>(framePixels));
     m_starScratch1.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
     m_starScratch2.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
-    if ((m_options.AutoReference || m_options.ReferenceIndex < 0) && count >= 2) {
-        m_reference = SelectBestReferenceIndex({.Device = m_accelerator,
-                                                .Queue = m_stream,
-                                                .Backgrounds = *m_stage4,
-                                                .Stars = *m_stage2,
-                                                .Scratch1 = m_starScratch1->View(),
-                                                .Scratch2 = m_starScratch2->View()},
-                                               {.Paths = m_paths,
-                                                .Width = m_width,
-                                                .Height = m_height,
-                                                .Mosaic = m_mosaic},
-                                               m_options, m_notes, m_stop);
+    if ((m_options.Stack.AutoReference || m_options.Stack.ReferenceIndex < 0) && count >= 2) {
+        m_reference = SelectBestReferenceIndex(
+            {.Device = m_accelerator,
+             .Queue = m_stream,
+             .Backgrounds = *m_stage4,
+             .Stars = *m_stage2,
+             .Scratch1 = m_starScratch1->View(),
+             .Scratch2 = m_starScratch2->View()},
+            {.Paths = m_paths, .Width = m_width, .Height = m_height, .Mosaic = m_mosaic}, m_options, m_notes, m_stop);
         m_timer.Record("0b_AutoReferenceScan", m_timings);
     }
     for (int p = 0; p < m_planes; ++p) {
@@ -310,14 +314,14 @@ void StagedRun::SetUp() {
     }
     m_detection.emplace(m_accelerator.AllocateOf<float>(m_outputPixels));
 
-    const int wanted = m_options.SlabRows >= 1
-                           ? m_options.SlabRows
+    const int wanted = m_options.Stack.GpuSlabRows >= 1
+                           ? m_options.Stack.GpuSlabRows
                            : GpuDeviceContext::ComputeOptimalSlabRows(m_accelerator.Info().MemoryBytes, m_outWidth,
                                                                       m_outHeight, count, SlabMemoryFraction);
     // A slab of every frame is one device slab or one upload in stage 5.
     const int rows = GpuDeviceContext::FitSlabRows(wanted, m_outWidth, count, m_accelerator.Info().MaxAllocationBytes);
-    m_store.emplace(count, m_planes, m_outWidth, m_outHeight, rows, &m_accelerator, m_options.SlabHostLimitBytes,
-                    m_options.SlabDeviceBudgetBytes);
+    m_store.emplace(count, m_planes, m_outWidth, m_outHeight, rows, &m_accelerator, m_options.Stack.GpuSlabHostLimit,
+                    m_options.Stack.GpuSlabDeviceBudget);
     m_notes.push_back(fmt::format("row-slabbing: {} slab(s) of {} rows ({})", m_store->NumSlabs(), m_store->SlabRows(),
                                   m_store->StorageTierDescription()));
     m_hostPlane.resize(m_outputPixels);
@@ -335,61 +339,38 @@ void StagedRun::StartRead(int position) {
     m_readAhead->Start(m_paths[m_order[static_cast<std::size_t>(position)]], position % 2);
 }
 
-std::optional<FitsMetadata> StagedRun::AwaitRead(int f) {
-    try {
-        return m_readAhead->Collect();
-    } catch (const halvorn::InvalidDataException& error) {
-        if (f == m_reference) {
-            throw;
-        }
-        m_outcomes[f] = Unused(m_paths[f], error.what());
-    } catch (const halvorn::NotSupportedException& error) {
-        if (f == m_reference) {
-            throw;
-        }
-        m_outcomes[f] = Unused(m_paths[f], error.what());
-    } catch (const std::system_error& error) {
-        if (f == m_reference) {
-            throw;
-        }
-        m_outcomes[f] = Unused(m_paths[f], error.what());
-    }
-    return std::nullopt;
-}
-
-int StagedRun::SkippedSoFar() const {
-    return static_cast<int>(std::count_if(m_outcomes.begin(), m_outcomes.end(),
-                                          [](const auto& outcome) { return outcome && !outcome->Used; }));
-}
-
-void StagedRun::ProcessFrame(int position) {
-    const int f = m_order[static_cast<std::size_t>(position)];
-    const std::string& path = m_paths[f];
-    const int slot = position % 2;
+void StagedRun::Starting(int position, int skipped) {
     if (m_stop.stop_requested()) {
         throw StackCancelledException();
     }
-    Report(StackProgress::Pass::Aligning, position, static_cast<int>(m_paths.size()), SkippedSoFar());
+    Report(StackProgress::Pass::Aligning, position, static_cast<int>(m_paths.size()), skipped);
+}
+
+FrameShape StagedRun::Read(int /*frame*/, int position) {
     m_timer.Mark();
-    const auto read = AwaitRead(f);
+    m_slot = position % 2;
+    std::exception_ptr failure;
+    try {
+        m_metadata = m_readAhead->Collect();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     m_timer.Record("Stage0_DiskReadWait", m_timings);
     if (position + 1 < static_cast<int>(m_order.size())) {
         StartRead(position + 1);
     }
-    if (!read) {
-        return;
+    if (failure) {
+        std::rethrow_exception(failure);
     }
-    const FitsMetadata& metadata = *read;
-    if (metadata.IsMosaic() != m_mosaic) {
-        m_outcomes[f] = Unused(path, FormatMismatch);
-        return;
-    }
-    if (metadata.Width != m_width || metadata.Height != m_height) {
-        m_outcomes[f] = Unused(path, fmt::format("dimensions {}x{} differ from reference {}x{}", metadata.Width,
-                                                 metadata.Height, m_width, m_height));
-        return;
-    }
+    return {.Width = m_metadata.Width,
+            .Height = m_metadata.Height,
+            .Planes = m_metadata.IsMosaic() ? 3 : 1,
+            .DataUnit = m_dataUnit};
+}
 
+void StagedRun::Calibrate(int f, bool /*reference*/) {
+    const FitsMetadata& metadata = m_metadata;
+    const int slot = m_slot;
     // Stage 1.
     m_timer.Mark();
     const GpuCalibrationMasters* masters = m_sharedMasters != nullptr ? m_sharedMasters : &*m_ownMasters;
@@ -397,23 +378,15 @@ void StagedRun::ProcessFrame(int position) {
         masters = m_options.FrameMasters[f];
     }
     m_stage1->SetMasters(*masters);
-    try {
-        // A mono frame is calibrated straight into its plane, which serves as the detection plane until it is
-        // normalised after stage 2: no copies of the frame on the device.
-        const BufferView target = m_mosaic ? m_rawA->View() : PlaneView(m_calibrated[0]);
-        m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, target, m_stream,
-                                              {.DarkScale = std::nullopt,
-                                               .Pedestal = 0.0f,
-                                               .ClampNegative = false,
-                                               .CosmeticThreshold = m_options.CosmeticThreshold,
-                                               .Scratch = m_rawB->View()});
-    } catch (const halvorn::NotSupportedException& error) {
-        if (f == m_reference) {
-            throw;
-        }
-        m_outcomes[f] = Unused(path, error.what());
-        return;
-    }
+    // A mono frame is calibrated straight into its plane, which serves as the detection plane until it is
+    // normalised after stage 2: no copies of the frame on the device.
+    const BufferView target = m_mosaic ? m_rawA->View() : PlaneView(m_calibrated[0]);
+    m_stage1->CalibratePreloadedSlotOnGpu(metadata, slot, target, m_stream,
+                                          {.DarkScale = std::nullopt,
+                                           .Pedestal = 0.0f,
+                                           .ClampNegative = false,
+                                           .CosmeticThreshold = m_options.CosmeticThreshold,
+                                           .Scratch = m_rawB->View()});
     if (m_mosaic) {
         if (!m_layout) {
             m_stream.Synchronize();
@@ -429,92 +402,78 @@ void StagedRun::ProcessFrame(int position) {
     }
     m_stream.Synchronize();
     m_timer.Record("Stage1_IngestCalibrateDebayer", m_timings);
-
-    const FrameMeasure frame = Measure(metadata);
-
-    // Stage 3: registration.
-    std::optional<RegistrationResult> registration;
-    if (f == m_reference) {
-        m_registrar.emplace(m_accelerator, frame.Stars, QuadStars, MaxStars);
-        const int needed = std::min(m_options.MinMatches, ReferenceStarFloor);
-        if (m_registrar->ReferenceStarCount() < needed) {
-            throw std::runtime_error(
-                fmt::format("Reference frame has only {} usable stars.", m_registrar->ReferenceStarCount()));
-        }
-        registration = RegistrationResult{.Transform = SimilarityTransform::Identity(),
-                                          .Inliers = m_registrar->ReferenceStarCount(),
-                                          .RmsPx = 0,
-                                          .FluxRatio = 1,
-                                          .Matches = std::make_shared<std::vector<RegistrationResult::Match>>()};
-        m_referenceSky = frame.Sky;
-        m_referenceNoise = frame.Noise;
-        m_referenceStarSize = frame.StarSize;
-        m_referencePlaneSky = frame.PlaneSky;
-        const double aperture = m_superPixel ? m_options.ApertureRadius / 2 : m_options.ApertureRadius;
-        if (m_mosaic) {
-            const std::array<BufferView, 3> planes = {PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]),
-                                                      PlaneView(m_calibrated[2])};
-            if (m_options.MeasureColourGains) {
-                m_channelGains = m_options.MeasureColourGains(HostCopies(m_calibrated), m_outWidth, m_outHeight, f);
-            } else {
-                const auto gains = MeasureStarColorGains(m_stream, planes, m_outWidth, m_outHeight, frame.Stars,
-                                                         m_referencePlaneSky, aperture);
-                m_channelGains.assign(gains.begin(), gains.end());
-            }
-            const auto& gains = m_channelGains;
-            const auto& culture = m_options.Culture;
-            m_notes.push_back(fmt::format("color balance from stars: red x{}, green x{}, blue x{}",
-                                          culture.Format(gains[0], "0.00"), culture.Format(gains[1], "0.00"),
-                                          culture.Format(gains[2], "0.00")));
-        }
-        if (m_options.OnReferenceReady) {
-            m_options.OnReferenceReady(HostCopies(m_calibrated), m_outWidth, m_outHeight, m_channelGains,
-                                       m_referencePlaneSky);
-        }
-    } else {
-        registration = RegisterFrame(frame);
-    }
-    if (!registration) {
-        m_outcomes[f] = StackFrameInfo{.Path = path,
-                                       .Used = false,
-                                       .Reason = NotAligned,
-                                       .NotAligned = true,
-                                       .Sky = frame.Sky,
-                                       .Noise = frame.Noise,
-                                       .Weight = 0,
-                                       .PlaneSky = frame.PlaneSky};
-        m_timer.Record("Stage3_Registration", m_timings);
-        return;
-    }
-    if (f != m_reference) {
-        m_recent.Add(frame.Stars, registration->Transform);
-    }
-
-    const double ratio = m_options.Normalize ? registration->FluxRatio : 1.0;
-    if (!QualityWeightAndSkyFit::WithinDimmingLimit(ratio, m_options.MaxDimming)) {
-        const auto& culture = m_options.Culture;
-        m_outcomes[f] = StackFrameInfo{.Path = path,
-                                       .Used = false,
-                                       .Reason = fmt::format("star brightness ratio {}x exceeds MaxDimming ({}x)",
-                                                             culture.Format(ratio, "0.0"),
-                                                             culture.Format(m_options.MaxDimming, "0.0")),
-                                       .Registration = registration,
-                                       .Sky = frame.Sky,
-                                       .Noise = frame.Noise,
-                                       .Weight = 0,
-                                       .Scale = ratio,
-                                       .PlaneSky = frame.PlaneSky};
-        m_timer.Record("Stage3_Registration", m_timings);
-        return;
-    }
-    const double weight = QualityWeightAndSkyFit::ComputeQualityWeight(
-        m_referenceNoise, frame.Noise, ratio, m_referenceStarSize, frame.StarSize, m_options.UseWeights, m_dataUnit);
-    m_timer.Record("Stage3_Registration", m_timings);
-    WarpAndStore(f, metadata, frame, *registration, ratio, weight);
 }
 
-FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
-    FrameMeasure frame;
+RegistrationResult StagedRun::TakeAsReference(int f, const FrameLook& /*look*/) {
+    const FrameMeasure& frame = m_frame;
+    m_registrar.emplace(m_accelerator, frame.Stars, QuadStars, MaxStars);
+    m_referenceSky = frame.Sky;
+    m_referenceNoise = frame.Noise;
+    m_referenceStarSize = frame.StarSize;
+    m_referencePlaneSky = frame.PlaneSky;
+    const double aperture = m_superPixel ? m_options.Stack.ApertureRadius / 2 : m_options.Stack.ApertureRadius;
+    if (m_mosaic) {
+        const std::array<BufferView, 3> planes = {PlaneView(m_calibrated[0]), PlaneView(m_calibrated[1]),
+                                                  PlaneView(m_calibrated[2])};
+        if (m_options.MeasureColourGains) {
+            m_channelGains = m_options.MeasureColourGains(HostCopies(m_calibrated), m_outWidth, m_outHeight, f);
+        } else {
+            const auto gains = MeasureStarColorGains(m_stream, planes, m_outWidth, m_outHeight, frame.Stars,
+                                                     m_referencePlaneSky, aperture);
+            m_channelGains.assign(gains.begin(), gains.end());
+        }
+        const auto& gains = m_channelGains;
+        const auto& culture = m_options.Culture;
+        m_notes.push_back(fmt::format("color balance from stars: red x{}, green x{}, blue x{}",
+                                      culture.Format(gains[0], "0.00"), culture.Format(gains[1], "0.00"),
+                                      culture.Format(gains[2], "0.00")));
+    }
+    if (m_options.OnReferenceReady) {
+        m_options.OnReferenceReady(HostCopies(m_calibrated), m_outWidth, m_outHeight, m_channelGains,
+                                   m_referencePlaneSky);
+    }
+    m_timer.Record("Stage3_Registration", m_timings);
+    return RegistrationResult{.Transform = SimilarityTransform::Identity(),
+                              .Inliers = m_registrar->ReferenceStarCount(),
+                              .RmsPx = 0,
+                              .FluxRatio = 1,
+                              .Matches = std::make_shared<std::vector<RegistrationResult::Match>>()};
+}
+
+std::optional<RegistrationResult> StagedRun::Register(int /*frame*/) {
+    auto registration = RegisterFrame(m_frame);
+    if (registration) {
+        m_recent.Add(m_frame.Stars, registration->Transform);
+    }
+    m_timer.Record("Stage3_Registration", m_timings);
+    return registration;
+}
+
+double StagedRun::Scale(int /*frame*/, const RegistrationResult& registration) {
+    return registration.FluxRatio;
+}
+
+void StagedRun::Add(int f, const FrameKept& kept) {
+    WarpAndStore(f, m_metadata, m_frame, kept.Registration, kept.Scale, kept.Weight);
+}
+
+void StagedRun::LeaveOut(int f, const FrameLeftOut& left) {
+    m_outcomes[f] = StackFrameInfo{.Path = m_paths[f],
+                                   .Used = false,
+                                   .Reason = left.Reason,
+                                   .NotAligned = left.NotAligned,
+                                   .Registration = left.Registration,
+                                   .Sky = left.Look ? left.Look->Sky : 0,
+                                   .Noise = left.Look ? left.Look->Noise : 0,
+                                   .Weight = 0,
+                                   .Scale = left.Scale,
+                                   .PlaneSky = left.Look ? left.Look->PlaneSky : std::vector<double>{}};
+}
+
+FrameLook StagedRun::Measure(int /*frame*/) {
+    const FitsMetadata& metadata = m_metadata;
+    FrameMeasure& frame = m_frame;
+    frame = FrameMeasure{};
     const GpuTileBackground background =
         m_stage4->ComputeTileBackground(m_stream, DetectionPlane(), m_outWidth, m_outHeight, DetectionTile);
     frame.Sky = background.SkyLevel;
@@ -529,7 +488,7 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
     }
     m_timer.Record("Stage4_BackgroundAndNoise", m_timings);
 
-    const double aperture = m_superPixel ? m_options.ApertureRadius / 2 : m_options.ApertureRadius;
+    const double aperture = m_superPixel ? m_options.Stack.ApertureRadius / 2 : m_options.Stack.ApertureRadius;
     const double saturation = metadata.HasSaturate && metadata.Saturate > 0 ? SaturationShare * metadata.Saturate
                                                                             : DefaultSaturation * m_dataUnit;
     frame.Stars = m_stage2->DetectStars(m_stream, DetectionPlane(), m_outWidth, m_outHeight, background,
@@ -540,29 +499,29 @@ FrameMeasure StagedRun::Measure(const FitsMetadata& metadata) {
                                          .MinPixels = MinimumPixels});
     frame.StarSize = Stage4BackgroundAndWeighting::MeasureFramePsfQuality(frame.Stars).EffectiveFwhm;
     m_timer.Record("Stage2_StarDetection", m_timings);
-    return frame;
+    return {.Sky = frame.Sky, .Noise = frame.Noise, .Fwhm = frame.StarSize, .PlaneSky = frame.PlaneSky};
 }
 
 std::optional<RegistrationResult> StagedRun::RegisterFrame(const FrameMeasure& frame) {
     return m_recent.Register(
         [&] {
-            return m_registrar->Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                         m_options.MinMatches, RegistrationTolerancePx);
+            return m_registrar->Register(m_stream, frame.Stars, m_options.Stack.MinScale, m_options.Stack.MaxScale,
+                                         m_options.Stack.MinMatches, RegistrationTolerancePx);
         },
         [&](const std::vector<kernels::GpuStar>& stars) {
             Stage3StarRegistrar partner(m_accelerator, stars, QuadStars, MaxStars);
-            return partner.Register(m_stream, frame.Stars, m_options.MinScale, m_options.MaxScale,
-                                    m_options.MinMatches, RegistrationTolerancePx);
+            return partner.Register(m_stream, frame.Stars, m_options.Stack.MinScale, m_options.Stack.MaxScale,
+                                    m_options.Stack.MinMatches, RegistrationTolerancePx);
         },
         [&](const SimilarityTransform& start) {
-            return m_registrar->RegisterFrom(frame.Stars, start, m_options.MinMatches, RegistrationTolerancePx);
+            return m_registrar->RegisterFrom(frame.Stars, start, m_options.Stack.MinMatches, RegistrationTolerancePx);
         });
 }
 
 void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMeasure& frame,
                              const RegistrationResult& registration, double ratio, double weight) {
     for (int p = 0; p < m_planes; ++p) {
-        const bool normalize = m_options.Normalize;
+        const bool normalize = m_options.Stack.Normalize;
         Stage4BackgroundAndWeighting::NormalizePlane(
             m_stream, PlaneView(m_calibrated[p]), m_outputPixels,
             static_cast<float>(normalize ? frame.PlaneSky[p] : m_referencePlaneSky[p]),
@@ -572,7 +531,7 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
     // frame's own tiles against the reference's read through the frame's transform, before the warp. Fitted on
     // the warped plane instead, the tiles at a turned frame's uncovered edges bent the fit, and the stack's
     // corners differed from the processor's by several counts.
-    if (m_options.Normalize) {
+    if (m_options.Stack.Normalize) {
         const bool reference = f == m_reference;
         if (reference) {
             m_referenceTileMedians.clear();
@@ -589,8 +548,8 @@ void StagedRun::WarpAndStore(int f, const FitsMetadata& metadata, const FrameMea
                                                   m_outWidth, m_outHeight, registration.Transform);
             const auto polynomial = QualityWeightAndSkyFit::FitDifferentialSkyPolynomial(
                 tiles.HostMedians, seen, tiles.Rows, tiles.Cols, SkyTile, m_outWidth, m_outHeight);
-            Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_calibrated[p]),
-                                                                       m_outWidth, m_outHeight, polynomial);
+            Stage4BackgroundAndWeighting::SubtractSkyPolynomialInPlace(m_stream, PlaneView(m_calibrated[p]), m_outWidth,
+                                                                       m_outHeight, polynomial);
         }
     }
     m_stream.Synchronize();
@@ -654,12 +613,12 @@ StackResult StagedRun::Integrate() {
     m_timer.Mark();
     const int used = static_cast<int>(m_used.size());
     const OutlierRejectionMode mode =
-        m_options.RejectOutliers && used >= 4 ? m_options.RejectionMode : OutlierRejectionMode::NoRejection;
+        m_options.Stack.RejectOutliers && used >= 4 ? m_options.RejectionMode : OutlierRejectionMode::NoRejection;
     m_store->SetActiveFrameCount(used);
     auto integrated = m_stage5->IntegrateAllSlabs(m_stream, *m_store, m_weights, m_referencePlaneSky, m_referenceNoise,
                                                   {.Mode = mode,
-                                                   .KappaLow = static_cast<float>(m_options.KappaLow),
-                                                   .KappaHigh = static_cast<float>(m_options.KappaHigh),
+                                                   .KappaLow = static_cast<float>(m_options.Stack.KappaLow),
+                                                   .KappaHigh = static_cast<float>(m_options.Stack.KappaHigh),
                                                    .Iterations = m_options.WinsorizedIterations});
     m_timer.Record("Stage5_SlabIntegration", m_timings);
     for (int i = 0; i < used; ++i) {
@@ -687,7 +646,9 @@ StackResult StagedRun::Integrate() {
 
     StackResult result;
     for (std::size_t i = 0; i < m_paths.size(); ++i) {
-        result.Frames.push_back(m_outcomes[i] ? *m_outcomes[i] : Unused(m_paths[i], "not processed"));
+        result.Frames.push_back(
+            m_outcomes[i] ? *m_outcomes[i]
+                          : StackFrameInfo{.Path = m_paths[i], .Used = false, .Reason = "not processed", .Weight = 0});
     }
     const int total = static_cast<int>(m_paths.size());
     // The end of the second pass, with the count of frames given up.

@@ -6,8 +6,8 @@
 #include "WarpedFrame.h"
 
 #include "common/NumberCulture.h"
+#include "stackrecords/StackOptions.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,31 +39,19 @@ struct GpuStackOptions {
     ReferenceReady OnReferenceReady{};
     ColourGains MeasureColourGains{};
     FrameWarped OnFrameWarped{};
-    double KappaLow = 2.5;
-    double KappaHigh = 2.0;
-    double ApertureRadius = 8.0;
-    double MinScale = 0.95;
-    double MaxScale = 1.05;
-    double MaxDimming = 5.0;
+    // What the caller asks of the stack, the record the processor stacker reads: rejection, registration limits,
+    // photometry, weights, the reference and the slab store's limits.
+    halvorn::StackOptions Stack{};
     int WinsorizedIterations = 3;
     OutlierRejectionMode RejectionMode = OutlierRejectionMode::WinsorizedSigmaClip;
+    // The colour frames' debayer; the hand-off sets it from the record's BilinearDebayer.
     OscDebayerMode DebayerMode = OscDebayerMode::SuperPixel;
     int WarpInterpolation = 0;
     float DetectionFwhm = 3.5f;
     float DetectionSigma = 5.0f;
     float CosmeticThreshold = 6.0f;
-    int MinMatches = 12;
-    int ReferenceIndex = 0;
-    int SlabRows = 0;
-    bool RejectOutliers = true;
-    bool UseWeights = true;
-    bool Normalize = true;
-    bool AutoReference = false;
     // How numbers are written in notes and reasons.
     halvorn::NumberCulture Culture{};
-    // The slab store's limits: host memory before scratch files, and a device budget replacing the device's own.
-    std::uint64_t SlabHostLimitBytes = 2ULL << 30;
-    std::optional<std::uint64_t> SlabDeviceBudgetBytes{};
 };
 
 } // namespace tarnwick

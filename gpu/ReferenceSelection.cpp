@@ -103,7 +103,7 @@ int SelectBestReferenceIndex(const ReferenceScanDevice& scan, const ReferenceCan
     std::vector<float> samples(rowSamples);
     std::vector<float> bandValues(bandPixels);
     const DeviceBuffer device = accelerator.AllocateOf<float>(std::max<std::size_t>(bandPixels, 1));
-    const float aperture = static_cast<float>(mosaic ? options.ApertureRadius / 2 : options.ApertureRadius);
+    const float aperture = static_cast<float>(mosaic ? options.Stack.ApertureRadius / 2 : options.Stack.ApertureRadius);
 
     std::vector<ReferenceScore> scores(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -150,7 +150,7 @@ int SelectBestReferenceIndex(const ReferenceScanDevice& scan, const ReferenceCan
 
     const auto chosen = ChooseSharpestReference(scores);
     if (!chosen) {
-        return std::clamp(options.ReferenceIndex, 0, count - 1);
+        return std::clamp(options.Stack.ReferenceIndex, 0, count - 1);
     }
     const ReferenceScore& best = *chosen;
     const auto& culture = options.Culture;

@@ -141,4 +141,18 @@ double Stats::MaxOrZero(std::span<const float> values) {
         [](double a, double b) { return std::max(a, b); });
 }
 
+std::vector<float> Stats::CentralSamples(std::span<const float> pixels, int width, int height, int step, bool skipNaN) {
+    std::vector<float> samples;
+    for (int y = height / 4; y < 3 * height / 4; y += step) {
+        for (int x = width / 4; x < 3 * width / 4; x += step) {
+            const float value =
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            if (!skipNaN || !std::isnan(value)) {
+                samples.push_back(value);
+            }
+        }
+    }
+    return samples;
+}
+
 } // namespace halvorn

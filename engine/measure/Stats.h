@@ -32,6 +32,11 @@ struct Stats {
 
     // The largest value above 0, ignoring NaN; 0 when no value is above 0. Runs in parallel over blocks.
     static double MaxOrZero(std::span<const float> values);
+
+    // Every step-th pixel of a plane's central half (rows and columns from a quarter to three quarters), row by row;
+    // without the NaN samples when asked.
+    static std::vector<float> CentralSamples(std::span<const float> pixels, int width, int height, int step,
+                                             bool skipNaN);
 };
 
 } // namespace halvorn

@@ -1,11 +1,11 @@
 #include "stacking/CalibrationMasters.h"
 
 #include "common/FloatLanes.h"
-#include "common/GaussianSigmaPerMad.h"
 #include "common/NanOrder.h"
 #include "common/ReaderErrors.h"
 #include "measure/Stats.h"
 #include "pictures/FitsReader.h"
+#include "stackrecords/DarkDefects.h"
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>
@@ -27,21 +27,7 @@ namespace {
 constexpr double UnitRangeLimit = 1.5;
 constexpr double FullScale = 65535;
 constexpr int CentralStep = 4;
-constexpr double HotSigmas = 12;
 constexpr int MosaicNeighbourStep = 2;
-
-std::vector<float> CentralSamples(std::span<const float> pixels, int width, int height, bool skipNaN) {
-    std::vector<float> samples;
-    for (int y = height / 4; y < 3 * height / 4; y += CentralStep) {
-        for (int x = width / 4; x < 3 * width / 4; x += CentralStep) {
-            const float value = pixels[static_cast<std::size_t>(y) * width + x];
-            if (!skipNaN || !std::isnan(value)) {
-                samples.push_back(value);
-            }
-        }
-    }
-    return samples;
-}
 
 bool FloatSamples(const FitsImage& image) {
     const auto bitpix = image.Get({"BITPIX"});
@@ -241,7 +227,7 @@ FloatBuffer CalibrationMasters::Scaled(std::span<const float> pixels, double fac
 }
 
 double CalibrationMasters::CentralMedian(std::span<const float> pixels, int width, int height) {
-    std::vector<float> samples = CentralSamples(pixels, width, height, true);
+    std::vector<float> samples = Stats::CentralSamples(pixels, width, height, CentralStep, true);
     return Stats::UpperMedian(samples);
 }
 
@@ -277,33 +263,13 @@ std::shared_ptr<const std::vector<std::uint8_t>> CalibrationMasters::FindDefects
                                                                                  int height, double sigmaFloor,
                                                                                  std::vector<std::string>& notes,
                                                                                  const NumberCulture& culture) {
-    const double centre = CentralMedian(dark, width, height);
-    std::vector<float> deviations = CentralSamples(dark, width, height, false);
-    for (float& value : deviations) {
-        value = static_cast<float>(std::abs(value - centre));
-    }
-    const double sigma = std::max(sigmaFloor, GaussianSigmaPerMad * Stats::UpperMedian(deviations));
-    const double limit = HotSigmas * sigma;
-
-    auto mask = std::make_shared<std::vector<std::uint8_t>>(dark.size(), 0);
-    const std::size_t count = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, dark.size()), std::size_t{0},
-        [&](const tbb::blocked_range<std::size_t>& range, std::size_t found) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                if (dark[i] - centre > limit) {
-                    (*mask)[i] = 1;
-                    ++found;
-                }
-            }
-            return found;
-        },
-        [](std::size_t a, std::size_t b) { return a + b; });
+    DarkDefects found = DarkDefects::Find(dark, width, height, sigmaFloor);
     notes.push_back(fmt::format("dark: {} hot pixels (above {} ADU over the median) replaced from their neighbours",
-                                count, culture.Format(limit, "0.#")));
-    if (count == 0) {
+                                found.Count, culture.Format(found.Limit, "0.#")));
+    if (found.Count == 0) {
         return nullptr;
     }
-    return mask;
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(found.Mask));
 }
 
 void CalibrationMasters::CheckFrame(std::span<const float> frame, int width, int height) const {

@@ -82,8 +82,8 @@ struct CalibrationMasters {
     // One median (CentralMedian) for a mono master; for a mosaic, one per colour position (2 x row parity +
     // column parity) over a sparse central grid of whole cells.
     static std::vector<double> PositionMedians(std::span<const float> pixels, int width, int height, bool mosaic);
-    // The dark's hot pixels: more than 12 robust sigmas (at least `sigmaFloor`) above its central median. Adds a
-    // note with their count; null when there are none.
+    // The dark's hot pixels (DarkDefects' rule, shared with the GPU library). Adds a note with their count; null
+    // when there are none.
     static std::shared_ptr<const std::vector<std::uint8_t>> FindDefects(std::span<const float> dark, int width,
                                                                         int height, double sigmaFloor,
                                                                         std::vector<std::string>& notes,

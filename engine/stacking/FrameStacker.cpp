@@ -5,10 +5,10 @@
 #include "pictures/FitsReader.h"
 #include "pictures/HeaderCard.h"
 #include "pictures/raw/RawReader.h"
-#include "stacking/StackOptions.h"
 #include "stacking/gpu/GpuHandOff.h"
 #include "stacking/processor/ProcessorStack.h"
 #include "stacking/processor/RawCache.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackResult.h"
 
 #include <algorithm>

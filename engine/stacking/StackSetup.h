@@ -2,7 +2,7 @@
 
 #include "common/NumberCulture.h"
 #include "pictures/PictureDecoder.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 
 #include <functional>
 

@@ -6,7 +6,7 @@
 #include "pictures/FitsWriter.h"
 #include "pictures/PictureDecoder.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackResult.h"
 
 #include <nlohmann/json.hpp>
@@ -38,7 +38,7 @@ public:
         std::vector<FrameResult> Lights{};
         // Masters per light, indexed like the lights; empty (or a null entry): the masters named below serve all.
         std::vector<std::shared_ptr<const CalibrationMasters>> FrameMasters{};
-        std::filesystem::path Out{};                 // the stack file
+        std::filesystem::path Out{}; // the stack file
         std::optional<std::filesystem::path> Report{};
         std::optional<std::filesystem::path> Dark{};
         std::optional<std::filesystem::path> Bias{};

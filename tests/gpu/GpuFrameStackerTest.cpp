@@ -112,7 +112,7 @@ TEST_F(StagedRun, LeavesOutOddFramesWithTheirReasons) {
     const Session& session = MonoSession();
     ScratchFolder scratch;
     std::vector<StackProgress> reports;
-    const GpuStackOptions options{.MaxDimming = 3};
+    const GpuStackOptions options{.Stack = {.MaxDimming = 3}};
     const auto result = GpuFrameStacker(Device(), Device().DefaultStream())
                             .Stack(session.Paths, nullptr, &options,
                                    [&](const StackProgress& report) { reports.push_back(report); }, {});
@@ -129,9 +129,10 @@ TEST_F(StagedRun, LeavesOutOddFramesWithTheirReasons) {
         EXPECT_GT(result.Frames[i].Weight, 0);
     }
     EXPECT_TRUE(result.Frames[3].Reason->starts_with("Unexpected EOF")) << *result.Frames[3].Reason;
-    EXPECT_EQ(result.Frames[4].Reason, "dimensions 320x224 differ from reference 256x224");
-    EXPECT_TRUE(result.Frames[5].Reason->starts_with("star brightness ratio 4.")) << *result.Frames[5].Reason;
-    EXPECT_TRUE(result.Frames[5].Reason->ends_with("x exceeds MaxDimming (3.0x)")) << *result.Frames[5].Reason;
+    // The processor stacker's reasons, word for word: both back ends leave frames out by one set of rules.
+    EXPECT_EQ(result.Frames[4].Reason, "size 320x224 differs from the reference's 256x224");
+    EXPECT_EQ(result.Frames[5].Reason, "its stars are 0.2x the reference's brightness - cloud or a different exposure");
+    EXPECT_GT(result.Frames[5].Scale, 3) << "the scale that was refused is kept with the reason";
     EXPECT_EQ(result.UsedFrames(), 3);
 
     ASSERT_GE(result.Notes.size(), 2u);
@@ -140,8 +141,9 @@ TEST_F(StagedRun, LeavesOutOddFramesWithTheirReasons) {
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front(), (StackProgress{.OnGpu = true, .Total = 6}));
     // The last report ends the second pass with the count of frames given up.
-    EXPECT_EQ(reports.back(),
-              (StackProgress{.Phase = StackProgress::Pass::Rejecting, .OnGpu = true, .Done = 6, .Total = 6, .Skipped = 3}));
+    EXPECT_EQ(
+        reports.back(),
+        (StackProgress{.Phase = StackProgress::Pass::Rejecting, .OnGpu = true, .Done = 6, .Total = 6, .Skipped = 3}));
     for (const char* key :
          {"0_Setup", "Stage0_DiskReadWait", "Stage1_IngestCalibrateDebayer", "Stage4_BackgroundAndNoise",
           "Stage2_StarDetection", "Stage3_Registration", "Stage3_WarpAndSlabWrite", "Stage5_SlabIntegration"}) {
@@ -165,8 +167,10 @@ TEST_F(StagedRun, EveryTierGivesTheSameStack) {
         std::uint64_t Device;
     };
     for (const Limits limits : {Limits{0, 1ULL << 34}, Limits{1ULL << 32, 0}, Limits{0, 0}}) {
-        const GpuStackOptions options{
-            .MaxDimming = 3, .SlabRows = 40, .SlabHostLimitBytes = limits.Host, .SlabDeviceBudgetBytes = limits.Device};
+        const GpuStackOptions options{.Stack = {.MaxDimming = 3,
+                                                .GpuSlabRows = 40,
+                                                .GpuSlabDeviceBudget = limits.Device,
+                                                .GpuSlabHostLimit = limits.Host}};
         results.push_back(
             GpuFrameStacker(Device(), Device().DefaultStream()).Stack(session.Paths, nullptr, &options, {}, {}));
         tiers.push_back(results.back().Notes[1]);
@@ -259,7 +263,7 @@ TEST_F(StagedRun, LeavesOutFramesOfAnotherKind) {
     paths.push_back(WriteCube(folder.Path() / "cube.fits", 256, 224));
     const auto result = GpuFrameStacker(Device(), Device().DefaultStream()).Stack(paths, nullptr, nullptr, {}, {});
     EXPECT_EQ(result.UsedFrames(), 3);
-    EXPECT_EQ(result.Frames[3].Reason, "color/mono format mismatch with reference frame");
+    EXPECT_EQ(result.Frames[3].Reason, "a color frame among mono ones (or the other way round)");
     ASSERT_TRUE(result.Frames[4].Reason);
     EXPECT_TRUE(result.Frames[4].Reason->ends_with("only single-plane 16-bit integer and 32-bit float frames are "
                                                    "ingested."))
@@ -297,7 +301,7 @@ TEST_F(StagedRun, SlabsFitTheLargestAllocation) {
     DeviceInfo small = Processor().Info();
     small.MaxAllocationBytes = 6 * 256 * 4 * 50; // 50 rows of all six frames
     testing::FaultyAccelerator device(Processor(), {.Device = small});
-    const GpuStackOptions options{.MaxDimming = 3};
+    const GpuStackOptions options{.Stack = {.MaxDimming = 3}};
     const auto result = GpuFrameStacker(device, device.DefaultStream()).Stack(session.Paths, nullptr, &options, {}, {});
     EXPECT_TRUE(result.Notes[1].starts_with("row-slabbing: 5 slab(s) of 50 rows")) << result.Notes[1];
 }
@@ -312,7 +316,7 @@ TEST_F(StagedRun, RefusesNoFramesAndAStarlessReference) {
         GpuFrameStacker(Processor(), Processor().DefaultStream()).Stack(session.Paths, nullptr, nullptr, {}, {});
         FAIL() << "a starless reference cannot be stacked on";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Reference frame has only 0 usable stars.");
+        EXPECT_STREQ(error.what(), "The reference frame has only 0 usable stars to align the others with.");
     }
     // An unreadable reference ends the stack; an unreadable other frame is only left out.
     std::vector<std::string> unreadableFirst = {MonoSession().Paths[3], MonoSession().Paths[0]};
@@ -326,7 +330,7 @@ TEST_F(StagedRun, RefusesNoFramesAndAStarlessReference) {
 TEST_F(StagedRun, FailureOrCancellationLeavesNothingBehind) {
     const Session& session = MonoSession();
     ScratchFolder scratch;
-    const GpuStackOptions options{.MaxDimming = 3, .SlabRows = 64, .SlabHostLimitBytes = 0};
+    const GpuStackOptions options{.Stack = {.MaxDimming = 3, .GpuSlabRows = 64, .GpuSlabHostLimit = 0}};
     const std::int64_t live = Processor().Counters().LiveAllocations;
     std::uint64_t launches = 0;
     {

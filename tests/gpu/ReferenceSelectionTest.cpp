@@ -99,7 +99,7 @@ TEST_F(ReferenceScan, PicksTheOneSharpFrame) {
     for (const bool mosaic : {false, true}) {
         const auto paths = WriteFrames({3.0, 3.0, 2.0, 3.0}, mosaic);
         std::vector<std::string> notes;
-        EXPECT_EQ(Select(paths, mosaic, GpuStackOptions{.ReferenceIndex = -1}, notes), 2) << mosaic;
+        EXPECT_EQ(Select(paths, mosaic, GpuStackOptions{.Stack = {.ReferenceIndex = -1}}, notes), 2) << mosaic;
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_TRUE(notes[0].starts_with("auto-selected sharpest reference #2 (frame2.fits): FWHM=")) << notes[0];
     }
@@ -108,12 +108,12 @@ TEST_F(ReferenceScan, PicksTheOneSharpFrame) {
 TEST_F(ReferenceScan, KeepsTheConfiguredReferenceWithoutStarsOrOfAnotherSize) {
     const auto paths = WriteFrames({0, 0, 0}, false);
     std::vector<std::string> notes;
-    EXPECT_EQ(Select(paths, false, GpuStackOptions{.ReferenceIndex = -1}, notes), 0);
-    EXPECT_EQ(Select(paths, false, GpuStackOptions{.ReferenceIndex = 9}, notes), 2);
+    EXPECT_EQ(Select(paths, false, GpuStackOptions{.Stack = {.ReferenceIndex = -1}}, notes), 0);
+    EXPECT_EQ(Select(paths, false, GpuStackOptions{.Stack = {.ReferenceIndex = 9}}, notes), 2);
     EXPECT_TRUE(notes.empty());
     // Frames read as mosaics when the run is mono are not scored at all.
     const auto starry = WriteFrames({3.0, 2.0}, true);
-    EXPECT_EQ(Select(starry, false, GpuStackOptions{.ReferenceIndex = 0}, notes), 0);
+    EXPECT_EQ(Select(starry, false, GpuStackOptions{.Stack = {.ReferenceIndex = 0}}, notes), 0);
     EXPECT_TRUE(notes.empty());
 }
 

@@ -5,10 +5,10 @@
 #include "common/JsonFile.h"
 #include "pictures/FitsReader.h"
 #include "stacking/CalibrationMasters.h"
-#include "stacking/StackOptions.h"
 #include "stacking/buildup/BuildUpRegion.h"
 #include "stacking/buildup/BuildUpSnapshots.h"
 #include "stacking/buildup/HalfFloat.h"
+#include "stackrecords/StackOptions.h"
 #include "stores/AtomicFile.h"
 
 #include <fmt/format.h>

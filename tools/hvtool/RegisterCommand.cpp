@@ -10,7 +10,7 @@
 #include "pictures/Debayer.h"
 #include "pictures/FitsReader.h"
 #include "registration/StarRegistration.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -12,15 +12,15 @@
 #include "measure/StarDetector.h"
 #include "measure/Stats.h"
 #include "pictures/FitsReader.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>

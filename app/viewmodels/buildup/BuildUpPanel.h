@@ -1,8 +1,8 @@
 #pragma once
 
-#include "stacking/buildup/BuildUpFocus.h"
 #include "stacking/buildup/BuildUpRejection.h"
 #include "stacking/buildup/BuildUpStep.h"
+#include "stackrecords/BuildUpFocus.h"
 #include "viewmodels/IDefaultValues.h"
 #include "viewmodels/buildup/BuildUpRemake.h"
 

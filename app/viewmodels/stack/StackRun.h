@@ -3,8 +3,8 @@
 #include "measure/FrameResult.h"
 #include "pictures/FitsWriter.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/buildup/BuildUpFocus.h"
 #include "stacking/buildup/RegionFrame.h"
+#include "stackrecords/BuildUpFocus.h"
 #include "viewmodels/masters/MasterPlan.h"
 #include "workflow/FramePreview.h"
 

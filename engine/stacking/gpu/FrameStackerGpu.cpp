@@ -1,9 +1,9 @@
 #include "stacking/FrameStacker.h"
 
 #include "stacking/StackCancelled.h"
-#include "stacking/StackOptions.h"
 #include "stacking/gpu/GpuBuildUp.h"
 #include "stacking/gpu/GpuHandOff.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackResult.h"
 
 #include "gpu/StackCancelledException.h"

@@ -3,7 +3,7 @@
 #include "display/Stretch.h"
 #include "pictures/FloatBuffer.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackResult.h"
 
 #include "gpu/WarpedFrame.h"

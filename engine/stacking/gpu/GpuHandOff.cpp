@@ -120,26 +120,9 @@ std::optional<std::string> GpuHandOff::GpuDeviceName() {
 }
 
 tarnwick::GpuStackOptions GpuHandOff::MapOptions(const StackOptions& options) {
-    tarnwick::GpuStackOptions mapped;
-    mapped.KappaLow = options.KappaLow;
-    mapped.KappaHigh = options.KappaHigh;
-    mapped.RejectOutliers = options.RejectOutliers;
-    mapped.RejectionMode = tarnwick::OutlierRejectionMode::WinsorizedSigmaClip;
-    mapped.DebayerMode =
-        options.BilinearDebayer ? tarnwick::OscDebayerMode::Bilinear : tarnwick::OscDebayerMode::SuperPixel;
-    mapped.ApertureRadius = options.ApertureRadius;
-    mapped.MinScale = options.MinScale;
-    mapped.MaxScale = options.MaxScale;
-    mapped.MaxDimming = options.MaxDimming;
-    mapped.MinMatches = options.MinMatches;
-    mapped.ReferenceIndex = options.ReferenceIndex;
-    mapped.UseWeights = options.UseWeights;
-    mapped.Normalize = options.Normalize;
-    mapped.AutoReference = options.AutoReference;
-    mapped.SlabRows = options.GpuSlabRows;
-    mapped.SlabDeviceBudgetBytes = options.GpuSlabDeviceBudget;
-    mapped.SlabHostLimitBytes = options.GpuSlabHostLimit;
-    return mapped;
+    return tarnwick::GpuStackOptions{.Stack = options,
+                                     .DebayerMode = options.BilinearDebayer ? tarnwick::OscDebayerMode::Bilinear
+                                                                            : tarnwick::OscDebayerMode::SuperPixel};
 }
 
 StackResult GpuHandOff::StackOrFallBack(std::span<const std::string> paths, const CalibrationMasters* masters,

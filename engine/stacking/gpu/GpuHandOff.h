@@ -2,7 +2,7 @@
 
 #include "common/NumberCulture.h"
 #include "stacking/CalibrationMasters.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackProgress.h"
 #include "stackrecords/StackResult.h"
 

@@ -10,6 +10,7 @@
 #include "pictures/FitsImage.h"
 #include "registration/ProcessingOrder.h"
 #include "registration/ReferenceSkyTilesOnFrame.h"
+#include "stacking/CalibrationMasters.h"
 #include "stacking/StackCancelled.h"
 #include "stacking/buildup/BuildUpSnapshots.h"
 #include "stacking/buildup/BuildUpStep.h"
@@ -19,6 +20,7 @@
 #include "stacking/processor/Normalisation.h"
 #include "stacking/processor/ProcessorStack.h"
 #include "stacking/processor/RunningSnapshot.h"
+#include "stackrecords/FramePass.h"
 #include "stackrecords/StackProgress.h"
 
 #include <fmt/format.h>
@@ -32,26 +34,9 @@ namespace halvorn::processor {
 
 namespace {
 
-constexpr int FewestReferenceStars = 12;
 constexpr int SkyTileSize = 128;
 constexpr double LeastNoiseFloor = 0.001; // counts
 constexpr int CurveBinsPerPreviewBin = 3;
-
-// The reasons a read failure only leaves the frame out: the file is missing, unreadable, damaged or of a kind not
-// read. Anything else ends the stack. The reason is worded for a sentence that names the file.
-std::optional<std::string> FrameReadFailure(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::system_error& failure) {
-        return FailureReason(failure);
-    } catch (const InvalidDataException& failure) {
-        return FailureReason(failure);
-    } catch (const NotSupportedException& failure) {
-        return FailureReason(failure);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 std::vector<std::span<float>> Writable(std::vector<FloatBuffer>& planes) {
     return {planes.begin(), planes.end()};
@@ -153,91 +138,65 @@ std::vector<std::span<const float>> FrameStackerRun::PlaneViews(const std::vecto
 }
 
 void FrameStackerRun::FirstPass() {
-    const int count = static_cast<int>(m_paths.size());
-    for (std::size_t k = 0; k < m_order.size(); ++k) {
-        CheckStop();
-        ReleaseCurrent();
-        m_freed.LetGo();
-        const int skipped = static_cast<int>(
-            std::ranges::count_if(m_prepared, [](const auto& frame) { return frame && frame->Reason.has_value(); }));
-        Report(StackProgress::Pass::Aligning, static_cast<int>(k), count, skipped);
-        const int frame = m_order[k];
-        m_prepared[static_cast<std::size_t>(frame)] = Prepared{.Path = m_paths[static_cast<std::size_t>(frame)]};
-        Lap("other");
-        m_current = ReadAhead(m_order, k, false);
-        Lap("1 read (waiting)");
-        FirstPassFrame(frame, k == 0);
-    }
+    FramePass(*this, m_paths, m_options, m_culture).Run(m_order);
     ReleaseCurrent();
 }
 
-void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
-    Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];
+void FrameStackerRun::Starting(int position, int skipped) {
+    CheckStop();
+    ReleaseCurrent();
+    m_freed.LetGo();
+    Report(StackProgress::Pass::Aligning, position, static_cast<int>(m_paths.size()), skipped);
+}
+
+FrameShape FrameStackerRun::Read(int frame, int position) {
+    Prepared& prepared =
+        m_prepared[static_cast<std::size_t>(frame)].emplace(Prepared{.Path = m_paths[static_cast<std::size_t>(frame)]});
+    Lap("other");
+    m_current = ReadAhead(m_order, static_cast<std::size_t>(position), false);
+    Lap("1 read (waiting)");
     if (m_current.Error) {
-        const auto reason = FrameReadFailure(m_current.Error);
-        if (!reason) {
-            std::rethrow_exception(m_current.Error);
-        }
-        if (reference) {
-            try {
-                std::rethrow_exception(m_current.Error);
-            } catch (...) {
-                std::throw_with_nested(std::runtime_error(fmt::format(
-                    "The reference frame {} could not be read: {}", EchoedPath(m_paths[static_cast<std::size_t>(frame)]),
-                    *reason)));
-            }
-        }
-        prepared.Reason = *reason;
-        return;
+        std::rethrow_exception(m_current.Error);
     }
     const FitsImage& picture = *m_current.Image;
     const bool bilinear = m_options.BilinearDebayer;
-    const int width = m_current.Mosaic && bilinear ? m_current.Width * 2 : m_current.Width;
-    const int height = m_current.Mosaic && bilinear ? m_current.Height * 2 : m_current.Height;
-    const int planes = m_current.Mosaic ? 3 : 1;
+    const FrameShape shape{.Width = m_current.Mosaic && bilinear ? m_current.Width * 2 : m_current.Width,
+                           .Height = m_current.Mosaic && bilinear ? m_current.Height * 2 : m_current.Height,
+                           .Planes = m_current.Mosaic ? 3 : 1,
+                           .DataUnit = DataUnitOf(picture)};
     if (m_current.Kept) {
         prepared.KeptPath = m_current.Kept;
         prepared.Header = std::make_shared<const FitsHeader>(picture.Header);
     }
     const auto exposure = picture.GetDouble({"EXPTIME", "EXPOSURE"});
     prepared.Exposure = exposure && *exposure > 0 ? *exposure : 0;
-
-    if (reference) {
-        m_width = width;
-        m_height = height;
-        m_planes = planes;
-        m_dataUnit = DataUnitOf(picture);
-        const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (position == 0) {
+        m_width = shape.Width;
+        m_height = shape.Height;
+        m_planes = shape.Planes;
+        m_dataUnit = shape.DataUnit;
+        const auto pixels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
         m_weightSum = FloatBuffer(pixels, 0.0f);
-        m_sums.assign(static_cast<std::size_t>(planes), FloatBuffer(pixels, 0.0f));
-        m_spreads.assign(static_cast<std::size_t>(planes), FloatBuffer(pixels, 0.0f));
+        m_sums.assign(static_cast<std::size_t>(m_planes), FloatBuffer(pixels, 0.0f));
+        m_spreads.assign(static_cast<std::size_t>(m_planes), FloatBuffer(pixels, 0.0f));
         m_coverage.assign(pixels, 0);
-    } else if (planes != m_planes) {
-        prepared.Reason = "a color frame among mono ones (or the other way round)";
-        return;
-    } else if (width != m_width || height != m_height) {
-        prepared.Reason =
-            fmt::format("size {}x{} differs from the reference's {}x{}", width, height, m_width, m_height);
-        return;
     }
+    return shape;
+}
 
-    try {
-        m_loaded = Prepare(m_current.Image, m_current.Mosaic, MastersOf(frame), m_layout,
-                           reference ? &m_notes : nullptr, bilinear);
-    } catch (const NotSupportedException& failure) {
-        if (reference) {
-            throw;
-        }
-        prepared.Reason = failure.what();
-        return;
-    }
+void FrameStackerRun::Calibrate(int frame, bool reference) {
+    m_loaded = Prepare(m_current.Image, m_current.Mosaic, MastersOf(frame), m_layout, reference ? &m_notes : nullptr,
+                       m_options.BilinearDebayer);
     Lap("1 calibrate");
+}
 
+FrameLook FrameStackerRun::Measure(int frame) {
+    Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];
     const std::span<const float> luminance = *m_loaded.Luminance;
     const TileBackground background =
         StarDetector::ComputeTileBackground(luminance, m_width, m_height, StarDetector::DefaultTileSize);
-    const std::vector<Star> stars = DetectStars(luminance, m_width, m_height, background, *m_loaded.Detect);
-    const double fwhm = MeasureEffectiveFwhm(stars);
+    m_stars = DetectStars(luminance, m_width, m_height, background, *m_loaded.Detect);
+    const double fwhm = MeasureEffectiveFwhm(m_stars);
     Lap("1 stars");
 
     prepared.Noise = Stats::Median(std::vector<double>(background.Noise.begin(), background.Noise.end()));
@@ -248,31 +207,44 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
         const bool luminancePlane = plane.data() == luminance.data();
         prepared.PlaneSky.push_back(luminancePlane ? prepared.Sky : SkyLevel(plane, m_width, m_height));
     }
-    const double radius = m_options.ApertureRadius / (m_planes == 3 && !bilinear ? 2 : 1);
+    return {.Sky = prepared.Sky, .Noise = prepared.Noise, .Fwhm = fwhm, .PlaneSky = prepared.PlaneSky};
+}
 
-    if (reference) {
-        SetUpReference(prepared, stars, fwhm, radius);
-    } else {
-        prepared.Registration = RegisterFrame(stars);
-        if (!prepared.Registration) {
-            prepared.Reason = "could not be aligned to the reference (too few matching stars)";
-            prepared.NotAligned = true;
-            return;
-        }
-        m_recent.Add(stars, prepared.Registration->Transform);
-    }
+double FrameStackerRun::ApertureRadius() const {
+    return m_options.ApertureRadius / (m_planes == 3 && !m_options.BilinearDebayer ? 2 : 1);
+}
 
-    prepared.Scale = m_options.Normalize
-                         ? ApertureRatio(m_referenceFlux, luminance, m_width, m_height, *prepared.Registration, radius)
-                         : 1.0;
-    // A scale that is not a number (no flux measured at all) is no brightness the stack can use either.
-    if (!QualityWeightAndSkyFit::WithinDimmingLimit(prepared.Scale, m_options.MaxDimming)) {
-        prepared.Reason = fmt::format("its stars are {}x the reference's brightness - cloud or a different exposure",
-                                      m_culture.Format(1 / prepared.Scale, "0.0"));
-        return;
+RegistrationResult FrameStackerRun::TakeAsReference(int frame, const FrameLook& look) {
+    Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];
+    SetUpReference(prepared, m_stars, look.Fwhm, ApertureRadius());
+    return *prepared.Registration;
+}
+
+std::optional<RegistrationResult> FrameStackerRun::Register(int frame) {
+    auto registration = RegisterFrame(m_stars);
+    if (registration) {
+        m_recent.Add(m_stars, registration->Transform);
     }
-    prepared.Weight = QualityWeightAndSkyFit::ComputeQualityWeight(
-        m_referenceNoise, prepared.Noise, prepared.Scale, m_referenceFwhm, fwhm, m_options.UseWeights, m_dataUnit);
+    m_prepared[static_cast<std::size_t>(frame)]->Registration = registration;
+    return registration;
+}
+
+double FrameStackerRun::Scale(int /*frame*/, const RegistrationResult& registration) {
+    return ApertureRatio(m_referenceFlux, *m_loaded.Luminance, m_width, m_height, registration, ApertureRadius());
+}
+
+void FrameStackerRun::LeaveOut(int frame, const FrameLeftOut& left) {
+    Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];
+    prepared.Reason = left.Reason;
+    prepared.NotAligned = left.NotAligned;
+    prepared.Scale = left.Scale;
+}
+
+void FrameStackerRun::Add(int frame, const FrameKept& kept) {
+    Prepared& prepared = *m_prepared[static_cast<std::size_t>(frame)];
+    const bool reference = frame == m_order.front();
+    prepared.Scale = kept.Scale;
+    prepared.Weight = kept.Weight;
     Lap("1 align+photometry");
 
     Normalise(*m_loaded.Planes, m_width, m_height, prepared, m_referencePlaneSky, m_options.Normalize);
@@ -281,7 +253,7 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
     }
     Lap("1 normalise");
 
-    const auto offsets = Debayer::PlaneOffsets(m_layout, bilinear);
+    const auto offsets = Debayer::PlaneOffsets(m_layout, m_options.BilinearDebayer);
     const auto undershoot = Undershoot(prepared.Noise, prepared.Scale, m_planes, m_dataUnit);
     const auto floor = static_cast<float>(std::max(LeastNoiseFloor * m_dataUnit, m_referenceNoise * 0.5));
     const auto sums = Writable(m_sums);
@@ -294,7 +266,6 @@ void FrameStackerRun::FirstPassFrame(int frame, bool reference) {
             return 0;
         });
     Lap("1 resample+add");
-
     if (m_buildUp && m_curves) {
         // The build-up's picture of the running stack takes a while: a stop that came meanwhile ends the stack
         // before it.
@@ -349,10 +320,6 @@ void FrameStackerRun::SetUpReference(Prepared& prepared, const std::vector<Star>
         const int bin = std::max(1, CurveBinsPerPreviewBin * BuildUpSnapshots::StepFor(m_width, m_options.PreviewSize));
         m_curves = std::make_shared<const std::vector<Stretch::Curve>>(
             BuildUpSnapshots::ReferenceCurves(planes, m_width, m_height, bin, m_gains, m_referencePlaneSky));
-    }
-    if (m_registrar->ReferenceStars() < FewestReferenceStars) {
-        throw std::runtime_error(fmt::format("The reference frame has only {} usable stars to align the others with.",
-                                             m_registrar->ReferenceStars()));
     }
 }
 

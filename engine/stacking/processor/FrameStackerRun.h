@@ -4,11 +4,12 @@
 #include "registration/RecentPartners.h"
 #include "registration/StarRegistration.h"
 #include "stacking/FrameStacker.h"
-#include "stacking/StackOptions.h"
 #include "stacking/processor/FrameStackerLoaded.h"
 #include "stacking/processor/FrameStackerOpening.h"
 #include "stacking/processor/FrameStackerPrepared.h"
 #include "stacking/processor/FreedMemory.h"
+#include "stackrecords/FramePassSteps.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackProgress.h"
 #include "stackrecords/StackResult.h"
 
@@ -24,9 +25,10 @@ namespace halvorn::processor {
 
 class RawCache;
 
-// The state of one processor stack, from its first frame to its result (Combine): the first pass in
-// FrameStackerCombine.cpp, the rejection pass and the result in FrameStackerRejection.cpp.
-class FrameStackerRun {
+// The state of one processor stack, from its first frame to its result (Combine): the first pass's steps in
+// FrameStackerCombine.cpp (FramePass takes them in turn), the rejection pass and the result in
+// FrameStackerRejection.cpp.
+class FrameStackerRun : private FramePassSteps {
 public:
     // The setup outlives the run.
     FrameStackerRun(const std::vector<std::string>& paths, const StackSetup& setup, std::stop_token stop,
@@ -51,8 +53,18 @@ private:
     Opening ReadAhead(const std::vector<int>& order, std::size_t k, bool secondPass);
     const CalibrationMasters* MastersOf(int frame) const;
 
-    // One frame of the first pass; returns when the frame is added or given its reason.
-    void FirstPassFrame(int frame, bool reference);
+    // The first pass's steps, on the processor.
+    void Starting(int position, int skipped) override;
+    FrameShape Read(int frame, int position) override;
+    void Calibrate(int frame, bool reference) override;
+    FrameLook Measure(int frame) override;
+    RegistrationResult TakeAsReference(int frame, const FrameLook& look) override;
+    std::optional<RegistrationResult> Register(int frame) override;
+    double Scale(int frame, const RegistrationResult& registration) override;
+    void Add(int frame, const FrameKept& kept) override;
+    void LeaveOut(int frame, const FrameLeftOut& left) override;
+    // The photometry aperture, halved on super-pixel colour planes.
+    double ApertureRadius() const;
     void SetUpReference(Prepared& prepared, const std::vector<Star>& stars, double fwhm, double radius);
     std::optional<RegistrationResult> RegisterFrame(const std::vector<Star>& stars);
     void FitSkyPolynomials(Prepared& prepared, bool reference);
@@ -80,6 +92,7 @@ private:
     // The frame in work and the one read ahead.
     Opening m_current;
     Loaded m_loaded;
+    std::vector<Star> m_stars; // of the frame in work
     std::future<Opening> m_ahead;
 
     // The stack's size and planes, fixed by the reference, and the running sums of the first pass.

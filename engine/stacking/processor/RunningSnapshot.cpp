@@ -1,9 +1,9 @@
 #include "stacking/processor/RunningSnapshot.h"
 
-#include "stacking/StackOptions.h"
 #include "stacking/buildup/BuildUpSnapshots.h"
 #include "stacking/buildup/BuildUpStep.h"
 #include "stacking/processor/FrameStackerPrepared.h"
+#include "stackrecords/StackOptions.h"
 
 #include <cmath>
 #include <numbers>

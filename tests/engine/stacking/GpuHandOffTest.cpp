@@ -59,28 +59,23 @@ CardAndProcessor StackBothWays(const std::vector<std::string>& paths) {
             .Processor = FrameStacker::Stack(paths, {.Options = {.UseGpu = false}}, {})};
 }
 
-TEST(GpuHandOff, MapsTheEnginesOptions) {
+TEST(GpuHandOff, TheLibraryGetsTheEnginesOwnOptionsAndTheirDebayer) {
     const auto defaults = GpuHandOff::MapOptions(StackOptions{});
-    EXPECT_EQ(defaults.KappaHigh, 2.2) << "the engine's own upper factor, not the library's 2.0";
+    EXPECT_EQ(defaults.Stack, StackOptions{});
+    EXPECT_EQ(defaults.Stack.KappaHigh, 2.2) << "the engine's own upper factor";
     EXPECT_EQ(defaults.DebayerMode, tarnwick::OscDebayerMode::SuperPixel);
-    EXPECT_EQ(defaults.SlabRows, 0);
     EXPECT_EQ(defaults.WinsorizedIterations, 3);
-    const auto chosen = GpuHandOff::MapOptions(StackOptions{.MinMatches = 20,
-                                                            .ReferenceIndex = -1,
-                                                            .RejectOutliers = false,
-                                                            .AutoReference = true,
-                                                            .BilinearDebayer = true});
-    EXPECT_EQ(chosen.DebayerMode, tarnwick::OscDebayerMode::Bilinear);
-    EXPECT_EQ(chosen.MinMatches, 20);
-    EXPECT_EQ(chosen.ReferenceIndex, -1);
-    EXPECT_FALSE(chosen.RejectOutliers);
-    EXPECT_TRUE(chosen.AutoReference);
-    const auto seams =
-        GpuHandOff::MapOptions(StackOptions{.GpuSlabRows = 32, .GpuSlabDeviceBudget = 0, .GpuSlabHostLimit = 7});
-    EXPECT_EQ(seams.SlabRows, 32);
-    EXPECT_EQ(seams.SlabDeviceBudgetBytes, 0u);
-    EXPECT_EQ(seams.SlabHostLimitBytes, 7u);
-    EXPECT_EQ(defaults.SlabHostLimitBytes, 2ULL << 30);
+    const StackOptions chosen{.MinMatches = 20,
+                              .ReferenceIndex = -1,
+                              .RejectOutliers = false,
+                              .AutoReference = true,
+                              .BilinearDebayer = true,
+                              .GpuSlabRows = 32,
+                              .GpuSlabDeviceBudget = 0,
+                              .GpuSlabHostLimit = 7};
+    const auto mapped = GpuHandOff::MapOptions(chosen);
+    EXPECT_EQ(mapped.Stack, chosen);
+    EXPECT_EQ(mapped.DebayerMode, tarnwick::OscDebayerMode::Bilinear);
 }
 
 TEST(GpuHandOff, TheProcessorBackEndOrNoDeviceIsNoGraphicsCard) {
@@ -211,9 +206,8 @@ TEST(GpuHandOff, MeasuresTheProcessorsColourGains) {
     }
     TempDir folder;
     const std::vector<std::string> paths = SessionPaths(
-        folder,
-        SynthSession{.Light = SynthLight{.Width = 640, .Height = 512, .Seed = 4, .Bayer = "RGGB", .Stars = 60},
-                     .Frames = 4});
+        folder, SynthSession{.Light = SynthLight{.Width = 640, .Height = 512, .Seed = 4, .Bayer = "RGGB", .Stars = 60},
+                             .Frames = 4});
     const auto [gpu, cpu] = StackBothWays(paths);
     ASSERT_EQ(gpu.ChannelGains.size(), 3u);
     ASSERT_EQ(cpu.ChannelGains.size(), 3u);
@@ -241,16 +235,15 @@ TEST(GpuHandOff, RegistersFaintStarsAsTightlyAsTheProcessor) {
         GTEST_SKIP() << "no OpenCL driver";
     }
     TempDir folder;
-    const std::vector<std::string> paths = SessionPaths(
-        folder, SynthSession{.Light = SynthLight{.Width = 1080,
-                                                         .Height = 960,
-                                                         .Seed = 6,
-                                                         .Bayer = "GRBG",
-                                                         .Noise = 40,
-                                                         .Stars = 40,
-                                                         .MinFlux = 4000,
-                                                         .MaxFlux = 80000},
-                                    .Frames = 6});
+    const std::vector<std::string> paths = SessionPaths(folder, SynthSession{.Light = SynthLight{.Width = 1080,
+                                                                                                 .Height = 960,
+                                                                                                 .Seed = 6,
+                                                                                                 .Bayer = "GRBG",
+                                                                                                 .Noise = 40,
+                                                                                                 .Stars = 40,
+                                                                                                 .MinFlux = 4000,
+                                                                                                 .MaxFlux = 80000},
+                                                                             .Frames = 6});
     const auto [gpu, cpu] = StackBothWays(paths);
     ASSERT_GT(MedianResidual(cpu), 0);
     EXPECT_LE(MedianResidual(gpu), 1.2 * MedianResidual(cpu));
@@ -269,16 +262,15 @@ TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
     TempDir folder;
     constexpr int width = 1080;
     constexpr int height = 1920;
-    const std::vector<std::string> paths = SessionPaths(
-        folder, SynthSession{.Light = SynthLight{.Width = width,
-                                                         .Height = height,
-                                                         .Seed = 8,
-                                                         .Bayer = "GRBG",
-                                                         .GradientX = 0.05,
-                                                         .Noise = 80,
-                                                         .Stars = 80},
-                                    .Frames = 6,
-                                    .ShiftPx = 20});
+    const std::vector<std::string> paths = SessionPaths(folder, SynthSession{.Light = SynthLight{.Width = width,
+                                                                                                 .Height = height,
+                                                                                                 .Seed = 8,
+                                                                                                 .Bayer = "GRBG",
+                                                                                                 .GradientX = 0.05,
+                                                                                                 .Noise = 80,
+                                                                                                 .Stars = 80},
+                                                                             .Frames = 6,
+                                                                             .ShiftPx = 20});
     const auto [gpu, cpu] = StackBothWays(paths);
     ASSERT_EQ(gpu.Planes->size(), 3u);
     ASSERT_EQ(gpu.Width, cpu.Width);
@@ -315,8 +307,8 @@ TEST(GpuHandOff, LevelsTheSkyUpToTheCornersAsTheProcessorDoes) {
 // their sizes, the geometric mean of each star's two axes.
 double MedianStarSizeRatio(const StackResult& card, const StackResult& processor) {
     const auto stars = [](const StackResult& stack) {
-        const TileBackground background = StarDetector::ComputeTileBackground(
-            *stack.Data, stack.Width, stack.Height, StarDetector::DefaultTileSize);
+        const TileBackground background =
+            StarDetector::ComputeTileBackground(*stack.Data, stack.Width, stack.Height, StarDetector::DefaultTileSize);
         return StarDetector::Detect(*stack.Data, stack.Width, stack.Height, background,
                                     DetectionOptions{.ThresholdSigma = 10});
     };

@@ -1,7 +1,7 @@
-#include "stacking/StackOptions.h"
 #include "stacking/processor/FrameStackerLoaded.h"
 #include "stacking/processor/FrameStackerOpening.h"
 #include "stacking/processor/FrameStackerPrepared.h"
+#include "stackrecords/StackOptions.h"
 #include "stackrecords/StackProgress.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +57,9 @@ TEST(StackRecords, PreparedBecomesTheFrameInfo) {
     const StackFrameInfo never = StackFrameInfo::NeverStarted("b.fits");
     EXPECT_FALSE(never.Used);
     EXPECT_EQ(never.Scale, 1);
-    EXPECT_EQ(never.ToString(), "StackFrameInfo { Path = b.fits, Used = false, Reason = none, NotAligned = false, Registration = none, "
-                                "Sky = 0, Noise = 0, Weight = 1, Scale = 1, RejectedPixels = 0, PlaneSky = [] }");
+    EXPECT_EQ(never.ToString(),
+              "StackFrameInfo { Path = b.fits, Used = false, Reason = none, NotAligned = false, Registration = none, "
+              "Sky = 0, Noise = 0, Weight = 1, Scale = 1, RejectedPixels = 0, PlaneSky = [] }");
 }
 
 TEST(StackRecords, TextForms) {

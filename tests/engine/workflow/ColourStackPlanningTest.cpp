@@ -3,7 +3,7 @@
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
 #include "measure/FrameResult.h"
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 #include "workflow/StackReference.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "stacking/buildup/BuildUpFocus.h"
+#include "stackrecords/BuildUpFocus.h"
 
 #include <fmt/format.h>
 

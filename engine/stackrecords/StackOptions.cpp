@@ -1,4 +1,4 @@
-#include "stacking/StackOptions.h"
+#include "stackrecords/StackOptions.h"
 
 #include "common/SameValue.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "stacking/CalibrationMasters.h"
-#include "stacking/buildup/BuildUpFocus.h"
+#include "stackrecords/BuildUpFocus.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,8 +10,10 @@
 
 namespace halvorn {
 
-// What a caller asks of a stack. Built with designated initialisers; the defaults are the stack the program makes
-// when nothing is chosen.
+struct CalibrationMasters;
+
+// What a caller asks of a stack, on either back end: the GPU library takes the same record. Built with designated
+// initialisers; the defaults are the stack the program makes when nothing is chosen.
 struct StackOptions {
     // The detail point of the live build-up, shared with the caller; null means the picture's centre.
     std::shared_ptr<BuildUpFocus> CropCentre{};
