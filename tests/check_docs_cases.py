@@ -120,6 +120,13 @@ def main():
          "names paths that do not exist: docs/shot.png"),
         ("a first screen over 60 lines", long_screen, None, "first screen has 72 lines"),
         ("over 200 lines", too_long, None, "README.md has 207 lines"),
+        ("a top folder left out of the layout", SOUND_README, "engine/Area.h", "leaves out: engine"),
+        ("a driver's folder left out of the layout", SOUND_README, "tools/three/main.cpp",
+         "leaves out: tools/three"),
+        ("a folder named on another row than its parent's",
+         SOUND_README.replace("`one/` and ", "").replace("| `docs/` | the reference |",
+                                                          "| `docs/` | the reference, `one/` |"),
+         None, "leaves out: tools/one"),
     ]
     for name, text, planted, says in readme_cases:
         readme_tree(readme, text)
