@@ -1,8 +1,9 @@
 # Fails when README.md (below SOURCE_ROOT) names a path of the repository that does not exist, when its first
-# screen (what comes before its second heading) is longer than 60 lines, when it grows past 200 lines, or when its
-# layout table leaves out a folder: each folder at the top (but hidden ones and build/), of tools/ and of app/qml/
-# has a row "| `FOLDER/` |" or is named as "`NAME/`" or "`FOLDER/`" on its parent's row. The folders are git's when SOURCE_ROOT is
-# a checkout, else those on disk.
+# screen (what comes before its second heading) is longer than 60 lines, when it grows past 200 lines, when a
+# picture it shows is too large (500 kB, or 1280 pixels across), or when its layout table leaves out a folder: each
+# folder at the top (but hidden ones and build/), of tools/ and of app/qml/ has a row "| `FOLDER/` |" or is named as
+# "`NAME/`" or "`FOLDER/`" on its parent's row. The folders are git's when SOURCE_ROOT is a checkout, else those on
+# disk.
 file(READ ${SOURCE_ROOT}/README.md text)
 # Semicolons would split the text into CMake list items, and square brackets keep them from being split.
 string(REPLACE ";" "," text "${text}")
@@ -43,6 +44,27 @@ endforeach()
 if(absent)
     list(REMOVE_DUPLICATES absent)
     message(FATAL_ERROR "README.md names paths that do not exist: ${absent}")
+endif()
+
+# The pictures it shows stay fit for a repository: under 500 kB, and a PNG at most 1280 pixels wide (the width is
+# the first field of its IHDR chunk, bytes 16 to 19).
+string(REGEX MATCHALL "!<[^>]*>[(][^)]+[)]" pictures "${text}")
+set(oversized "")
+foreach(picture IN LISTS pictures)
+    string(REGEX REPLACE "^!<[^>]*>[(]([^)]+)[)]$" "\\1" path "${picture}")
+    file(SIZE ${SOURCE_ROOT}/${path} bytes)
+    if(bytes GREATER_EQUAL 512000)
+        list(APPEND oversized "${path} (${bytes} bytes)")
+    elseif(path MATCHES "[.]png$")
+        file(READ ${SOURCE_ROOT}/${path} width OFFSET 16 LIMIT 4 HEX)
+        math(EXPR width "0x${width}")
+        if(width GREATER 1280)
+            list(APPEND oversized "${path} (${width} pixels wide)")
+        endif()
+    endif()
+endforeach()
+if(oversized)
+    message(FATAL_ERROR "README.md shows pictures too large for the repository: ${oversized}")
 endif()
 
 set(folders "")

@@ -101,11 +101,12 @@ def main():
     cmake, work = sys.argv[1], pathlib.Path(sys.argv[2])
     failures = []
 
+    # CMake wraps its messages, so texts are compared with their runs of white space made one space.
     def expect(name, result, says):
         code, text = result
         if says is None and code != 0:
             failures.append(f"{name}: the sound case fails:\n{text}")
-        elif says is not None and (code == 0 or says not in text):
+        elif says is not None and (code == 0 or says not in " ".join(text.split())):
             failures.append(f"{name}: expected a failure saying \"{says}\", got ({code}):\n{text}")
 
     readme = work / "readme"
@@ -113,11 +114,17 @@ def main():
     expect("the sound README", run_readme(cmake, readme), None)
     long_screen = SOUND_README.replace("Says what it is for.\n", "line\n" * 60)
     too_long = SOUND_README + "more\n" * 190
+    # A PNG's signature and the start of its IHDR chunk: 1600 by 1000 pixels.
+    wide_png = b"\x89PNG\r\n\x1a\n" + b"\x00\x00\x00\x0dIHDR" + (1600).to_bytes(4, "big") + (1000).to_bytes(4, "big")
     readme_cases = [
         ("a path that does not exist", SOUND_README.replace("`docs/tool.md`", "`docs/gone.md`"), None,
          "names paths that do not exist: docs/gone.md"),
         ("a picture that does not exist", SOUND_README + "![shot](docs/shot.png)\n", None,
          "names paths that do not exist: docs/shot.png"),
+        ("a picture over 500 kB", SOUND_README + "![shot](docs/shot.jpg)\n", ("docs/shot.jpg", b"\xff" * 512000),
+         "too large for the repository: docs/shot.jpg (512000 bytes)"),
+        ("a picture over 1280 pixels across", SOUND_README + "![shot](docs/shot.png)\n", ("docs/shot.png", wide_png),
+         "too large for the repository: docs/shot.png (1600 pixels wide)"),
         ("a first screen over 60 lines", long_screen, None, "first screen has 72 lines"),
         ("over 200 lines", too_long, None, "README.md has 207 lines"),
         ("a top folder left out of the layout", SOUND_README, "engine/Area.h", "leaves out: engine"),
@@ -130,7 +137,9 @@ def main():
     ]
     for name, text, planted, says in readme_cases:
         readme_tree(readme, text)
-        if planted:
+        if isinstance(planted, tuple):
+            (readme / planted[0]).write_bytes(planted[1])
+        elif planted:
             write(readme / planted, "\n")
         expect(name, run_readme(cmake, readme), says)
 
