@@ -563,7 +563,7 @@ Window {
 
                             ColumnLayout {
                                 objectName: "LookTab"
-                                visible: editorWindow.viewModel.IsLookTab
+                                visible: editorWindow.viewModel.Inspector.IsLookTab
                                 Layout.fillWidth: true
                                 spacing: 12
                                 StretchCard {
@@ -595,12 +595,12 @@ Window {
                             ToolsTab {
                                 controller: editorWindow.controller
                                 viewModel: editorWindow.viewModel
-                                visible: editorWindow.viewModel.IsToolsTab
+                                visible: editorWindow.viewModel.Inspector.IsToolsTab
                                 Layout.fillWidth: true
                             }
                             ColumnLayout {
                                 objectName: "FrameTab"
-                                visible: editorWindow.viewModel.IsFrameTab
+                                visible: editorWindow.viewModel.Inspector.IsFrameTab
                                 Layout.fillWidth: true
                                 spacing: 12
                                 TitleCard {

@@ -159,6 +159,18 @@ constexpr const char* LookNames[] = {HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK
 constexpr const char* CardNames[] = {HALVORN_EDITOR_CARDS(HALVORN_CARD_NAME)};
 #undef HALVORN_CARD_NAME
 
+// The object of the editor that declares the property of that name: the editor or one of the parts its window binds.
+const QObject& OwnerOf(const EditorViewModel& editor, const char* name) {
+    for (const QObject* part :
+         {
+          static_cast<const QObject*>(editor.Inspector())}) {
+        if (part->metaObject()->indexOfProperty(name) >= 0) {
+            return *part;
+        }
+    }
+    return editor;
+}
+
 // Every property an object of the editor declares itself (none of QObject's), by name.
 Json ObjectJson(const QObject& object) {
     Json json;
@@ -174,7 +186,7 @@ Json ObjectJson(const QObject& object) {
 Json EditorSnapshot(const EditorViewModel& editor) {
     Json state;
     for (const char* name : StateNames) {
-        state[name] = PropertyJson(editor, name);
+        state[name] = PropertyJson(OwnerOf(editor, name), name);
     }
     const QRectF selection = editor.CropSelection();
     state["CropSelection"] = Json::array({selection.x(), selection.y(), selection.width(), selection.height()});
@@ -242,7 +254,7 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["IsToolsTab"] = editor.IsToolsTab();
     state["IsFrameTab"] = editor.IsFrameTab();
     for (const char* name : CardNames) {
-        state[name] = PropertyJson(editor, name);
+        state[name] = PropertyJson(*editor.Inspector(), name);
     }
     state["EditorFolded"] = editor.EditorFolded();
     state["PreviewWidth"] = editor.Preview().width();

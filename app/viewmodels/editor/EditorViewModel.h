@@ -15,6 +15,7 @@
 #include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCardList.h"
+#include "viewmodels/editor/EditorInspector.h"
 #include "viewmodels/editor/EditorFrame.h"
 #include "viewmodels/editor/EditorSkyNotes.h"
 #include "viewmodels/editor/EditorLookProperties.h"
@@ -160,6 +161,8 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(bool Idle READ Idle NOTIFY IdleChanged)
     Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
     Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressKnownChanged)
+    // The parts of the window, each bound by its own controls.
+    Q_PROPERTY(halvorn::app::EditorInspector* Inspector READ Inspector CONSTANT)
     // The history.
     Q_PROPERTY(int StepIndex READ StepIndex NOTIFY HistoryChanged)
     Q_PROPERTY(int OpeningIndex READ OpeningIndex CONSTANT)
@@ -225,14 +228,6 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(bool HueShowsSaturation READ HueShowsSaturation NOTIFY HueShowsSaturationChanged)
     Q_PROPERTY(bool HueShowsBrightness READ HueShowsBrightness NOTIFY HueShowsBrightnessChanged)
     Q_PROPERTY(bool HueShowsHue READ HueShowsHue NOTIFY HueShowsHueChanged)
-    // The inspector.
-    Q_PROPERTY(int InspectorTab READ InspectorTab WRITE SetInspectorTab NOTIFY InspectorTabChanged)
-    Q_PROPERTY(bool IsLookTab READ IsLookTab NOTIFY IsLookTabChanged)
-    Q_PROPERTY(bool IsToolsTab READ IsToolsTab NOTIFY IsToolsTabChanged)
-    Q_PROPERTY(bool IsFrameTab READ IsFrameTab NOTIFY IsFrameTabChanged)
-#define HALVORN_CARD_QPROPERTY(tab, key, name) Q_PROPERTY(bool name READ name NOTIFY name##Changed)
-    HALVORN_EDITOR_CARDS(HALVORN_CARD_QPROPERTY)
-#undef HALVORN_CARD_QPROPERTY
 
 public:
     using ProgressReporter = std::function<void(double)>;
@@ -353,6 +348,8 @@ public:
     EditorGradient* Gradient() const { return m_gradient; }
     EditorColour* Colour() const { return m_colour; }
     EditorStamp* Stamp() const { return m_stamp; }
+    // What the Look tab's cards, the inspector, the history column, the canvas, the tool bars and the save bar bind.
+    EditorInspector* Inspector() const { return m_inspector; }
 
     // Gradient removal with the chosen method and its settings; one step replacing the picture layer, the sky
     // stretch fitted again. The advice against it never blocks it.
@@ -994,6 +991,9 @@ private:
     RenderCounters m_counters;
 
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
+
+    // Made last: each relays the editor's announcements from its construction on.
+    EditorInspector* m_inspector = new EditorInspector(*this);
 };
 
 } // namespace halvorn::app

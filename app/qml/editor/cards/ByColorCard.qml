@@ -11,7 +11,7 @@ EditorCard {
     required property QtObject viewModel
     key: "bycolor"
     title: "BY COLOR"
-    open: viewModel.ByColorOpen
+    open: viewModel.Inspector.ByColorOpen
     visible: viewModel.IsColour
 
     // Each band: its name in the properties, its label, its dot, and its tips on the saturation and hue pages.

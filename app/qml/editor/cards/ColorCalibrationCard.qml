@@ -13,7 +13,7 @@ ToolCard {
     objectName: "ColorCalCard"
     key: "colorcal"
     title: "COLOR CALIBRATION"
-    open: viewModel.ColorCalOpen
+    open: viewModel.Inspector.ColorCalOpen
     badge: colour.ColorCalibrationBadge
 
     // A label and a box over one of the calibration's lists.

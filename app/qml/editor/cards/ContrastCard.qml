@@ -11,7 +11,7 @@ EditorCard {
     required property QtObject viewModel
     key: "contrast"
     title: "CONTRAST AND COLOR"
-    open: viewModel.ContrastOpen
+    open: viewModel.Inspector.ContrastOpen
 
     SettingRow {
         controller: contrast.controller

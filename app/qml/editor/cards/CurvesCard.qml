@@ -12,7 +12,7 @@ EditorCard {
     required property QtObject viewModel
     key: "curves"
     title: "CURVES"
-    open: viewModel.CurvesOpen
+    open: viewModel.Inspector.CurvesOpen
     spacing: 6
 
     links: VButton {

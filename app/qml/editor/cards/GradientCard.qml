@@ -13,7 +13,7 @@ ToolCard {
     objectName: "GradientCard"
     key: "gradient"
     title: "BACKGROUND · GRADIENT"
-    open: viewModel.GradientOpen
+    open: viewModel.Inspector.GradientOpen
     badge: gradient.GradientBadge
 
     VComboBox {

@@ -13,7 +13,7 @@ EditorCard {
     required property QtObject viewModel
     key: "stretch"
     title: viewModel.StretchSectionTitle
-    open: viewModel.StretchOpen
+    open: viewModel.Inspector.StretchOpen
 
     links: [
         VButton {

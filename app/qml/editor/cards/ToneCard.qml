@@ -12,7 +12,7 @@ EditorCard {
     key: "tone"
     title: "TONE AND DUST STRUCTURE"
     titleTip: "Unlike a curve, how much each part changes depends on its surroundings: faint nebula is brought up while the empty sky at the same level stays dark, and its noise is not raised"
-    open: viewModel.ToneOpen
+    open: viewModel.Inspector.ToneOpen
     visible: !viewModel.StarsActive
 
     SettingRow {
