@@ -108,12 +108,12 @@ Window {
                                 text: "Undo"
                                 size: 11
                                 leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
-                                enabled: editorWindow.viewModel.CanUndo
+                                enabled: editorWindow.viewModel.Steps.CanUndo
                                 onClicked: editorWindow.controller.OnUndo()
                             }
                             HoverHandler { id: undoHover }
                             ToolTip.visible: undoHover.hovered
-                            ToolTip.text: editorWindow.viewModel.UndoTip
+                            ToolTip.text: editorWindow.viewModel.Steps.UndoTip
                         }
                         Item {
                             implicitWidth: redoButton.implicitWidth
@@ -125,12 +125,12 @@ Window {
                                 text: "Redo"
                                 size: 11
                                 leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
-                                enabled: editorWindow.viewModel.CanRedo
+                                enabled: editorWindow.viewModel.Steps.CanRedo
                                 onClicked: editorWindow.controller.OnRedo()
                             }
                             HoverHandler { id: redoHover }
                             ToolTip.visible: redoHover.hovered
-                            ToolTip.text: editorWindow.viewModel.RedoTip
+                            ToolTip.text: editorWindow.viewModel.Steps.RedoTip
                         }
                     }
                     Rectangle {
@@ -147,7 +147,7 @@ Window {
                             anchors.margins: 2
                             clip: true
                             boundsBehavior: Flickable.StopAtBounds
-                            model: editorWindow.viewModel.History
+                            model: editorWindow.viewModel.Steps.History
                             ScrollBar.vertical: VScrollBar {}
                             delegate: HistoryRow {
                                 controller: editorWindow.controller

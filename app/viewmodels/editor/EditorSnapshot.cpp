@@ -163,7 +163,8 @@ constexpr const char* CardNames[] = {HALVORN_EDITOR_CARDS(HALVORN_CARD_NAME)};
 const QObject& OwnerOf(const EditorViewModel& editor, const char* name) {
     for (const QObject* part :
          {
-          static_cast<const QObject*>(editor.Inspector())}) {
+          static_cast<const QObject*>(editor.Inspector()),
+          static_cast<const QObject*>(editor.Steps())}) {
         if (part->metaObject()->indexOfProperty(name) >= 0) {
             return *part;
         }

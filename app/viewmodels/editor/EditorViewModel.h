@@ -16,6 +16,7 @@
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorInspector.h"
+#include "viewmodels/editor/EditorSteps.h"
 #include "viewmodels/editor/EditorFrame.h"
 #include "viewmodels/editor/EditorSkyNotes.h"
 #include "viewmodels/editor/EditorLookProperties.h"
@@ -163,14 +164,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressKnownChanged)
     // The parts of the window, each bound by its own controls.
     Q_PROPERTY(halvorn::app::EditorInspector* Inspector READ Inspector CONSTANT)
-    // The history.
-    Q_PROPERTY(int StepIndex READ StepIndex NOTIFY HistoryChanged)
-    Q_PROPERTY(int OpeningIndex READ OpeningIndex CONSTANT)
-    Q_PROPERTY(bool CanUndo READ CanUndo NOTIFY CanUndoChanged)
-    Q_PROPERTY(bool CanRedo READ CanRedo NOTIFY CanRedoChanged)
-    Q_PROPERTY(QString UndoTip READ UndoTip NOTIFY UndoTipChanged)
-    Q_PROPERTY(QString RedoTip READ RedoTip NOTIFY RedoTipChanged)
-    Q_PROPERTY(QVariantList History READ HistoryRows NOTIFY HistoryChanged)
+    Q_PROPERTY(halvorn::app::EditorSteps* Steps READ Steps CONSTANT)
     // The preview, its detail render, the comparison and the readout.
     Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
     Q_PROPERTY(QImage ShownPreview READ ShownPreview NOTIFY ShownPreviewChanged)
@@ -350,6 +344,7 @@ public:
     EditorStamp* Stamp() const { return m_stamp; }
     // What the Look tab's cards, the inspector, the history column, the canvas, the tool bars and the save bar bind.
     EditorInspector* Inspector() const { return m_inspector; }
+    EditorSteps* Steps() const { return m_historyColumn; }
 
     // Gradient removal with the chosen method and its settings; one step replacing the picture layer, the sky
     // stretch fitted again. The advice against it never blocks it.
@@ -994,6 +989,7 @@ private:
 
     // Made last: each relays the editor's announcements from its construction on.
     EditorInspector* m_inspector = new EditorInspector(*this);
+    EditorSteps* m_historyColumn = new EditorSteps(*this);
 };
 
 } // namespace halvorn::app
