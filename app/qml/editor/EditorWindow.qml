@@ -77,7 +77,7 @@ Window {
             // The history column.
             Rectangle {
                 objectName: "HistoryColumn"
-                visible: !editorWindow.viewModel.Presenting
+                visible: !editorWindow.viewModel.View.Presenting
                 Layout.preferredWidth: 268
                 Layout.fillHeight: true
                 color: Theme.C_0E131B
@@ -163,14 +163,14 @@ Window {
                 objectName: "Centre"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.leftMargin: editorWindow.viewModel.Presenting ? 0 : 14
-                Layout.topMargin: editorWindow.viewModel.Presenting ? 0 : 10
-                Layout.rightMargin: editorWindow.viewModel.Presenting ? 0 : 8
-                Layout.bottomMargin: editorWindow.viewModel.Presenting ? 0 : 12
+                Layout.leftMargin: editorWindow.viewModel.View.Presenting ? 0 : 14
+                Layout.topMargin: editorWindow.viewModel.View.Presenting ? 0 : 10
+                Layout.rightMargin: editorWindow.viewModel.View.Presenting ? 0 : 8
+                Layout.bottomMargin: editorWindow.viewModel.View.Presenting ? 0 : 12
                 spacing: 0
 
                 RowLayout {
-                    visible: !editorWindow.viewModel.Presenting
+                    visible: !editorWindow.viewModel.View.Presenting
                     Layout.fillWidth: true
                     Layout.bottomMargin: 8
                     VText {
@@ -215,13 +215,13 @@ Window {
                                 text: "Before"
                                 font.pixelSize: 11
                                 leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
-                                enabled: editorWindow.viewModel.CanCompare
-                                checked: editorWindow.viewModel.ComparingOriginal
-                                onToggled: editorWindow.viewModel.ComparingOriginal = checked
+                                enabled: editorWindow.viewModel.View.CanCompare
+                                checked: editorWindow.viewModel.View.ComparingOriginal
+                                onToggled: editorWindow.viewModel.View.ComparingOriginal = checked
                             }
                             HoverHandler { id: beforeHover }
                             ToolTip.visible: beforeHover.hovered
-                            ToolTip.text: editorWindow.viewModel.BeforeTip
+                            ToolTip.text: editorWindow.viewModel.View.BeforeTip
                         }
                         SegToggle {
                             objectName: "StampToggle"
@@ -294,16 +294,16 @@ Window {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     color: Theme.C_07090D
-                    radius: editorWindow.viewModel.Presenting ? 0 : 10
+                    radius: editorWindow.viewModel.View.Presenting ? 0 : 10
                     clip: true
 
                     EditCanvas {
                         id: canvas
                         objectName: "Canvas"
                         anchors.fill: parent
-                        preview: editorWindow.viewModel.ShownPreview
-                        crop: editorWindow.viewModel.ShownCrop
-                        cropRect: editorWindow.viewModel.CropRect
+                        preview: editorWindow.viewModel.View.ShownPreview
+                        crop: editorWindow.viewModel.View.ShownCrop
+                        cropRect: editorWindow.viewModel.View.CropRect
                         imageWidth: editorWindow.viewModel.ImageWidth
                         imageHeight: editorWindow.viewModel.ImageHeight
                         frame: editorWindow.viewModel.Frame.FrameOverlay
@@ -330,7 +330,7 @@ Window {
                     }
                     Rectangle {
                         objectName: "CompareBadge"
-                        visible: editorWindow.viewModel.ComparingOriginal
+                        visible: editorWindow.viewModel.View.ComparingOriginal
                         anchors.left: parent.left
                         anchors.top: parent.top
                         anchors.margins: 8
@@ -349,7 +349,7 @@ Window {
                     }
                     Rectangle {
                         objectName: "PixelReadout"
-                        visible: editorWindow.viewModel.ShowPixelInfo
+                        visible: editorWindow.viewModel.View.ShowPixelInfo
                         anchors.left: parent.left
                         anchors.bottom: parent.bottom
                         anchors.margins: 8
@@ -440,7 +440,7 @@ Window {
             // The inspector.
             Rectangle {
                 objectName: "Inspector"
-                visible: !editorWindow.viewModel.Presenting
+                visible: !editorWindow.viewModel.View.Presenting
                 Layout.preferredWidth: 372
                 Layout.fillHeight: true
                 color: Theme.C_0E131B

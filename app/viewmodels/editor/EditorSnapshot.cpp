@@ -164,7 +164,8 @@ const QObject& OwnerOf(const EditorViewModel& editor, const char* name) {
     for (const QObject* part :
          {
           static_cast<const QObject*>(editor.Inspector()),
-          static_cast<const QObject*>(editor.Steps())}) {
+          static_cast<const QObject*>(editor.Steps()),
+          static_cast<const QObject*>(editor.View())}) {
         if (part->metaObject()->indexOfProperty(name) >= 0) {
             return *part;
         }

@@ -17,6 +17,7 @@
 #include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorInspector.h"
 #include "viewmodels/editor/EditorSteps.h"
+#include "viewmodels/editor/EditorView.h"
 #include "viewmodels/editor/EditorFrame.h"
 #include "viewmodels/editor/EditorSkyNotes.h"
 #include "viewmodels/editor/EditorLookProperties.h"
@@ -165,19 +166,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     // The parts of the window, each bound by its own controls.
     Q_PROPERTY(halvorn::app::EditorInspector* Inspector READ Inspector CONSTANT)
     Q_PROPERTY(halvorn::app::EditorSteps* Steps READ Steps CONSTANT)
-    // The preview, its detail render, the comparison and the readout.
-    Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
-    Q_PROPERTY(QImage ShownPreview READ ShownPreview NOTIFY ShownPreviewChanged)
-    Q_PROPERTY(QImage Crop READ Crop NOTIFY CropChanged)
-    Q_PROPERTY(QRectF CropRect READ CropRect NOTIFY CropRectChanged)
-    Q_PROPERTY(QImage ShownCrop READ ShownCrop NOTIFY ShownCropChanged)
-    Q_PROPERTY(QList<int> Histogram READ Histogram NOTIFY HistogramChanged)
-    Q_PROPERTY(bool ComparingOriginal READ ComparingOriginal WRITE SetComparingOriginal NOTIFY ComparingOriginalChanged)
-    Q_PROPERTY(bool CanCompare READ CanCompare NOTIFY CanCompareChanged)
-    Q_PROPERTY(QString BeforeTip READ BeforeTip NOTIFY CanCompareChanged)
-    Q_PROPERTY(QString PixelInfo READ PixelInfo NOTIFY PixelInfoChanged)
-    Q_PROPERTY(bool ShowPixelInfo READ ShowPixelInfo NOTIFY ShowPixelInfoChanged)
-    Q_PROPERTY(bool Presenting READ Presenting WRITE SetPresenting NOTIFY PresentingChanged)
+    Q_PROPERTY(halvorn::app::EditorView* View READ View CONSTANT)
     // The tools that take presses on the picture.
     Q_PROPERTY(bool PickingBackground READ PickingBackground WRITE SetPickingBackground NOTIFY PickingBackgroundChanged)
     Q_PROPERTY(bool StampActive READ StampActive WRITE SetStampActive NOTIFY StampActiveChanged)
@@ -345,6 +334,7 @@ public:
     // What the Look tab's cards, the inspector, the history column, the canvas, the tool bars and the save bar bind.
     EditorInspector* Inspector() const { return m_inspector; }
     EditorSteps* Steps() const { return m_historyColumn; }
+    EditorView* View() const { return m_view; }
 
     // Gradient removal with the chosen method and its settings; one step replacing the picture layer, the sky
     // stretch fitted again. The advice against it never blocks it.
@@ -990,6 +980,7 @@ private:
     // Made last: each relays the editor's announcements from its construction on.
     EditorInspector* m_inspector = new EditorInspector(*this);
     EditorSteps* m_historyColumn = new EditorSteps(*this);
+    EditorView* m_view = new EditorView(*this);
 };
 
 } // namespace halvorn::app

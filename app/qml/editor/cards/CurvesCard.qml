@@ -52,7 +52,7 @@ EditorCard {
         Layout.fillWidth: true
         Layout.preferredHeight: 220
         curve: curves.viewModel.CurrentCurve
-        histogram: curves.viewModel.Histogram
+        histogram: curves.viewModel.View.Histogram
         lineColor: curves.viewModel.CurveColor
         faceColor: Theme.C_0B0F14
         histogramColor: Qt.rgba(Theme.C_9AA6B4.r, Theme.C_9AA6B4.g, Theme.C_9AA6B4.b, 0.3)
