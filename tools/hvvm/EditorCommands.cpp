@@ -225,6 +225,7 @@ Json Set(Session& session, const Arguments& args) {
     if (!denoise && editor.metaObject()->indexOfProperty(name.c_str()) < 0) {
         for (QObject* part : {static_cast<QObject*>(editor.Inspector()),
                               static_cast<QObject*>(editor.View()),
+                              static_cast<QObject*>(editor.CanvasTools()),
                               static_cast<QObject*>(editor.Sharpen()), static_cast<QObject*>(editor.Gradient()),
                               static_cast<QObject*>(editor.Colour()), static_cast<QObject*>(editor.Stamp()),
                               static_cast<QObject*>(editor.Frame()), static_cast<QObject*>(editor.SkyNotes())}) {

@@ -229,8 +229,8 @@ Window {
                             font.pixelSize: 11
                             leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
                             enabled: editorWindow.viewModel.Idle
-                            checked: editorWindow.viewModel.StampActive
-                            onToggled: editorWindow.viewModel.StampActive = checked
+                            checked: editorWindow.viewModel.CanvasTools.StampActive
+                            onToggled: editorWindow.viewModel.CanvasTools.StampActive = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Fixes a star's halo, a hot pixel or a trail with what is round a clean spot (S). Alt+click the spot to copy from, then paint over the blemish. Hold Space and drag (or drag with the middle or right button) to pan, [ and ] resize the brush, Esc leaves the tool. Works on the layer on screen; each stroke is one undo step"
                         }
@@ -240,8 +240,8 @@ Window {
                             font.pixelSize: 11
                             leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
                             enabled: editorWindow.viewModel.Idle
-                            checked: editorWindow.viewModel.IsCropping
-                            onToggled: editorWindow.viewModel.IsCropping = checked
+                            checked: editorWindow.viewModel.CanvasTools.IsCropping
+                            onToggled: editorWindow.viewModel.CanvasTools.IsCropping = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Trim the stacking borders or reframe the picture (C): drag the box on the picture, its settings are above it. Esc leaves"
                         }
@@ -251,8 +251,8 @@ Window {
                             font.pixelSize: 11
                             leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
                             enabled: editorWindow.viewModel.Idle
-                            checked: editorWindow.viewModel.RotateActive
-                            onToggled: editorWindow.viewModel.RotateActive = checked
+                            checked: editorWindow.viewModel.CanvasTools.RotateActive
+                            onToggled: editorWindow.viewModel.CanvasTools.RotateActive = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Turn, mirror or flip the picture, or straighten it by any angle (R). Esc leaves"
                         }
@@ -309,14 +309,14 @@ Window {
                         frame: editorWindow.viewModel.Frame.FrameOverlay
                         frameMargin: editorWindow.viewModel.Frame.FrameMargin
                         onViewChanged: editorWindow.controller.OnCanvasViewChanged(canvas)
-                        isCropping: editorWindow.viewModel.IsCropping
-                        cropSelection: editorWindow.viewModel.CropSelection
-                        cropRotation: editorWindow.viewModel.CropRotation
-                        cropAspectRatio: editorWindow.viewModel.CropAspectRatio
-                        cropCentred: editorWindow.viewModel.CropCentred
-                        onCropSelectionEdited: selection => editorWindow.viewModel.CropSelection = selection
-                        onCropRotationEdited: rotation => editorWindow.viewModel.CropRotation = rotation
-                        stampMode: editorWindow.viewModel.StampActive
+                        isCropping: editorWindow.viewModel.CanvasTools.IsCropping
+                        cropSelection: editorWindow.viewModel.CanvasTools.CropSelection
+                        cropRotation: editorWindow.viewModel.CanvasTools.CropRotation
+                        cropAspectRatio: editorWindow.viewModel.CanvasTools.CropAspectRatio
+                        cropCentred: editorWindow.viewModel.CanvasTools.CropCentred
+                        onCropSelectionEdited: selection => editorWindow.viewModel.CanvasTools.CropSelection = selection
+                        onCropRotationEdited: rotation => editorWindow.viewModel.CanvasTools.CropRotation = rotation
+                        stampMode: editorWindow.viewModel.CanvasTools.StampActive
                         stampRadius: editorWindow.viewModel.Stamp.StampRadius
                         stampHardness: editorWindow.viewModel.Stamp.StampHardness
                         stampSource: editorWindow.viewModel.Stamp.StampSource
@@ -325,7 +325,7 @@ Window {
                         onStampMoved: point => editorWindow.viewModel.StampMove(point)
                         onStampEnded: editorWindow.viewModel.StampEnd()
                         onImageClicked: point => editorWindow.controller.OnImageClicked(point)
-                        pickingBackground: editorWindow.viewModel.PickingBackground
+                        pickingBackground: editorWindow.viewModel.CanvasTools.PickingBackground
                         onPointerOverImage: point => editorWindow.controller.OnPointerOverImage(point)
                     }
                     Rectangle {

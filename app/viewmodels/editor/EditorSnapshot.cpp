@@ -165,7 +165,8 @@ const QObject& OwnerOf(const EditorViewModel& editor, const char* name) {
          {
           static_cast<const QObject*>(editor.Inspector()),
           static_cast<const QObject*>(editor.Steps()),
-          static_cast<const QObject*>(editor.View())}) {
+          static_cast<const QObject*>(editor.View()),
+          static_cast<const QObject*>(editor.CanvasTools())}) {
         if (part->metaObject()->indexOfProperty(name) >= 0) {
             return *part;
         }

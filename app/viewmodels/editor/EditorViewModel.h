@@ -14,6 +14,7 @@
 #include "viewmodels/editor/EditorOutsideTools.h"
 #include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditState.h"
+#include "viewmodels/editor/EditorCanvasTools.h"
 #include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorInspector.h"
 #include "viewmodels/editor/EditorSteps.h"
@@ -167,24 +168,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::EditorInspector* Inspector READ Inspector CONSTANT)
     Q_PROPERTY(halvorn::app::EditorSteps* Steps READ Steps CONSTANT)
     Q_PROPERTY(halvorn::app::EditorView* View READ View CONSTANT)
-    // The tools that take presses on the picture.
-    Q_PROPERTY(bool PickingBackground READ PickingBackground WRITE SetPickingBackground NOTIFY PickingBackgroundChanged)
-    Q_PROPERTY(bool StampActive READ StampActive WRITE SetStampActive NOTIFY StampActiveChanged)
-    // The crop tool and the rotate tool.
-    Q_PROPERTY(bool IsCropping READ IsCropping WRITE SetCropping NOTIFY IsCroppingChanged)
-    Q_PROPERTY(QRectF CropSelection READ CropSelection WRITE SetCropSelection NOTIFY CropSelectionChanged)
-    Q_PROPERTY(int CropAspectIndex READ CropAspectIndex WRITE SetCropAspectIndex NOTIFY CropAspectIndexChanged)
-    Q_PROPERTY(double CropAspectRatio READ CropAspectRatio NOTIFY CropAspectRatioChanged)
-    Q_PROPERTY(QStringList CropAspectNames READ CropAspectNames CONSTANT)
-    Q_PROPERTY(bool CropCentred READ CropCentred WRITE SetCropCentred NOTIFY CropCentredChanged)
-    Q_PROPERTY(double CropRotation READ CropRotation WRITE SetCropRotation NOTIFY CropRotationChanged)
-    Q_PROPERTY(bool HasCropRotation READ HasCropRotation NOTIFY HasCropRotationChanged)
-    Q_PROPERTY(QString CropSummary READ CropSummary NOTIFY CropSummaryChanged)
-    Q_PROPERTY(bool CanApplyCrop READ CanApplyCrop NOTIFY CanApplyCropChanged)
-    Q_PROPERTY(bool RotateActive READ RotateActive WRITE SetRotateActive NOTIFY RotateActiveChanged)
-    Q_PROPERTY(double StraightenAngle READ StraightenAngle WRITE SetStraightenAngle NOTIFY StraightenAngleChanged)
-    Q_PROPERTY(bool HasStraightenAngle READ HasStraightenAngle NOTIFY HasStraightenAngleChanged)
-    Q_PROPERTY(bool CanRotateByAngle READ CanRotateByAngle NOTIFY CanRotateByAngleChanged)
+    Q_PROPERTY(halvorn::app::EditorCanvasTools* CanvasTools READ CanvasTools CONSTANT)
     // Saving.
     Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY HasStarsChanged)
     Q_PROPERTY(QStringList StackFiles READ StackFiles CONSTANT)
@@ -335,6 +319,7 @@ public:
     EditorInspector* Inspector() const { return m_inspector; }
     EditorSteps* Steps() const { return m_historyColumn; }
     EditorView* View() const { return m_view; }
+    EditorCanvasTools* CanvasTools() const { return m_canvasTools; }
 
     // Gradient removal with the chosen method and its settings; one step replacing the picture layer, the sky
     // stretch fitted again. The advice against it never blocks it.
@@ -981,6 +966,7 @@ private:
     EditorInspector* m_inspector = new EditorInspector(*this);
     EditorSteps* m_historyColumn = new EditorSteps(*this);
     EditorView* m_view = new EditorView(*this);
+    EditorCanvasTools* m_canvasTools = new EditorCanvasTools(*this);
 };
 
 } // namespace halvorn::app
