@@ -166,7 +166,8 @@ const QObject& OwnerOf(const EditorViewModel& editor, const char* name) {
           static_cast<const QObject*>(editor.Inspector()),
           static_cast<const QObject*>(editor.Steps()),
           static_cast<const QObject*>(editor.View()),
-          static_cast<const QObject*>(editor.CanvasTools())}) {
+          static_cast<const QObject*>(editor.CanvasTools()),
+          static_cast<const QObject*>(editor.Saving())}) {
         if (part->metaObject()->indexOfProperty(name) >= 0) {
             return *part;
         }

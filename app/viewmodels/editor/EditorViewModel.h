@@ -17,6 +17,7 @@
 #include "viewmodels/editor/EditorCanvasTools.h"
 #include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorInspector.h"
+#include "viewmodels/editor/EditorSaveState.h"
 #include "viewmodels/editor/EditorSteps.h"
 #include "viewmodels/editor/EditorView.h"
 #include "viewmodels/editor/EditorFrame.h"
@@ -169,20 +170,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::EditorSteps* Steps READ Steps CONSTANT)
     Q_PROPERTY(halvorn::app::EditorView* View READ View CONSTANT)
     Q_PROPERTY(halvorn::app::EditorCanvasTools* CanvasTools READ CanvasTools CONSTANT)
-    // Saving.
-    Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY HasStarsChanged)
-    Q_PROPERTY(QStringList StackFiles READ StackFiles CONSTANT)
-    Q_PROPERTY(bool HasStackFiles READ HasStackFiles CONSTANT)
-    Q_PROPERTY(QString SaveStacksText READ SaveStacksText CONSTANT)
-    // Projects.
-    Q_PROPERTY(QString ProjectFolder READ ProjectFolderText NOTIFY ProjectChanged)
-    Q_PROPERTY(QString ProjectName READ ProjectName NOTIFY ProjectChanged)
-    Q_PROPERTY(bool HasProject READ HasProject NOTIFY ProjectChanged)
-    Q_PROPERTY(QString SaveProjectText READ SaveProjectText NOTIFY ProjectChanged)
-    Q_PROPERTY(QString SaveProjectTip READ SaveProjectTip NOTIFY ProjectChanged)
-    Q_PROPERTY(QString ProjectLine READ ProjectLine NOTIFY ProjectChanged)
-    Q_PROPERTY(bool HasUnsavedChanges READ HasUnsavedChanges NOTIFY HasUnsavedChangesChanged)
-    Q_PROPERTY(QString SuggestedProjectName READ SuggestedProjectName CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorSaveState* Saving READ Saving CONSTANT)
     // The looks.
 #define HALVORN_LOOK_QPROPERTY(type, name, field, key, conversion)                                                     \
     Q_PROPERTY(type name READ name WRITE Set##name NOTIFY name##Changed)
@@ -320,6 +308,7 @@ public:
     EditorSteps* Steps() const { return m_historyColumn; }
     EditorView* View() const { return m_view; }
     EditorCanvasTools* CanvasTools() const { return m_canvasTools; }
+    EditorSaveState* Saving() const { return m_saving; }
 
     // Gradient removal with the chosen method and its settings; one step replacing the picture layer, the sky
     // stretch fitted again. The advice against it never blocks it.
@@ -967,6 +956,7 @@ private:
     EditorSteps* m_historyColumn = new EditorSteps(*this);
     EditorView* m_view = new EditorView(*this);
     EditorCanvasTools* m_canvasTools = new EditorCanvasTools(*this);
+    EditorSaveState* m_saving = new EditorSaveState(*this);
 };
 
 } // namespace halvorn::app
