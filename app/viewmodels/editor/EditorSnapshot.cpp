@@ -162,12 +162,9 @@ constexpr const char* CardNames[] = {HALVORN_EDITOR_CARDS(HALVORN_CARD_NAME)};
 // The object of the editor that declares the property of that name: the editor or one of the parts its window binds.
 const QObject& OwnerOf(const EditorViewModel& editor, const char* name) {
     for (const QObject* part :
-         {
-          static_cast<const QObject*>(editor.Inspector()),
-          static_cast<const QObject*>(editor.Steps()),
-          static_cast<const QObject*>(editor.View()),
-          static_cast<const QObject*>(editor.CanvasTools()),
-          static_cast<const QObject*>(editor.Saving())}) {
+         {static_cast<const QObject*>(editor.Look()), static_cast<const QObject*>(editor.Inspector()),
+          static_cast<const QObject*>(editor.Steps()), static_cast<const QObject*>(editor.View()),
+          static_cast<const QObject*>(editor.CanvasTools()), static_cast<const QObject*>(editor.Saving())}) {
         if (part->metaObject()->indexOfProperty(name) >= 0) {
             return *part;
         }
@@ -214,7 +211,7 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     }
     state["History"] = rows;
     for (const char* name : LookNames) {
-        state[name] = PropertyJson(editor, name);
+        state[name] = PropertyJson(*editor.Look(), name);
     }
     state["CurveChannel"] = editor.CurveChannel();
     Json curve = Json::array();

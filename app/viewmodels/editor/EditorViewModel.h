@@ -17,6 +17,7 @@
 #include "viewmodels/editor/EditorCanvasTools.h"
 #include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorInspector.h"
+#include "viewmodels/editor/EditorLookControls.h"
 #include "viewmodels/editor/EditorSaveState.h"
 #include "viewmodels/editor/EditorSteps.h"
 #include "viewmodels/editor/EditorView.h"
@@ -137,17 +138,8 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(bool IsMergedLayer READ IsMergedLayer NOTIFY IsMergedLayerChanged)
     Q_PROPERTY(bool IsColour READ IsColour NOTIFY IsColourChanged)
     Q_PROPERTY(bool ShowLayerBar READ ShowLayerBar NOTIFY ShowLayerBarChanged)
-    Q_PROPERTY(bool ShowLinearColorGrip READ ShowLinearColorGrip NOTIFY ShowLinearColorGripChanged)
-    Q_PROPERTY(bool ShowUnlinkedChannels READ ShowUnlinkedChannels NOTIFY ShowUnlinkedChannelsChanged)
-    Q_PROPERTY(bool ShowHaloMagenta READ ShowHaloMagenta NOTIFY ShowHaloMagentaChanged)
     Q_PROPERTY(QString LayerName READ LayerName NOTIFY StarsActiveChanged)
-    Q_PROPERTY(QString StretchSectionTitle READ StretchSectionTitle NOTIFY StretchSectionTitleChanged)
     Q_PROPERTY(QString ActiveLayerSectionLabel READ ActiveLayerSectionLabel NOTIFY ActiveLayerSectionLabelChanged)
-    Q_PROPERTY(QString BrightnessLabel READ BrightnessLabel NOTIFY BrightnessLabelChanged)
-    Q_PROPERTY(double BrightnessMin READ BrightnessMin NOTIFY BrightnessMinChanged)
-    Q_PROPERTY(double BrightnessMax READ BrightnessMax NOTIFY BrightnessMaxChanged)
-    Q_PROPERTY(QString HighlightCompressLabel READ HighlightCompressLabel NOTIFY HighlightCompressLabelChanged)
-    Q_PROPERTY(QString HighlightCompressTip READ HighlightCompressTip NOTIFY HighlightCompressTipChanged)
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool StatusIsError READ StatusIsError NOTIFY StatusIsErrorChanged)
     Q_PROPERTY(halvorn::app::DenoiseSettings* Denoise READ Denoise CONSTANT)
@@ -166,23 +158,12 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
     Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressKnownChanged)
     // The parts of the window, each bound by its own controls.
+    Q_PROPERTY(halvorn::app::EditorLookControls* Look READ Look CONSTANT)
     Q_PROPERTY(halvorn::app::EditorInspector* Inspector READ Inspector CONSTANT)
     Q_PROPERTY(halvorn::app::EditorSteps* Steps READ Steps CONSTANT)
     Q_PROPERTY(halvorn::app::EditorView* View READ View CONSTANT)
     Q_PROPERTY(halvorn::app::EditorCanvasTools* CanvasTools READ CanvasTools CONSTANT)
     Q_PROPERTY(halvorn::app::EditorSaveState* Saving READ Saving CONSTANT)
-    // The looks.
-#define HALVORN_LOOK_QPROPERTY(type, name, field, key, conversion)                                                     \
-    Q_PROPERTY(type name READ name WRITE Set##name NOTIFY name##Changed)
-    HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_QPROPERTY)
-#undef HALVORN_LOOK_QPROPERTY
-    Q_PROPERTY(int CurveChannel READ CurveChannel WRITE SetCurveChannel NOTIFY CurveChannelChanged)
-    Q_PROPERTY(QVariantList CurrentCurve READ CurrentCurvePoints WRITE SetCurrentCurvePoints NOTIFY CurrentCurveChanged)
-    Q_PROPERTY(QColor CurveColor READ CurveColor NOTIFY CurveColorChanged)
-    Q_PROPERTY(int ByColorPage READ ByColorPage WRITE SetByColorPage NOTIFY ByColorPageChanged)
-    Q_PROPERTY(bool HueShowsSaturation READ HueShowsSaturation NOTIFY HueShowsSaturationChanged)
-    Q_PROPERTY(bool HueShowsBrightness READ HueShowsBrightness NOTIFY HueShowsBrightnessChanged)
-    Q_PROPERTY(bool HueShowsHue READ HueShowsHue NOTIFY HueShowsHueChanged)
 
 public:
     using ProgressReporter = std::function<void(double)>;
@@ -304,6 +285,7 @@ public:
     EditorColour* Colour() const { return m_colour; }
     EditorStamp* Stamp() const { return m_stamp; }
     // What the Look tab's cards, the inspector, the history column, the canvas, the tool bars and the save bar bind.
+    EditorLookControls* Look() const { return m_lookControls; }
     EditorInspector* Inspector() const { return m_inspector; }
     EditorSteps* Steps() const { return m_historyColumn; }
     EditorView* View() const { return m_view; }
@@ -952,6 +934,7 @@ private:
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
 
     // Made last: each relays the editor's announcements from its construction on.
+    EditorLookControls* m_lookControls = new EditorLookControls(*this);
     EditorInspector* m_inspector = new EditorInspector(*this);
     EditorSteps* m_historyColumn = new EditorSteps(*this);
     EditorView* m_view = new EditorView(*this);

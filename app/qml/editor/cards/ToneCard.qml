@@ -17,7 +17,7 @@ EditorCard {
 
     SettingRow {
         controller: tone.controller
-        viewModel: tone.viewModel
+        viewModel: tone.viewModel.Look
         name: "Shadows"
         label: "Shadows"
         from: -1
@@ -26,7 +26,7 @@ EditorCard {
     }
     SettingRow {
         controller: tone.controller
-        viewModel: tone.viewModel
+        viewModel: tone.viewModel.Look
         name: "Highlights"
         label: "Highlights"
         from: -1
@@ -35,7 +35,7 @@ EditorCard {
     }
     SettingRow {
         controller: tone.controller
-        viewModel: tone.viewModel
+        viewModel: tone.viewModel.Look
         name: "DarkStructures"
         label: "Dark structures"
         format: "P0"
@@ -43,7 +43,7 @@ EditorCard {
     }
     SettingRow {
         controller: tone.controller
-        viewModel: tone.viewModel
+        viewModel: tone.viewModel.Look
         name: "FineDetail"
         label: "Fine detail"
         format: "P0"
