@@ -72,7 +72,7 @@ Rectangle {
                 width: 40
                 size: 11
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.controller.FormatValue(bar.viewModel.CanvasTools.StraightenAngle, "+0.0;-0.0;0.0") + "°"
+                text: bar.controller.FormatLike(bar.viewModel.CanvasTools.StraightenAngle, "+0.0;-0.0;0.0") + "°"
             }
             SmallButton {
                 objectName: "RotateByAngleButton"
