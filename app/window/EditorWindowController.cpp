@@ -463,7 +463,7 @@ void EditorWindowController::OnResetCurve() {
     UpdateCurveTabs();
 }
 
-QString EditorWindowController::FormatValue(double value, const QString& pattern) const {
+QString EditorWindowController::FormatLike(double value, const QString& pattern) const {
     return QString::fromStdString(m_model->Culture().Format(value, pattern.toStdString()));
 }
 

@@ -124,7 +124,7 @@ public:
     // The layer's whole look back to its base look; the channel buttons follow.
     Q_INVOKABLE void OnResetLook();
     // A number in a display pattern such as "+0.0;-0.0;0.0", in the user's culture.
-    Q_INVOKABLE QString FormatValue(double value, const QString& pattern) const;
+    Q_INVOKABLE QString FormatLike(double value, const QString& pattern) const;
     // The crop bar's inset buttons: the percentage from the button's tag; a tag that is no number does nothing.
     Q_INVOKABLE void OnCropInset(const QString& tag);
     // The window and its canvas: the window's keys go through the editor's key map first.

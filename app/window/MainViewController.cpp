@@ -777,7 +777,7 @@ MenuModel* MainViewController::RequestRowMenu(int row) {
     return m_viewModel.Frames()->FrameMenuFor(frame);
 }
 
-QString MainViewController::FormatValue(double value, const QString& pattern) const {
+QString MainViewController::FormatLike(double value, const QString& pattern) const {
     return QString::fromStdString(m_viewModel.Culture().Format(value, pattern.toStdString()));
 }
 

@@ -162,7 +162,7 @@ public:
     // A picture with nothing in it, for a picture item whose row is gone.
     Q_INVOKABLE static QImage EmptyPicture() { return {}; }
     // A setting's value as its slider row shows it ("P0", "0.0"), in the user's number format.
-    Q_INVOKABLE QString FormatValue(double value, const QString& pattern) const;
+    Q_INVOKABLE QString FormatLike(double value, const QString& pattern) const;
     // The colour of a row's brush, for QML, which draws colours rather than brushes.
     Q_INVOKABLE static QColor Colour(const QBrush& brush) { return brush.color(); }
 

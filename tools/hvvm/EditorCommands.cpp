@@ -219,13 +219,16 @@ Json Set(Session& session, const Arguments& args) {
     // "Denoise.<Name>" reaches the noise reduction's settings.
     const bool denoise = args[0].starts_with(DenoisePrefix);
     const std::string name = denoise ? args[0].substr(DenoisePrefix.size()) : args[0];
-    // The values of the sharpening, gradient, calibration, stamp, frame and sky-notes cards are the editor's own
-    // names too.
+    // The looks, the inspector, the view, the canvas tools and the values of the sharpening, gradient, calibration,
+    // stamp, frame and sky-notes cards are the editor's own names too.
     QObject* target = denoise ? static_cast<QObject*>(editor.Denoise()) : static_cast<QObject*>(&editor);
     if (!denoise && editor.metaObject()->indexOfProperty(name.c_str()) < 0) {
-        for (QObject* part : {static_cast<QObject*>(editor.Sharpen()), static_cast<QObject*>(editor.Gradient()),
-                              static_cast<QObject*>(editor.Colour()), static_cast<QObject*>(editor.Stamp()),
-                              static_cast<QObject*>(editor.Frame()), static_cast<QObject*>(editor.SkyNotes())}) {
+        for (QObject* part :
+             {static_cast<QObject*>(editor.Look()), static_cast<QObject*>(editor.Inspector()),
+              static_cast<QObject*>(editor.View()), static_cast<QObject*>(editor.CanvasTools()),
+              static_cast<QObject*>(editor.Sharpen()), static_cast<QObject*>(editor.Gradient()),
+              static_cast<QObject*>(editor.Colour()), static_cast<QObject*>(editor.Stamp()),
+              static_cast<QObject*>(editor.Frame()), static_cast<QObject*>(editor.SkyNotes())}) {
             if (part->metaObject()->indexOfProperty(name.c_str()) >= 0) {
                 target = part;
                 break;

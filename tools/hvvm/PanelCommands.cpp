@@ -3,6 +3,7 @@
 #include "viewmodels/Command.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PropertyLookup.h"
+#include "viewmodels/editor/EditorViewModel.h"
 
 #include <QMetaProperty>
 #include <QStringList>
@@ -18,6 +19,29 @@ namespace halvorn::hvvm {
 namespace {
 
 using app::FindProperty;
+
+// The editor window's model and the parts its controls bind, by their types: no editor is open here.
+struct EditorPart {
+    const char* Name;
+    const QMetaObject* Meta;
+};
+const EditorPart EditorParts[] = {
+    {"Editor", &app::EditorViewModel::staticMetaObject},
+    {"Editor.Look", &app::EditorLookControls::staticMetaObject},
+    {"Editor.Inspector", &app::EditorInspector::staticMetaObject},
+    {"Editor.Steps", &app::EditorSteps::staticMetaObject},
+    {"Editor.View", &app::EditorView::staticMetaObject},
+    {"Editor.CanvasTools", &app::EditorCanvasTools::staticMetaObject},
+    {"Editor.Saving", &app::EditorSaveState::staticMetaObject},
+    {"Editor.Denoise", &app::DenoiseSettings::staticMetaObject},
+    {"Editor.Sharpen", &app::SharpenSettings::staticMetaObject},
+    {"Editor.Frame", &app::EditorFrame::staticMetaObject},
+    {"Editor.SkyNotes", &app::EditorSkyNotes::staticMetaObject},
+    {"Editor.OutsideTools", &app::EditorOutsideTools::staticMetaObject},
+    {"Editor.Gradient", &app::EditorGradient::staticMetaObject},
+    {"Editor.Colour", &app::EditorColour::staticMetaObject},
+    {"Editor.Stamp", &app::EditorStamp::staticMetaObject},
+};
 
 QVariant ValueFor(const QMetaProperty& property, const std::string& text) {
     const QString value = QString::fromStdString(text);
@@ -148,6 +172,9 @@ Json RunPanels(Session& session, const Arguments& args) {
     for (const auto& panel : session.ViewModel.Panels()) {
         const QMetaObject* meta = panel.Model->metaObject();
         panels.push_back({{"Name", panel.Name}, {"Properties", meta->propertyCount() - meta->propertyOffset()}});
+    }
+    for (const EditorPart& part : EditorParts) {
+        panels.push_back({{"Name", part.Name}, {"Properties", part.Meta->propertyCount() - part.Meta->propertyOffset()}});
     }
     return Json{{"Panels", panels}};
 }

@@ -10,7 +10,7 @@ Rectangle {
     objectName: "CropBar"
     required property QtObject controller
     required property QtObject viewModel
-    visible: viewModel.IsCropping
+    visible: viewModel.CanvasTools.IsCropping
     color: Theme.C_0E131B
     border.color: Theme.C_222A36
     border.width: 1
@@ -37,17 +37,17 @@ Rectangle {
                 objectName: "CropAspectIndexBox"
                 width: 96
                 height: 24
-                model: bar.viewModel.CropAspectNames
-                currentIndex: bar.viewModel.CropAspectIndex
-                onActivated: index => bar.viewModel.CropAspectIndex = index
+                model: bar.viewModel.CanvasTools.CropAspectNames
+                currentIndex: bar.viewModel.CanvasTools.CropAspectIndex
+                onActivated: index => bar.viewModel.CanvasTools.CropAspectIndex = index
             }
         }
         VCheckBox {
             objectName: "CropCentredCheck"
             text: "Keep centred"
             font.pixelSize: 11
-            checked: bar.viewModel.CropCentred
-            onToggled: bar.viewModel.CropCentred = checked
+            checked: bar.viewModel.CanvasTools.CropCentred
+            onToggled: bar.viewModel.CanvasTools.CropCentred = checked
             ToolTip.visible: hovered
             ToolTip.text: "Dragging a side or corner moves the opposite one too, so the crop stays centred on the middle of the picture. Hold Alt while dragging to do the other"
         }
@@ -93,17 +93,17 @@ Rectangle {
                 from: -180
                 to: 180
                 stepSize: 0.1
-                value: bar.viewModel.CropRotation
-                onMoved: bar.viewModel.CropRotation = value
+                value: bar.viewModel.CanvasTools.CropRotation
+                onMoved: bar.viewModel.CanvasTools.CropRotation = value
                 SliderReset.property: "CropRotation"
-                SliderReset.values: bar.viewModel
+                SliderReset.values: bar.viewModel.CanvasTools
             }
             VText {
                 objectName: "CropRotationValue"
                 width: 40
                 size: 11
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.controller.FormatValue(bar.viewModel.CropRotation, "+0.0;-0.0;0.0") + "°"
+                text: bar.controller.FormatLike(bar.viewModel.CanvasTools.CropRotation, "+0.0;-0.0;0.0") + "°"
             }
             SmallButton {
                 objectName: "CropLeft90Button"
@@ -120,9 +120,9 @@ Rectangle {
             SmallButton {
                 objectName: "CropZeroButton"
                 text: "0°"
-                enabled: bar.viewModel.HasCropRotation
+                enabled: bar.viewModel.CanvasTools.HasCropRotation
                 ToolTip.text: "The box straight again"
-                onClicked: bar.viewModel.CropRotation = 0
+                onClicked: bar.viewModel.CanvasTools.CropRotation = 0
             }
         }
         Row {
@@ -130,14 +130,14 @@ Rectangle {
             VText {
                 objectName: "CropSummaryText"
                 kind: "muted"
-                text: bar.viewModel.CropSummary
+                text: bar.viewModel.CanvasTools.CropSummary
                 anchors.verticalCenter: parent.verticalCenter
             }
             SmallButton {
                 objectName: "ApplyCropButton"
                 kind: "accent"
                 text: "Apply crop"
-                enabled: bar.viewModel.CanApplyCrop
+                enabled: bar.viewModel.CanvasTools.CanApplyCrop
                 ToolTip.text: "Crop the picture (and its stars layer, if separated) to the box; the stretch stays as it is"
                 onClicked: bar.viewModel.ApplyCropAsync()
             }

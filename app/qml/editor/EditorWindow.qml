@@ -77,7 +77,7 @@ Window {
             // The history column.
             Rectangle {
                 objectName: "HistoryColumn"
-                visible: !editorWindow.viewModel.Presenting
+                visible: !editorWindow.viewModel.View.Presenting
                 Layout.preferredWidth: 268
                 Layout.fillHeight: true
                 color: Theme.C_0E131B
@@ -108,12 +108,12 @@ Window {
                                 text: "Undo"
                                 size: 11
                                 leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
-                                enabled: editorWindow.viewModel.CanUndo
+                                enabled: editorWindow.viewModel.Steps.CanUndo
                                 onClicked: editorWindow.controller.OnUndo()
                             }
                             HoverHandler { id: undoHover }
                             ToolTip.visible: undoHover.hovered
-                            ToolTip.text: editorWindow.viewModel.UndoTip
+                            ToolTip.text: editorWindow.viewModel.Steps.UndoTip
                         }
                         Item {
                             implicitWidth: redoButton.implicitWidth
@@ -125,12 +125,12 @@ Window {
                                 text: "Redo"
                                 size: 11
                                 leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
-                                enabled: editorWindow.viewModel.CanRedo
+                                enabled: editorWindow.viewModel.Steps.CanRedo
                                 onClicked: editorWindow.controller.OnRedo()
                             }
                             HoverHandler { id: redoHover }
                             ToolTip.visible: redoHover.hovered
-                            ToolTip.text: editorWindow.viewModel.RedoTip
+                            ToolTip.text: editorWindow.viewModel.Steps.RedoTip
                         }
                     }
                     Rectangle {
@@ -147,7 +147,7 @@ Window {
                             anchors.margins: 2
                             clip: true
                             boundsBehavior: Flickable.StopAtBounds
-                            model: editorWindow.viewModel.History
+                            model: editorWindow.viewModel.Steps.History
                             ScrollBar.vertical: VScrollBar {}
                             delegate: HistoryRow {
                                 controller: editorWindow.controller
@@ -163,14 +163,14 @@ Window {
                 objectName: "Centre"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.leftMargin: editorWindow.viewModel.Presenting ? 0 : 14
-                Layout.topMargin: editorWindow.viewModel.Presenting ? 0 : 10
-                Layout.rightMargin: editorWindow.viewModel.Presenting ? 0 : 8
-                Layout.bottomMargin: editorWindow.viewModel.Presenting ? 0 : 12
+                Layout.leftMargin: editorWindow.viewModel.View.Presenting ? 0 : 14
+                Layout.topMargin: editorWindow.viewModel.View.Presenting ? 0 : 10
+                Layout.rightMargin: editorWindow.viewModel.View.Presenting ? 0 : 8
+                Layout.bottomMargin: editorWindow.viewModel.View.Presenting ? 0 : 12
                 spacing: 0
 
                 RowLayout {
-                    visible: !editorWindow.viewModel.Presenting
+                    visible: !editorWindow.viewModel.View.Presenting
                     Layout.fillWidth: true
                     Layout.bottomMargin: 8
                     VText {
@@ -215,13 +215,13 @@ Window {
                                 text: "Before"
                                 font.pixelSize: 11
                                 leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
-                                enabled: editorWindow.viewModel.CanCompare
-                                checked: editorWindow.viewModel.ComparingOriginal
-                                onToggled: editorWindow.viewModel.ComparingOriginal = checked
+                                enabled: editorWindow.viewModel.View.CanCompare
+                                checked: editorWindow.viewModel.View.ComparingOriginal
+                                onToggled: editorWindow.viewModel.View.ComparingOriginal = checked
                             }
                             HoverHandler { id: beforeHover }
                             ToolTip.visible: beforeHover.hovered
-                            ToolTip.text: editorWindow.viewModel.BeforeTip
+                            ToolTip.text: editorWindow.viewModel.View.BeforeTip
                         }
                         SegToggle {
                             objectName: "StampToggle"
@@ -229,8 +229,8 @@ Window {
                             font.pixelSize: 11
                             leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
                             enabled: editorWindow.viewModel.Idle
-                            checked: editorWindow.viewModel.StampActive
-                            onToggled: editorWindow.viewModel.StampActive = checked
+                            checked: editorWindow.viewModel.CanvasTools.StampActive
+                            onToggled: editorWindow.viewModel.CanvasTools.StampActive = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Fixes a star's halo, a hot pixel or a trail with what is round a clean spot (S). Alt+click the spot to copy from, then paint over the blemish. Hold Space and drag (or drag with the middle or right button) to pan, [ and ] resize the brush, Esc leaves the tool. Works on the layer on screen; each stroke is one undo step"
                         }
@@ -240,8 +240,8 @@ Window {
                             font.pixelSize: 11
                             leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
                             enabled: editorWindow.viewModel.Idle
-                            checked: editorWindow.viewModel.IsCropping
-                            onToggled: editorWindow.viewModel.IsCropping = checked
+                            checked: editorWindow.viewModel.CanvasTools.IsCropping
+                            onToggled: editorWindow.viewModel.CanvasTools.IsCropping = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Trim the stacking borders or reframe the picture (C): drag the box on the picture, its settings are above it. Esc leaves"
                         }
@@ -251,8 +251,8 @@ Window {
                             font.pixelSize: 11
                             leftPadding: 9; rightPadding: 9; topPadding: 2; bottomPadding: 2
                             enabled: editorWindow.viewModel.Idle
-                            checked: editorWindow.viewModel.RotateActive
-                            onToggled: editorWindow.viewModel.RotateActive = checked
+                            checked: editorWindow.viewModel.CanvasTools.RotateActive
+                            onToggled: editorWindow.viewModel.CanvasTools.RotateActive = checked
                             ToolTip.visible: hovered
                             ToolTip.text: "Turn, mirror or flip the picture, or straighten it by any angle (R). Esc leaves"
                         }
@@ -294,29 +294,29 @@ Window {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     color: Theme.C_07090D
-                    radius: editorWindow.viewModel.Presenting ? 0 : 10
+                    radius: editorWindow.viewModel.View.Presenting ? 0 : 10
                     clip: true
 
                     EditCanvas {
                         id: canvas
                         objectName: "Canvas"
                         anchors.fill: parent
-                        preview: editorWindow.viewModel.ShownPreview
-                        crop: editorWindow.viewModel.ShownCrop
-                        cropRect: editorWindow.viewModel.CropRect
+                        preview: editorWindow.viewModel.View.ShownPreview
+                        crop: editorWindow.viewModel.View.ShownCrop
+                        cropRect: editorWindow.viewModel.View.CropRect
                         imageWidth: editorWindow.viewModel.ImageWidth
                         imageHeight: editorWindow.viewModel.ImageHeight
                         frame: editorWindow.viewModel.Frame.FrameOverlay
                         frameMargin: editorWindow.viewModel.Frame.FrameMargin
                         onViewChanged: editorWindow.controller.OnCanvasViewChanged(canvas)
-                        isCropping: editorWindow.viewModel.IsCropping
-                        cropSelection: editorWindow.viewModel.CropSelection
-                        cropRotation: editorWindow.viewModel.CropRotation
-                        cropAspectRatio: editorWindow.viewModel.CropAspectRatio
-                        cropCentred: editorWindow.viewModel.CropCentred
-                        onCropSelectionEdited: selection => editorWindow.viewModel.CropSelection = selection
-                        onCropRotationEdited: rotation => editorWindow.viewModel.CropRotation = rotation
-                        stampMode: editorWindow.viewModel.StampActive
+                        isCropping: editorWindow.viewModel.CanvasTools.IsCropping
+                        cropSelection: editorWindow.viewModel.CanvasTools.CropSelection
+                        cropRotation: editorWindow.viewModel.CanvasTools.CropRotation
+                        cropAspectRatio: editorWindow.viewModel.CanvasTools.CropAspectRatio
+                        cropCentred: editorWindow.viewModel.CanvasTools.CropCentred
+                        onCropSelectionEdited: selection => editorWindow.viewModel.CanvasTools.CropSelection = selection
+                        onCropRotationEdited: rotation => editorWindow.viewModel.CanvasTools.CropRotation = rotation
+                        stampMode: editorWindow.viewModel.CanvasTools.StampActive
                         stampRadius: editorWindow.viewModel.Stamp.StampRadius
                         stampHardness: editorWindow.viewModel.Stamp.StampHardness
                         stampSource: editorWindow.viewModel.Stamp.StampSource
@@ -325,12 +325,12 @@ Window {
                         onStampMoved: point => editorWindow.viewModel.StampMove(point)
                         onStampEnded: editorWindow.viewModel.StampEnd()
                         onImageClicked: point => editorWindow.controller.OnImageClicked(point)
-                        pickingBackground: editorWindow.viewModel.PickingBackground
+                        pickingBackground: editorWindow.viewModel.CanvasTools.PickingBackground
                         onPointerOverImage: point => editorWindow.controller.OnPointerOverImage(point)
                     }
                     Rectangle {
                         objectName: "CompareBadge"
-                        visible: editorWindow.viewModel.ComparingOriginal
+                        visible: editorWindow.viewModel.View.ComparingOriginal
                         anchors.left: parent.left
                         anchors.top: parent.top
                         anchors.margins: 8
@@ -349,7 +349,7 @@ Window {
                     }
                     Rectangle {
                         objectName: "PixelReadout"
-                        visible: editorWindow.viewModel.ShowPixelInfo
+                        visible: editorWindow.viewModel.View.ShowPixelInfo
                         anchors.left: parent.left
                         anchors.bottom: parent.bottom
                         anchors.margins: 8
@@ -440,7 +440,7 @@ Window {
             // The inspector.
             Rectangle {
                 objectName: "Inspector"
-                visible: !editorWindow.viewModel.Presenting
+                visible: !editorWindow.viewModel.View.Presenting
                 Layout.preferredWidth: 372
                 Layout.fillHeight: true
                 color: Theme.C_0E131B
@@ -563,7 +563,7 @@ Window {
 
                             ColumnLayout {
                                 objectName: "LookTab"
-                                visible: editorWindow.viewModel.IsLookTab
+                                visible: editorWindow.viewModel.Inspector.IsLookTab
                                 Layout.fillWidth: true
                                 spacing: 12
                                 StretchCard {
@@ -595,12 +595,12 @@ Window {
                             ToolsTab {
                                 controller: editorWindow.controller
                                 viewModel: editorWindow.viewModel
-                                visible: editorWindow.viewModel.IsToolsTab
+                                visible: editorWindow.viewModel.Inspector.IsToolsTab
                                 Layout.fillWidth: true
                             }
                             ColumnLayout {
                                 objectName: "FrameTab"
-                                visible: editorWindow.viewModel.IsFrameTab
+                                visible: editorWindow.viewModel.Inspector.IsFrameTab
                                 Layout.fillWidth: true
                                 spacing: 12
                                 TitleCard {

@@ -10,7 +10,7 @@ Rectangle {
     objectName: "RotateBar"
     required property QtObject controller
     required property QtObject viewModel
-    visible: viewModel.RotateActive
+    visible: viewModel.CanvasTools.RotateActive
     color: Theme.C_0E131B
     border.color: Theme.C_222A36
     border.width: 1
@@ -62,23 +62,23 @@ Rectangle {
                 from: -45
                 to: 45
                 stepSize: 0.1
-                value: bar.viewModel.StraightenAngle
-                onMoved: bar.viewModel.StraightenAngle = value
+                value: bar.viewModel.CanvasTools.StraightenAngle
+                onMoved: bar.viewModel.CanvasTools.StraightenAngle = value
                 SliderReset.property: "StraightenAngle"
-                SliderReset.values: bar.viewModel
+                SliderReset.values: bar.viewModel.CanvasTools
             }
             VText {
                 objectName: "StraightenAngleValue"
                 width: 40
                 size: 11
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.controller.FormatValue(bar.viewModel.StraightenAngle, "+0.0;-0.0;0.0") + "°"
+                text: bar.controller.FormatLike(bar.viewModel.CanvasTools.StraightenAngle, "+0.0;-0.0;0.0") + "°"
             }
             SmallButton {
                 objectName: "RotateByAngleButton"
                 kind: "accent"
                 text: "Rotate"
-                enabled: bar.viewModel.CanRotateByAngle
+                enabled: bar.viewModel.CanvasTools.CanRotateByAngle
                 ToolTip.text: "Turn the picture by this angle"
                 onClicked: bar.viewModel.RotateByAngleAsync()
             }

@@ -68,23 +68,23 @@ Rectangle {
             Layout.fillWidth: true
             VButton {
                 objectName: "SaveProjectButton"
-                text: bar.viewModel.SaveProjectText
+                text: bar.viewModel.Saving.SaveProjectText
                 enabled: bar.viewModel.Idle
                 ToolTip.visible: hovered
-                ToolTip.text: bar.viewModel.SaveProjectTip
+                ToolTip.text: bar.viewModel.Saving.SaveProjectTip
                 onClicked: bar.controller.Projects.OnSaveProject()
             }
             VText {
                 objectName: "ProjectLineText"
                 kind: "muted"
                 size: 11
-                text: bar.viewModel.ProjectLine
+                text: bar.viewModel.Saving.ProjectLine
                 elide: Text.ElideRight
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 HoverHandler { id: projectLineHover }
-                ToolTip.visible: projectLineHover.hovered && bar.viewModel.HasProject
-                ToolTip.text: bar.viewModel.ProjectFolder
+                ToolTip.visible: projectLineHover.hovered && bar.viewModel.Saving.HasProject
+                ToolTip.text: bar.viewModel.Saving.ProjectFolder
             }
         }
         VButton {
@@ -100,8 +100,8 @@ Rectangle {
         VButton {
             objectName: "SaveStacksLink"
             kind: "link"
-            text: bar.viewModel.SaveStacksText
-            visible: bar.viewModel.HasStackFiles
+            text: bar.viewModel.Saving.SaveStacksText
+            visible: bar.viewModel.Saving.HasStackFiles
             enabled: bar.viewModel.Idle
             Layout.alignment: Qt.AlignLeft
             ToolTip.visible: hovered

@@ -11,7 +11,7 @@ Rectangle {
     required property QtObject controller
     required property QtObject viewModel
     readonly property QtObject stamp: viewModel.Stamp
-    visible: viewModel.StampActive
+    visible: viewModel.CanvasTools.StampActive
     color: Theme.C_0E131B
     border.color: Theme.C_222A36
     border.width: 1

@@ -7,7 +7,8 @@ import Veldrin
 // workflow's gradient step): the method; Complexity for the fits (1-4, GraXpert's fit 1-6); Smoothing for
 // GraXpert's AI model; "Follow local changes" for the built-in fit; Smoothness for GraXpert's fit (when shown);
 // divide instead of subtract. `formatter` writes the slider values (FormatLike). The texts default to the
-// workflow's; a window with its own wording sets them.
+// workflow's; a window with its own wording sets them. Without `showSettings` only the method is shown (the editor's
+// card while the chosen method cannot run here).
 ColumnLayout {
     id: editor
     required property QtObject model
@@ -20,6 +21,7 @@ ColumnLayout {
     property string divideText: "Divide instead of subtract"
     property string divideTip: "For vignetting and flat-field errors. Light pollution is subtracted"
     property bool showSmoothness: true
+    property bool showSettings: true
     property real labelWidth: 96
     property real valueWidth: 42
     property real textSize: 13
@@ -37,14 +39,14 @@ ColumnLayout {
         ToolTip.text: editor.methodTip
     }
     SliderRow {
-        visible: editor.model.GradientShowDegree
+        visible: editor.showSettings && editor.model.GradientShowDegree
         values: editor.model; formatter: editor.formatter; name: "GradientDegree"; label: "Complexity"
         tip: editor.degreeTip
         from: 1; to: editor.model.GradientDegreeMax; step: 1; format: "0"
         labelWidth: editor.labelWidth; valueWidth: editor.valueWidth
     }
     SliderRow {
-        visible: editor.model.GradientIsAi
+        visible: editor.showSettings && editor.model.GradientIsAi
         values: editor.model; formatter: editor.formatter; name: "GradientSmoothing"; label: "Smoothing"
         tip: editor.smoothingTip
         labelWidth: editor.labelWidth; valueWidth: editor.valueWidth
@@ -52,7 +54,7 @@ ColumnLayout {
     VCheckBox {
         Layout.fillWidth: true
         objectName: "GradientLocalCheck"
-        visible: editor.model.GradientIsBuiltIn
+        visible: editor.showSettings && editor.model.GradientIsBuiltIn
         text: editor.localText
         font.pointSize: 0.75 * editor.textSize
         checked: editor.model.GradientLocal
@@ -61,7 +63,7 @@ ColumnLayout {
         ToolTip.text: editor.localTip
     }
     SliderRow {
-        visible: editor.showSmoothness && editor.model.GradientIsGraXpertFit
+        visible: editor.showSettings && editor.showSmoothness && editor.model.GradientIsGraXpertFit
         values: editor.model; formatter: editor.formatter; name: "GradientSmoothness"; label: "Smoothness"
         tip: "Higher follows less of the small changes in the sky"
         to: 5; format: "0.0"
@@ -70,6 +72,7 @@ ColumnLayout {
     VCheckBox {
         Layout.fillWidth: true
         objectName: "GradientDivideCheck"
+        visible: editor.showSettings
         text: editor.divideText
         font.pointSize: 0.75 * editor.textSize
         checked: editor.model.GradientDivide

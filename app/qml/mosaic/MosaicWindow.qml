@@ -121,9 +121,9 @@ ApplicationWindow {
                                 objectName: "SelectTargetsToggle"
                                 text: "Select targets…"
                                 checkable: true
-                                checked: mosaicWindow.vm.TargetPickerOpen
+                                checked: mosaicWindow.vm.Targets.TargetPickerOpen
                                 enabled: mosaicWindow.vm.Idle
-                                onToggled: mosaicWindow.vm.TargetPickerOpen = checked
+                                onToggled: mosaicWindow.vm.Targets.TargetPickerOpen = checked
                                 ToolTip.visible: hovered
                                 ToolTip.text: "Pick targets, color combinations, or stacks directly from your scanned "
                                               + "session list (automatically stacks any unstacked target)"
@@ -148,7 +148,7 @@ ApplicationWindow {
                         // stacked yet are stacked when the mosaic is stitched.
                         GroupCard {
                             objectName: "TargetPicker"
-                            visible: mosaicWindow.vm.TargetPickerOpen && !mosaicWindow.vm.IsWorkflowReviewMode
+                            visible: mosaicWindow.vm.Targets.TargetPickerOpen && !mosaicWindow.vm.IsWorkflowReviewMode
                             Layout.bottomMargin: 10
                             RowLayout {
                                 spacing: 8
@@ -158,7 +158,7 @@ ApplicationWindow {
                                     objectName: "SelectAllTargetsButton"
                                     kind: "link"
                                     text: "Select all"
-                                    visible: mosaicWindow.vm.HasTargetChoices
+                                    visible: mosaicWindow.vm.Targets.HasTargetChoices
                                     onClicked: mosaicWindow.vm.SelectAllVisibleTargets()
                                 }
                                 VButton {
@@ -174,12 +174,12 @@ ApplicationWindow {
                                 Layout.minimumHeight: 26
                                 font.pointSize: 0.75 * 11.5
                                 placeholderText: "Filter targets or filters…"
-                                visible: mosaicWindow.vm.HasTargetChoices
-                                text: mosaicWindow.vm.TargetSearchText
-                                onTextEdited: mosaicWindow.vm.TargetSearchText = text
+                                visible: mosaicWindow.vm.Targets.HasTargetChoices
+                                text: mosaicWindow.vm.Targets.TargetSearchText
+                                onTextEdited: mosaicWindow.vm.Targets.TargetSearchText = text
                             }
                             VText {
-                                visible: !mosaicWindow.vm.HasTargetChoices
+                                visible: !mosaicWindow.vm.Targets.HasTargetChoices
                                 text: "No scanned targets or recent stacks found yet. Scan a folder of frames in the "
                                       + "main window or use 'Add files…'."
                                 kind: "muted"
@@ -188,7 +188,7 @@ ApplicationWindow {
                                 Layout.fillWidth: true
                             }
                             Rectangle {
-                                visible: mosaicWindow.vm.HasTargetChoices
+                                visible: mosaicWindow.vm.Targets.HasTargetChoices
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: Math.min(260, targetList.contentHeight + 6)
                                 radius: 6
@@ -201,7 +201,7 @@ ApplicationWindow {
                                     anchors.fill: parent
                                     anchors.margins: 3
                                     clip: true
-                                    model: mosaicWindow.vm.TargetRows
+                                    model: mosaicWindow.vm.Targets.TargetRows
                                     delegate: RowLayout {
                                         id: targetRow
                                         required property var modelData
@@ -239,7 +239,7 @@ ApplicationWindow {
                             }
                             VCheckBox {
                                 objectName: "EqualizePanelFrameCountsBox"
-                                visible: mosaicWindow.vm.HasTargetChoices
+                                visible: mosaicWindow.vm.Targets.HasTargetChoices
                                 text: "Match best frame count across panels (equalize SNR)"
                                 font.pointSize: 0.75 * 11.5
                                 checked: mosaicWindow.vm.EqualizePanelFrameCounts
@@ -251,10 +251,10 @@ ApplicationWindow {
                             }
                             VButton {
                                 objectName: "AddTargetsButton"
-                                visible: mosaicWindow.vm.HasTargetChoices
+                                visible: mosaicWindow.vm.Targets.HasTargetChoices
                                 Layout.fillWidth: true
-                                text: mosaicWindow.vm.AddSelectedTargetsText
-                                enabled: mosaicWindow.vm.CanAddSelectedTargets
+                                text: mosaicWindow.vm.Targets.AddSelectedTargetsText
+                                enabled: mosaicWindow.vm.Targets.CanAddSelectedTargets
                                 onClicked: mosaicWindow.vm.AddSelectedTargets()
                                 ToolTip.visible: hovered
                                 ToolTip.text: "Stacks any unstacked target automatically and adds the selected "

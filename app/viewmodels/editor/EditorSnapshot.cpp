@@ -159,6 +159,19 @@ constexpr const char* LookNames[] = {HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK
 constexpr const char* CardNames[] = {HALVORN_EDITOR_CARDS(HALVORN_CARD_NAME)};
 #undef HALVORN_CARD_NAME
 
+// The object of the editor that declares the property of that name: the editor or one of the parts its window binds.
+const QObject& OwnerOf(const EditorViewModel& editor, const char* name) {
+    for (const QObject* part :
+         {static_cast<const QObject*>(editor.Look()), static_cast<const QObject*>(editor.Inspector()),
+          static_cast<const QObject*>(editor.Steps()), static_cast<const QObject*>(editor.View()),
+          static_cast<const QObject*>(editor.CanvasTools()), static_cast<const QObject*>(editor.Saving())}) {
+        if (part->metaObject()->indexOfProperty(name) >= 0) {
+            return *part;
+        }
+    }
+    return editor;
+}
+
 // Every property an object of the editor declares itself (none of QObject's), by name.
 Json ObjectJson(const QObject& object) {
     Json json;
@@ -174,7 +187,7 @@ Json ObjectJson(const QObject& object) {
 Json EditorSnapshot(const EditorViewModel& editor) {
     Json state;
     for (const char* name : StateNames) {
-        state[name] = PropertyJson(editor, name);
+        state[name] = PropertyJson(OwnerOf(editor, name), name);
     }
     const QRectF selection = editor.CropSelection();
     state["CropSelection"] = Json::array({selection.x(), selection.y(), selection.width(), selection.height()});
@@ -198,7 +211,7 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     }
     state["History"] = rows;
     for (const char* name : LookNames) {
-        state[name] = PropertyJson(editor, name);
+        state[name] = PropertyJson(*editor.Look(), name);
     }
     state["CurveChannel"] = editor.CurveChannel();
     Json curve = Json::array();
@@ -242,7 +255,7 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["IsToolsTab"] = editor.IsToolsTab();
     state["IsFrameTab"] = editor.IsFrameTab();
     for (const char* name : CardNames) {
-        state[name] = PropertyJson(editor, name);
+        state[name] = PropertyJson(*editor.Inspector(), name);
     }
     state["EditorFolded"] = editor.EditorFolded();
     state["PreviewWidth"] = editor.Preview().width();

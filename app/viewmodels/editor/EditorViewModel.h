@@ -14,7 +14,13 @@
 #include "viewmodels/editor/EditorOutsideTools.h"
 #include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditState.h"
+#include "viewmodels/editor/EditorCanvasTools.h"
 #include "viewmodels/editor/EditorCardList.h"
+#include "viewmodels/editor/EditorInspector.h"
+#include "viewmodels/editor/EditorLookControls.h"
+#include "viewmodels/editor/EditorSaveState.h"
+#include "viewmodels/editor/EditorSteps.h"
+#include "viewmodels/editor/EditorView.h"
 #include "viewmodels/editor/EditorFrame.h"
 #include "viewmodels/editor/EditorSkyNotes.h"
 #include "viewmodels/editor/EditorLookProperties.h"
@@ -132,17 +138,8 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(bool IsMergedLayer READ IsMergedLayer NOTIFY IsMergedLayerChanged)
     Q_PROPERTY(bool IsColour READ IsColour NOTIFY IsColourChanged)
     Q_PROPERTY(bool ShowLayerBar READ ShowLayerBar NOTIFY ShowLayerBarChanged)
-    Q_PROPERTY(bool ShowLinearColorGrip READ ShowLinearColorGrip NOTIFY ShowLinearColorGripChanged)
-    Q_PROPERTY(bool ShowUnlinkedChannels READ ShowUnlinkedChannels NOTIFY ShowUnlinkedChannelsChanged)
-    Q_PROPERTY(bool ShowHaloMagenta READ ShowHaloMagenta NOTIFY ShowHaloMagentaChanged)
     Q_PROPERTY(QString LayerName READ LayerName NOTIFY StarsActiveChanged)
-    Q_PROPERTY(QString StretchSectionTitle READ StretchSectionTitle NOTIFY StretchSectionTitleChanged)
     Q_PROPERTY(QString ActiveLayerSectionLabel READ ActiveLayerSectionLabel NOTIFY ActiveLayerSectionLabelChanged)
-    Q_PROPERTY(QString BrightnessLabel READ BrightnessLabel NOTIFY BrightnessLabelChanged)
-    Q_PROPERTY(double BrightnessMin READ BrightnessMin NOTIFY BrightnessMinChanged)
-    Q_PROPERTY(double BrightnessMax READ BrightnessMax NOTIFY BrightnessMaxChanged)
-    Q_PROPERTY(QString HighlightCompressLabel READ HighlightCompressLabel NOTIFY HighlightCompressLabelChanged)
-    Q_PROPERTY(QString HighlightCompressTip READ HighlightCompressTip NOTIFY HighlightCompressTipChanged)
     Q_PROPERTY(QString Status READ Status NOTIFY StatusChanged)
     Q_PROPERTY(bool StatusIsError READ StatusIsError NOTIFY StatusIsErrorChanged)
     Q_PROPERTY(halvorn::app::DenoiseSettings* Denoise READ Denoise CONSTANT)
@@ -160,79 +157,13 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(bool Idle READ Idle NOTIFY IdleChanged)
     Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
     Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressKnownChanged)
-    // The history.
-    Q_PROPERTY(int StepIndex READ StepIndex NOTIFY HistoryChanged)
-    Q_PROPERTY(int OpeningIndex READ OpeningIndex CONSTANT)
-    Q_PROPERTY(bool CanUndo READ CanUndo NOTIFY CanUndoChanged)
-    Q_PROPERTY(bool CanRedo READ CanRedo NOTIFY CanRedoChanged)
-    Q_PROPERTY(QString UndoTip READ UndoTip NOTIFY UndoTipChanged)
-    Q_PROPERTY(QString RedoTip READ RedoTip NOTIFY RedoTipChanged)
-    Q_PROPERTY(QVariantList History READ HistoryRows NOTIFY HistoryChanged)
-    // The preview, its detail render, the comparison and the readout.
-    Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
-    Q_PROPERTY(QImage ShownPreview READ ShownPreview NOTIFY ShownPreviewChanged)
-    Q_PROPERTY(QImage Crop READ Crop NOTIFY CropChanged)
-    Q_PROPERTY(QRectF CropRect READ CropRect NOTIFY CropRectChanged)
-    Q_PROPERTY(QImage ShownCrop READ ShownCrop NOTIFY ShownCropChanged)
-    Q_PROPERTY(QList<int> Histogram READ Histogram NOTIFY HistogramChanged)
-    Q_PROPERTY(bool ComparingOriginal READ ComparingOriginal WRITE SetComparingOriginal NOTIFY ComparingOriginalChanged)
-    Q_PROPERTY(bool CanCompare READ CanCompare NOTIFY CanCompareChanged)
-    Q_PROPERTY(QString BeforeTip READ BeforeTip NOTIFY CanCompareChanged)
-    Q_PROPERTY(QString PixelInfo READ PixelInfo NOTIFY PixelInfoChanged)
-    Q_PROPERTY(bool ShowPixelInfo READ ShowPixelInfo NOTIFY ShowPixelInfoChanged)
-    Q_PROPERTY(bool Presenting READ Presenting WRITE SetPresenting NOTIFY PresentingChanged)
-    // The tools that take presses on the picture.
-    Q_PROPERTY(bool PickingBackground READ PickingBackground WRITE SetPickingBackground NOTIFY PickingBackgroundChanged)
-    Q_PROPERTY(bool StampActive READ StampActive WRITE SetStampActive NOTIFY StampActiveChanged)
-    // The crop tool and the rotate tool.
-    Q_PROPERTY(bool IsCropping READ IsCropping WRITE SetCropping NOTIFY IsCroppingChanged)
-    Q_PROPERTY(QRectF CropSelection READ CropSelection WRITE SetCropSelection NOTIFY CropSelectionChanged)
-    Q_PROPERTY(int CropAspectIndex READ CropAspectIndex WRITE SetCropAspectIndex NOTIFY CropAspectIndexChanged)
-    Q_PROPERTY(double CropAspectRatio READ CropAspectRatio NOTIFY CropAspectRatioChanged)
-    Q_PROPERTY(QStringList CropAspectNames READ CropAspectNames CONSTANT)
-    Q_PROPERTY(bool CropCentred READ CropCentred WRITE SetCropCentred NOTIFY CropCentredChanged)
-    Q_PROPERTY(double CropRotation READ CropRotation WRITE SetCropRotation NOTIFY CropRotationChanged)
-    Q_PROPERTY(bool HasCropRotation READ HasCropRotation NOTIFY HasCropRotationChanged)
-    Q_PROPERTY(QString CropSummary READ CropSummary NOTIFY CropSummaryChanged)
-    Q_PROPERTY(bool CanApplyCrop READ CanApplyCrop NOTIFY CanApplyCropChanged)
-    Q_PROPERTY(bool RotateActive READ RotateActive WRITE SetRotateActive NOTIFY RotateActiveChanged)
-    Q_PROPERTY(double StraightenAngle READ StraightenAngle WRITE SetStraightenAngle NOTIFY StraightenAngleChanged)
-    Q_PROPERTY(bool HasStraightenAngle READ HasStraightenAngle NOTIFY HasStraightenAngleChanged)
-    Q_PROPERTY(bool CanRotateByAngle READ CanRotateByAngle NOTIFY CanRotateByAngleChanged)
-    // Saving.
-    Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY HasStarsChanged)
-    Q_PROPERTY(QStringList StackFiles READ StackFiles CONSTANT)
-    Q_PROPERTY(bool HasStackFiles READ HasStackFiles CONSTANT)
-    Q_PROPERTY(QString SaveStacksText READ SaveStacksText CONSTANT)
-    // Projects.
-    Q_PROPERTY(QString ProjectFolder READ ProjectFolderText NOTIFY ProjectChanged)
-    Q_PROPERTY(QString ProjectName READ ProjectName NOTIFY ProjectChanged)
-    Q_PROPERTY(bool HasProject READ HasProject NOTIFY ProjectChanged)
-    Q_PROPERTY(QString SaveProjectText READ SaveProjectText NOTIFY ProjectChanged)
-    Q_PROPERTY(QString SaveProjectTip READ SaveProjectTip NOTIFY ProjectChanged)
-    Q_PROPERTY(QString ProjectLine READ ProjectLine NOTIFY ProjectChanged)
-    Q_PROPERTY(bool HasUnsavedChanges READ HasUnsavedChanges NOTIFY HasUnsavedChangesChanged)
-    Q_PROPERTY(QString SuggestedProjectName READ SuggestedProjectName CONSTANT)
-    // The looks.
-#define HALVORN_LOOK_QPROPERTY(type, name, field, key, conversion)                                                     \
-    Q_PROPERTY(type name READ name WRITE Set##name NOTIFY name##Changed)
-    HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_QPROPERTY)
-#undef HALVORN_LOOK_QPROPERTY
-    Q_PROPERTY(int CurveChannel READ CurveChannel WRITE SetCurveChannel NOTIFY CurveChannelChanged)
-    Q_PROPERTY(QVariantList CurrentCurve READ CurrentCurvePoints WRITE SetCurrentCurvePoints NOTIFY CurrentCurveChanged)
-    Q_PROPERTY(QColor CurveColor READ CurveColor NOTIFY CurveColorChanged)
-    Q_PROPERTY(int ByColorPage READ ByColorPage WRITE SetByColorPage NOTIFY ByColorPageChanged)
-    Q_PROPERTY(bool HueShowsSaturation READ HueShowsSaturation NOTIFY HueShowsSaturationChanged)
-    Q_PROPERTY(bool HueShowsBrightness READ HueShowsBrightness NOTIFY HueShowsBrightnessChanged)
-    Q_PROPERTY(bool HueShowsHue READ HueShowsHue NOTIFY HueShowsHueChanged)
-    // The inspector.
-    Q_PROPERTY(int InspectorTab READ InspectorTab WRITE SetInspectorTab NOTIFY InspectorTabChanged)
-    Q_PROPERTY(bool IsLookTab READ IsLookTab NOTIFY IsLookTabChanged)
-    Q_PROPERTY(bool IsToolsTab READ IsToolsTab NOTIFY IsToolsTabChanged)
-    Q_PROPERTY(bool IsFrameTab READ IsFrameTab NOTIFY IsFrameTabChanged)
-#define HALVORN_CARD_QPROPERTY(tab, key, name) Q_PROPERTY(bool name READ name NOTIFY name##Changed)
-    HALVORN_EDITOR_CARDS(HALVORN_CARD_QPROPERTY)
-#undef HALVORN_CARD_QPROPERTY
+    // The parts of the window, each bound by its own controls.
+    Q_PROPERTY(halvorn::app::EditorLookControls* Look READ Look CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorInspector* Inspector READ Inspector CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorSteps* Steps READ Steps CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorView* View READ View CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorCanvasTools* CanvasTools READ CanvasTools CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorSaveState* Saving READ Saving CONSTANT)
 
 public:
     using ProgressReporter = std::function<void(double)>;
@@ -353,6 +284,13 @@ public:
     EditorGradient* Gradient() const { return m_gradient; }
     EditorColour* Colour() const { return m_colour; }
     EditorStamp* Stamp() const { return m_stamp; }
+    // What the Look tab's cards, the inspector, the history column, the canvas, the tool bars and the save bar bind.
+    EditorLookControls* Look() const { return m_lookControls; }
+    EditorInspector* Inspector() const { return m_inspector; }
+    EditorSteps* Steps() const { return m_historyColumn; }
+    EditorView* View() const { return m_view; }
+    EditorCanvasTools* CanvasTools() const { return m_canvasTools; }
+    EditorSaveState* Saving() const { return m_saving; }
 
     // Gradient removal with the chosen method and its settings; one step replacing the picture layer, the sky
     // stretch fitted again. The advice against it never blocks it.
@@ -994,6 +932,14 @@ private:
     RenderCounters m_counters;
 
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
+
+    // Made last: each relays the editor's announcements from its construction on.
+    EditorLookControls* m_lookControls = new EditorLookControls(*this);
+    EditorInspector* m_inspector = new EditorInspector(*this);
+    EditorSteps* m_historyColumn = new EditorSteps(*this);
+    EditorView* m_view = new EditorView(*this);
+    EditorCanvasTools* m_canvasTools = new EditorCanvasTools(*this);
+    EditorSaveState* m_saving = new EditorSaveState(*this);
 };
 
 } // namespace halvorn::app

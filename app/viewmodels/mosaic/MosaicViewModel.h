@@ -13,6 +13,7 @@
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/mosaic/MosaicControls.h"
 #include "viewmodels/mosaic/MosaicPanelItem.h"
+#include "viewmodels/mosaic/MosaicTargetChoices.h"
 #include "viewmodels/mosaic/MosaicTargetPicker.h"
 
 #include <QImage>
@@ -85,13 +86,8 @@ class MosaicViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(int PanelCount READ PanelCount NOTIFY PanelsChanged)
     Q_PROPERTY(bool HasPanels READ HasPanels NOTIFY PanelsChanged)
     Q_PROPERTY(QVariantList PanelRows READ PanelRows NOTIFY PanelsChanged)
-    Q_PROPERTY(bool TargetPickerOpen READ TargetPickerOpen WRITE SetTargetPickerOpen NOTIFY TargetsChanged)
-    Q_PROPERTY(QString TargetSearchText READ TargetSearchText WRITE SetTargetSearchText NOTIFY TargetsChanged)
-    Q_PROPERTY(QVariantList TargetRows READ TargetRows NOTIFY TargetsChanged)
-    Q_PROPERTY(bool HasTargetChoices READ HasTargetChoices NOTIFY TargetsChanged)
-    Q_PROPERTY(int SelectedTargetCount READ SelectedTargetCount NOTIFY TargetsChanged)
-    Q_PROPERTY(bool CanAddSelectedTargets READ CanAddSelectedTargets NOTIFY TargetsChanged)
-    Q_PROPERTY(QString AddSelectedTargetsText READ AddSelectedTargetsText NOTIFY TargetsChanged)
+    // The target picker of the Add card.
+    Q_PROPERTY(halvorn::app::MosaicTargetChoices* Targets READ Targets CONSTANT)
     Q_PROPERTY(QString LayoutSummary READ LayoutSummary NOTIFY LayoutChanged)
     Q_PROPERTY(bool HasResult READ HasResult NOTIFY ResultChanged)
     Q_PROPERTY(int PreviewWidth READ PreviewWidth NOTIFY ResultChanged)
@@ -173,6 +169,7 @@ public:
     void SetTargetSearchText(const QString& text);
     QVariantList TargetRows() const;
     const MosaicTargetPicker& TargetPicker() const { return m_picker; }
+    MosaicTargetChoices* Targets() const { return m_targets; }
     bool HasTargetChoices() const { return !m_picker.Rows().empty(); }
     int SelectedTargetCount() const { return m_picker.SelectedCount(); }
     bool CanAddSelectedTargets() const { return !m_busy && SelectedTargetCount() > 0; }
@@ -465,6 +462,7 @@ private:
     void LoadGradient();
     std::vector<MosaicPanelItem> m_panels;
     MosaicTargetPicker m_picker;
+    MosaicTargetChoices* m_targets = new MosaicTargetChoices(*this);
     bool m_targetPickerOpen = false;
     std::shared_ptr<MosaicLayout> m_layout;
     std::optional<MosaicResult> m_result;

@@ -96,6 +96,30 @@ TEST(Hvvm, APanelsPropertyAnswersByItsPanelAndByItsPlainName) {
         << unknown.Errors;
 }
 
+TEST(Hvvm, PanelsListsTheEditorsModelAndEachOfItsPartsWithTheirSizes) {
+    const UserFolders folders;
+    const auto result = RunProcess(HVVM_PATH, {"panels"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const auto lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 1U);
+    std::map<std::string, int> sizes;
+    for (const auto& panel : lines[0]["Panels"]) {
+        sizes[panel["Name"]] = panel["Properties"];
+    }
+    ASSERT_TRUE(sizes.contains("Editor"));
+    EXPECT_LT(sizes["Editor"], 50);
+    EXPECT_EQ(sizes["Editor.Steps"], 7);
+    EXPECT_EQ(sizes["Editor.Inspector"], 17) << "the tab, the three tab flags and the thirteen cards";
+    EXPECT_EQ(sizes["Editor.Sharpen"], 8);
+    for (const char* part : {"Editor.Look", "Editor.View", "Editor.CanvasTools", "Editor.Saving", "Editor.Denoise",
+                             "Editor.Frame", "Editor.SkyNotes", "Editor.OutsideTools", "Editor.Gradient",
+                             "Editor.Colour", "Editor.Stamp"}) {
+        ASSERT_TRUE(sizes.contains(part)) << part;
+        EXPECT_GT(sizes[part], 0) << part;
+        EXPECT_LT(sizes[part], 60) << part;
+    }
+}
+
 TEST(Hvvm, TheScanCardAndTheFrameCountsAnswerByTheirPanelAndByTheirPlainNames) {
     const UserFolders folders;
     const auto result = RunProcess(HVVM_PATH, {"set", "Scan.CalculateMetrics", "true", ";", "get", "Scan.IsRunning", ";",

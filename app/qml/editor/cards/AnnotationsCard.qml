@@ -13,7 +13,7 @@ EditorCard {
     readonly property QtObject notes: viewModel.SkyNotes
     key: "annotations"
     title: "ANNOTATIONS"
-    open: viewModel.AnnotationsOpen
+    open: viewModel.Inspector.AnnotationsOpen
 
     VCheckBox {
         objectName: "AnnotateOnCheck"

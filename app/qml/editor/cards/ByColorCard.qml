@@ -11,7 +11,7 @@ EditorCard {
     required property QtObject viewModel
     key: "bycolor"
     title: "BY COLOR"
-    open: viewModel.ByColorOpen
+    open: viewModel.Inspector.ByColorOpen
     visible: viewModel.IsColour
 
     // Each band: its name in the properties, its label, its dot, and its tips on the saturation and hue pages.
@@ -58,12 +58,12 @@ EditorCard {
                     kind: "seg"
                     text: modelData[1]
                     width: (bycolor.width - 28) / 3
-                    checked: bycolor.viewModel.ByColorPage === index
+                    checked: bycolor.viewModel.Look.ByColorPage === index
                     ToolTip.visible: hovered
                     ToolTip.text: modelData[2]
                     onClicked: {
-                        bycolor.viewModel.ByColorPage = index
-                        checked = Qt.binding(() => bycolor.viewModel.ByColorPage === index)
+                        bycolor.viewModel.Look.ByColorPage = index
+                        checked = Qt.binding(() => bycolor.viewModel.Look.ByColorPage === index)
                     }
                 }
             }
@@ -75,8 +75,8 @@ EditorCard {
             id: page
             required property var modelData
             required property int index
-            visible: [bycolor.viewModel.HueShowsSaturation, bycolor.viewModel.HueShowsBrightness,
-                      bycolor.viewModel.HueShowsHue][index]
+            visible: [bycolor.viewModel.Look.HueShowsSaturation, bycolor.viewModel.Look.HueShowsBrightness,
+                      bycolor.viewModel.Look.HueShowsHue][index]
             spacing: 4
             Layout.fillWidth: true
             Repeater {
@@ -84,7 +84,7 @@ EditorCard {
                 delegate: SettingRow {
                     required property var modelData
                     controller: bycolor.controller
-                    viewModel: bycolor.viewModel
+                    viewModel: bycolor.viewModel.Look
                     name: page.modelData[3] + modelData[0]
                     label: modelData[0]
                     swatch: modelData[1]

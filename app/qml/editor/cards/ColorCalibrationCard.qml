@@ -13,7 +13,7 @@ ToolCard {
     objectName: "ColorCalCard"
     key: "colorcal"
     title: "COLOR CALIBRATION"
-    open: viewModel.ColorCalOpen
+    open: viewModel.Inspector.ColorCalOpen
     badge: colour.ColorCalibrationBadge
 
     // A label and a box over one of the calibration's lists.
@@ -98,12 +98,12 @@ ToolCard {
             objectName: "PickBackgroundButton"
             text: "Pick background…"
             enabled: card.viewModel.Idle
-            checked: card.viewModel.PickingBackground
+            checked: card.viewModel.CanvasTools.PickingBackground
             ToolTip.visible: hovered
             ToolTip.text: "Then click on empty sky: no nebula, no bright stars. Red and blue are shifted in the linear data so that patch is grey. Undo to try another"
             onClicked: {
                 card.controller.OnPickBackground()
-                checked = Qt.binding(() => card.viewModel.PickingBackground)
+                checked = Qt.binding(() => card.viewModel.CanvasTools.PickingBackground)
             }
         }
     }

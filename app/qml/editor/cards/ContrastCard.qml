@@ -11,11 +11,11 @@ EditorCard {
     required property QtObject viewModel
     key: "contrast"
     title: "CONTRAST AND COLOR"
-    open: viewModel.ContrastOpen
+    open: viewModel.Inspector.ContrastOpen
 
     SettingRow {
         controller: contrast.controller
-        viewModel: contrast.viewModel
+        viewModel: contrast.viewModel.Look
         name: "Temperature"
         label: "Temperature"
         visible: contrast.viewModel.IsColour
@@ -25,7 +25,7 @@ EditorCard {
     }
     SettingRow {
         controller: contrast.controller
-        viewModel: contrast.viewModel
+        viewModel: contrast.viewModel.Look
         name: "Tint"
         label: "Tint"
         visible: contrast.viewModel.IsColour
@@ -35,7 +35,7 @@ EditorCard {
     }
     SettingRow {
         controller: contrast.controller
-        viewModel: contrast.viewModel
+        viewModel: contrast.viewModel.Look
         name: "Contrast"
         label: "Contrast"
         from: -0.9
@@ -44,7 +44,7 @@ EditorCard {
     }
     SettingRow {
         controller: contrast.controller
-        viewModel: contrast.viewModel
+        viewModel: contrast.viewModel.Look
         name: "Saturation"
         label: "Saturation"
         visible: contrast.viewModel.IsColour
@@ -54,7 +54,7 @@ EditorCard {
     }
     SettingRow {
         controller: contrast.controller
-        viewModel: contrast.viewModel
+        viewModel: contrast.viewModel.Look
         name: "ScnrAmount"
         label: "SCNR"
         visible: contrast.viewModel.IsColour
@@ -62,7 +62,7 @@ EditorCard {
         tip: "Takes out a green cast or green noise, or a magenta (violet) cast, without touching the other colors; the brightness is kept. Off by default: the pink of H-alpha and H-beta emission is real"
     }
     ChoiceRow {
-        viewModel: contrast.viewModel
+        viewModel: contrast.viewModel.Look
         name: "ScnrMode"
         visible: contrast.viewModel.IsColour
         choices: ["Green · average neutral", "Green · maximum neutral", "Magenta · average neutral",
@@ -71,10 +71,10 @@ EditorCard {
     }
     SettingRow {
         controller: contrast.controller
-        viewModel: contrast.viewModel
+        viewModel: contrast.viewModel.Look
         name: "HaloMagenta"
         label: "Magenta halos"
-        visible: contrast.viewModel.ShowHaloMagenta
+        visible: contrast.viewModel.Look.ShowHaloMagenta
         format: "P0"
         tip: "Takes the magenta (purple) out of star halos and rings: the part red and blue both have over green goes, so a halo keeps its own red or blue tint and white cores are untouched"
     }

@@ -12,7 +12,7 @@ EditorCard {
     required property QtObject viewModel
     key: "curves"
     title: "CURVES"
-    open: viewModel.CurvesOpen
+    open: viewModel.Inspector.CurvesOpen
     spacing: 6
 
     links: VButton {
@@ -51,15 +51,15 @@ EditorCard {
         objectName: "Curves"
         Layout.fillWidth: true
         Layout.preferredHeight: 220
-        curve: curves.viewModel.CurrentCurve
-        histogram: curves.viewModel.Histogram
-        lineColor: curves.viewModel.CurveColor
+        curve: curves.viewModel.Look.CurrentCurve
+        histogram: curves.viewModel.View.Histogram
+        lineColor: curves.viewModel.Look.CurveColor
         faceColor: Theme.C_0B0F14
         histogramColor: Qt.rgba(Theme.C_9AA6B4.r, Theme.C_9AA6B4.g, Theme.C_9AA6B4.b, 0.3)
         borderColor: Theme.C_2A3340
         gridColor: Theme.C_1E2632
         identityColor: Theme.C_2E3A48
-        onCurveChanged: curves.viewModel.CurrentCurve = curve
+        onCurveChanged: curves.viewModel.Look.CurrentCurve = curve
         onCurveEdited: curves.controller.UpdateCurveTabs()
         ToolTip.visible: hovered.hovered
         ToolTip.text: "Click to add a point, drag to move it, double-click or right-click a point to remove it"

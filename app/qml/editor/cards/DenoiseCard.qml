@@ -13,7 +13,7 @@ ToolCard {
     objectName: "DenoiseCard"
     key: "denoise"
     title: "NOISE REDUCTION"
-    open: viewModel.DenoiseOpen
+    open: viewModel.Inspector.DenoiseOpen
     badge: tools.DenoiseToolBadge
     dimmed: !tools.DenoiseAvailable
 

@@ -13,7 +13,7 @@ EditorCard {
     readonly property QtObject frame: viewModel.Frame
     key: "logo"
     title: "LOGO"
-    open: viewModel.LogoOpen
+    open: viewModel.Inspector.LogoOpen
 
     RowLayout {
         spacing: 8

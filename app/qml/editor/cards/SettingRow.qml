@@ -72,6 +72,6 @@ RowLayout {
         horizontalAlignment: Text.AlignRight
         Layout.preferredWidth: 42
         Layout.alignment: Qt.AlignVCenter
-        text: row.controller.FormatValue(row.viewModel[row.name], row.format) + row.suffix
+        text: row.controller.FormatLike(row.viewModel[row.name], row.format) + row.suffix
     }
 }

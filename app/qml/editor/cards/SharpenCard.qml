@@ -14,7 +14,7 @@ ToolCard {
     objectName: "SharpenCard"
     key: "sharpen"
     title: "DECONVOLUTION · SHARPEN"
-    open: viewModel.SharpenOpen
+    open: viewModel.Inspector.SharpenOpen
     badge: tools.BlurToolBadge
     dimmed: !tools.BlurAvailable
 

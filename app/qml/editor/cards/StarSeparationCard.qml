@@ -13,7 +13,7 @@ ToolCard {
     objectName: "StarsCard"
     key: "stars"
     title: "STAR SEPARATION"
-    open: viewModel.StarsToolOpen
+    open: viewModel.Inspector.StarsToolOpen
     badge: tools.StarToolBadge
     dimmed: !tools.ShowStarButtons
 

@@ -12,8 +12,8 @@ EditorCard {
     objectName: "StretchCard"
     required property QtObject viewModel
     key: "stretch"
-    title: viewModel.StretchSectionTitle
-    open: viewModel.StretchOpen
+    title: viewModel.Look.StretchSectionTitle
+    open: viewModel.Inspector.StretchOpen
 
     links: [
         VButton {
@@ -36,7 +36,7 @@ EditorCard {
     ]
 
     ChoiceRow {
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "StretchModeIndex"
         label: "Curve"
         visible: !stretch.viewModel.IsMergedLayer
@@ -45,17 +45,17 @@ EditorCard {
     }
     SettingRow {
         controller: stretch.controller
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "Brightness"
-        label: stretch.viewModel.BrightnessLabel
-        from: stretch.viewModel.BrightnessMin
-        to: stretch.viewModel.BrightnessMax
+        label: stretch.viewModel.Look.BrightnessLabel
+        from: stretch.viewModel.Look.BrightnessMin
+        to: stretch.viewModel.Look.BrightnessMax
         format: "0.00"
         tip: "How bright the stretch makes the sky (the picture) or a typical star (the stars)"
     }
     SettingRow {
         controller: stretch.controller
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "BlackClip"
         label: "Black point"
         visible: !stretch.viewModel.StarsActive
@@ -66,7 +66,7 @@ EditorCard {
     }
     SettingRow {
         controller: stretch.controller
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "White"
         label: "White point"
         from: 0.2
@@ -76,24 +76,24 @@ EditorCard {
     }
     SettingRow {
         controller: stretch.controller
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "HighlightCompress"
-        label: stretch.viewModel.HighlightCompressLabel
+        label: stretch.viewModel.Look.HighlightCompressLabel
         format: "P0"
-        tip: stretch.viewModel.HighlightCompressTip
+        tip: stretch.viewModel.Look.HighlightCompressTip
     }
     SettingRow {
         controller: stretch.controller
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "ColorKeep"
         label: "Color grip"
-        visible: stretch.viewModel.ShowLinearColorGrip
+        visible: stretch.viewModel.Look.ShowLinearColorGrip
         format: "P0"
         tip: "Photometric vector color grip: preserves linear RGB color ratios and compresses bright highlights along constant hue toward white"
     }
     SettingRow {
         controller: stretch.controller
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "CoreSoftness"
         label: "Core softness"
         visible: stretch.viewModel.StarsActive
@@ -102,16 +102,16 @@ EditorCard {
     }
     SettingRow {
         controller: stretch.controller
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "ChannelStretch"
         label: "Unlinked"
-        visible: stretch.viewModel.ShowUnlinkedChannels
+        visible: stretch.viewModel.Look.ShowUnlinkedChannels
         format: "0.00"
         tip: "Unlinked channels: stretches each color on its own, as PixInsight's unlinked stretch does. Every channel gets its own black point and brightness, so a weak channel (OIII in HOO or SHO) comes up to the others and the sky is neutral. 0 is one stretch for all three, which keeps the colors' ratios (best for broadband); the colors of a broadband picture are flattened as this goes up"
     }
     SettingRow {
         controller: stretch.controller
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "StarReduce"
         label: "Star reduction"
         visible: stretch.viewModel.StarsActive
@@ -119,7 +119,7 @@ EditorCard {
         tip: "Makes the stars smaller by eroding them (about 2 pixels of the full-size picture), as star reduction scripts do with a starless picture and its stars. Unlike sharpening it also shrinks stars too small to resolve. Star tightness fades the faint parts instead; the two work together"
     }
     ChoiceRow {
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "StarReduceMode"
         visible: stretch.viewModel.StarsActive
         choices: ["Halos (keep the cores)", "Whole stars"]
@@ -127,7 +127,7 @@ EditorCard {
     }
     SettingRow {
         controller: stretch.controller
-        viewModel: stretch.viewModel
+        viewModel: stretch.viewModel.Look
         name: "Opacity"
         label: "Star strength"
         visible: stretch.viewModel.StarsActive

@@ -13,7 +13,7 @@ EditorCard {
     readonly property QtObject frame: viewModel.Frame
     key: "title"
     title: "TITLE AND FRAME"
-    open: viewModel.TitleOpen
+    open: viewModel.Inspector.TitleOpen
 
     VCheckBox {
         objectName: "FrameOnCheck"

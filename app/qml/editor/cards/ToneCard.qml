@@ -12,12 +12,12 @@ EditorCard {
     key: "tone"
     title: "TONE AND DUST STRUCTURE"
     titleTip: "Unlike a curve, how much each part changes depends on its surroundings: faint nebula is brought up while the empty sky at the same level stays dark, and its noise is not raised"
-    open: viewModel.ToneOpen
+    open: viewModel.Inspector.ToneOpen
     visible: !viewModel.StarsActive
 
     SettingRow {
         controller: tone.controller
-        viewModel: tone.viewModel
+        viewModel: tone.viewModel.Look
         name: "Shadows"
         label: "Shadows"
         from: -1
@@ -26,7 +26,7 @@ EditorCard {
     }
     SettingRow {
         controller: tone.controller
-        viewModel: tone.viewModel
+        viewModel: tone.viewModel.Look
         name: "Highlights"
         label: "Highlights"
         from: -1
@@ -35,7 +35,7 @@ EditorCard {
     }
     SettingRow {
         controller: tone.controller
-        viewModel: tone.viewModel
+        viewModel: tone.viewModel.Look
         name: "DarkStructures"
         label: "Dark structures"
         format: "P0"
@@ -43,7 +43,7 @@ EditorCard {
     }
     SettingRow {
         controller: tone.controller
-        viewModel: tone.viewModel
+        viewModel: tone.viewModel.Look
         name: "FineDetail"
         label: "Fine detail"
         format: "P0"

@@ -8,6 +8,8 @@
 #include "viewmodels/mosaic/MosaicViewModel.h"
 #include "viewmodels/stack/StoredStacks.h"
 
+#include <QSignalSpy>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -194,6 +196,28 @@ TEST_F(MosaicTargetsTest, PickerOpensWithOfferedTargetsUnlessStartFilesCame) {
     EXPECT_TRUE(Open({Stored("s:a", "M 94 · A", m_a)})->TargetPickerOpen());
     EXPECT_FALSE(Open({})->TargetPickerOpen());
     EXPECT_FALSE(Open({Stored("s:a", "M 94 · A", m_a)}, {m_b})->TargetPickerOpen());
+}
+
+// The Add card binds the picker's own part: it reads the mosaic's picker, writes the search into it and announces
+// each change the mosaic announced.
+TEST_F(MosaicTargetsTest, TheAddCardsPartReadsWritesAndAnnouncesThePicker) {
+    auto model = Open({Stored("s:a", "M 94 · A", m_a), Stored("s:b", "M 31 · B", m_b)});
+    MosaicTargetChoices* targets = model->Targets();
+    ASSERT_NE(targets, nullptr);
+    EXPECT_EQ(targets->parent(), model.get());
+    QSignalSpy announced(targets, &MosaicTargetChoices::TargetsChanged);
+    targets->SetTargetSearchText(QStringLiteral("m 31"));
+    EXPECT_EQ(model->TargetSearchText(), QStringLiteral("m 31"));
+    EXPECT_EQ(targets->property("TargetRows").toList().size(), 1);
+    EXPECT_GE(announced.count(), 1);
+    model->SetTargetSelected(QStringLiteral("s:b"), true);
+    EXPECT_EQ(targets->property("SelectedTargetCount").toInt(), 1);
+    EXPECT_TRUE(targets->property("CanAddSelectedTargets").toBool());
+    EXPECT_EQ(targets->property("AddSelectedTargetsText").toString(), model->AddSelectedTargetsText());
+    ASSERT_TRUE(targets->setProperty("TargetPickerOpen", false));
+    EXPECT_FALSE(model->TargetPickerOpen());
+    const QMetaObject* meta = model->metaObject();
+    EXPECT_LT(meta->propertyCount() - meta->propertyOffset(), 60) << "the mosaic keeps what its parts do not hold";
 }
 
 TEST_F(MosaicTargetsTest, StoredAndStackedTargetsBecomePanelsInOneAdd) {
