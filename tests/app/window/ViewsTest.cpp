@@ -293,11 +293,11 @@ TEST_F(views, TheRailSplitterMovesInTheContentsUnitsAtALargerInterfaceSize) {
     const QPoint at = Centre(splitter);
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseMove(&Window(), at + QPoint(30, 0));
-    EXPECT_EQ(ViewModel().Layout()->RailWidth(), 200) << "30 pixels of the window are 20 of the content";
+    EXPECT_NEAR(ViewModel().Layout()->RailWidth(), 200, 1e-6) << "30 pixels of the window are 20 of the content";
     QTest::mouseMove(&Window(), at + QPoint(600, 0));
     EXPECT_EQ(ViewModel().Layout()->RailWidth(), 560);
     QTest::mouseMove(&Window(), at + QPoint(540, 0));
-    EXPECT_EQ(ViewModel().Layout()->RailWidth(), 540) << "back from the limit at once";
+    EXPECT_NEAR(ViewModel().Layout()->RailWidth(), 520, 1e-6) << "back from the limit at once";
     QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, at + QPoint(540, 0));
 
     Click(Item(QStringLiteral("FramesGrid"))); // the keys leave the folder box for the list
