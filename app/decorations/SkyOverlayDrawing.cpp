@@ -574,7 +574,9 @@ std::vector<SkyOverlayDrawing::Placed> SkyOverlayDrawing::Paint(QPainter& painte
     const CompassVectors& compass = sky.Compass;
     if (view.ShowCompass && !(compass.NorthX == 0 && compass.NorthY == 0) &&
         (view.ShowGrid || view.ShowObjects || view.ShowConstellations)) {
-        Compass(painter, look, compass, QPointF(visible.right() - 52, visible.top() + 52), visible);
+        // 52 in from the corner, or under what covers the corner (the disc's 43 and a gap of 8).
+        const double top = std::max(visible.top() + 52, view.TopClear + 8 + 43);
+        Compass(painter, look, compass, QPointF(visible.right() - 52, top), visible);
     }
     PaintHover(painter, view, visible);
     painter.restore();

@@ -41,6 +41,9 @@ public:
         bool HorizonOn = false;        // no annotations below the horizon
         double Horizon = 0.6;          // the horizon's height from the picture's top, a fraction of its height
         bool HorizonGuide = false;     // a dashed line at the horizon while it is on
+        // The layer's y down to which the viewer's own controls cover the compass's corner (0: nothing does); the
+        // compass goes below it.
+        double TopClear = 0;
         // The pointer on the layer: the card of the object or star under it and the sky position there.
         std::optional<QPointF> Hover{};
     };

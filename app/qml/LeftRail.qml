@@ -12,11 +12,18 @@ Rectangle {
 
     implicitWidth: 61
     color: Theme.C_0A0D13
+    // A rail shorter than its twelve buttons with their captions, their gaps and margins (the window's minimum, or
+    // a larger interface size) shows the buttons as icons alone, 34 high; each name stays in its tooltip.
+    readonly property bool compact: height < 12 * 54 + 78
+    readonly property real buttonHeight: compact ? 34 : 54
 
     component ViewToggle: SegToggle {
         required property string key
         property string tip
+        property string name
         kind: "side"
+        text: rail.compact ? "" : name
+        implicitHeight: rail.buttonHeight
         checkable: false
         focusPolicy: Qt.NoFocus
         ToolTip.visible: hovered
@@ -40,7 +47,7 @@ Rectangle {
         ViewToggle {
             objectName: "ViewProjectsToggle"
             key: "projects"
-            text: "Projects"
+            name: "Projects"
             iconPath: Icons.folder
             checked: rail.viewModel.Frames.IsProjectsView
             tip: "Projects: the pictures and mosaics saved from the editor, to open and work on again (Ctrl+9)"
@@ -67,7 +74,7 @@ Rectangle {
                 ViewToggle {
                     objectName: "ViewFrameToggle"
                     key: "single"
-                    text: "Frame"
+                    name: "Frame"
                     iconPath: Icons.single
                     checked: rail.viewModel.Frames.IsSingleView
                     tip: "Frame: one frame at a time, large (Ctrl+1)"
@@ -75,7 +82,7 @@ Rectangle {
                 ViewToggle {
                     objectName: "ViewSheetToggle"
                     key: "grid"
-                    text: "Sheet"
+                    name: "Sheet"
                     iconPath: Icons.grid
                     checked: rail.viewModel.Frames.IsGridView
                     tip: "Contact sheet: all the frames side by side, rejected ones outlined in red (Ctrl+2)"
@@ -83,7 +90,7 @@ Rectangle {
                 ViewToggle {
                     objectName: "ViewTableToggle"
                     key: "table"
-                    text: "Table"
+                    name: "Table"
                     iconPath: Icons.table
                     checked: rail.viewModel.Frames.IsTableView
                     tip: "Table: every frame's measurements, sortable (Ctrl+3)"
@@ -91,7 +98,7 @@ Rectangle {
                 ViewToggle {
                     objectName: "ViewReportToggle"
                     key: "report"
-                    text: "Report"
+                    name: "Report"
                     iconPath: Icons.report
                     checked: rail.viewModel.Frames.IsReportView
                     tip: "Night report: frames through the night, what you kept, star sampling (Ctrl+4)"
@@ -99,7 +106,7 @@ Rectangle {
                 ViewToggle {
                     objectName: "ViewSummaryToggle"
                     key: "summary"
-                    text: "Summary"
+                    name: "Summary"
                     iconPath: Icons.summary
                     checked: rail.viewModel.Frames.IsSummaryView
                     tip: "Summary: what to move out and how much space it frees (Ctrl+5)"
@@ -114,7 +121,7 @@ Rectangle {
         ViewToggle {
             objectName: "ViewMosaicsToggle"
             key: "mosaics"
-            text: "Mosaics"
+            name: "Mosaics"
             iconPath: Icons.mosaic
             checked: rail.viewModel.Frames.IsMosaicsView
             tip: "Mosaics: every mosaic stitched, to open and stitch again (Ctrl+6)"
@@ -122,7 +129,7 @@ Rectangle {
         ViewToggle {
             objectName: "ViewAnnotateToggle"
             key: "annotate"
-            text: "Annotate"
+            name: "Annotate"
             iconPath: Icons.sky
             checked: rail.viewModel.Frames.IsAnnotateView
             tip: "Annotate: name what is in a picture from its place on the sky, and save it (Ctrl+7)"
@@ -130,7 +137,7 @@ Rectangle {
         ViewToggle {
             objectName: "ViewStacksToggle"
             key: "stacks"
-            text: "My Stacks"
+            name: "My Stacks"
             iconPath: Icons.stack
             checked: rail.viewModel.Frames.IsStacksView
             tip: "My Stacks: every stack the app has made, temporary and saved (Ctrl+8)"
@@ -143,7 +150,8 @@ Rectangle {
         VButton {
             objectName: "NightButton"
             kind: "side"
-            text: "Night"
+            text: rail.compact ? "" : "Night"
+            implicitHeight: rail.buttonHeight
             iconPath: Icons.moon
             focusPolicy: Qt.NoFocus
             ToolTip.visible: hovered
@@ -154,7 +162,8 @@ Rectangle {
         VButton {
             objectName: "RailSettingsButton"
             kind: "side"
-            text: "Settings"
+            text: rail.compact ? "" : "Settings"
+            implicitHeight: rail.buttonHeight
             iconPath: Icons.settings
             focusPolicy: Qt.NoFocus
             ToolTip.visible: hovered
@@ -165,7 +174,8 @@ Rectangle {
         VButton {
             objectName: "RailGuideButton"
             kind: "side"
-            text: "Guide"
+            text: rail.compact ? "" : "Guide"
+            implicitHeight: rail.buttonHeight
             iconPath: Icons.help
             focusPolicy: Qt.NoFocus
             ToolTip.visible: hovered

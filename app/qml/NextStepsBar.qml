@@ -13,6 +13,9 @@ Rectangle {
     visible: notices.NextStepsVisible
     color: Theme.C_141A2A
     implicitHeight: visible ? row.implicitHeight + 20 : 0
+    // Below 1100 (the window's minimum, or a larger interface size) the three views show their icons alone, their
+    // names in their tooltips, and how it went is cut short where it must be, in full in its tooltip.
+    readonly property bool tight: width < 1100
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
@@ -32,6 +35,12 @@ Rectangle {
         Text {
             objectName: "NextStepsText"
             Layout.alignment: Qt.AlignVCenter
+            Layout.fillWidth: bar.tight
+            Layout.minimumWidth: bar.tight ? 120 : implicitWidth
+            elide: Text.ElideRight
+            ToolTip.visible: truncated && textHover.hovered
+            ToolTip.text: bar.notices.NextStepsText
+            HoverHandler { id: textHover }
             textFormat: Text.StyledText
             text: "<b>" + bar.notices.NextStepsText + "</b> <font color=\"" + Theme.C_AAB4C0
                 + "\">&nbsp;&nbsp;See how it went:</font>"
@@ -39,7 +48,7 @@ Rectangle {
             font.pixelSize: 14
         }
         RowLayout {
-            Layout.fillWidth: true
+            Layout.fillWidth: !bar.tight
             spacing: 8
             Repeater {
                 model: [
@@ -57,10 +66,10 @@ Rectangle {
                     readonly property string view: modelData.key
                     kind: "nextstep"
                     iconPath: modelData.icon
-                    text: modelData.label
+                    text: bar.tight ? "" : modelData.label
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
-                    ToolTip.text: modelData.tip
+                    ToolTip.text: (bar.tight ? modelData.label + ": " : "") + modelData.tip
                     onClicked: bar.notices.OpenNextStepCommand.Run(modelData.key)
                 }
             }

@@ -25,6 +25,11 @@ Rectangle {
     // the screening button shows its icon alone (its profile stays in its tooltip) and the verdict filter its counts
     // without their labels' dots.
     readonly property bool compact: width < 1500
+    // Below 1100 (the window's minimum, or a larger interface size) the bar gives way further so that every control
+    // stays inside it and the folder box keeps its text room: the controls sit closer still, Create, Metrics and
+    // Move show their icons alone, Scan and Cancel narrow (Cancel shows its stop mark and the share done) and the
+    // verdict filter shows its counts with the verdicts' dots; each name stays in its tooltip.
+    readonly property bool tight: width < 1100
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
@@ -35,11 +40,11 @@ Rectangle {
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
+        anchors.leftMargin: bar.tight ? 8 : 12
+        anchors.rightMargin: bar.tight ? 8 : 12
         anchors.topMargin: 8
         anchors.bottomMargin: 8
-        spacing: bar.compact ? 6 : 10
+        spacing: bar.tight ? 4 : bar.compact ? 6 : 10
 
         // The Create menu: the colour-picture and mosaic windows, and a picture file opened in the editor.
         VButton {
@@ -49,10 +54,11 @@ Rectangle {
             implicitHeight: 34
             focusPolicy: Qt.TabFocus
             ToolTip.visible: hovered && !createFlyout.visible
-            ToolTip.text: "Make something from files on the disk: a color picture from stacks, a mosaic, or a picture opened in the editor"
+            ToolTip.text: (bar.tight ? "Create: make" : "Make")
+                          + " something from files on the disk: a color picture from stacks, a mosaic, or a picture opened in the editor"
             text: "Create"
             contentItem: Row {
-                spacing: 6
+                spacing: bar.tight ? 4 : 6
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.verticalCenterOffset: -2
@@ -63,12 +69,14 @@ Rectangle {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    visible: !bar.tight
                     text: "Create"
                     font: createButton.font
                     color: createButton.foreground
                 }
                 Icon {
                     anchors.verticalCenter: parent.verticalCenter
+                    visible: !bar.tight
                     width: 10
                     height: 10
                     path: Icons.chevronDown
@@ -224,7 +232,9 @@ Rectangle {
 
         // Scan and Cancel share one place; one of them shows.
         Item {
-            implicitWidth: Math.max(112, scanButton.implicitWidth, cancelButton.implicitWidth)
+            // Tight, Cancel shows its stop mark and the share done within Scan's width.
+            implicitWidth: bar.tight ? Math.max(84, scanButton.implicitWidth)
+                : Math.max(112, scanButton.implicitWidth, cancelButton.implicitWidth)
             implicitHeight: 34
             VButton {
                 id: scanButton
@@ -298,6 +308,7 @@ Rectangle {
                             colour: cancelButton.foreground
                         }
                         Text {
+                            visible: !bar.tight
                             text: "Cancel"
                             font: cancelButton.font
                             color: cancelButton.foreground
@@ -340,7 +351,7 @@ Rectangle {
             objectName: "MetricsToggle"
             implicitHeight: 34
             focusPolicy: Qt.TabFocus
-            text: "Metrics"
+            text: bar.tight ? "" : "Metrics"
             checked: bar.viewModel.Scan.CalculateMetrics
             onToggled: bar.viewModel.Scan.CalculateMetrics = checked
             ToolTip.visible: hovered
@@ -405,7 +416,7 @@ Rectangle {
                         contentItem: Row {
                             spacing: 6
                             Rectangle {
-                                visible: filter.modelData.key !== "all" && !bar.compact
+                                visible: filter.modelData.key !== "all" && (!bar.compact || bar.tight)
                                 width: 7
                                 height: 7
                                 radius: 3.5
@@ -414,6 +425,7 @@ Rectangle {
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
+                                visible: !bar.tight || filter.modelData.key === "all"
                                 text: filter.modelData.label
                                 font: filter.font
                                 color: filter.foreground
@@ -445,9 +457,9 @@ Rectangle {
             topPadding: 0
             bottomPadding: 0
             iconPath: Icons.move
-            text: "Move"
+            text: bar.tight ? "" : "Move"
             ToolTip.visible: hovered && !moveMenu.visible
-            ToolTip.text: "Move the rejected or the good frames into a subfolder or another folder. Nothing is deleted."
+            ToolTip.text: (bar.tight ? "Move: move" : "Move") + " the rejected or the good frames into a subfolder or another folder. Nothing is deleted."
             onClicked: moveMenu.popup(moveButton, 0, moveButton.height)
             Menu {
                 id: moveMenu

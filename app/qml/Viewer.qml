@@ -167,6 +167,8 @@ Rectangle {
             look: sky.SkyLook
             horizonOn: sky.SkyHorizonOn
             horizon: sky.SkyHorizon
+            // The tool bar over the top right corner (the compass's, 104 wide) puts the compass under it.
+            topClear: toolBar.visible && toolBar.x + toolBar.width > width - 104 ? toolBar.y + toolBar.height : 0
             // What the card and the strip show, for the window's probe.
             Item {
                 objectName: "SkyHoverCard"

@@ -6,7 +6,7 @@ import Veldrin
 // The workspace: the workspace rail (or its strip), the list pane with its splitter (the frame view only), and
 // the content area with the view chosen; the frame view's header with the verdict buttons, the viewer and the
 // caption strip is placed in the content area.
-RowLayout {
+Item {
     id: workspace
     objectName: "Workspace"
     required property QtObject viewModel
@@ -21,23 +21,39 @@ RowLayout {
     signal railMenu(QtObject node, point at)
     // A menu a content view built (a card's), and the point in the window.
     signal menu(var model, point at)
-    spacing: 0
 
     // The widths the panes are shown at: as their splitters left them while they fit beside the content area's
-    // minimum; in a narrower window the list gives way first, then the rail, then the inspector (PaneFit). What
-    // the panes ask for stays, so a window made wider again shows them as before.
+    // minimum; in a narrower window the list gives way to its first four columns, then the rail, then the
+    // inspector, then the list to its narrowest (PaneFit); narrower still, the inspector's dock folds to its strip.
+    // What the panes ask for stays, so a window made wider again shows them as before.
     readonly property bool listShown: viewModel.Layout.ShowFramesPane
     readonly property QtObject inspectorModel: viewModel.Inspector
+    // The rail's width as its splitter left it, its strip's, or none.
+    readonly property real railWanted: viewModel.Rail.ShowRail ? viewModel.Layout.RailWidth
+        : viewModel.Rail.ShowRailStrip ? 30 : 0
+    Binding {
+        target: workspace.inspectorModel
+        property: "DockHasRoom"
+        value: workspace.viewModel.Layout.DockFits(workspace.width - (workspace.listShown ? 12 : 6),
+                                                   workspace.railWanted,
+                                                   workspace.listShown ? workspace.viewModel.Frames.ListPaneWidth : 0)
+    }
     readonly property var shownWidths: viewModel.Layout.FitPanes(
         width - (listShown ? 6 : 0) - (inspectorModel.ShowInspectorDock ? 6 : 0),
-        railColumn.implicitWidth,
+        workspace.railWanted,
         listShown ? viewModel.Frames.ListPaneWidth : 0,
         inspectorModel.ShowInspectorDock ? inspectorModel.InspectorWidth : inspectorModel.ShowInspectorStrip ? 30 : 0)
 
+    // The panes side by side at the widths shown, placed here rather than by a layout: a layout told a pane's new
+    // width while the window is resized can keep the old one until its next change.
+    readonly property real railRight: railColumn.visible ? shownWidths.Rail : 0
+    readonly property real listRight: railRight + (listShown ? shownWidths.List + 6 : 0)
+    readonly property real inspectorLeft: width - (inspectorPane.visible ? inspectorPane.implicitWidth : 0)
+
     WorkspaceRail {
         id: railColumn
-        Layout.fillHeight: true
-        Layout.preferredWidth: workspace.shownWidths.Rail
+        width: workspace.shownWidths.Rail
+        height: parent.height
         viewModel: workspace.viewModel
         controller: workspace.controller
         onRailMenu: (node, at) => workspace.railMenu(node, at)
@@ -48,8 +64,9 @@ RowLayout {
     Rectangle {
         objectName: "ListPane"
         visible: workspace.viewModel.Layout.ShowFramesPane
-        Layout.fillHeight: true
-        Layout.preferredWidth: workspace.shownWidths.List
+        x: workspace.railRight
+        width: workspace.shownWidths.List
+        height: parent.height
         color: Theme.C_0E131B
         Rectangle {
             anchors.right: parent.right
@@ -71,8 +88,9 @@ RowLayout {
     Rectangle {
         objectName: "ListSplitter"
         visible: workspace.viewModel.Layout.ShowFramesPane
-        Layout.fillHeight: true
-        Layout.preferredWidth: 6
+        x: workspace.listRight - 6
+        width: 6
+        height: parent.height
         color: Theme.C_1B212B
         MouseArea {
             anchors.fill: parent
@@ -88,8 +106,9 @@ RowLayout {
 
     ContentArea {
         id: contentCell
-        Layout.fillWidth: true
-        Layout.fillHeight: true
+        x: workspace.listRight
+        width: workspace.inspectorLeft - workspace.listRight
+        height: parent.height
         viewModel: workspace.viewModel
         controller: workspace.controller
         onFrameMenu: (row, at) => workspace.frameMenu(row, at)
@@ -177,10 +196,11 @@ RowLayout {
 
     // The inspector: its splitter, then its dock or its folded strip.
     WorkspaceInspector {
-        // A layout in a layout fills the width unless told not to: the pane is as wide as its dock or strip, and
-        // in the views without it takes no room at all.
-        Layout.fillWidth: false
-        Layout.fillHeight: true
+        id: inspectorPane
+        // As wide as its dock or strip; in the views without it, it takes no room at all.
+        x: workspace.inspectorLeft
+        width: implicitWidth
+        height: parent.height
         dockWidth: workspace.shownWidths.Inspector
         visible: workspace.viewModel.Inspector.ShowInspectorDock || workspace.viewModel.Inspector.ShowInspectorStrip
         viewModel: workspace.viewModel

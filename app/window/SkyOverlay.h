@@ -33,6 +33,8 @@ class SkyOverlay : public QQuickPaintedItem {
     // A landscape picture: nothing drawn below the horizon, `horizon` its height from the top as a share of the
     // picture's; `horizonGuide` draws a dashed line there.
     Q_PROPERTY(bool horizonOn READ horizonOn WRITE setHorizonOn NOTIFY overlayChanged)
+    // Where the viewer's tool bar ends at the top when it reaches the compass's corner, or 0.
+    Q_PROPERTY(double topClear READ topClear WRITE setTopClear NOTIFY overlayChanged)
     Q_PROPERTY(double horizon READ horizon WRITE setHorizon NOTIFY overlayChanged)
     Q_PROPERTY(bool horizonGuide READ horizonGuide WRITE setHorizonGuide NOTIFY overlayChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY viewChanged)
@@ -71,6 +73,8 @@ public:
     double textScale() const { return SkyOverlayDrawing::LookOf(m_view).TextScale; }
     bool horizonOn() const { return m_view.HorizonOn; }
     void setHorizonOn(bool on) { Set(m_view.HorizonOn, on); }
+    double topClear() const { return m_view.TopClear; }
+    void setTopClear(double y) { Set(m_view.TopClear, y); }
     double horizon() const { return m_view.Horizon; }
     void setHorizon(double height) { Set(m_view.Horizon, height); }
     bool horizonGuide() const { return m_view.HorizonGuide; }

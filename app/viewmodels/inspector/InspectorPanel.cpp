@@ -12,7 +12,13 @@ InspectorPanel::InspectorPanel(SettingsSaver& settings, std::function<bool()> vi
       m_visible(!settings.Settings().InspectorFolded) {}
 
 void InspectorPanel::SetIsInspectorVisible(bool visible) {
+    // Opened while it has no room, it shows anyway; folded, it folds again for the room from then on.
+    const bool withoutRoom = visible && !m_dockHasRoom;
+    const bool shownChanged = Assign(m_openWithoutRoom, withoutRoom);
     if (!Assign(m_visible, visible)) {
+        if (shownChanged) {
+            emit InspectorChanged();
+        }
         return;
     }
     m_settings.Settings().InspectorFolded = !visible;
@@ -30,8 +36,24 @@ void InspectorPanel::SetInspectorWidth(double width) {
     }
 }
 
+void InspectorPanel::SetDockHasRoom(bool room) {
+    const bool dock = ShowInspectorDock();
+    if (!Assign(m_dockHasRoom, room)) {
+        return;
+    }
+    m_openWithoutRoom = false;
+    emit DockHasRoomChanged();
+    // The panes are laid out again only when what shows changes: a folded inspector stays as it is.
+    if (ShowInspectorDock() != dock) {
+        emit InspectorChanged();
+    }
+}
+
 Command* InspectorPanel::ToggleInspectorCommand() {
-    return m_commands.Get("ToggleInspector", [this](const QVariant&) { SetIsInspectorVisible(!m_visible); });
+    // What the toggle shows is what it changes: a dock folded for the room opens.
+    return m_commands.Get("ToggleInspector", [this](const QVariant&) {
+        SetIsInspectorVisible(!(m_visible && (m_dockHasRoom || m_openWithoutRoom)));
+    });
 }
 
 } // namespace halvorn::app

@@ -116,4 +116,8 @@ QVariantMap LayoutPanel::FitPanes(double room, double rail, double list, double 
             {QStringLiteral("Inspector"), shown.Inspector}};
 }
 
+bool LayoutPanel::DockFits(double room, double rail, double list) {
+    return PaneFit::DockFits(room, rail, list);
+}
+
 } // namespace halvorn::app

@@ -49,6 +49,8 @@ public:
     // The widths the rail, the list pane and the inspector are shown at in a workspace whose width less its
     // splitters is the room, from the widths they ask for (PaneFit): "Rail", "List", "Inspector".
     Q_INVOKABLE static QVariantMap FitPanes(double room, double rail, double list, double inspector);
+    // Whether the inspector's dock has room beside the rail and the list (PaneFit::DockFits).
+    Q_INVOKABLE static bool DockFits(double room, double rail, double list);
     // Told by the owner whenever the view changes.
     void SetShowFramesPane(bool shown);
 

@@ -26,10 +26,21 @@ double NonNegative(double width) {
 PaneFit::Widths PaneFit::Fit(double room, Widths wanted) {
     Widths shown{NonNegative(wanted.Rail), NonNegative(wanted.List), NonNegative(wanted.Inspector)};
     double over = shown.Rail + shown.List + shown.Inspector + ContentMinimum - NonNegative(room);
-    over = GiveWay(shown.List, ListNarrowest, over);
+    over = GiveWay(shown.List, ListFourColumns, over);
     over = GiveWay(shown.Rail, RailNarrowest, over);
-    GiveWay(shown.Inspector, InspectorNarrowest, over);
+    over = GiveWay(shown.Inspector, InspectorNarrowest, over);
+    GiveWay(shown.List, ListNarrowest, over);
     return shown;
+}
+
+bool PaneFit::DockFits(double room, double rail, double list) {
+    // A room not yet known is no reason to fold the dock.
+    if (!std::isfinite(room)) {
+        return true;
+    }
+    const double narrowest = std::min(NonNegative(rail), RailNarrowest) + std::min(NonNegative(list), ListNarrowest) +
+                             InspectorNarrowest + ContentMinimum;
+    return narrowest <= room;
 }
 
 } // namespace halvorn::app

@@ -276,5 +276,42 @@ TEST(SkyOverlayDrawing, ObjectsTakeTheirFamilysColourFromTheLook) {
     EXPECT_LT(ring.green(), 40);
 }
 
+// The compass sits 52 in from the top right corner of the picture, or under the viewer's tool bar where that covers
+// the corner.
+TEST(SkyOverlayDrawing, TheCompassGoesUnderWhatCoversItsCorner) {
+    SkyAnnotations sky;
+    sky.SensorWidth = 400;
+    sky.SensorHeight = 300;
+    sky.Compass = CompassVectors{.NorthX = 0, .NorthY = 1, .EastX = 1, .EastY = 0};
+    struct Case {
+        const char* Name;
+        double TopClear;
+        int CentreY;
+    };
+    for (const Case& c : std::vector<Case>{{"nothing over it", 0, 52}, {"a thin bar", 20, 71}, {"a tool bar", 100, 151}}) {
+        QImage surface(400, 300, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::white);
+        QPainter painter(&surface);
+        SkyOverlayDrawing::View view = Plain(sky);
+        view.ShowCompass = true;
+        view.ShowGrid = true;
+        view.TopClear = c.TopClear;
+        SkyOverlayDrawing::Paint(painter, view);
+        painter.end();
+        // The disc's rim is the first thing drawn down the column through its centre, 43 above the centre, and
+        // the last, 43 below it.
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < surface.height(); ++y) {
+            if (surface.pixel(348, y) != QColor(Qt::white).rgb()) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+        EXPECT_NEAR(first, c.CentreY - 43, 1.5) << c.Name;
+        EXPECT_NEAR(last, c.CentreY + 43, 1.5) << c.Name;
+    }
+}
+
 } // namespace
 } // namespace halvorn::app

@@ -288,15 +288,17 @@ TEST_F(views, TheRailSplitterMovesInTheContentsUnitsAtALargerInterfaceSize) {
     QQuickItem* splitter = Item(QStringLiteral("RailSplitter"));
     ASSERT_TRUE(WaitFor([&] { return splitter->isVisible(); }));
     EXPECT_EQ(ViewModel().Layout()->RailWidth(), 244);
+    // The window at its minimum for 150 % shows the rail at its narrowest; a drag starts from the width shown.
+    ASSERT_TRUE(WaitFor([&] { return Item(QStringLiteral("RailPane"))->width() == 180; }));
     const QPoint at = Centre(splitter);
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseMove(&Window(), at + QPoint(30, 0));
-    EXPECT_EQ(ViewModel().Layout()->RailWidth(), 264) << "30 pixels of the window are 20 of the content";
-    QTest::mouseMove(&Window(), at + QPoint(480, 0));
+    EXPECT_NEAR(ViewModel().Layout()->RailWidth(), 200, 1e-6) << "30 pixels of the window are 20 of the content";
+    QTest::mouseMove(&Window(), at + QPoint(600, 0));
     EXPECT_EQ(ViewModel().Layout()->RailWidth(), 560);
-    QTest::mouseMove(&Window(), at + QPoint(420, 0));
-    EXPECT_EQ(ViewModel().Layout()->RailWidth(), 520) << "back from the limit at once";
-    QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, at + QPoint(420, 0));
+    QTest::mouseMove(&Window(), at + QPoint(540, 0));
+    EXPECT_NEAR(ViewModel().Layout()->RailWidth(), 520, 1e-6) << "back from the limit at once";
+    QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, at + QPoint(540, 0));
 
     Click(Item(QStringLiteral("FramesGrid"))); // the keys leave the folder box for the list
     Key(Qt::Key_BracketLeft);

@@ -69,16 +69,16 @@ TEST_P(WorkspaceFit, EveryPaneFitsAndTheContentAreaKeepsItsMinimum) {
 // 61 of the window are the views rail; the list pane and the inspector dock each come with a 6-wide splitter.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, WorkspaceFit,
-    ::testing::Values(FitCase{"FrameViewAt1280", 1280, "single", 244, 291, 292},
+    ::testing::Values(FitCase{"FrameViewAt1280", 1280, "single", 180, 407, 240},
                       FitCase{"FrameViewAt1600", 1600, "single", 244, 460, 292},
-                      FitCase{"FrameViewAt1100", 1100, "single", 180, 220, 247},
+                      FitCase{"FrameViewAt1100", 1100, "single", 180, 227, 240},
                       FitCase{"SheetAt1280", 1280, "grid", 244, 0, 292},
                       FitCase{"TableAt1280", 1280, "table", 244, 0, 292},
                       FitCase{"SummaryAt1280", 1280, "summary", 0, 0, 0}),
     [](const auto& info) { return info.param.Name; });
 
-// The window as it first opens (1,280 × 800): the list shows its Frame and Trail columns whole, and the folder box
-// leaves room for a folder's path between its icon and its buttons.
+// The window as it first opens (1,280 × 800): the list shows its Frame, Trail, FWHM and Stars columns whole, and
+// the folder box leaves room for a folder's path between its icon and its buttons.
 class DefaultWindow : public WindowFixture {};
 
 TEST_F(DefaultWindow, TheListShowsItsFirstColumnsAndTheFolderBoxAPath) {
@@ -87,13 +87,14 @@ TEST_F(DefaultWindow, TheListShowsItsFirstColumnsAndTheFolderBoxAPath) {
     ASSERT_EQ(Window().height(), 800);
     FrameTable* table = Controller().Table();
     const QQuickItem* list = Item(QStringLiteral("ListPane"));
-    ASSERT_TRUE(WaitFor([&] { return list->width() == 291; }, std::chrono::seconds(5))) << list->width();
+    ASSERT_TRUE(WaitFor([&] { return list->width() == PaneFit::ListFourColumns; }, std::chrono::seconds(5)))
+        << list->width();
     QStringList headers;
-    for (int column = 0; column < 2; ++column) {
+    for (int column = 0; column < 4; ++column) {
         headers << QString::fromUtf8(FrameTable::Columns(FrameTable::Kind::List)[column].Title);
     }
-    EXPECT_EQ(headers, (QStringList{"Frame", "Trail"}));
-    EXPECT_LE(table->WidthBefore(2, list->width()), list->width() - 1) << "the Trail column ends inside the list";
+    EXPECT_EQ(headers, (QStringList{"Frame", "Trail", "FWHM", "Stars"}));
+    EXPECT_LE(table->WidthBefore(4, list->width()), list->width() - 1) << "the Stars column ends inside the list";
     const QQuickItem* box = Item(QStringLiteral("FolderBox"));
     const double room = box->width() - QQmlProperty::read(box, "leftPadding").toDouble() -
                         QQmlProperty::read(box, "rightPadding").toDouble();
@@ -107,19 +108,37 @@ TEST_F(DefaultWindow, TheListShowsItsFirstColumnsAndTheFolderBoxAPath) {
     EXPECT_GE(room, 160) << "the folder box's text room beside " << widths.toStdString();
 }
 
-// A window too narrow for every pane at its narrowest: the content area takes what is left and nothing reaches
-// past the window's edge.
+// A window too narrow for every pane at its narrowest: the inspector's dock folds to its strip and the content
+// area keeps its minimum; opened there by its toggle, the dock shows anyway, the content area takes what is left and
+// nothing reaches past the window's edge; a wider window shows it as asked again.
 class WorkspaceAtMinimum : public WindowFixture {};
 
-TEST_F(WorkspaceAtMinimum, AtTheWindowsMinimumThePanesAreAtTheirNarrowestInsideTheWindow) {
+TEST_F(WorkspaceAtMinimum, AtTheWindowsMinimumTheDockFoldsAndOpensOnlyWhenAsked) {
     ScanFrames();
     Window().resize(900, 800);
-    ASSERT_TRUE(WaitFor([&] { return Window().width() == 900 && Item(QStringLiteral("ListPane"))->width() == 220; },
-                        std::chrono::seconds(5)));
-    EXPECT_EQ(Item(QStringLiteral("RailPane"))->width(), 180);
-    EXPECT_EQ(Item(QStringLiteral("InspectorDock"))->width(), 240);
+    const QQuickItem* strip = Item(QStringLiteral("InspectorStrip"));
     const QQuickItem* dock = Item(QStringLiteral("InspectorDock"));
+    ASSERT_TRUE(WaitFor([&] { return Window().width() == 900 && strip->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_TRUE(ViewModel().Inspector()->IsInspectorVisible()) << "the setting stays";
+    EXPECT_EQ(Item(QStringLiteral("RailPane"))->width(), 180);
+    EXPECT_EQ(Item(QStringLiteral("ListPane"))->width(), 243);
+    EXPECT_GE(Item(QStringLiteral("ContentCell"))->width(), PaneFit::ContentMinimum);
+    EXPECT_EQ(strip->mapToScene(QPointF(strip->width(), 0)).x(), 900);
+
+    Click(Item(QStringLiteral("InspectorUnfoldButton")));
+    ASSERT_TRUE(WaitFor([&] { return dock->isVisible() && Item(QStringLiteral("ListPane"))->width() == 220; },
+                        std::chrono::seconds(5)));
+    EXPECT_EQ(dock->width(), 240);
     EXPECT_EQ(dock->mapToScene(QPointF(dock->width(), 0)).x(), 900);
+
+    Window().resize(1280, 800);
+    ASSERT_TRUE(WaitFor([&] { return Item(QStringLiteral("ListPane"))->width() == PaneFit::ListFourColumns; },
+                        std::chrono::seconds(5)));
+    EXPECT_TRUE(dock->isVisible());
+    Window().resize(900, 800);
+    EXPECT_TRUE(WaitFor([&] { return strip->isVisible() && !dock->isVisible(); }, std::chrono::seconds(5)))
+        << "narrow again, it folds for the room again";
 }
 
 } // namespace

@@ -49,6 +49,38 @@ TEST_F(InspectorPanelTest, TheToggleFlipsAndStoresItsFold) {
     EXPECT_EQ(changed.count(), 2);
 }
 
+// A window too narrow for the dock folds it to its strip and keeps the setting; the toggle then opens it anyway,
+// the next toggle folds it, and a window with room again shows the dock the setting asks for.
+TEST_F(InspectorPanelTest, ADockWithoutRoomShowsFoldedUntilTheUserOpensItThere) {
+    InspectorPanel panel(m_saver, [] { return true; });
+    QSignalSpy changed(&panel, &InspectorPanel::InspectorChanged);
+    panel.SetDockHasRoom(false);
+    EXPECT_FALSE(panel.ShowInspectorDock());
+    EXPECT_TRUE(panel.ShowInspectorStrip());
+    EXPECT_TRUE(panel.IsInspectorVisible()) << "the setting stays";
+    EXPECT_EQ(changed.count(), 1);
+
+    EXPECT_TRUE(panel.ToggleInspectorCommand()->Run());
+    EXPECT_TRUE(panel.ShowInspectorDock()) << "opened where it has no room, it shows anyway";
+    EXPECT_FALSE(panel.ShowInspectorStrip());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(panel.ToggleInspectorCommand()->Run());
+    EXPECT_FALSE(panel.ShowInspectorDock());
+    EXPECT_FALSE(panel.IsInspectorVisible());
+    EXPECT_TRUE(panel.ToggleInspectorCommand()->Run());
+    EXPECT_TRUE(panel.ShowInspectorDock());
+
+    // Room comes and goes: the dock folds for the room again.
+    panel.SetDockHasRoom(true);
+    EXPECT_TRUE(panel.ShowInspectorDock());
+    panel.SetDockHasRoom(false);
+    EXPECT_FALSE(panel.ShowInspectorDock());
+    panel.SetDockHasRoom(true);
+    EXPECT_TRUE(panel.ShowInspectorDock());
+    m_services.RunPosted();
+    EXPECT_FALSE(AppSettings::Load().InspectorFolded);
+}
+
 TEST_F(InspectorPanelTest, AViewWithoutTheColumnHidesDockAndStripButKeepsTheFold) {
     bool room = true;
     InspectorPanel panel(m_saver, [&room] { return room; });

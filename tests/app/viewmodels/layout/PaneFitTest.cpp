@@ -37,8 +37,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PaneFitTest,
     ::testing::Values(
         FitCase{"a wide window shows every pane as asked", 1900, {244, 460, 292}, {244, 460, 292}},
-        FitCase{"at 1,280 the list alone gives way", FrameViewRoom, {244, 460, 292}, {244, 291, 292}},
-        FitCase{"a list already narrow leaves it to the rail", 1080, {244, 230, 292}, {188, 220, 292}},
+        FitCase{"a little short, the list gives way to its four columns, then the rail", 1300, {244, 460, 292},
+                {221, 407, 292}},
+        FitCase{"at 1,280 the list keeps four columns, the rail and inspector give way", FrameViewRoom,
+                {244, 460, 292}, {180, 407, 240}},
+        FitCase{"then the list goes under its four columns", 1100, {244, 460, 292}, {180, 300, 240}},
+        FitCase{"a list already under four columns leaves it to the rail, then the inspector", 1080,
+                {244, 230, 292}, {180, 230, 290}},
         FitCase{"then the inspector, down to 240", 1020, {244, 460, 292}, {180, 220, 240}},
         FitCase{"at the window's minimum the content area takes what is left", 827, {244, 460, 292},
                 {180, 220, 240}},
@@ -47,6 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"views without the list give the rail and inspector the room", 1213, {244, 0, 292}, {244, 0, 292}},
         FitCase{"a room not yet known takes every pane to its narrowest", Nan, {244, 460, 292}, {180, 220, 240}},
         FitCase{"widths not usable count as hidden", 1200, {-5, Nan, 292}, {0, 0, 292}}));
+
+TEST(PaneFitDockTest, TheDockFitsWhileThePanesAtTheirNarrowestLeaveTheContentItsMinimum) {
+    EXPECT_TRUE(PaneFit::DockFits(1020, 244, 460));
+    EXPECT_FALSE(PaneFit::DockFits(1019, 244, 460));
+    EXPECT_TRUE(PaneFit::DockFits(800, 0, 0)) << "the views without the list and the rail";
+    EXPECT_TRUE(PaneFit::DockFits(650, 30, 0)) << "a folded rail asks for its strip alone";
+    EXPECT_FALSE(PaneFit::DockFits(649, 30, 0));
+    EXPECT_TRUE(PaneFit::DockFits(Nan, 244, 460)) << "a room not yet known folds nothing";
+}
 
 TEST(PaneFitContentTest, TheContentAreaKeepsItsMinimumWhileThePanesCanGiveWay) {
     for (double room = 1020; room <= 1400; room += 7) {
