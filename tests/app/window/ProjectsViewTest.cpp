@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "pictures/FitsWriter.h"
@@ -67,8 +68,8 @@ protected:
         return shown;
     }
     MenuModel* RightClick(QQuickItem* item) const {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() - 4));
-        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier,
+                          halvorn::testing::ClickPoint(*item, QPointF(item->width() / 2, item->height() - 4)));
         if (!WaitFor([&] { return QQmlProperty::read(Item(QStringLiteral("MenuPopup")), "opened").toBool(); })) {
             return nullptr;
         }
