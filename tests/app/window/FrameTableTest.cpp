@@ -77,17 +77,6 @@ protected:
         return became;
     }
 
-    // The frame cell of a shown row.
-    QQuickItem* RowCell(int row) const {
-        for (QQuickItem* cell : Items(QStringLiteral("FramesGridRow"))) {
-            if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("row")).toInt() == row) {
-                return cell;
-            }
-        }
-        ADD_FAILURE() << "row " << row << " is not drawn";
-        return nullptr;
-    }
-
     void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                   Qt::MouseButton button = Qt::LeftButton) const {
         QQuickItem* cell = RowCell(row);

@@ -151,21 +151,6 @@ protected:
         }
         return shown;
     }
-    QQuickItem* MenuEntry(const QString& start, const QString& end) const {
-        QQuickItem* found = nullptr;
-        WaitFor([&] {
-            if (!Item(QStringLiteral("MenuPopup"))->property("opened").toBool()) {
-                return false;
-            }
-            for (QQuickItem* entry : Items(QStringLiteral("MenuEntry"))) {
-                if (entry->isVisible() && Text(entry).startsWith(start) && Text(entry).endsWith(end)) {
-                    found = entry;
-                }
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
     // Types into the box the pointer clicked, its text replaced.
     static void TypeInto(QQuickWindow& window, QQuickItem& box, const QString& text) {
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(box));
@@ -185,22 +170,10 @@ protected:
         })) << name;
         return found;
     }
-    // Whether the item's place in its window stays the same over a few polls (an unfolding card has ended).
-    bool StopsMoving(const QQuickItem& item) const {
-        QRectF last;
-        int still = 0;
-        return WaitFor([&] {
-            const QRectF now = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
-            still = now == last ? still + 1 : 0;
-            last = now;
-            QTest::qWait(20);
-            return still >= 5;
-        });
-    }
     void ClickInEditor(const char* name, std::optional<QPointF> local = std::nullopt) const {
         QQuickItem* item = InEditor(name);
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(StopsMoving(*item)) << name;
+        ASSERT_TRUE(halvorn::testing::StandsStill(*item)) << name;
         QTest::mouseClick(&EditorWindow(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item, local));
     }
     // Unfolds the card by its fold button unless the model has it open.
@@ -233,7 +206,7 @@ protected:
         if (name == nullptr) {
             return {};
         }
-        EXPECT_TRUE(StopsMoving(*name));
+        EXPECT_TRUE(halvorn::testing::StandsStill(*name));
         TypeInto(EditorWindow(), *name, typed);
         QTest::keyClick(&EditorWindow(), Qt::Key_Return);
         EXPECT_TRUE(WaitFor([&] { return !model.Busy() && model.Status().startsWith(QStringLiteral("Saved")); },
@@ -345,7 +318,7 @@ TEST_F(MouseRoadTest, FromTheM94NightToSavedPicturesAProjectAndARestartByThePoin
     QQuickItem* curves = InEditor("Curves");
     ASSERT_NE(curves, nullptr);
     ASSERT_TRUE(WaitFor([&] { return curves->height() > 100; }));
-    ASSERT_TRUE(StopsMoving(*curves));
+    ASSERT_TRUE(halvorn::testing::StandsStill(*curves));
     const QRectF plot = curves->property("plotRect").toRectF();
     looks = model->Looks();
     ClickInEditor("Curves", QPointF(plot.x() + plot.width() * 0.25, plot.y() + plot.height() * 0.3));

@@ -94,24 +94,6 @@ protected:
         ASSERT_NE(item, nullptr);
         QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
     }
-    // The open menu's shown entry whose text starts and ends so, once the menu's delegates are made.
-    QQuickItem* MenuEntry(const QString& start, const QString& end = {}) const {
-        QQuickItem* found = nullptr;
-        WaitFor([&] {
-            if (!Item(QStringLiteral("MenuPopup"))->property("opened").toBool()) {
-                return false;
-            }
-            for (QQuickItem* entry : Items(QStringLiteral("MenuEntry"))) {
-                const QString text = Text(entry);
-                if (entry->isVisible() && text.startsWith(start) && text.endsWith(end)) {
-                    found = entry;
-                }
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-
     // The drawn rail line of the scanned night's one session.
     QQuickItem* SessionLine() const {
         QQuickItem* line = nullptr;
@@ -126,17 +108,6 @@ protected:
         });
         return line;
     }
-    // The drawn frame cell of the list's row.
-    QQuickItem* RowCell(int row) const {
-        for (QQuickItem* cell : Items(QStringLiteral("FramesGridRow"))) {
-            if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("row")).toInt() == row) {
-                return cell;
-            }
-        }
-        ADD_FAILURE() << "row " << row << " is not drawn";
-        return nullptr;
-    }
-
     // Runs the open stack card to the end by its Stack button.
     void RunTheCard() const {
         StackPanel& stack = *ViewModel().Stack();
