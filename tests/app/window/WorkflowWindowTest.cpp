@@ -462,6 +462,7 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
             return std::all_of(std::begin(c.Shown), std::end(c.Shown),
                                [&](const char* name) { return Shown(Named(QString::fromLatin1(name))); });
         }));
+        (void)m_window->grabWindow(); // a drawn frame: the step's editor is laid out at its width
         for (const char* name : c.Shown) EXPECT_TRUE(Shown(Named(QString::fromLatin1(name)))) << name;
         for (const char* name : c.Hidden) EXPECT_FALSE(Shown(Named(QString::fromLatin1(name)))) << name;
         // The step's long rows keep to the panel, inside the window.
