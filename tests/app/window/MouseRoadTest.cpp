@@ -142,15 +142,6 @@ protected:
         startup.StarDbSources.BesideProgram = {halvorn::testing::Tycho2Database()};
         OpenWindow(std::move(startup), false);
     }
-    QList<QQuickItem*> Shown(const char* name) const {
-        QList<QQuickItem*> shown;
-        for (QQuickItem* item : Items(QString::fromLatin1(name))) {
-            if (item->isVisible()) {
-                shown << item;
-            }
-        }
-        return shown;
-    }
     // Types into the box the pointer clicked, its text replaced.
     static void TypeInto(QQuickWindow& window, QQuickItem& box, const QString& text) {
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(box));
@@ -280,9 +271,9 @@ TEST_F(MouseRoadTest, FromTheM94NightToSavedPicturesAProjectAndARestartByThePoin
     EXPECT_EQ(Text(entry), QStringLiteral("Stack the 29 good frames…"));
     Click(entry);
     StackPanel& stack = *ViewModel().Stack();
-    ASSERT_TRUE(WaitFor([&] { return stack.StackVisible() && !Shown("StackRunButton").isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return stack.StackVisible() && !ShownItems("StackRunButton").isEmpty(); }));
     ASSERT_EQ(stack.StackFrames().size(), 29U) << stack.StackSummary().toStdString();
-    Click(Shown("StackRunButton").front());
+    Click(ShownItems("StackRunButton").front());
     ASSERT_TRUE(WaitFor([&] { return stack.IsStacking() || stack.LastStack().has_value(); }));
     ASSERT_TRUE(WaitFor([&] { return !stack.IsStacking(); }, std::chrono::seconds(600)));
     ASSERT_TRUE(stack.LastStack().has_value()) << stack.StackProblem().toStdString();
@@ -400,8 +391,8 @@ TEST_F(MouseRoadTest, FromTheM94NightToSavedPicturesAProjectAndARestartByThePoin
 
     // The program again: the project from the start page's card, then a recent stack edited.
     Start();
-    ASSERT_TRUE(WaitFor([&] { return !Shown("StartProjectCard").isEmpty(); }));
-    Click(Shown("StartProjectCard").front());
+    ASSERT_TRUE(WaitFor([&] { return !ShownItems("StartProjectCard").isEmpty(); }));
+    Click(ShownItems("StartProjectCard").front());
     EditorViewModel* reopened = WaitForEditor();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->ProjectName(), QStringLiteral("M 94 road"));
@@ -411,8 +402,8 @@ TEST_F(MouseRoadTest, FromTheM94NightToSavedPicturesAProjectAndARestartByThePoin
     if (!QQmlProperty::read(Item(QStringLiteral("StartRecentStacksToggle")), "checked").toBool()) {
         Click(Item(QStringLiteral("StartRecentStacksToggle")));
     }
-    ASSERT_TRUE(WaitFor([&] { return !Shown("RecentStackThumbnail").isEmpty(); }));
-    Click(Shown("RecentStackCard").front());
+    ASSERT_TRUE(WaitFor([&] { return !ShownItems("RecentStackThumbnail").isEmpty(); }));
+    Click(ShownItems("RecentStackCard").front());
     ASSERT_TRUE(WaitFor([&] { return ViewModel().ShownStack()->StackShown(); }));
     edit = Item(QStringLiteral("EditButton"));
     ASSERT_TRUE(WaitFor([&] { return edit->isVisible() && edit->isEnabled(); }));

@@ -81,15 +81,6 @@ protected:
         ASSERT_EQ(ViewModel().Frames()->FrameCount(), NightExposures) << ViewModel().StatusBar()->Status().toStdString();
     }
 
-    QList<QQuickItem*> Shown(const char* name) const {
-        QList<QQuickItem*> shown;
-        for (QQuickItem* item : Items(QString::fromLatin1(name))) {
-            if (item->isVisible()) {
-                shown << item;
-            }
-        }
-        return shown;
-    }
     void RightClick(QQuickItem* item) const {
         ASSERT_NE(item, nullptr);
         QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
@@ -111,8 +102,8 @@ protected:
     // Runs the open stack card to the end by its Stack button.
     void RunTheCard() const {
         StackPanel& stack = *ViewModel().Stack();
-        ASSERT_TRUE(WaitFor([&] { return stack.StackVisible() && !Shown("StackRunButton").isEmpty(); }));
-        Click(Shown("StackRunButton").front());
+        ASSERT_TRUE(WaitFor([&] { return stack.StackVisible() && !ShownItems("StackRunButton").isEmpty(); }));
+        Click(ShownItems("StackRunButton").front());
         ASSERT_TRUE(WaitFor([&] { return stack.IsStacking() || stack.LastStack().has_value(); }));
         ASSERT_TRUE(WaitFor([&] { return !stack.IsStacking(); }, std::chrono::seconds(120)));
         ASSERT_TRUE(stack.LastStack().has_value()) << stack.StackProblem().toStdString();
@@ -309,10 +300,10 @@ TEST_P(StackRoundTrip, RunsToAStackFileShownMeasuredAndListed) {
     EXPECT_TRUE(section->isVisible());
     ASSERT_FALSE(section->childItems().isEmpty());
     EXPECT_EQ(Text(section->childItems().front()), badge) << "the badge says it";
-    ASSERT_TRUE(WaitFor([&] { return !Shown("StackStatRow").isEmpty() && Shown("StackStatsBusyText").isEmpty(); },
+    ASSERT_TRUE(WaitFor([&] { return !ShownItems("StackStatRow").isEmpty() && ShownItems("StackStatsBusyText").isEmpty(); },
                         std::chrono::seconds(60)));
     QStringList rows;
-    for (const QQuickItem* row : Shown("StackStatRow")) {
+    for (const QQuickItem* row : ShownItems("StackStatRow")) {
         rows << Text(row);
     }
     const auto value = [&](const QString& name) {
@@ -344,7 +335,7 @@ TEST_P(StackRoundTrip, RunsToAStackFileShownMeasuredAndListed) {
     ASSERT_TRUE(ViewModel().Rail()->RailShowsStacks());
     QQuickItem* line = nullptr;
     ASSERT_TRUE(WaitFor([&] {
-        for (QQuickItem* item : Shown("RailStackItem")) {
+        for (QQuickItem* item : ShownItems("RailStackItem")) {
             if (item->property("modelData").toMap().value(QStringLiteral("Key")).toString().toStdString() == made.Key) {
                 line = item;
             }
@@ -404,8 +395,8 @@ TEST_F(RoundTripTest, AProjectSavedFromTheEditorOpensAgainFromTheProjectsViewAnd
 
     // The Projects view lists it; a click on its picture opens it in the editor.
     Click(Item(QStringLiteral("ViewProjectsToggle")));
-    ASSERT_TRUE(WaitFor([&] { return Shown("LibraryProjectCard").size() == 1; }));
-    QQuickItem* card = Shown("LibraryProjectCard").front();
+    ASSERT_TRUE(WaitFor([&] { return ShownItems("LibraryProjectCard").size() == 1; }));
+    QQuickItem* card = ShownItems("LibraryProjectCard").front();
     EXPECT_EQ(Text(card), QStringLiteral("Round trip"));
     Click(FindIn(card, QStringLiteral("LibraryProjectPicture")));
     EditorViewModel* fromView = OpenedEditor();
@@ -416,8 +407,8 @@ TEST_F(RoundTripTest, AProjectSavedFromTheEditorOpensAgainFromTheProjectsViewAnd
 
     // After a restart, the start page's card opens it too.
     Reopen();
-    ASSERT_TRUE(WaitFor([&] { return !Shown("StartProjectCard").isEmpty(); }));
-    QQuickItem* startCard = Shown("StartProjectCard").front();
+    ASSERT_TRUE(WaitFor([&] { return !ShownItems("StartProjectCard").isEmpty(); }));
+    QQuickItem* startCard = ShownItems("StartProjectCard").front();
     EXPECT_EQ(Text(startCard), QStringLiteral("Round trip"));
     Click(startCard);
     EditorViewModel* fromStart = OpenedEditor();

@@ -153,6 +153,16 @@ QList<QQuickItem*> WindowFixture::Items(const QString& name) const {
     return found;
 }
 
+QList<QQuickItem*> WindowFixture::ShownItems(const char* name) const {
+    QList<QQuickItem*> shown;
+    for (QQuickItem* item : Items(QString::fromLatin1(name))) {
+        if (item->isVisible()) {
+            shown << item;
+        }
+    }
+    return shown;
+}
+
 QQuickItem* WindowFixture::FindIn(QQuickItem* root, const QString& name) {
     QList<QQuickItem*> found;
     Collect(root, name, found);

@@ -63,6 +63,8 @@ protected:
 
     // Every item with this object name, popups included, in the order of the item tree.
     QList<QQuickItem*> Items(const QString& name) const;
+    // The shown items with this name, in the order of the item tree.
+    QList<QQuickItem*> ShownItems(const char* name) const;
     // The one item with this name (a failed assertion when there is none).
     QQuickItem* Item(const QString& name) const;
     // The first item with this name at or below the root (another window's content), or nullptr.
