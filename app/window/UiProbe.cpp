@@ -361,6 +361,13 @@ void UiProbe::RequestEditors(const std::string& asked) {
     std::istringstream lines(asked);
     std::string line;
     while (std::getline(lines, line)) {
+        if (line == "close-editor") {
+            // As the editor's own close button asks it: an editor with unsaved work asks first.
+            if (QQuickWindow* editor = m_editor != nullptr ? m_editor->Window() : nullptr) {
+                editor->close();
+            }
+            continue;
+        }
         if (!line.starts_with("edit\t")) {
             continue;
         }

@@ -67,7 +67,8 @@ public:
 
 private:
     void Poll();
-    // "edit<TAB>PICTURE[<TAB>STARS]" lines ask the main window for the editor on those files, as scripts do.
+    // "edit<TAB>PICTURE[<TAB>STARS]" lines ask the main window for the editor on those files, as scripts do; a
+    // "close-editor" line closes the editor window as its close button does.
     void RequestEditors(const std::string& asked);
     void OnFrame();
     void OnTick();

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "services/NightVision.h"
@@ -93,13 +94,13 @@ public:
     // A point inside the card, near its top left corner, where nothing of its content takes presses.
     QPointF InsideCard(const QString& name) const {
         QQuickItem* card = Item(name);
-        return card->mapToScene(QPointF(4, 4));
+        return halvorn::testing::ClickPoint(*card, QPointF(4, 4));
     }
 
     // A point of the dimmed area beside the card (left of it, half way down).
     QPointF BesideCard(const QString& name) const {
         QQuickItem* card = Item(name);
-        const QPointF left = card->mapToScene(QPointF(0, card->height() / 2));
+        const QPointF left = halvorn::testing::ClickPoint(*card, QPointF(0, card->height() / 2));
         return QPointF(left.x() / 2, left.y());
     }
 
@@ -229,7 +230,7 @@ TEST_F(cards, TheStatusBarTakesPressesOverTheWorkingCardsOnly) {
         open(*this);
         ASSERT_TRUE(Seen(face));
         QQuickItem* status = Item("StatusText");
-        const QPointF point = status->mapToScene(QPointF(status->width() / 2, status->height() / 2));
+        const QPointF point = halvorn::testing::ClickPoint(*status);
         QQuickItem* backdrop = Item(face)->parentItem();
         EXPECT_EQ(!Within(PressTaker(point), backdrop), reached);
         Key(Qt::Key_Escape);
@@ -278,7 +279,7 @@ TEST_F(cards, EscapeClosesTheTopCardFirst) {
 TEST_F(cards, EscapeCancelsTheMoveCardWhileATooltipShows) {
     QQuickItem* button = Item(QStringLiteral("MetricsToggle"));
     ASSERT_NE(button, nullptr);
-    QTest::mouseMove(&Window(), button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QTest::mouseMove(&Window(), halvorn::testing::ClickPoint(*button));
     const auto tooltipShown = [this] {
         for (const QQuickItem* layer : Window().contentItem()->childItems()) {
             for (const QQuickItem* popup : layer->inherits("QQuickOverlay") ? layer->childItems() : QList<QQuickItem*>()) {
@@ -386,7 +387,7 @@ TEST_F(cards, TheScreeningCardsSlidersResetAndTheLastProblemStaysTicked) {
         Screening().setProperty(member, moved);
         QQuickItem* slider = Item(QString(member) + "Slider");
         EXPECT_EQ(slider->activeFocusOnTab(), false);
-        const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+        const QPoint centre = halvorn::testing::ClickPoint(*slider);
         QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier, centre);
         EXPECT_NEAR(Screening().property(member).toDouble(), reset, 1e-9);
         EXPECT_FALSE(slider->hasActiveFocus());
@@ -542,7 +543,7 @@ TEST_F(cards, TipsGiveWayToTheirMenusAndHintsShowWhole) {
     for (const auto& [control, button] : openers) {
         SCOPED_TRACE(control);
         QQuickItem* item = Item(control);
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        const QPoint centre = halvorn::testing::ClickPoint(*item);
         QTest::mouseMove(&Window(), centre);
         QTest::mouseClick(&Window(), button, Qt::NoModifier, centre);
         QCoreApplication::processEvents();

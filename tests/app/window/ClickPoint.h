@@ -3,7 +3,10 @@
 #include <QPoint>
 #include <QPointF>
 #include <QQuickItem>
+#include <QRectF>
+#include <QTest>
 
+#include <chrono>
 #include <optional>
 
 namespace halvorn::testing {
@@ -17,6 +20,22 @@ inline QPoint ClickPoint(QQuickItem& item, std::optional<QPointF> local = std::n
         placed->ensurePolished();
     }
     return item.mapToScene(local.value_or(QPointF(item.width() / 2, item.height() / 2))).toPoint();
+}
+
+// Whether the item's place in its window stays the same over five polls 20 ms apart (an unfolding card or a
+// scrolling column has ended) within the limit.
+inline bool StandsStill(const QQuickItem& item, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    QRectF last;
+    int still = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QRectF now = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+            still = now == last ? still + 1 : 0;
+            last = now;
+            QTest::qWait(20);
+            return still >= 5;
+        },
+        static_cast<int>(limit.count()));
 }
 
 } // namespace halvorn::testing

@@ -65,20 +65,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QQuickItem* RowCell(int row) const {
-        for (QQuickItem* cell : Items(QStringLiteral("FramesGridRow"))) {
-            if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("row")).toInt() == row) {
-                return cell;
-            }
-        }
-        ADD_FAILURE() << "row " << row << " is not drawn";
-        return nullptr;
-    }
     void ClickRow(int row, Qt::MouseButton button = Qt::LeftButton) const {
         QQuickItem* cell = RowCell(row);
         ASSERT_NE(cell, nullptr);
-        QTest::mouseClick(&Window(), button, Qt::NoModifier,
-                          cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
+        QTest::mouseClick(&Window(), button, Qt::NoModifier, halvorn::testing::ClickPoint(*cell));
     }
     bool MenuOpen() const {
         const QQuickItem* menu = Item(QStringLiteral("MenuPopup"));

@@ -1,8 +1,10 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "pictures/FitsWriter.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
+#include "support/UserFolders.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/FrameRow.h"
@@ -173,6 +175,47 @@ TEST_F(EditorOpeningTest, TheProbesEditLineOpensTheEditorOnAFile) {
         [&] { return ViewModel().StatusBar()->Status().startsWith(QStringLiteral("Could not open the editor: ")); }));
     EXPECT_TRUE(ViewModel().StatusBar()->IsError());
     EXPECT_EQ(Editor().Window(), nullptr);
+}
+
+// The probe's "close-editor" line closes the editor as its close button does: an editor without changes closes, one
+// with unsaved work asks first and stays until answered; the main window stays open either way.
+TEST_F(EditorOpeningTest, TheProbesCloseLineClosesTheEditorAsItsCloseButtonDoes) {
+    const halvorn::testing::ScopedVariable home("HOME", m_folders.Root().string());
+    const halvorn::testing::TempDir folder;
+    UiProbe probe(folder / "probe.json", ViewModel());
+    probe.WatchEditor(Editor());
+    const auto ask = [&](const char* line) { std::ofstream(folder / "probe.json.request") << line << "\n"; };
+    ask("close-editor");
+    ASSERT_TRUE(WaitFor([&] { return !std::filesystem::exists(folder / "probe.json.request"); }))
+        << "without an editor the line does nothing";
+    EXPECT_TRUE(Window().isVisible());
+
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    ask("close-editor");
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+    EXPECT_TRUE(Window().isVisible());
+
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    Editor().Controller()->Model()->Record(QStringLiteral("Tool 1"), std::nullopt);
+    ask("close-editor");
+    QQuickWindow* question = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == QLatin1String("SaveProjectDialog") && window->isVisible()) {
+                question = qobject_cast<QQuickWindow*>(window);
+            }
+        }
+        return question != nullptr;
+    })) << "unsaved work is asked about";
+    EXPECT_TRUE(EditorShown());
+    QQuickItem* discard = FindIn(question->contentItem(), QStringLiteral("SaveProjectDiscardButton"));
+    ASSERT_NE(discard, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return discard->isVisible(); }));
+    QTest::mouseClick(question, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*discard));
+    EXPECT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+    EXPECT_TRUE(Window().isVisible());
 }
 
 class EditorHandOffTest : public EditorOpeningTest {

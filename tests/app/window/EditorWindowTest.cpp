@@ -179,17 +179,7 @@ protected:
         return nullptr;
     }
     // Whether the item's place in the window stays the same over a few frames (an unfolding card has ended).
-    bool StopsMoving(const QQuickItem& item) const {
-        QRectF last;
-        int still = 0;
-        return WaitFor([&] {
-            const QRectF now = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
-            still = now == last ? still + 1 : 0;
-            last = now;
-            QTest::qWait(20);
-            return still >= 5;
-        });
-    }
+    bool StopsMoving(const QQuickItem& item) const { return halvorn::testing::StandsStill(item); }
     // Replaces a text box's text by typing, as the user does.
     void TypeInto(QQuickItem& box, const QString& text) const {
         box.forceActiveFocus();

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "viewmodels/FrameRow.h"
@@ -43,8 +44,7 @@ protected:
     }
 
     QPoint CentreOf(const char* name) const {
-        const QQuickItem* item = Item(QString::fromLatin1(name));
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        return halvorn::testing::ClickPoint(*Item(QString::fromLatin1(name)));
     }
 
     QString Attached(const char* item, const char* property) const {

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "support/SmallLight.h"
@@ -103,8 +104,7 @@ public:
         for (QQuickItem* candidate : Items(QStringLiteral("FramesGridRow"))) {
             cell = candidate->isVisible() ? candidate : cell;
         }
-        const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
-        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, halvorn::testing::ClickPoint(*cell));
         Grab();
         ViewModel().Scan()->ClearScanCommand()->Run();
         Grab();
@@ -164,9 +164,7 @@ void PrintTo(const KeysTarget& target, std::ostream* out) {
 
 class ClickTakesKeysTest : public FrameListTest, public ::testing::WithParamInterface<KeysTarget> {
 public:
-    static QPointF Centre(const QQuickItem* item) {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    }
+    static QPointF Centre(QQuickItem* item) { return halvorn::testing::ClickPoint(*item); }
     static QPointF FirstRow(const ClickTakesKeysTest& test) {
         for (QQuickItem* cell : test.Items(QStringLiteral("FramesGridRow"))) {
             if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() ==
@@ -181,7 +179,7 @@ public:
         const QQuickItem* grid = test.Grid();
         const double rowsHeight = QQmlProperty::read(grid, QStringLiteral("contentHeight")).toDouble();
         EXPECT_LT(rowsHeight + 20, grid->height()) << "room below the rows";
-        return grid->mapToScene(QPointF(grid->width() / 2, grid->height() - 10));
+        return halvorn::testing::ClickPoint(*test.Grid(), QPointF(grid->width() / 2, grid->height() - 10));
     }
     static QPointF Viewer(const ClickTakesKeysTest& test) { return Centre(test.Item(QStringLiteral("HeroViewport"))); }
 };
@@ -211,7 +209,7 @@ TEST_P(ClickTakesKeysTest, SoTheCullingKeysActOnTheFramesAndTheFolderBoxKeepsIts
     // Clicked in its text, the folder box takes the keys back (its middle may be one of its buttons when the top
     // bar is narrow).
     QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier,
-                      box->mapToScene(QPointF(box->property("leftPadding").toDouble() + 4, box->height() / 2)).toPoint());
+                      halvorn::testing::ClickPoint(*box, QPointF(box->property("leftPadding").toDouble() + 4, box->height() / 2)));
     EXPECT_TRUE(box->hasActiveFocus());
     QTest::keyClick(&Window(), Qt::Key_D);
     EXPECT_EQ(QQmlProperty::read(box, QStringLiteral("text")).toString().size(), folder.size() + 1);

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "support/GeneratedNight.h"
@@ -76,23 +77,11 @@ protected:
         return became;
     }
 
-    // The frame cell of a shown row.
-    QQuickItem* RowCell(int row) const {
-        for (QQuickItem* cell : Items(QStringLiteral("FramesGridRow"))) {
-            if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("row")).toInt() == row) {
-                return cell;
-            }
-        }
-        ADD_FAILURE() << "row " << row << " is not drawn";
-        return nullptr;
-    }
-
     void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                   Qt::MouseButton button = Qt::LeftButton) const {
         QQuickItem* cell = RowCell(row);
         ASSERT_NE(cell, nullptr);
-        const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
-        QTest::mouseClick(&Window(), button, modifiers, centre.toPoint());
+        QTest::mouseClick(&Window(), button, modifiers, halvorn::testing::ClickPoint(*cell));
     }
 
     // Whether the frame menu is open.
@@ -218,7 +207,7 @@ TEST_F(FrameTableTest, TheFrameMenuOpensTheStackCardAndEscClosesOrCancels) {
     EXPECT_TRUE(QQmlProperty::read(heading, "ToolTip.text", qmlContext(heading))
                     .toString()
                     .startsWith("Automatic is the master recommended for the lights"));
-    QTest::mouseMove(&Window(), heading->mapToScene({heading->width() / 2, heading->height() / 2}).toPoint());
+    QTest::mouseMove(&Window(), halvorn::testing::ClickPoint(*heading));
     EXPECT_TRUE(WaitFor([&] { return QQmlProperty::read(heading, "ToolTip.visible", qmlContext(heading)).toBool(); }))
         << "the whole heading explains Automatic";
     for (const char* name : {"StackDarkBox", "StackFlatBox", "StackDarkFlatBox", "StackBiasBox"}) {
@@ -436,7 +425,7 @@ TEST_F(FrameTableTest, AHeadersDragHandleResizesItsColumnDownToItsMinimum) {
     ASSERT_NE(fwhm, nullptr);
     EXPECT_EQ(fwhm->width(), 88.0);
     const auto drag = [this, fwhm](int by) {
-        const QPoint edge = fwhm->mapToScene(QPointF(fwhm->width() - 3, fwhm->height() / 2)).toPoint();
+        const QPoint edge = halvorn::testing::ClickPoint(*fwhm, QPointF(fwhm->width() - 3, fwhm->height() / 2));
         QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, edge);
         QTest::mouseMove(&Window(), edge + QPoint(by, 0));
         QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, edge + QPoint(by, 0));
@@ -543,8 +532,7 @@ TEST_F(FrameTableTest, PickedFilesBecomeTheSelectionAndADoubleClickShowsTheFrame
         }
         return cell != nullptr;
     }));
-    QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier,
-                       cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
+    QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*cell));
     EXPECT_TRUE(ViewModel().Frames()->IsSingleView());
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), wanted);
 }
@@ -553,8 +541,9 @@ TEST_F(FrameTableTest, TheListSplitterFollowsThePointerWithinItsLimitsUntilRelea
     QQuickItem* splitter = Item(QStringLiteral("ListSplitter"));
     ASSERT_NE(splitter, nullptr);
     EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 460.0);
-    const int y = static_cast<int>(splitter->mapToScene(QPointF(0, splitter->height() / 2)).y());
-    const int x = static_cast<int>(splitter->mapToScene(QPointF(3, 0)).x());
+    const QPoint grip = halvorn::testing::ClickPoint(*splitter, QPointF(3, splitter->height() / 2));
+    const int y = grip.y();
+    const int x = grip.x();
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     QTest::mouseMove(&Window(), QPoint(x + 40, y));
     EXPECT_EQ(ViewModel().Frames()->ListPaneWidth(), 500.0);

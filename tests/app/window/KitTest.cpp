@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "services/NightVision.h"
 #include "viewmodels/IDefaultValues.h"
 #include "window/Motion.h"
@@ -142,7 +143,7 @@ TEST(SliderReset, ADoubleClickPutsTheSliderAndItsPropertyBackOnlyWithADefault) {
     auto* reset = qobject_cast<SliderReset*>(qmlAttachedPropertiesObject<SliderReset>(slider));
     ASSERT_NE(reset, nullptr);
     reset->SetValues(&values);
-    const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+    const QPoint centre = halvorn::testing::ClickPoint(*slider);
 
     QTest::mouseDClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, centre);
     QCoreApplication::processEvents();
@@ -317,7 +318,7 @@ TEST(Kit, ACheckBoxShowsHoverCheckAndDisabledInItsBoxAndStartsItsTextWhereAHintL
     EXPECT_EQ(indicator->size(), QSizeF(18, 18));
     EXPECT_EQ(indicator->property("radius").toDouble(), 4);
     EXPECT_EQ(label->x() + label->property("leftPadding").toDouble(), 28);
-    const QPoint over = box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint();
+    const QPoint over = halvorn::testing::ClickPoint(*box);
 
     struct Case {
         const char* Name;
@@ -425,7 +426,7 @@ TEST(Kit, ARailButtonStacksA20PixelIconOverItsCentredCaption) {
             return std::pair(icon->property("colour").value<QColor>(), caption->property("color").value<QColor>());
         };
         EXPECT_EQ(colours(), std::pair(QColor(0x8B, 0x94, 0x9E), QColor(0x8B, 0x94, 0x9E))) << name;
-        QTest::mouseMove(&scene.Window(), button->mapToScene(QPointF(30, 20)).toPoint());
+        QTest::mouseMove(&scene.Window(), halvorn::testing::ClickPoint(*button, QPointF(30, 20)));
         EXPECT_EQ(colours(), std::pair(QColor(0xE6, 0xED, 0xF3), QColor(0xE6, 0xED, 0xF3)))
             << name << ": the icon and caption take the button's hover colour";
     }
@@ -514,7 +515,7 @@ TEST(Kit, AnExpanderShowsAndHidesItsContentOnAClickOnItsHeading) {
     ASSERT_NE(inside, nullptr);
     EXPECT_FALSE(inside->isVisible());
     EXPECT_EQ(expander->height(), heading->height());
-    const QPoint onHeading = heading->mapToScene(QPointF(20, heading->height() / 2)).toPoint();
+    const QPoint onHeading = halvorn::testing::ClickPoint(*heading, QPointF(20, heading->height() / 2));
 
     QTest::mouseClick(&scene.Window(), Qt::LeftButton, Qt::NoModifier, onHeading);
     EXPECT_TRUE(expander->property("expanded").toBool());

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "stores/MosaicRecipes.h"
@@ -55,8 +56,7 @@ TEST_F(mosaics, ACardStitchesAgainItsMenuOffersThreeRowsAndAnOpenStitcherRefuses
     EXPECT_EQ(Item(QStringLiteral("MosaicCardBadge"))->property("text").toString(), QStringLiteral("2 panels missing"));
 
     // A right click opens the card's menu in the one pop-up.
-    const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
-    QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, halvorn::testing::ClickPoint(*card));
     ASSERT_TRUE(WaitFor([&] { return QQmlProperty::read(Item(QStringLiteral("MenuPopup")), "opened").toBool(); }));
     auto* menu = qobject_cast<MenuModel*>(QQmlProperty::read(Item(QStringLiteral("MenuPopup")), "menu").value<QObject*>());
     ASSERT_NE(menu, nullptr);

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "support/SmallLight.h"
@@ -54,8 +55,7 @@ protected:
         if (line == nullptr) {
             return {};
         }
-        const QPointF centre = line->mapToScene(QPointF(line->width() / 2, line->height() / 2));
-        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, halvorn::testing::ClickPoint(*line));
         EXPECT_TRUE(WaitFor([&] { return Item(QStringLiteral("MenuPopup"))->property("opened").toBool(); }));
         return Items(QStringLiteral("MenuEntry"));
     }
@@ -113,8 +113,7 @@ TEST_F(PlanWindowTest, RailMenuOpensAPlanWindowPerRequestAndEscOrCloseShutsIt) {
     QTest::keyClick(second, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return Plans().Windows().size() == 1; }));
     QQuickItem* close = FindIn(window->contentItem(), QStringLiteral("PlanCloseButton"));
-    const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*close));
     EXPECT_TRUE(WaitFor([&] { return Plans().Windows().empty(); }));
 }
 

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "pictures/FitsWriter.h"
@@ -57,18 +58,9 @@ protected:
         const QList<QQuickItem*> found = Items(QString::fromLatin1(name));
         return std::any_of(found.begin(), found.end(), [](const QQuickItem* item) { return item->isVisible(); });
     }
-    QList<QQuickItem*> ShownItems(const char* name) const {
-        QList<QQuickItem*> shown;
-        for (QQuickItem* item : Items(QString::fromLatin1(name))) {
-            if (item->isVisible()) {
-                shown.push_back(item);
-            }
-        }
-        return shown;
-    }
     MenuModel* RightClick(QQuickItem* item) const {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() - 4));
-        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier,
+                          halvorn::testing::ClickPoint(*item, QPointF(item->width() / 2, item->height() - 4)));
         if (!WaitFor([&] { return QQmlProperty::read(Item(QStringLiteral("MenuPopup")), "opened").toBool(); })) {
             return nullptr;
         }

@@ -184,8 +184,7 @@ TEST_F(RailWorkflowsTest, PickedLinesOfTwoTargetsOfferTheirWorkflowsAsOne) {
     ASSERT_NE(m31, nullptr);
     ASSERT_NE(ngc, nullptr);
     Click(m31);
-    const QPointF centre = ngc->mapToScene(QPointF(ngc->width() / 2, ngc->height() / 2));
-    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::ControlModifier, centre.toPoint());
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::ControlModifier, halvorn::testing::ClickPoint(*ngc));
     ASSERT_EQ(Controller().RailSelection().size(), 2U);
 
     const MenuModel* picked = Controller().RequestRailMenu(ngc->property("node").value<QObject*>());

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "measure/FrameResult.h"
 #include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
@@ -95,8 +96,7 @@ protected:
         return found;
     }
     void Click(QQuickItem* item) const {
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, halvorn::testing::ClickPoint(*item));
     }
     QString TextOf(const QString& name) const {
         const QList<QQuickItem*> items = Items(name);
@@ -260,11 +260,11 @@ TEST_F(ReportViewTest, ClickingABarOnTheRibbonChoosesItsFrame) {
     // stand in two lanes: the last frame's bar is the second half of its two minutes.
     const double width = ribbon->width();
     const double last = (40.0 + 3 + 1.5) / (40 + 3 + 2 + 40) * width;
-    QTest::qWait(50); // one paint, whose bars the ribbon hit-tests
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, ribbon->mapToScene(QPointF(last, 150)).toPoint());
+    (void)m_window->grabWindow(); // a drawn frame: the ribbon hit-tests the bars it painted
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, halvorn::testing::ClickPoint(*ribbon, QPointF(last, 150)));
     EXPECT_EQ(m_panel.ReportFrameIndex(), 3);
     EXPECT_EQ(ribbon->property("selectedFrame").toInt(), 3);
-    QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, ribbon->mapToScene(QPointF(last, 150)).toPoint());
+    QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, halvorn::testing::ClickPoint(*ribbon, QPointF(last, 150)));
     EXPECT_EQ(m_opened, std::vector<FrameRow*>{m_rows[3]});
 }
 

@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 #include "SmallStoredStack.h"
 
@@ -102,7 +103,7 @@ TEST_F(SkyOverlayWindowTest, AnnotateDrawsTheSkyOfASolvedFrameAndTheMenuChoosesI
     ViewModel().Sky()->SetSkyDensity(0.3);
     ASSERT_TRUE(WaitFor([density] { return std::abs(density->property("value").toDouble() - 0.3) < 1e-9; }));
     QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier,
-                       density->mapToScene({density->width() * 0.2, density->height() / 2}).toPoint());
+                       halvorn::testing::ClickPoint(*density, QPointF(density->width() * 0.2, density->height() / 2)));
     EXPECT_TRUE(WaitFor([this] { return ViewModel().Sky()->SkyDensity() == 1.0; }));
     Click(objects);
     EXPECT_FALSE(ViewModel().Sky()->SkyObjects());

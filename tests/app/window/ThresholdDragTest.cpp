@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include <QQmlComponent>
@@ -11,8 +12,8 @@ namespace {
 
 using ThresholdDragTest = WindowFixture;
 
-QPoint Centre(const QQuickItem& item) {
-    return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
+QPoint Centre(QQuickItem& item) {
+    return halvorn::testing::ClickPoint(item);
 }
 
 // A threshold slider's drag grades the frames once, when the button comes up anywhere in the window; a press

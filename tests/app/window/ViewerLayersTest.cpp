@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "window/PictureItem.h"
@@ -14,8 +15,8 @@ double Number(const QQuickItem* item, const char* name) {
     return QQmlProperty::read(item, QString::fromLatin1(name)).toDouble();
 }
 
-void DoubleClick(QQuickWindow& window, const QQuickItem& item, QPointF at) {
-    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, item.mapToScene(at).toPoint());
+void DoubleClick(QQuickWindow& window, QQuickItem& item, QPointF at) {
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(item, at));
 }
 
 TEST_F(ViewerLayersTest, TheLayersFollowTheViewAndADoubleClickFitsUnlessOnABoxOverThePicture) {
@@ -40,7 +41,7 @@ TEST_F(ViewerLayersTest, TheLayersFollowTheViewAndADoubleClickFitsUnlessOnABoxOv
 
     DoubleClick(Window(), *label, QPointF(label->width() / 2, label->height() / 2));
     EXPECT_NE(label->property("text").toString(), QStringLiteral("Fit")) << "a double click on the zoom box";
-    const QQuickItem* viewport = Item(QStringLiteral("HeroViewport"));
+    QQuickItem* viewport = Item(QStringLiteral("HeroViewport"));
     DoubleClick(Window(), *viewport, QPointF(viewport->width() / 2, viewport->height() / 2));
     EXPECT_EQ(label->property("text").toString(), QStringLiteral("Fit"));
     EXPECT_DOUBLE_EQ(Number(Item(QStringLiteral("SkyLayer")), "zoom"), picture->scale());

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlProperty>
 #include <QTest>
 
 #include <fstream>
@@ -152,6 +153,16 @@ QList<QQuickItem*> WindowFixture::Items(const QString& name) const {
     return found;
 }
 
+QList<QQuickItem*> WindowFixture::ShownItems(const char* name) const {
+    QList<QQuickItem*> shown;
+    for (QQuickItem* item : Items(QString::fromLatin1(name))) {
+        if (item->isVisible()) {
+            shown << item;
+        }
+    }
+    return shown;
+}
+
 QQuickItem* WindowFixture::FindIn(QQuickItem* root, const QString& name) {
     QList<QQuickItem*> found;
     Collect(root, name, found);
@@ -167,6 +178,33 @@ QQuickItem* WindowFixture::Item(const QString& name) const {
 void WindowFixture::Click(QQuickItem* item) const {
     ASSERT_NE(item, nullptr);
     QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
+}
+
+QQuickItem* WindowFixture::RowCell(int row) const {
+    for (QQuickItem* cell : Items(QStringLiteral("FramesGridRow"))) {
+        if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("row")).toInt() == row) {
+            return cell;
+        }
+    }
+    ADD_FAILURE() << "row " << row << " is not drawn";
+    return nullptr;
+}
+
+QQuickItem* WindowFixture::MenuEntry(const QString& start, const QString& end) const {
+    QQuickItem* found = nullptr;
+    WaitFor([&] {
+        if (!Item(QStringLiteral("MenuPopup"))->property("opened").toBool()) {
+            return false;
+        }
+        for (QQuickItem* entry : Items(QStringLiteral("MenuEntry"))) {
+            const QString text = entry->property("text").toString();
+            if (entry->isVisible() && text.startsWith(start) && text.endsWith(end)) {
+                found = entry;
+            }
+        }
+        return found != nullptr;
+    });
+    return found;
 }
 
 void WindowFixture::Key(int key, Qt::KeyboardModifiers modifiers) const {

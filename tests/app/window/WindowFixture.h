@@ -63,11 +63,18 @@ protected:
 
     // Every item with this object name, popups included, in the order of the item tree.
     QList<QQuickItem*> Items(const QString& name) const;
+    // The shown items with this name, in the order of the item tree.
+    QList<QQuickItem*> ShownItems(const char* name) const;
     // The one item with this name (a failed assertion when there is none).
     QQuickItem* Item(const QString& name) const;
     // The first item with this name at or below the root (another window's content), or nullptr.
     static QQuickItem* FindIn(QQuickItem* root, const QString& name);
     void Click(QQuickItem* item) const;
+    // The drawn frame cell of the list's row (a failed assertion when it is not drawn).
+    QQuickItem* RowCell(int row) const;
+    // The open menu's shown entry whose text starts and ends so, once the menu's delegates are made; nullptr when
+    // none comes.
+    QQuickItem* MenuEntry(const QString& start, const QString& end = {}) const;
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     // Types into the folder box and presses Enter there.
     void ScanByEnter(const QString& folder) const;

@@ -76,9 +76,9 @@ protected:
     void Press(QQuickItem* item) const {
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        const QPoint centre = halvorn::testing::ClickPoint(*item);
+        QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
     }
     static QString TextOf(const QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
     // The program's opener of the workflow window, open over a workflow whose result is a flat sky.
@@ -157,8 +157,7 @@ TEST_F(WorkflowWindowTest, RunAllRunsToTheEndAndTheCardsFollow) {
     Press(Named(QStringLiteral("RunAllButton")));
     ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
     EXPECT_EQ(TextOf(Named(QStringLiteral("RunStatusText"))), QStringLiteral("Done. Open the result in the editor."));
-    QTest::qWait(10);
-    EXPECT_TRUE(Shown(Named(QStringLiteral("NodeThumb")))) << "the chosen step's result shows";
+    EXPECT_TRUE(WaitFor([this] { return Shown(Named(QStringLiteral("NodeThumb"))); })) << "the chosen step's result shows";
     EXPECT_TRUE(Named(QStringLiteral("WorkflowCardThumb"))->property("hasImage").toBool());
     const QList<QQuickItem*> states = AllNamed(QStringLiteral("WorkflowCardState"));
     ASSERT_EQ(states.size(), 3);
@@ -245,9 +244,9 @@ TEST_F(WorkflowWindowTest, OpenInTheEditorRunsTheWorkflowAndOpensOneEditorThatCl
     ASSERT_TRUE(WaitFor([&] { return !model->Busy(); }));
     ASSERT_TRUE(button->isEnabled()) << "only the result itself is left to run";
 
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    const QPoint centre = halvorn::testing::ClickPoint(*button);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre);
     ASSERT_TRUE(WaitFor([&] { return opener.Editor().Window() != nullptr && !model->OpeningEditor(); }))
         << model->Status().toStdString();
     EXPECT_EQ(model->Status(), QStringLiteral("The result is open in the editor."));
@@ -256,8 +255,8 @@ TEST_F(WorkflowWindowTest, OpenInTheEditorRunsTheWorkflowAndOpensOneEditorThatCl
     EXPECT_EQ(editor->transientParent(), window) << "the editor belongs to the workflow window";
     EXPECT_EQ(opener.Editor().Controller()->Model()->Title(), QStringLiteral("M 31 · Workflow 0"));
 
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre);
     QCoreApplication::processEvents();
     EXPECT_EQ(opener.Editor().Window(), editor) << "a second click only brings it forward";
 
@@ -291,8 +290,8 @@ TEST_F(WorkflowWindowTest, TheWindowDoesNotCloseUnderAnEditorThatAsksAboutUnsave
     ASSERT_TRUE(WaitFor([&] { return !model->Busy(); }));
     QQuickItem* button = FindIn(window->contentItem(), QStringLiteral("OpenEditorButton"));
     ASSERT_NE(button, nullptr);
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    QTest::mouseClick(window.data(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    const QPoint centre = halvorn::testing::ClickPoint(*button);
+    QTest::mouseClick(window.data(), Qt::LeftButton, Qt::NoModifier, centre);
     ASSERT_TRUE(WaitFor([&] { return opener.Editor().Window() != nullptr && !model->OpeningEditor(); }))
         << model->Status().toStdString();
     const QPointer<QQuickWindow> editor = opener.Editor().Window();
@@ -364,7 +363,7 @@ TEST_F(WorkflowWindowTest, TheStepsOptionsShowTheirEditorAndTheSwitches) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Step);
         m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
-        QTest::qWait(10);
+        EXPECT_TRUE(WaitFor([&] { return Shown(Named(QString::fromLatin1(c.Shown))); }));
         for (const char* name : all) {
             EXPECT_EQ(Shown(Named(QString::fromLatin1(name))), std::string(name) == c.Shown) << name;
         }
@@ -375,8 +374,7 @@ TEST_F(WorkflowWindowTest, TheStepsOptionsShowTheirEditorAndTheSwitches) {
     EXPECT_EQ(TextOf(Named(QStringLiteral("CropSummaryText"))), QStringLiteral("Auto-trim dark stacking borders"));
     EXPECT_TRUE(Shown(Named(QStringLiteral("SetCropButton"))));
     m_model->SetSelectedNodeIdText(QStringLiteral("result"));
-    QTest::qWait(10);
-    EXPECT_FALSE(Shown(Named(QStringLiteral("UseStepCheck"))));
+    EXPECT_TRUE(WaitFor([this] { return !Shown(Named(QStringLiteral("UseStepCheck"))); }));
     EXPECT_FALSE(Shown(Named(QStringLiteral("PauseHereCheck"))));
     Press(Named(QStringLiteral("FastModeButton")));
     EXPECT_FALSE(m_model->SelectedItem()->Flow().Node("blur").Enabled);
@@ -396,10 +394,9 @@ TEST_F(WorkflowWindowTest, ADoubleClickOnASliderGoesBackToTheRecipesValue) {
         SCOPED_TRACE(c.Slider);
         m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
         m_model->setProperty(c.Property, c.Moved);
-        QTest::qWait(10);
+        ASSERT_TRUE(WaitFor([&] { return Shown(Named(QString::fromLatin1(c.Slider))); }));
         QQuickItem* slider = Named(QString::fromLatin1(c.Slider));
-        ASSERT_TRUE(Shown(slider));
-        const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+        const QPoint centre = halvorn::testing::ClickPoint(*slider);
         QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
         EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->property(c.Property).toDouble() - c.Reset) < 1e-9; }))
             << m_model->property(c.Property).toDouble();
@@ -410,10 +407,9 @@ TEST_F(WorkflowWindowTest, ADoubleClickOnASliderGoesBackToTheRecipesValue) {
     m_model->Denoise().SetStrength(0.9);
     m_model->Denoise().SetSeparateColor(false);
     m_model->Denoise().SetSeparateFrequency(false);
-    QTest::qWait(10);
+    ASSERT_TRUE(WaitFor([this] { return Shown(Named(QStringLiteral("DenoiseStrengthSlider"))); }));
     QQuickItem* strength = Named(QStringLiteral("DenoiseStrengthSlider"));
-    ASSERT_TRUE(Shown(strength));
-    const QPoint centre = strength->mapToScene(QPointF(strength->width() / 2, strength->height() / 2)).toPoint();
+    const QPoint centre = halvorn::testing::ClickPoint(*strength);
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->Denoise().Strength() - 0.4) < 1e-9; }));
 }
@@ -462,7 +458,11 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Step);
         m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
-        QTest::qWait(10);
+        EXPECT_TRUE(WaitFor([&] {
+            return std::all_of(std::begin(c.Shown), std::end(c.Shown),
+                               [&](const char* name) { return Shown(Named(QString::fromLatin1(name))); });
+        }));
+        (void)m_window->grabWindow(); // a drawn frame: the step's editor is laid out at its width
         for (const char* name : c.Shown) EXPECT_TRUE(Shown(Named(QString::fromLatin1(name)))) << name;
         for (const char* name : c.Hidden) EXPECT_FALSE(Shown(Named(QString::fromLatin1(name)))) << name;
         // The step's long rows keep to the panel, inside the window.
@@ -479,19 +479,18 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
     EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicFeatherValue"))), QStringLiteral("18%"));
     EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicEdgeCropValue"))), QStringLiteral("2.5%"));
     m_model->SetMosaicFlattenPanels(false);
-    QTest::qWait(10);
-    EXPECT_FALSE(Shown(Named(QStringLiteral("MosaicPanelGradMethodBox"))));
+    EXPECT_TRUE(WaitFor([this] { return !Shown(Named(QStringLiteral("MosaicPanelGradMethodBox"))); }));
     m_model->SetSelectedNodeIdText(QStringLiteral("blend"));
-    QTest::qWait(10);
-    EXPECT_EQ(TextOf(Named(QStringLiteral("BlendRedValue"))), QStringLiteral("0.85"));
+    EXPECT_TRUE(WaitFor([this] { return TextOf(Named(QStringLiteral("BlendRedValue"))) == QStringLiteral("0.85"); }))
+        << TextOf(Named(QStringLiteral("BlendRedValue"))).toStdString();
     EXPECT_EQ(TextOf(Named(QStringLiteral("BlendThresholdValue"))), QStringLiteral("1.8"));
     EXPECT_EQ(TextOf(Named(QStringLiteral("BlendBalmerValue"))), QStringLiteral("8 %"));
 
     m_model->SetBlendThreshold(3.2);
-    QTest::qWait(10);
+    ASSERT_TRUE(WaitFor([this] { return TextOf(Named(QStringLiteral("BlendThresholdValue"))) == QStringLiteral("3.2"); }));
     QQuickItem* slider = Named(QStringLiteral("BlendThresholdSlider"));
     ASSERT_TRUE(Shown(slider));
-    const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+    const QPoint centre = halvorn::testing::ClickPoint(*slider);
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->BlendThreshold() - 1.8) < 1e-9; })) << m_model->BlendThreshold();
     EXPECT_DOUBLE_EQ(m_model->SelectedItem()->Flow().Node("blend").Options.As<HaBlendOptions>()->Threshold, 1.8);
@@ -501,8 +500,8 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
         StepOptions::Of(NarrowbandCombineOptions{.GainHa = 9}, NumberCulture::Invariant());
     const int writes = m_model->Writes();
     m_model->SetSelectedNodeIdText(QStringLiteral("sho"));
-    QTest::qWait(10);
-    EXPECT_EQ(TextOf(Named(QStringLiteral("GainHaValue"))), QStringLiteral("9.00"));
+    EXPECT_TRUE(WaitFor([this] { return TextOf(Named(QStringLiteral("GainHaValue"))) == QStringLiteral("9.00"); }))
+        << TextOf(Named(QStringLiteral("GainHaValue"))).toStdString();
     EXPECT_EQ(m_model->Writes(), writes);
     EXPECT_DOUBLE_EQ(m_model->SelectedItem()->Flow().Node("sho").Options.As<NarrowbandCombineOptions>()->GainHa, 9);
 }
@@ -532,8 +531,7 @@ TEST_F(WorkflowWindowTest, APauseWithAReviewShowsThePaneInPlaceOfTheGraph) {
     EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewPane"))));
     Press(Named(QStringLiteral("RunAllButton")));
     ASSERT_TRUE(WaitFor([this] { return m_model->Paused() && !m_model->ReviewWorking(); }));
-    QTest::qWait(20);
-    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewPane"))));
+    EXPECT_TRUE(WaitFor([this] { return Shown(Named(QStringLiteral("ReviewPane"))); }));
     EXPECT_FALSE(Shown(Named(QStringLiteral("WorkflowGraph"))));
     EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewCanvas"))));
     EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewAfterBadge"))));
@@ -541,16 +539,13 @@ TEST_F(WorkflowWindowTest, APauseWithAReviewShowsThePaneInPlaceOfTheGraph) {
     EXPECT_TRUE(Shown(Named(QStringLiteral("UpdatePreviewButton"))));
     EXPECT_EQ(TextOf(Named(QStringLiteral("ReviewNoteText"))), QStringLiteral("Planned review"));
     m_model->SetBlurStars(0.2);
-    QTest::qWait(10);
-    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewStaleText"))));
+    EXPECT_TRUE(WaitFor([this] { return Shown(Named(QStringLiteral("ReviewStaleText"))); }));
     Named(QStringLiteral("ShowBeforeToggle"))->setProperty("checked", true);
     QMetaObject::invokeMethod(Named(QStringLiteral("ShowBeforeToggle")), "toggled");
-    QTest::qWait(10);
-    EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewBeforeBadge"))));
+    EXPECT_TRUE(WaitFor([this] { return Shown(Named(QStringLiteral("ReviewBeforeBadge"))); }));
     Press(Named(QStringLiteral("ContinueButton")));
     ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
-    QTest::qWait(10);
-    EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewPane"))));
+    EXPECT_TRUE(WaitFor([this] { return !Shown(Named(QStringLiteral("ReviewPane"))); }));
     EXPECT_TRUE(Shown(Named(QStringLiteral("WorkflowGraph"))));
 }
 
@@ -592,9 +587,9 @@ TEST_F(WorkflowWindowTest, TheStitchStepsFineTuneButtonOpensTheStitcherOverItsMo
     model.SetSelectedNodeIdText(QStringLiteral("stitch"));
     ASSERT_TRUE(WaitFor([&] { return button->isVisible(); }));
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Fine-tune panels in real time…"));
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    QTest::mousePress(opener->Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    QTest::mouseRelease(opener->Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    const QPoint centre = halvorn::testing::ClickPoint(*button);
+    QTest::mousePress(opener->Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(opener->Window(), Qt::LeftButton, Qt::NoModifier, centre);
     ASSERT_TRUE(WaitFor([&] { return opener->FineTune().IsOpen(); }));
     QQuickWindow* stitcher = opener->FineTune().Window();
     EXPECT_EQ(stitcher->title(), QStringLiteral("Veldrin · Mosaic Stitcher"));

@@ -1,8 +1,12 @@
+#include "../BackgroundProcess.h"
 #include "GeneratedPicture.h"
 #include "HvvmOutput.h"
 #include "edit/ToneCurve.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
+#include "pictures/TiffReader.h"
+#include "support/Eventually.h"
+#include "support/FileOpenWatch.h"
 #include "support/FitsFixture.h"
 #include "support/PnmFile.h"
 #include "support/FakeProgram.h"
@@ -16,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <functional>
 #include <span>
@@ -498,6 +504,36 @@ TEST_F(EditorCommands, ACancelledSaveLeavesNoFileAndTheOlderOne) {
     EXPECT_FALSE(fs::exists(File("gone.tif") + ".part"));
     EXPECT_TRUE(Bytes(older) == "older");
     EXPECT_FALSE(fs::exists(older.string() + ".part"));
+}
+
+// The editor's save killed while the picture's file is written: the file of that name is the one there before, or
+// the new picture whole, never one cut short.
+TEST_F(EditorCommands, ASaveKilledWhileItsFileIsWrittenLeavesTheOlderPictureOrTheNewOneWhole) {
+    WritePicture(m_folders.Root() / "large.fits", 3, 4000, 3000, 0.1);
+    const fs::path out = m_folders.Root() / "out";
+    fs::create_directories(out);
+    const fs::path picture = out / "picture.tif";
+    {
+        std::ofstream(picture) << "older";
+    }
+    FileOpenWatch opens(out);
+    BackgroundProcess hvvm(HVVM_PATH, {"editor", "open", File("large.fits"), ";", "editor", "save", picture.string()});
+    // An event: the picture's part file (or the writer's own part file beside it) is opened for writing.
+    const bool writing = Eventually([&] {
+        const std::set<std::string> opened = opens.Opened();
+        return std::any_of(opened.begin(), opened.end(),
+                           [](const std::string& name) { return name.starts_with("picture.tif.part"); });
+    });
+    hvvm.Signal(SIGKILL);
+    ASSERT_TRUE(hvvm.Wait(std::chrono::seconds(30)).has_value()) << "hvvm outlived its kill";
+    ASSERT_TRUE(writing) << "the picture's file was never written: " << hvvm.Errors();
+    // Whether the kill landed before the rename (the older file kept), for the record.
+    RecordProperty("OlderKept", Bytes(picture) == "older" ? 1 : 0);
+    if (Bytes(picture) != "older") {
+        const FitsImage saved = TiffReader::Read(picture);
+        EXPECT_EQ(saved.Width, 4000);
+        EXPECT_EQ(saved.Height, 3000);
+    }
 }
 
 TEST_F(EditorCommands, BadInputOpensNothing) {
