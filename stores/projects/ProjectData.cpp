@@ -32,7 +32,8 @@ bool ProjectData::operator==(const ProjectData& other) const {
            SameNumber(SkyNoisePeak, other.SkyNoisePeak) && HasStars == other.HasStars &&
            StarsFromThis == other.StarsFromThis && StarsFrom == other.StarsFrom && SkyLook == other.SkyLook &&
            StarsLook == other.StarsLook && BaseSkyLook == other.BaseSkyLook && BaseStarsLook == other.BaseStarsLook &&
-           Steps == other.Steps && FrameOn == other.FrameOn && FrameStyle == other.FrameStyle &&
+           Steps == other.Steps && StepTimes == other.StepTimes && FrameOn == other.FrameOn &&
+           FrameStyle == other.FrameStyle &&
            FrameTitle == other.FrameTitle && FrameSubtitle == other.FrameSubtitle && Inputs == other.Inputs;
 }
 

@@ -35,6 +35,9 @@ struct ProjectData {
     LayerLook BaseSkyLook = LayerLook::Default(LayerKind::Sky); // what a reset of a setting returns to
     LayerLook BaseStarsLook = LayerLook::Default(LayerKind::Stars);
     std::vector<std::string> Steps{}; // the history labels up to the current step
+    // When each of the steps was made, in their order; a file written before they were kept has none, and its
+    // steps take the save's time.
+    std::vector<ProjectDate> StepTimes{};
     bool FrameOn = false;
     int FrameStyle = 0;
     std::string FrameTitle{};

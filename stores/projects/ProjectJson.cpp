@@ -50,6 +50,14 @@ std::string DateText(const ProjectDate& date) {
     return date ? RoundTripLocalTime(*date) : std::string(ZeroDateText);
 }
 
+Json Dates(const std::vector<ProjectDate>& dates) {
+    Json array = Json::array();
+    for (const ProjectDate& date : dates) {
+        array.push_back(DateText(date));
+    }
+    return array;
+}
+
 } // namespace
 
 Json ProjectJson::LookToJson(const LayerLook& look) {
@@ -232,6 +240,7 @@ std::string ProjectJson::Text(const ProjectData& data) {
                     {"baseSkyLook", LookToJson(data.BaseSkyLook)},
                     {"baseStarsLook", LookToJson(data.BaseStarsLook)},
                     {"steps", Strings(data.Steps)},
+                    {"stepTimes", Dates(data.StepTimes)},
                     {"frame",
                      Json{{"on", data.FrameOn},
                           {"style", data.FrameStyle},
@@ -276,6 +285,9 @@ ProjectData ProjectJson::Parse(std::string_view text, const std::string& folderN
     data.BaseSkyLook = LookFrom(baseSky ? baseSky : Member(root, "skyLook"), LayerKind::Sky);
     data.BaseStarsLook = LookFrom(baseStars ? baseStars : Member(root, "starsLook"), LayerKind::Stars);
     data.Steps = StringsFrom(root, "steps");
+    for (const std::string& text : StringsFrom(root, "stepTimes")) {
+        data.StepTimes.push_back(ParseRoundTripTime(text));
+    }
     const Json* frame = Member(root, "frame");
     const Json noFrame = Json::object();
     const Json& f = frame != nullptr && frame->is_object() ? *frame : noFrame;

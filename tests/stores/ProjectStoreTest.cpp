@@ -64,6 +64,7 @@ ProjectData Edited() {
     data.StarsLook.ScnrMode = ScnrMethod::MaximumNeutral;
     data.BaseSkyLook.Highlights = -0.3;
     data.Steps = {"Opened · M31", "Brightness 0.20"};
+    data.StepTimes = {Clock::from_time_t(1'800'000'000), Clock::from_time_t(1'800'001'200)};
     data.FrameOn = true;
     data.FrameStyle = 3;
     data.FrameTitle = "M 31";
@@ -83,7 +84,7 @@ TEST(ProjectJson, WritesEveryMemberInTheFilesOrderAndReadsItBack) {
     EXPECT_THAT(keys, ElementsAre("format", "version", "name", "kind", "title", "detail", "fileStem", "created",
                                   "saved", "fitFullResolution", "skyNoise", "skyNoisePeak", "hasStars",
                                   "starsFromThis", "starsFrom", "skyLook", "starsLook", "baseSkyLook",
-                                  "baseStarsLook", "steps", "frame", "inputs"));
+                                  "baseStarsLook", "steps", "stepTimes", "frame", "inputs"));
     EXPECT_EQ(json["skyLook"].size(), 54u);
     EXPECT_EQ(json["skyLook"].begin().key(), "mode");
     EXPECT_EQ(json["skyLook"]["mode"], "mtf");

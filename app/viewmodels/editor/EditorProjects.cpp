@@ -148,10 +148,16 @@ void EditorViewModel::AddPastSteps() {
     if (!m_source.Project) {
         return;
     }
-    const QDateTime saved = LocalDateTime(m_source.Project->Saved);
-    // Past steps hold no pictures: the history shows them but never offers them.
-    for (const std::string& label : m_source.Project->Steps) {
-        m_steps.push_back(EditState{.Text = label, .Looks = m_looks, .Time = saved, .Serial = ++m_stepSerials});
+    const ProjectData& project = *m_source.Project;
+    const QDateTime saved = LocalDateTime(project.Saved);
+    // Past steps hold no pictures: the history shows them but never offers them. Each keeps the time it was made
+    // at; a project saved before those were kept gives its steps the save's.
+    for (std::size_t i = 0; i < project.Steps.size(); ++i) {
+        const bool timed = i < project.StepTimes.size() && project.StepTimes[i];
+        m_steps.push_back(EditState{.Text = project.Steps[i],
+                                    .Looks = m_looks,
+                                    .Time = timed ? LocalDateTime(project.StepTimes[i]) : saved,
+                                    .Serial = ++m_stepSerials});
     }
 }
 
@@ -192,6 +198,7 @@ ProjectData EditorViewModel::ProjectSnapshot(const std::string& name) const {
     // The redo tail is not kept.
     for (int i = 0; i <= m_stepIndex && i < static_cast<int>(m_steps.size()); ++i) {
         data.Steps.push_back(m_steps[i].Text);
+        data.StepTimes.push_back(DateOf(m_steps[i].Time));
     }
     data.FrameOn = m_frame->FrameOn();
     data.FrameStyle = m_frame->FrameStyleIndex();

@@ -179,6 +179,9 @@ TEST_F(EditorProjects, ReopenedProjectsShowTheirPastStepsAndFrame) {
     EXPECT_THAT(ProjectStore::Load(folder).Steps, ElementsAre("Opened \u00b7 M31 \u00b7 Ha", "Tool 1"))
         << "the redo tail is not kept";
     ProjectData data = ProjectStore::Load(folder);
+    ASSERT_EQ(data.StepTimes.size(), 2u) << "the save keeps each step's time";
+    data.StepTimes = {std::chrono::system_clock::from_time_t(1'800'000'000),
+                      std::chrono::system_clock::from_time_t(1'800'000'060)};
     data.FrameStyle = 99;
     data.FrameTitle = "";
     ProjectStore::SaveJson(folder, data);
@@ -186,6 +189,10 @@ TEST_F(EditorProjects, ReopenedProjectsShowTheirPastStepsAndFrame) {
     const auto again = Reopened(folder);
     ASSERT_EQ(again->HistorySteps().size(), 3u);
     EXPECT_EQ(again->HistorySteps()[2].Text, "Opened the project \u00b7 M31 \u00b7 Ha");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(again->HistorySteps()[i].Time, QDateTime::fromSecsSinceEpoch(1'800'000'000 + 60 * i))
+            << "each past step keeps the time it was made at, not the save's: " << i;
+    }
     EXPECT_EQ(again->OpeningIndex(), 2);
     EXPECT_FALSE(again->Available(0));
     EXPECT_FALSE(again->Available(1));
