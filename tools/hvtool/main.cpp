@@ -106,7 +106,8 @@ constexpr Command CommandTable[] = {
     {"stack",
      "stack FRAMES_OR_DIR... --out STACK.fits [--report REPORT.json] [--dark F] [--bias F] [--flat F] "
      "[--dark-flat F] [--exposure S] [--reference N] [--no-reject] [--no-weights] [--no-normalize] [--bilinear] "
-     "[--kappa LOW HIGH] [--min-matches N] [--buildup DIR] [--crop-centre X Y] [--threads N]",
+     "[--kappa LOW HIGH] [--min-matches N] [--buildup DIR] [--crop-centre X Y] [--threads N] [--gpu|--cpu] "
+     "[--auto-reference] [--slab-rows N] [--slab-device-budget BYTES] [--slab-host-limit BYTES]",
      RunStack},
     {"render",
      "render PICTURE OUT.(png|tif) [--stars STARS] [--look FILE] [--stars-look FILE] [--preview | --crop X Y "
