@@ -27,6 +27,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace halvorn;
@@ -219,7 +220,7 @@ std::map<std::string, HvtoolRun>& HvtoolRuns() {
 
 // Each iteration runs the commands one after another and counts their sum; the best iteration is kept.
 void RunHvtool(benchmark::State& state, const std::string& name,
-               const std::vector<std::vector<std::string>>& commands) {
+               const std::vector<std::vector<std::string>>& commands, int panels = 4) {
     HvtoolRun run;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -237,7 +238,7 @@ void RunHvtool(benchmark::State& state, const std::string& name,
     }
     HvtoolRuns()[name] = run;
     state.counters["PeakMB"] = run.PeakMegabytes;
-    state.SetItemsProcessed(state.iterations() * 4LL * PanelWidth * PanelHeight);
+    state.SetItemsProcessed(state.iterations() * panels * static_cast<long long>(PanelWidth) * PanelHeight);
 }
 
 void BM_HvtoolMosaic(benchmark::State& state) {
@@ -260,16 +261,38 @@ void BM_HvtoolWarp(benchmark::State& state) {
 }
 BENCHMARK(BM_HvtoolWarp)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
+// The two-panel case, side by side: the first two files.
+void BM_HvtoolMosaicTwo(benchmark::State& state) {
+    const std::vector<std::string>& panels = PanelFiles();
+    RunHvtool(state, "mosaic of two",
+              {{"mosaic", panels[0], panels[1], "--out", (Folder() / "mosaic-two.fits").string()}}, 2);
+}
+BENCHMARK(BM_HvtoolMosaicTwo)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+void BM_HvtoolWarpTwo(benchmark::State& state) {
+    std::vector<std::vector<std::string>> commands;
+    for (int i = 0; i < 2; ++i) {
+        const std::string& path = PanelFiles()[static_cast<std::size_t>(i)];
+        commands.push_back({"warp", path, path + ".warped.fits", "--transform", "1", "0", "0.37", "0.21"});
+    }
+    RunHvtool(state, "warp of two", commands, 2);
+}
+BENCHMARK(BM_HvtoolWarpTwo)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
 void Summarise(const bench::BenchTimes&) {
     const auto& runs = HvtoolRuns();
-    if (runs.contains("mosaic") && runs.contains("warp")) {
-        const HvtoolRun& mosaic = runs.at("mosaic");
-        const HvtoolRun& warp = runs.at("warp");
+    for (const auto& [mosaicName, warpName, files] :
+         {std::tuple{"mosaic", "warp", "four"}, std::tuple{"mosaic of two", "warp of two", "two"}}) {
+        if (!runs.contains(mosaicName) || !runs.contains(warpName)) {
+            continue;
+        }
+        const HvtoolRun& mosaic = runs.at(mosaicName);
+        const HvtoolRun& warp = runs.at(warpName);
         const double ratio = mosaic.BestMilliseconds / warp.BestMilliseconds;
-        fmt::print("hvtool mosaic: {:.0f} ms (peak {:.0f} MB), hvtool warp of the four files: {:.0f} ms (peak {:.0f} "
-                   "MB), best of 2: {:.2f} times the warps (goal at most {}): {}\n",
-                   mosaic.BestMilliseconds, mosaic.PeakMegabytes, warp.BestMilliseconds, warp.PeakMegabytes, ratio,
-                   HvtoolGoal, ratio <= HvtoolGoal ? "met" : "missed");
+        fmt::print("hvtool mosaic of the {} files: {:.0f} ms (peak {:.0f} MB), hvtool warp of each: {:.0f} ms (peak "
+                   "{:.0f} MB), best of 2: {:.2f} times the warps (goal at most {}): {}\n",
+                   files, mosaic.BestMilliseconds, mosaic.PeakMegabytes, warp.BestMilliseconds, warp.PeakMegabytes,
+                   ratio, HvtoolGoal, ratio <= HvtoolGoal ? "met" : "missed");
     }
 }
 

@@ -1,7 +1,9 @@
 // The night report: rebuilding it (the report and the rig's optics) and its first paint (the ribbon, the gauge, the
 // sticks, the sparks and the filters' bars) for a generated night of 1,000 frames among 5,000 frames of the same
-// rig on earlier nights, against one verdict pass of the same frames (what every W or S already costs). The two
-// are timed by turns, best of 3, and the ratio printed: the goal is at most 0.5.
+// rig on earlier nights, against one verdict pass of the same frames (what every W or S already costs). Each
+// rebuild follows a verdict change of one of tonight's frames, as after a W or S; the first (a cold rebuild, with
+// nothing to reuse) is printed apart. The two are timed by turns, medians of 5, and the ratio printed: the goal is
+// at most 0.5.
 #include "support/BenchFolder.h"
 #include "support/SmallLight.h"
 
@@ -37,7 +39,7 @@ using namespace halvorn;
 
 constexpr int NightFrames = 1000;
 constexpr int HistoryFrames = 5000;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 constexpr double Goal = 0.5;
 
 // One measured light frame, copied: the night's 1,000 frames 30 s apart from 20:00, every seventh lost, and 5,000
@@ -67,6 +69,11 @@ std::vector<std::shared_ptr<FrameResult>> Records() {
         records.push_back(std::move(copy));
     }
     return records;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double Milliseconds(std::chrono::steady_clock::duration span) {
@@ -113,9 +120,13 @@ void ReportAgainstVerdictPass(benchmark::State& state) {
     }
 
     for (auto _ : state) {
-        double bestReport = 1e300;
-        double bestPass = 1e300;
-        double bestBuild = 1e300;
+        auto start = std::chrono::steady_clock::now();
+        panel.RefreshReport();
+        PaintReport(panel);
+        const double coldMs = Milliseconds(std::chrono::steady_clock::now() - start);
+        std::vector<double> reports;
+        std::vector<double> passes;
+        std::vector<double> builds;
         for (int round = 0; round < Rounds; ++round) {
             std::vector<FrameResult> copies;
             for (int i = 0; i < NightFrames; ++i) {
@@ -125,26 +136,32 @@ void ReportAgainstVerdictPass(benchmark::State& state) {
             for (FrameResult& copy : copies) {
                 frames.push_back(&copy);
             }
-            auto start = std::chrono::steady_clock::now();
+            start = std::chrono::steady_clock::now();
             SessionRules::Apply(frames, settings, history, NumberCulture::Invariant());
-            bestPass = std::min(bestPass, Milliseconds(std::chrono::steady_clock::now() - start));
+            passes.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
 
+            // The pass turned one of tonight's frames the other way.
+            FrameResult& turned = *records[static_cast<std::size_t>(1 + round * 7 % (NightFrames - 1))];
+            turned.Verdict = turned.Verdict == "bad" ? "good" : "bad";
             start = std::chrono::steady_clock::now();
             panel.RefreshReport();
             const auto built = std::chrono::steady_clock::now();
             PaintReport(panel);
             const auto painted = std::chrono::steady_clock::now();
-            bestReport = std::min(bestReport, Milliseconds(painted - start));
-            bestBuild = std::min(bestBuild, Milliseconds(built - start));
+            reports.push_back(Milliseconds(painted - start));
+            builds.push_back(Milliseconds(built - start));
         }
-        state.SetIterationTime(bestReport / 1000);
-        state.counters["ReportMs"] = bestReport;
-        state.counters["VerdictPassMs"] = bestPass;
-        state.counters["Ratio"] = bestReport / bestPass;
-        state.counters["BuildMs"] = bestBuild;
-        fmt::print("Report and first paint {:.1f} ms, verdict pass {:.1f} ms: {:.2f}x ({} the goal of {:.1f}x)\n",
-                   bestReport, bestPass, bestReport / bestPass, bestReport / bestPass <= Goal ? "meets" : "misses",
-                   Goal);
+        const double report = Median(reports);
+        const double pass = Median(passes);
+        state.SetIterationTime(report / 1000);
+        state.counters["ReportMs"] = report;
+        state.counters["VerdictPassMs"] = pass;
+        state.counters["Ratio"] = report / pass;
+        state.counters["BuildMs"] = Median(builds);
+        state.counters["ColdMs"] = coldMs;
+        fmt::print("Report and first paint after a verdict change {:.1f} ms (cold {:.1f} ms), verdict pass {:.1f} ms: "
+                   "{:.2f}x ({} the goal of {:.1f}x)\n",
+                   report, coldMs, pass, report / pass, report / pass <= Goal ? "meets" : "misses", Goal);
     }
     if (!panel.NightReport()) {
         state.SkipWithError("no report was built");

@@ -13,7 +13,8 @@
 namespace halvorn::app {
 
 // An observable list whose whole content can be replaced with a single model reset, so a bound view of
-// thousands of rows rebuilds once instead of once per row. T must be a type QVariant can hold (usually a QObject
+// thousands of rows rebuilds once instead of once per row, or updated to a new content with only its changed
+// part redone. T must be a type QVariant can hold (usually a QObject
 // pointer). UI thread only.
 template <typename T> class BulkCollection final : public BulkListModel {
 public:
@@ -41,6 +42,38 @@ public:
         m_items = std::move(items);
         endResetModel();
         emit CountChanged();
+    }
+
+    // Makes the content the given items with the least a bound view must redo: the items equal at the start and
+    // at the end stay, the ones between are removed and the new ones inserted, each as one run; never a reset.
+    // Count's notification only when the count changed.
+    void Update(std::vector<T> items) {
+        const ChangeScope scope(*this);
+        const std::size_t before = m_items.size();
+        std::size_t head = 0;
+        while (head < before && head < items.size() && m_items[head] == items[head]) {
+            ++head;
+        }
+        std::size_t tail = 0;
+        while (tail < before - head && tail < items.size() - head &&
+               m_items[before - 1 - tail] == items[items.size() - 1 - tail]) {
+            ++tail;
+        }
+        const auto first = static_cast<std::ptrdiff_t>(head);
+        if (before - tail > head) {
+            beginRemoveRows({}, static_cast<int>(head), static_cast<int>(before - tail) - 1);
+            m_items.erase(m_items.begin() + first, m_items.begin() + static_cast<std::ptrdiff_t>(before - tail));
+            endRemoveRows();
+        }
+        if (items.size() - tail > head) {
+            beginInsertRows({}, static_cast<int>(head), static_cast<int>(items.size() - tail) - 1);
+            m_items.insert(m_items.begin() + first, std::make_move_iterator(items.begin() + first),
+                           std::make_move_iterator(items.end() - static_cast<std::ptrdiff_t>(tail)));
+            endInsertRows();
+        }
+        if (m_items.size() != before) {
+            emit CountChanged();
+        }
     }
 
     void Append(T item) {

@@ -128,7 +128,15 @@ MainViewController::MainViewController(MainViewModel& viewModel, AppSettings& se
                                        QObject* parent)
     : QObject(parent), m_viewModel(viewModel), m_settings(settings),
       m_geometry(
-          settings, timers, [&viewModel] { viewModel.Saver().SaveNow(); }, [this] { return Current(); }),
+          settings, timers,
+          [&viewModel](WindowGeometry::SaveWhen when) {
+              if (when == WindowGeometry::SaveWhen::Now) {
+                  viewModel.Saver().SaveNow();
+              } else {
+                  viewModel.Saver().Request();
+              }
+          },
+          [this] { return Current(); }),
       m_table(viewModel), m_results(viewModel, FrameTable::Kind::Results),
       m_playback(*viewModel.Preview(), *viewModel.Frames(), timers), m_annotate(*viewModel.Annotate()) {
     connect(m_viewModel.Frames(), &FramesPanel::SelectedRowChanged, this, &MainViewController::SelectedIndexChanged);

@@ -20,7 +20,7 @@ constexpr double FirstStartShare = 0.95;
 
 } // namespace
 
-WindowGeometry::WindowGeometry(AppSettings& settings, TimerFactory& timers, std::function<void()> save,
+WindowGeometry::WindowGeometry(AppSettings& settings, TimerFactory& timers, std::function<void(SaveWhen)> save,
                                std::function<Snapshot()> current)
     : m_settings(settings), m_timer(timers.Make()), m_save(std::move(save)), m_current(std::move(current)) {}
 
@@ -76,19 +76,19 @@ void WindowGeometry::OnChanged(const Snapshot& now) {
     m_timer->Start(StoreDelay, false, [this] { Persist(m_current()); });
 }
 
-void WindowGeometry::Persist(const Snapshot& now) {
+void WindowGeometry::Persist(const Snapshot& now, SaveWhen when) {
     const Snapshot& kept = m_normal && m_normal->Width > 0 && m_normal->Height > 0 ? *m_normal : now;
     m_settings.Width = kept.Width;
     m_settings.Height = kept.Height;
     m_settings.X = kept.Position.x();
     m_settings.Y = kept.Position.y();
     m_settings.Maximized = now.WindowState == State::Maximized;
-    m_save();
+    m_save(when);
 }
 
 void WindowGeometry::Close(const Snapshot& now) {
     m_timer->Stop();
-    Persist(now);
+    Persist(now, SaveWhen::Now);
 }
 
 } // namespace halvorn::app

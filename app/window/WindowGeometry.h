@@ -59,8 +59,12 @@ public:
         bool operator==(const Placement&) const = default;
     };
 
+    // How a store saves the settings: the store timer's save is only asked for (it is written off the UI thread),
+    // the closing store's returns once the file holds it.
+    enum class SaveWhen { Soon, Now };
+
     // save writes the settings file; current reads the window when the store timer fires.
-    WindowGeometry(AppSettings& settings, TimerFactory& timers, std::function<void()> save,
+    WindowGeometry(AppSettings& settings, TimerFactory& timers, std::function<void(SaveWhen)> save,
                    std::function<Snapshot()> current);
     ~WindowGeometry();
     WindowGeometry(const WindowGeometry&) = delete;
@@ -78,14 +82,14 @@ public:
     // A move or resize: records the normal geometry and restarts the store timer.
     void OnChanged(const Snapshot& now);
     // Writes the geometry into the settings and saves them.
-    void Persist(const Snapshot& now);
+    void Persist(const Snapshot& now, SaveWhen when = SaveWhen::Soon);
     // The closing store: the timer stopped, the geometry written once more.
     void Close(const Snapshot& now);
 
 private:
     AppSettings& m_settings;
     std::unique_ptr<UiTimer> m_timer;
-    std::function<void()> m_save;
+    std::function<void(SaveWhen)> m_save;
     std::function<Snapshot()> m_current;
     std::optional<Snapshot> m_normal;
 };

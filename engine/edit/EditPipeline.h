@@ -83,6 +83,15 @@ public:
         std::scoped_lock lock(m_lock);
         return std::forward<Work>(work)();
     }
+    // As WithLock, but only when the lock is free at once: false, the work not run, while a render holds it.
+    template <typename Work> bool TryWithLock(Work&& work) {
+        const std::unique_lock lock(m_lock, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            return false;
+        }
+        std::forward<Work>(work)();
+        return true;
+    }
 
     View SkyView(bool preview) const;
     std::optional<View> StarsView(bool preview) const;

@@ -55,6 +55,8 @@ ColumnLayout {
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true
+            // Decoded off the UI thread: the page is shown at once and each picture comes when it is ready.
+            asynchronous: true
             source: "qrc:/Veldrin/" + shot.path
         }
     }

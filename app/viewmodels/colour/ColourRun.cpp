@@ -375,7 +375,7 @@ void ColourRun::Finish(Outcome<std::shared_ptr<Worked>> outcome) {
         }
         m_needs.Status(QStringLiteral("Could not make the color picture: ") + FromStd(outcome.Error()), true);
     } else {
-        const Worked& worked = *outcome.Value();
+        Worked& worked = *outcome.Value();
         StackStore& store = *m_needs.Entries.Stacks();
         const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         std::map<char, int> frames;
@@ -406,9 +406,11 @@ void ColourRun::Finish(Outcome<std::shared_ptr<Worked>> outcome) {
             m_needs.Status(QStringLiteral("The stacks were made but could not be recorded: ") + error.what(), true);
         }
         m_result.StacksMade = static_cast<int>(worked.Built.Stacks.size());
-        const ColourCombineResult& combined = worked.Built.Combined.Combined;
-        ColourPicture picture{.Image = combined.Image,
-                              .Linear = combined.Linear,
+        // The picture's planes are handed over, not copied: a copy of a large colour picture on the UI thread
+        // held the window up.
+        ColourCombineResult& combined = worked.Built.Combined.Combined;
+        ColourPicture picture{.Image = std::move(combined.Image),
+                              .Linear = std::move(combined.Linear),
                               .Palette = m_request.Option.Palette,
                               .Target = m_request.Option.Target,
                               .Caption = PictureCaption(m_request.Option, frames, sets,

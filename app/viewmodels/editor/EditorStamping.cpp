@@ -41,28 +41,76 @@ void EditorViewModel::ResizeStamp(bool bigger) {
     m_stamp->Resize(bigger);
 }
 
+bool EditorViewModel::StrokePaintsInPlace(bool onStars) const {
+    const std::shared_ptr<EditLayer> layer = onStars ? m_pipeline->Stars() : m_pipeline->Layer();
+    if (layer != m_stampCopies[onStars ? 1 : 0]) {
+        return false;
+    }
+    for (int s = 0; s < static_cast<int>(m_steps.size()); ++s) {
+        if (s != m_stepIndex && (m_steps[s].Picture == layer || m_steps[s].Stars == layer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::shared_ptr<EditLayer> EditorViewModel::LayerToStamp(bool onStars) {
     const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
     const std::shared_ptr<EditLayer> stars = m_pipeline->Stars();
-    const std::shared_ptr<EditLayer>& layer = onStars ? stars : picture;
-    const std::size_t i = onStars ? 1 : 0;
-    if (layer == m_stampCopies[i]) {
-        bool heldElsewhere = false;
-        for (int s = 0; s < static_cast<int>(m_steps.size()); ++s) {
-            if (s != m_stepIndex && (m_steps[s].Picture == layer || m_steps[s].Stars == layer)) {
-                heldElsewhere = true;
-                break;
-            }
-        }
-        if (!heldElsewhere) {
-            return layer;
-        }
+    if (StrokePaintsInPlace(onStars)) {
+        DropPreparedCopy();
+        return onStars ? stars : picture;
     }
-    // The steps before keep the layer as it was; the strokes from here on paint a copy of their own.
-    auto copy = std::make_shared<EditLayer>(*layer);
+    // The steps before keep the layer as it was; the strokes from here on paint a copy of their own, made on the
+    // pool when the source was picked if it is ready by now.
+    const std::shared_ptr<EditLayer>& layer = onStars ? stars : picture;
+    std::shared_ptr<EditLayer> copy = TakePreparedCopy(layer);
+    if (copy == nullptr) {
+        copy = std::make_shared<EditLayer>(*layer);
+        ++m_counters.StrokeCopies;
+    }
     m_pipeline->Set(onStars ? picture : copy, onStars ? copy : stars);
-    m_stampCopies[i] = copy;
+    m_stampCopies[onStars ? 1 : 0] = copy;
     return copy;
+}
+
+void EditorViewModel::PrepareStampCopy() {
+    const bool onStars = StarsActive() && m_pipeline->Stars() != nullptr;
+    std::shared_ptr<EditLayer> layer = onStars ? m_pipeline->Stars() : m_pipeline->Layer();
+    if (m_preparedCopy != nullptr && m_preparedCopy->From == layer) {
+        return;
+    }
+    DropPreparedCopy();
+    if (StrokePaintsInPlace(onStars)) {
+        return;
+    }
+    // Read under the pipeline's lock, which every stroke painting in place takes; a stroke's points wait for it
+    // rather than the pointer.
+    m_preparedCopy = std::make_shared<PreparedCopy>();
+    m_preparedCopy->From = layer;
+    m_services.Services.Pool.RunShort([prepared = m_preparedCopy, pipeline = m_pipeline, layer = std::move(layer)] {
+        auto copy = pipeline->WithLock([&layer] { return std::make_shared<EditLayer>(*layer); });
+        const std::scoped_lock lock(prepared->Lock);
+        prepared->Copy = std::move(copy);
+    });
+}
+
+std::shared_ptr<EditLayer> EditorViewModel::TakePreparedCopy(const std::shared_ptr<EditLayer>& layer) {
+    std::shared_ptr<EditLayer> copy;
+    if (m_preparedCopy != nullptr && m_preparedCopy->From == layer) {
+        const std::scoped_lock lock(m_preparedCopy->Lock);
+        copy = std::move(m_preparedCopy->Copy);
+    }
+    DropPreparedCopy();
+    return copy;
+}
+
+void EditorViewModel::DropPreparedCopy() {
+    if (m_preparedCopy == nullptr) {
+        return;
+    }
+    // A copy of a large picture is let go of on the pool too.
+    m_services.Services.Pool.RunShort([prepared = std::move(m_preparedCopy)]() mutable { prepared.reset(); });
 }
 
 void EditorViewModel::StampStart(QPointF point, bool alt) {
@@ -74,6 +122,7 @@ void EditorViewModel::StampStart(QPointF point, bool alt) {
     if (alt) {
         m_stamp->SetSource(point);
         m_stamp->SetOffset(std::nullopt);
+        PrepareStampCopy();
         SetStatus(QStringLiteral("Source picked. Paint over what is to be covered."), false);
         return;
     }
@@ -85,9 +134,11 @@ void EditorViewModel::StampStart(QPointF point, bool alt) {
     m_strokeOnStars = StarsActive() && m_pipeline->Stars() != nullptr;
     m_strokeLayer = LayerToStamp(m_strokeOnStars);
     m_currentStroke = std::make_unique<StampStroke>(*m_strokeLayer, m_stamp->ToOptions(), offset->x(), offset->y());
-    const bool refreshed = m_pipeline->WithLock([this, point] {
-        m_currentStroke->MoveTo(point.x(), point.y());
-        return m_currentStroke->Refresh();
+    m_stampPoints.assign(1, point);
+    bool refreshed = false;
+    m_pipeline->TryWithLock([this, &refreshed] {
+        PaintWaitingPoints();
+        refreshed = m_currentStroke->Refresh();
     });
     m_lastStampRefresh = m_services.Services.Clock.Now();
     if (refreshed) {
@@ -99,22 +150,40 @@ void EditorViewModel::StampMove(QPointF point) {
     if (!m_currentStroke) {
         return;
     }
-    m_pipeline->WithLock([this, point] { m_currentStroke->MoveTo(point.x(), point.y()); });
+    // A render holding the pipeline's lock never holds up the pointer: the points wait and are painted by the next
+    // move that finds the lock free, or by the stroke's end.
+    m_stampPoints.push_back(point);
     const auto now = m_services.Services.Clock.Now();
-    if (now - m_lastStampRefresh < StampRefreshInterval) {
+    const bool refresh = now - m_lastStampRefresh >= StampRefreshInterval;
+    bool refreshed = false;
+    const bool painted = m_pipeline->TryWithLock([this, refresh, &refreshed] {
+        PaintWaitingPoints();
+        refreshed = refresh && m_currentStroke->Refresh();
+    });
+    if (!painted || !refresh) {
         return;
     }
     m_lastStampRefresh = now;
-    if (m_pipeline->WithLock([this] { return m_currentStroke->Refresh(); })) {
+    if (refreshed) {
         RequestRender();
     }
+}
+
+void EditorViewModel::PaintWaitingPoints() {
+    for (const QPointF& point : m_stampPoints) {
+        m_currentStroke->MoveTo(point.x(), point.y());
+    }
+    m_stampPoints.clear();
 }
 
 void EditorViewModel::StampEnd() {
     if (!m_currentStroke) {
         return;
     }
-    std::optional<StampPatch> patch = m_pipeline->WithLock([this] { return m_currentStroke->Finish(); });
+    std::optional<StampPatch> patch = m_pipeline->WithLock([this] {
+        PaintWaitingPoints();
+        return m_currentStroke->Finish();
+    });
     m_currentStroke.reset();
     const std::shared_ptr<EditLayer> painted = std::move(m_strokeLayer);
     RequestRender();

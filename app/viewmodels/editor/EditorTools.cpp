@@ -41,6 +41,7 @@ void EditorViewModel::SetStampActive(bool active) {
     StampEnd();
     m_stamp->SetSource(std::nullopt);
     m_stamp->SetOffset(std::nullopt);
+    DropPreparedCopy();
 }
 
 } // namespace halvorn::app

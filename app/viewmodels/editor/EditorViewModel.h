@@ -51,6 +51,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -328,7 +329,21 @@ public:
     Q_INVOKABLE void ResizeStamp(bool bigger);
     // The layer a stroke paints: the one in the pipeline when the stamp made it and no other step holds it, else
     // a copy put in its place.
+    // Whether a stroke on the layer paints it in place: the stamp's own copy, held by no step before the current.
+    bool StrokePaintsInPlace(bool onStars) const;
     std::shared_ptr<EditLayer> LayerToStamp(bool onStars);
+    // The copy a stroke on the active layer will paint, begun on the pool when the source is picked.
+    struct PreparedCopy {
+        std::shared_ptr<EditLayer> From;
+        std::mutex Lock; // guards Copy, which the pool sets
+        std::shared_ptr<EditLayer> Copy;
+    };
+    void PrepareStampCopy();
+    // The prepared copy of this layer when the pool has made it, else none; the prepared copy goes either way.
+    std::shared_ptr<EditLayer> TakePreparedCopy(const std::shared_ptr<EditLayer>& layer);
+    void DropPreparedCopy();
+    // Paints the stroke's waiting points; under the pipeline's lock.
+    void PaintWaitingPoints();
     QString DescribeStroke(const StampPatch& patch, bool onStars) const;
     // The interval within which a drag refreshes the display once.
     static constexpr std::chrono::milliseconds StampRefreshInterval{80};
@@ -485,6 +500,7 @@ public:
         int PreviewRenders = 0;
         int CropRenders = 0;
         int BeforeRenders = 0;
+        int StrokeCopies = 0; // layers a stroke's press copied itself, the pool's copy not being ready
     };
     const RenderCounters& Counters() const {
         return m_counters;
@@ -863,10 +879,13 @@ private:
     std::stop_source m_stop;
     std::shared_ptr<ReferenceStars> m_referenceStars = std::make_shared<ReferenceStars>();
     std::unique_ptr<StampStroke> m_currentStroke;
+    // The stroke's points not yet painted: the pipeline's lock was held by a render when they came.
+    std::vector<QPointF> m_stampPoints;
     std::shared_ptr<EditLayer> m_strokeLayer;
     bool m_strokeOnStars = false;
     std::chrono::steady_clock::time_point m_lastStampRefresh{};
     std::array<std::shared_ptr<EditLayer>, 2> m_stampCopies;
+    std::shared_ptr<PreparedCopy> m_preparedCopy;
     EditorFrame* m_frame = nullptr;
     EditorSkyNotes* m_skyNotes = nullptr;
     bool m_showStars = true;

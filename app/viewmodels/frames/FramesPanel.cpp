@@ -462,7 +462,8 @@ void FramesPanel::ScheduleSheet() {
 }
 
 void FramesPanel::BuildSheet() {
-    m_sheetRows->ReplaceAll(SheetRow::Cut(m_rows->Items(), m_sheetColumns));
+    // The lines that are the same stay: the sheet redoes the delegates of the changed lines only.
+    m_sheetRows->Update(SheetRow::Cut(m_rows->Items(), m_sheetColumns));
 }
 
 void FramesPanel::RebuildSheetNow() {

@@ -66,12 +66,23 @@ void ReportPanel::RefreshReport() {
         const QString target = anchor->TargetName();
         std::vector<ReportRow> rows;
         std::vector<OpticsReport::Item> items;
-        // Each row's night is read from its date once: the report asks for it several times per row.
+        // Each row's night is read from its date once: the report asks for it several times per row, and a
+        // rebuild finds the dates it has read before.
         std::unordered_map<const FrameResult*, std::string> nights;
+        std::unordered_map<std::string, std::string> nightOfDate;
+        const auto nightOfDateObs = [&](const std::optional<std::string>& dateObs) {
+            if (!dateObs) {
+                return SessionRules::NightOf(dateObs);
+            }
+            auto known = m_nightOfDate.find(*dateObs);
+            std::string night = known != m_nightOfDate.end() ? known->second : SessionRules::NightOf(dateObs);
+            nightOfDate.try_emplace(*dateObs, night);
+            return night;
+        };
         for (FrameRow* row : m_needs.LightRows()) {
             results.push_back(row->SharedResult());
             const FrameResult* result = results.back().get();
-            const std::string& rowNight = nights.try_emplace(result, SessionRules::NightOf(result->DateObs)).first->second;
+            const std::string& rowNight = nights.try_emplace(result, nightOfDateObs(result->DateObs)).first->second;
             items.push_back({result, result->Verdict != "bad", rowNight});
             if (row->TargetName() == target) {
                 rows.push_back({result, row->IsManual()});
@@ -84,8 +95,9 @@ void ReportPanel::RefreshReport() {
         const std::string night = SessionRules::NightOf(anchor->Result().DateObs);
         report = SessionReport::Build(target.toStdString(), night, rows, nightOf);
         if (report) {
-            optics = OpticsReport::Build(anchor->Result(), night, items);
+            optics = OpticsReport::Build(anchor->Result(), night, items, &m_opticsNights);
         }
+        m_nightOfDate = std::move(nightOfDate);
     }
     m_report = std::move(report);
     m_optics = std::move(optics);

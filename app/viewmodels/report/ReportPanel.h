@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace halvorn::app {
@@ -175,6 +176,9 @@ private:
     ReportInk m_ink;
     std::optional<SessionReport> m_report;
     std::optional<OpticsReport> m_optics;
+    // What a rebuild reuses of the last: each night's combined optics, and each start time's night.
+    OpticsReport::NightCache m_opticsNights;
+    std::unordered_map<std::string, std::string> m_nightOfDate;
     // The records the report borrows, kept alive while it lives even when the frame list drops their rows.
     std::vector<std::shared_ptr<const FrameResult>> m_results;
     QImage m_lastCopiedCard; // kept while the clipboard may still hand it out

@@ -42,13 +42,40 @@ bool SameRig(const FrameResult& frame, const std::string& camera, std::optional<
 
 } // namespace
 
+std::optional<FieldOptics> OpticsReport::CombineNight(const std::string& night,
+                                                      std::span<const FrameResult* const> frames, double medianFwhm,
+                                                      std::optional<double> scale, NightCache* cache) {
+    NightCache::Entry* kept = nullptr;
+    if (cache != nullptr) {
+        kept = &cache->m_nights[night];
+        const bool same = kept->MedianFwhm == medianFwhm && kept->Scale == scale &&
+                          kept->Shapes.size() == frames.size() &&
+                          std::equal(frames.begin(), frames.end(), kept->Shapes.begin(),
+                                     [](const FrameResult* frame, const FieldShape& shape) { return *frame->Field == shape; });
+        if (same) {
+            return kept->Optics;
+        }
+        ++cache->m_combined;
+    }
+    std::vector<FieldShape> shapes;
+    shapes.reserve(frames.size());
+    for (const FrameResult* frame : frames) {
+        shapes.push_back(*frame->Field);
+    }
+    std::optional<FieldOptics> optics = FieldMapper::Combine(shapes, medianFwhm, scale, FewestFrames);
+    if (kept != nullptr) {
+        *kept = {std::move(shapes), medianFwhm, scale, optics};
+    }
+    return optics;
+}
+
 bool OpticsReport::Usable(const FrameResult& frame) {
     return frame.Field.has_value() && frame.Measured && frame.CoherentEllip < LargestCoherentEllipticity &&
            frame.StarFwhm() > 0;
 }
 
 std::optional<OpticsReport> OpticsReport::Build(const FrameResult& reference, const std::string& night,
-                                                std::span<const Item> items) {
+                                                std::span<const Item> items, NightCache* cache) {
     const std::string camera = reference.Instrument.value_or("");
     const std::optional<double> scale = reference.PixelScale;
     std::map<std::string, std::vector<const Item*>> groups;
@@ -57,6 +84,11 @@ std::optional<OpticsReport> OpticsReport::Build(const FrameResult& reference, co
             SameRig(*item.Frame, camera, scale) && item.Night.size() >= ShortestNightKey) {
             groups[item.Night].push_back(&item);
         }
+    }
+    if (cache != nullptr) {
+        cache->m_combined = 0;
+        // A night no longer offered leaves the cache.
+        std::erase_if(cache->m_nights, [&groups](const auto& entry) { return !groups.contains(entry.first); });
     }
     std::vector<OpticsNight> rows;
     for (const auto& [key, group] : groups) {
@@ -75,13 +107,12 @@ std::optional<OpticsReport> OpticsReport::Build(const FrameResult& reference, co
         if (frames.empty()) {
             continue;
         }
-        std::vector<FieldShape> shapes;
         std::vector<double> sizes;
         for (const FrameResult* frame : frames) {
-            shapes.push_back(*frame->Field);
             sizes.push_back(frame->StarFwhm());
         }
-        std::optional<FieldOptics> optics = FieldMapper::Combine(shapes, Stats::Median(sizes), scale, FewestFrames);
+        const double medianFwhm = Stats::Median(sizes);
+        std::optional<FieldOptics> optics = CombineNight(key, frames, medianFwhm, scale, cache);
         if (!optics) {
             continue;
         }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "measure/FieldOptics.h"
+#include "measure/FieldShape.h"
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,14 +51,35 @@ public:
         std::string Night;
     };
 
+    // What a rebuild keeps of the build before it: each night's combined optics with the star shapes, size and
+    // scale they were combined from, so that a rebuild after a verdict change combines again only the nights whose
+    // frames changed. A cache is used by one build at a time.
+    class NightCache {
+    public:
+        // The nights the last build combined (the others it took from the cache).
+        int Combined() const { return m_combined; }
+
+    private:
+        friend class OpticsReport;
+        struct Entry {
+            std::vector<FieldShape> Shapes;
+            double MedianFwhm = 0;
+            std::optional<double> Scale;
+            std::optional<FieldOptics> Optics;
+        };
+        std::map<std::string, Entry> m_nights;
+        int m_combined = 0;
+    };
+
     FieldOptics Optics;
     std::string Camera;
     std::vector<OpticsNote> Notes;
     std::vector<OpticsNight> Nights; // newest first, the report's night and at most ten before it
 
     // None when the report's night cannot be combined (fewer than five usable frames of the rig, among others).
+    // The result is the same with a cache as without one.
     static std::optional<OpticsReport> Build(const FrameResult& reference, const std::string& night,
-                                             std::span<const Item> items);
+                                             std::span<const Item> items, NightCache* cache = nullptr);
     // Measured, with a field shape, stars above 0 in size and a coherent ellipticity below 0.15.
     static bool Usable(const FrameResult& frame);
     static std::vector<OpticsNote> Describe(const FieldOptics& optics);
@@ -64,6 +87,12 @@ public:
     std::string Caption() const;
     std::string NightsTitle() const; // Camera + ", night by night"
     bool HasNights() const { return Nights.size() > 1; }
+
+private:
+    // The night's frames combined, or the cache's optics when they were combined from the same shapes, size and
+    // scale.
+    static std::optional<FieldOptics> CombineNight(const std::string& night, std::span<const FrameResult* const> frames,
+                                                   double medianFwhm, std::optional<double> scale, NightCache* cache);
 };
 
 } // namespace halvorn

@@ -145,6 +145,54 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderedInsertCase{"Nothing", {1}, {}, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+struct UpdateCase {
+    const char* Name;
+    std::vector<int> Before;
+    std::vector<int> After;
+    int Removed;
+    int Inserted;
+};
+
+class BulkCollectionUpdate : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(BulkCollectionUpdate, RedoesOnlyTheChangedLinesAndNeverResets) {
+    const UpdateCase& test = GetParam();
+    BulkCollection<int> list;
+    list.ReplaceAll(test.Before);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(&list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy counts(&list, &BulkListModel::CountChanged);
+    list.Update(test.After);
+    EXPECT_EQ(list.Items(), test.After);
+    EXPECT_EQ(resets.count(), 0);
+    int inserted = 0;
+    for (const QList<QVariant>& insert : inserts) {
+        inserted += insert[2].toInt() - insert[1].toInt() + 1;
+    }
+    EXPECT_EQ(inserted, test.Inserted);
+    int removed = 0;
+    for (const QList<QVariant>& remove : removes) {
+        removed += remove[2].toInt() - remove[1].toInt() + 1;
+    }
+    EXPECT_EQ(removed, test.Removed);
+    EXPECT_LE(inserts.count() + removes.count(), 2) << "one run of each at most";
+    EXPECT_EQ(counts.count(), test.Before.size() == test.After.size() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BulkCollectionUpdate,
+    ::testing::Values(UpdateCase{"Unchanged", {1, 2, 3, 4}, {1, 2, 3, 4}, 0, 0},
+                      UpdateCase{"OneLineChanged", {1, 2, 3, 4}, {1, 9, 3, 4}, 1, 1},
+                      UpdateCase{"LinesAddedAtTheEnd", {1, 2}, {1, 2, 3, 4}, 0, 2},
+                      UpdateCase{"LinesGoneFromTheMiddle", {1, 2, 3, 4, 5}, {1, 4, 5}, 2, 0},
+                      UpdateCase{"TheLastLineLongerAndOneMore", {1, 2, 3}, {1, 2, 7, 8}, 1, 2},
+                      UpdateCase{"FromNothing", {}, {1, 2}, 0, 2},
+                      UpdateCase{"ToNothing", {1, 2}, {}, 2, 0},
+                      UpdateCase{"RepeatedValues", {1, 1, 1}, {1, 1}, 1, 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(BulkCollection, AChangeFromAHandlerOfAnotherChangeIsRefused) {
     BulkCollection<int> list;
     bool refused = false;

@@ -44,6 +44,7 @@ TEST_F(guide, F1ShowsThePageWithItsSectionsAndEveryPictureLoaded) {
     for (QQuickItem* picture : pictures) {
         const std::string path = picture->property("path").toString().toStdString();
         paths.insert(path);
+        EXPECT_TRUE(picture->property("asynchronous").toBool()) << path << " is decoded on the UI thread";
         EXPECT_TRUE(WaitFor([&] { return picture->property("ready").toBool(); })) << path;
         EXPECT_GT(picture->height(), 0) << path;
     }

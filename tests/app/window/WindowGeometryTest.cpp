@@ -18,12 +18,19 @@ class WindowGeometryTest : public ::testing::Test {
 protected:
     WindowGeometry Make() {
         return WindowGeometry(
-            m_settings, m_services, [this] { ++m_saves; }, [this] { return m_now; });
+            m_settings, m_services,
+            [this](WindowGeometry::SaveWhen when) {
+                ++m_saves;
+                m_waitedSaves += when == WindowGeometry::SaveWhen::Now ? 1 : 0;
+            },
+            [this] { return m_now; });
     }
 
     AppSettings m_settings;
     testing::ManualServices m_services;
     int m_saves = 0;
+    // The saves that waited for the file: the closing store's only.
+    int m_waitedSaves = 0;
     Snapshot m_now{.Width = 1000, .Height = 700, .Position = {10, 20}};
 };
 
@@ -100,6 +107,7 @@ TEST_F(WindowGeometryTest, TwentyMovesInABurstSaveOnceHalfASecondAfterTheLast) {
     EXPECT_EQ(m_settings.X, 29);
     m_services.Advance(std::chrono::seconds(5));
     EXPECT_EQ(m_saves, 1);
+    EXPECT_EQ(m_waitedSaves, 0) << "a move's save is written off the UI thread";
 }
 
 TEST_F(WindowGeometryTest, AMaximizedWindowStoresItsLastNormalGeometryAndOneNeverNormalItsCurrentBounds) {
@@ -120,6 +128,7 @@ TEST_F(WindowGeometryTest, AMaximizedWindowStoresItsLastNormalGeometryAndOneNeve
     EXPECT_EQ(m_settings.X, 0);
     EXPECT_TRUE(m_settings.Maximized);
     EXPECT_EQ(m_saves, 2);
+    EXPECT_EQ(m_waitedSaves, 2) << "the closing store holds the window until the file has it";
 }
 
 } // namespace

@@ -35,10 +35,12 @@ public:
             m_items.push_back({&m_frames.emplace_back(frame), kept, night});
         }
     }
-    std::optional<OpticsReport> Build(const std::string& night) const {
+    std::optional<OpticsReport> Build(const std::string& night, OpticsReport::NightCache* cache = nullptr) const {
         const FrameResult reference = EvenFrame();
-        return OpticsReport::Build(reference, night, m_items);
+        return OpticsReport::Build(reference, night, m_items, cache);
     }
+    // A verdict pass's change: the frame offered as kept or not.
+    void SetKept(std::size_t item, bool kept) { m_items.at(item).Kept = kept; }
 
 private:
     std::deque<FrameResult> m_frames;
@@ -106,6 +108,65 @@ TEST(OpticsReport, ListsTheNightAndTenBeforeIt) {
     EXPECT_EQ(report->Nights.front().NightText(), "13/14 Mar 2024");
     EXPECT_TRUE(report->HasNights());
     EXPECT_EQ(report->NightsTitle(), "Cam at 1.50″/px, night by night");
+}
+
+// A frame whose stars grow towards the right, by the given fraction across the map.
+FrameResult TiltedFrame(double tilt) {
+    FrameResult frame = EvenFrame();
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            frame.Field->Fwhm[static_cast<std::size_t>(row * 3 + col)] = 1.0 + tilt * (col - 1);
+        }
+    }
+    return frame;
+}
+
+void ExpectSameReport(const std::optional<OpticsReport>& cached, const std::optional<OpticsReport>& whole) {
+    ASSERT_EQ(cached.has_value(), whole.has_value());
+    if (!whole) {
+        return;
+    }
+    EXPECT_EQ(cached->Optics, whole->Optics);
+    EXPECT_EQ(cached->Camera, whole->Camera);
+    EXPECT_EQ(cached->Notes, whole->Notes);
+    ASSERT_EQ(cached->Nights.size(), whole->Nights.size());
+    for (std::size_t i = 0; i < whole->Nights.size(); ++i) {
+        EXPECT_EQ(cached->Nights[i].Night, whole->Nights[i].Night);
+        EXPECT_EQ(cached->Nights[i].Optics, whole->Nights[i].Optics) << whole->Nights[i].Night;
+        EXPECT_EQ(cached->Nights[i].Frames, whole->Nights[i].Frames);
+        EXPECT_EQ(cached->Nights[i].IsCurrent, whole->Nights[i].IsCurrent);
+    }
+}
+
+TEST(OpticsReport, ARebuildCombinesOnlyTheNightsWhoseFramesChangedToTheSameResult) {
+    OpticsNights nights;
+    nights.Add("2024-03-12", 6, TiltedFrame(0.2));
+    nights.Add("2024-03-13", 6, TiltedFrame(0.1));
+    nights.Add("2024-03-14", 4, TiltedFrame(0.3));
+    nights.Add("2024-03-14", 4, EvenFrame());
+    OpticsReport::NightCache cache;
+    ExpectSameReport(nights.Build("2024-03-14", &cache), nights.Build("2024-03-14"));
+    EXPECT_EQ(cache.Combined(), 3);
+
+    // Nothing changed: no night is combined again.
+    ExpectSameReport(nights.Build("2024-03-14", &cache), nights.Build("2024-03-14"));
+    EXPECT_EQ(cache.Combined(), 0);
+
+    // A verdict pass turns down two of tonight's tilted frames: tonight alone is combined again, and the report is
+    // the one a whole rebuild makes.
+    nights.SetKept(12, false);
+    nights.SetKept(13, false);
+    const std::optional<OpticsReport> changed = nights.Build("2024-03-14", &cache);
+    EXPECT_EQ(cache.Combined(), 1);
+    ExpectSameReport(changed, nights.Build("2024-03-14"));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->Nights.front().Frames, 6);
+
+    // One of tonight's frames kept again and one of the first night's turned down: those two nights.
+    nights.SetKept(12, true);
+    nights.SetKept(0, false);
+    ExpectSameReport(nights.Build("2024-03-14", &cache), nights.Build("2024-03-14"));
+    EXPECT_EQ(cache.Combined(), 2);
 }
 
 TEST(OpticsReport, NightTexts) {

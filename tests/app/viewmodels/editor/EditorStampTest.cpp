@@ -1,6 +1,8 @@
 #include "EditorFixture.h"
 
 #include <chrono>
+#include <latch>
+#include <thread>
 
 namespace halvorn::app {
 namespace {
@@ -65,6 +67,70 @@ TEST_F(EditorStamp, TheFirstStrokeFixesTheOffsetThatLaterStrokesCopyFrom) {
     Stroke(*editor, {QPointF(300, 300)});
     EXPECT_EQ(editor->StepIndex(), steps);
     EXPECT_TRUE(editor->StatusIsError());
+}
+
+TEST_F(EditorStamp, AStrokeWhileARenderHoldsThePipelineWaitsForNothingAndIsPaintedAfter) {
+    auto editor = Large();
+    editor->SetStampActive(true);
+    editor->SetStampHeal(false);
+    editor->Stamp()->SetHardness(1);
+    editor->StampStart(QPointF(100, 50), true);
+    // The first stroke fixes the offset and makes the stamp's own copy, which later strokes paint in place.
+    Stroke(*editor, {QPointF(130, 55)});
+    const float source = At(*editor->Pipeline().Layer(), 0, 370, 395);
+    // A render on another thread holds the pipeline until the stroke's press and move have returned: a press or
+    // move that waited for it would never return.
+    std::latch holding(1);
+    std::latch letGo(1);
+    std::thread render([&] {
+        editor->Pipeline().WithLock([&] {
+            holding.count_down();
+            letGo.wait();
+        });
+    });
+    holding.wait();
+    editor->StampStart(QPointF(400, 400), false);
+    m_services.Advance(100ms);
+    editor->StampMove(QPointF(402, 400));
+    letGo.count_down();
+    render.join();
+    editor->StampEnd();
+    m_services.Settle();
+    EXPECT_EQ(At(*editor->Pipeline().Layer(), 0, 400, 400), source) << "the waiting points were painted at the end";
+    EXPECT_TRUE(editor->History().front().Text.startsWith("Picture: cloned"));
+}
+
+TEST_F(EditorStamp, TheLayerAStrokePaintsIsCopiedOnThePoolWhenTheSourceIsPicked) {
+    auto editor = Large();
+    editor->SetStampActive(true);
+    editor->SetStampHeal(false);
+    editor->Stamp()->SetHardness(1);
+    const std::shared_ptr<EditLayer> original = editor->Pipeline().Layer();
+    const float before = At(*original, 0, 400, 400);
+    const float source = At(*original, 0, 370, 395);
+    const std::size_t jobs = m_services.PendingJobs();
+    editor->StampStart(QPointF(100, 50), true);
+    EXPECT_EQ(m_services.PendingJobs(), jobs + 1) << "the copy is begun on the pool";
+    m_services.RunBackground();
+    Stroke(*editor, {QPointF(130, 55), QPointF(400, 400)});
+    EXPECT_EQ(editor->Counters().StrokeCopies, 0) << "the press took the pool's copy";
+    EXPECT_NE(editor->Pipeline().Layer(), original);
+    EXPECT_EQ(At(*editor->Pipeline().Layer(), 0, 400, 400), source);
+    EXPECT_EQ(At(*original, 0, 400, 400), before) << "the opening step keeps the layer as it was";
+
+    // The stamp's own copy is painted in place: a new source begins no copy.
+    const std::size_t settled = m_services.PendingJobs();
+    editor->StampStart(QPointF(100, 60), true);
+    EXPECT_EQ(m_services.PendingJobs(), settled);
+
+    // Back at the opening, a press before the pool has made the copy copies the layer itself, to the same result.
+    ASSERT_TRUE(editor->Undo());
+    m_services.Settle();
+    editor->StampStart(QPointF(100, 50), true);
+    Stroke(*editor, {QPointF(130, 55), QPointF(400, 400)});
+    EXPECT_EQ(editor->Counters().StrokeCopies, 1);
+    EXPECT_EQ(At(*editor->Pipeline().Layer(), 0, 400, 400), source);
+    EXPECT_EQ(At(*original, 0, 400, 400), before);
 }
 
 TEST_F(EditorStamp, OffsetsRoundHalvesToEven) {

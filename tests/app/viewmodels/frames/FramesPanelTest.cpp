@@ -207,13 +207,25 @@ TEST_F(FramesPanelTest, TheGridCutsTheShownRowsIntoLinesOnceForManyChanges) {
     m_panel.SetView("grid");
     EXPECT_TRUE(m_panel.IsGridView());
     QSignalSpy resets(m_panel.SheetRowsModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(m_panel.SheetRowsModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(m_panel.SheetRowsModel(), &QAbstractItemModel::rowsRemoved);
     for (const char* path : {"/n/a.fits", "/n/b.fits", "/n/c.fits", "/n/d.fits", "/n/e.fits"}) {
         m_panel.InsertRow(Light(path));
     }
     m_services.RunPosted();
-    EXPECT_EQ(resets.count(), 1);
+    // One change for the five rows, and the sheet's lines are inserted, not the whole sheet reset.
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserts.count(), 1);
+
+    // A row added at the end changes the last line alone: the first two stay as they are.
+    m_panel.InsertRow(Light("/n/f.fits"));
+    m_services.RunPosted();
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(removes.count(), 1);
+    EXPECT_EQ(removes[0][1].toInt(), 2);
+    EXPECT_EQ(inserts.count(), 2);
     ASSERT_EQ(m_panel.SheetLines().size(), 3u);
-    EXPECT_EQ(m_panel.SheetLines()[2].Frames.size(), 1u);
+    EXPECT_EQ(m_panel.SheetLines()[2].Frames.size(), 2u);
     EXPECT_EQ(m_panel.SheetLineOf(m_panel.RowOf("/n/d.fits")), 1);
 
     m_panel.SetView("table");
