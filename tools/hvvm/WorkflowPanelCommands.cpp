@@ -124,19 +124,54 @@ QVariant Parsed(const std::string& text, QMetaType type, const std::string& name
     return number;
 }
 
-// The object and property a panel name stands for: "Denoise.Strength" is the noise panel's.
+// The kinds' flags as the panel has always printed them: true for the chosen step's kind only.
+constexpr std::pair<const char*, const char*> KindFlags[] = {{"IsBlur", "Blur"},
+                                                             {"IsStarRemoval", "StarRemoval"},
+                                                             {"IsGradient", "Gradient"},
+                                                             {"IsDenoise", "Denoise"},
+                                                             {"IsBlend", "Blend"},
+                                                             {"IsNarrowbandSmooth", "NarrowbandSmooth"},
+                                                             {"IsStarStretch", "StarStretch"},
+                                                             {"IsCrop", "Crop"},
+                                                             {"IsMosaicStitch", "MosaicStitch"},
+                                                             {"IsColourInput", "ColourInput"},
+                                                             {"IsColorCalibration", "ColorCalibration"}};
+// A kind's flag its editor keeps (shown only while a step of the kind is chosen).
+constexpr std::pair<const char*, const char*> KindDetails[] = {{"BlendHasOiii", "Blend"},
+                                                               {"IsShoSmooth", "NarrowbandSmooth"}};
+
+// The step kinds' values by the names the panel gives them: each kind's editor's own properties.
+Json StepEditorValues(const app::WorkflowViewModel& model) {
+    Json values = Json::object();
+    const QString& kind = model.StepEditorKind();
+    for (const auto& [flag, name] : KindFlags)
+        values[flag] = kind == QLatin1String(name);
+    for (const auto& [name, editor] : model.Editors().All()) {
+        values.update(PropertiesOf(*editor, "", false));
+    }
+    for (const auto& [detail, name] : KindDetails)
+        values[detail] = kind == QLatin1String(name) && values[detail].get<bool>();
+    return values;
+}
+
+// The object and property a panel name stands for: the model's own, else a step kind's editor's;
+// "Denoise.Strength" is the noise panel's.
 std::pair<QObject*, QMetaProperty> PropertyNamed(app::WorkflowViewModel& model, const std::string& name) {
-    QObject* target = &model;
-    std::string property = name;
+    std::vector<std::pair<QObject*, std::string>> candidates;
     if (name.starts_with("Denoise.")) {
-        target = model.DenoiseObject();
-        property = name.substr(8);
+        candidates.emplace_back(model.DenoiseObject(), name.substr(8));
+    } else {
+        candidates.emplace_back(&model, name);
+        for (const auto& [kind, editor] : model.Editors().All())
+            candidates.emplace_back(editor, name);
     }
-    const int index = target->metaObject()->indexOfProperty(property.c_str());
-    if (index < target->metaObject()->propertyOffset() || !target->metaObject()->property(index).isWritable()) {
-        throw std::invalid_argument("hvvm workflow: '" + EchoedText(name) + "' is no panel setting one can set.");
+    for (const auto& [target, property] : candidates) {
+        const int index = target->metaObject()->indexOfProperty(property.c_str());
+        if (index >= target->metaObject()->propertyOffset() && target->metaObject()->property(index).isWritable()) {
+            return {target, target->metaObject()->property(index)};
+        }
     }
-    return {target, target->metaObject()->property(index)};
+    throw std::invalid_argument("hvvm workflow: '" + EchoedText(name) + "' is no panel setting one can set.");
 }
 
 // Waits until the review is prepared and no preview or window is being made (at most 10 minutes).
@@ -186,10 +221,12 @@ double Number(const std::string& text, const std::string& what) {
 Json CropJson(const app::WorkflowViewModel& model) {
     const QRectF selection = model.CropSelection();
     const auto& bounds = model.AutoTrimBounds();
-    return Json{{"IsCrop", model.IsCrop()},
+    return Json{{"IsCrop", model.StepEditorKind() == QLatin1String("Crop")},
                 {"IsReviewCropping", model.IsReviewCropping()},
-                {"CropSelection",
-                 Json{{"X", selection.x()}, {"Y", selection.y()}, {"Width", selection.width()}, {"Height", selection.height()}}},
+                {"CropSelection", Json{{"X", selection.x()},
+                                       {"Y", selection.y()},
+                                       {"Width", selection.width()},
+                                       {"Height", selection.height()}}},
                 {"CropAspectIndex", model.CropAspectIndex()},
                 {"CropAspectRatio", model.CropAspectRatio()},
                 {"CropRotation", model.CropRotation()},
@@ -198,9 +235,9 @@ Json CropJson(const app::WorkflowViewModel& model) {
                 {"CropSummary", Str(model.CropSummary())},
                 {"PictureWidth", model.PictureWidth()},
                 {"PictureHeight", model.PictureHeight()},
-                {"AutoTrimBounds", bounds ? Json{{"X", bounds->X}, {"Y", bounds->Y}, {"Width", bounds->Width},
-                                                 {"Height", bounds->Height}}
-                                          : Json(nullptr)},
+                {"AutoTrimBounds",
+                 bounds ? Json{{"X", bounds->X}, {"Y", bounds->Y}, {"Width", bounds->Width}, {"Height", bounds->Height}}
+                        : Json(nullptr)},
                 {"Options", OptionsJson(model)}};
 }
 
@@ -348,11 +385,12 @@ Json Graph(app::WorkflowViewModel& model, const Arguments& args) {
 
 Json PanelJson(const app::WorkflowViewModel& model) {
     Json values = PropertiesOf(model, "", true);
-    for (const char* header : {"NodeTitle", "NodeKindText", "NodeWhy", "NodeStateText", "NodeNote", "HasNodeNote",
-                               "Editor", "NodeOptional", "NodeEnabled", "NodeHasReview", "NodePause",
-                               "NodeCanPauseAfter", "NodePauseAfter"}) {
+    for (const char* header :
+         {"NodeTitle", "NodeKindText", "NodeWhy", "NodeStateText", "NodeNote", "HasNodeNote", "NodeOptional",
+          "NodeEnabled", "NodeHasReview", "NodePause", "NodeCanPauseAfter", "NodePauseAfter"}) {
         values.erase(header);
     }
+    values.update(StepEditorValues(model));
     const Json denoise = PropertiesOf(*model.DenoiseObject(), "Denoise.", false);
     for (const auto& entry : denoise.items()) values[entry.key()] = entry.value();
     Json lists = Json::object();
@@ -360,7 +398,7 @@ Json PanelJson(const app::WorkflowViewModel& model) {
                              "GradientMethods", "CropAspectNames"}) {
         lists[name] = ValueJson(model.property(name));
     }
-    const QString editor = model.EditorName();
+    const QString& editor = model.StepEditorKind();
     Json panel{{"NodeOptional", model.NodeOptional()},
                 {"NodeEnabled", model.NodeEnabled()},
                 {"NodeHasReview", model.NodeHasReview()},

@@ -2,7 +2,12 @@
 // reduction steps: their values loaded from the step's record and each edit stored as a new record.
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
+#include "colour/HaBlendOptions.h"
+#include "colour/NarrowbandCombineOptions.h"
 #include "common/NumberCulture.h"
+#include "edit/CropOptions.h"
+#include "edit/StarStretchOptions.h"
+#include "mosaic/MosaicOptions.h"
 #include "process/BlurOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
@@ -10,7 +15,11 @@
 #include "process/SpccOptions.h"
 #include "process/StarRemovalOptions.h"
 #include "process/tools/ToolRouting.h"
+#include "viewmodels/PropertyRule.h"
 #include "viewmodels/editor/EditorGradient.h"
+#include "viewmodels/workflow/steps/BlendStep.h"
+#include "viewmodels/workflow/steps/NarrowbandTuneStep.h"
+#include "viewmodels/workflow/steps/StarStretchStep.h"
 #include "workflow/recipes/ColourInputOptions.h"
 
 #include <algorithm>
@@ -37,6 +46,37 @@ int Clamped(int index, int count) {
     return std::clamp(index, 0, count - 1);
 }
 
+// The editor a step's options choose, by the exact type of the record; empty for none.
+QString KindOf(const WorkNode& node) {
+    const StepOptions& options = node.Options;
+    const ColourInputOptions* colour = options.As<ColourInputOptions>();
+    const std::pair<bool, const char*> kinds[] = {
+        {options.As<BlurOptions>() != nullptr, "Blur"},
+        {options.As<StarRemovalOptions>() != nullptr, "StarRemoval"},
+        {options.As<GradientOptions>() != nullptr, "Gradient"},
+        {options.As<DenoiseOptions>() != nullptr, "Denoise"},
+        {colour != nullptr && colour->HasRgb(), "ColourInput"},
+        {options.As<SpccOptions>() != nullptr, "ColorCalibration"},
+        {options.As<HaBlendOptions>() != nullptr, "Blend"},
+        {options.As<NarrowbandCombineOptions>() != nullptr, "NarrowbandSmooth"},
+        {options.As<StarStretchOptions>() != nullptr, "StarStretch"},
+        {options.As<CropOptions>() != nullptr, "Crop"},
+        {options.As<MosaicOptions>() != nullptr, "MosaicStitch"},
+    };
+    for (const auto& [shown, kind] : kinds) {
+        if (shown) {
+            return QString::fromLatin1(kind);
+        }
+    }
+    return {};
+}
+
+// The record of that type a step was noted with as the model was built (what a double-click goes back to), or none.
+template <typename Options> std::optional<Options> InitialOf(const StepOptions* initial) {
+    const Options* first = initial ? initial->As<Options>() : nullptr;
+    return first ? std::optional<Options>(*first) : std::nullopt;
+}
+
 } // namespace
 
 QStringList WorkflowViewModel::ColorCalibrationModes() { return NamesOf<ColorCalibrationMode>(ModeCount, SpccCalibration::ModeName); }
@@ -49,10 +89,72 @@ QStringList WorkflowViewModel::GradientMethods() {
     return EditorGradient::GradientMethods();
 }
 
+void WorkflowViewModel::MakeStepEditors() {
+    m_editors.Blend = new BlendStep(this);
+    m_editors.NarrowbandTune = new NarrowbandTuneStep(this);
+    m_editors.StarStretch = new StarStretchStep(this);
+    connect(m_editors.Blend, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<HaBlendOptions>(StepOptions::Of(m_editors.Blend->Options(), Culture())); });
+    connect(m_editors.NarrowbandTune, &StepEditorModel::Changed, this, [this] {
+        StoreEdit<NarrowbandCombineOptions>(StepOptions::Of(m_editors.NarrowbandTune->Options(), Culture()));
+    });
+    connect(m_editors.StarStretch, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<StarStretchOptions>(StepOptions::Of(m_editors.StarStretch->Options())); });
+}
+
+std::vector<std::pair<QString, QObject*>> WorkflowViewModel::StepEditors::All() const {
+    return {{QStringLiteral("Blend"), Blend},
+            {QStringLiteral("NarrowbandSmooth"), NarrowbandTune},
+            {QStringLiteral("StarStretch"), StarStretch}};
+}
+
+std::vector<std::pair<QString, const QMetaObject*>> WorkflowViewModel::StepEditorTypes() {
+    return {{QStringLiteral("Blend"), &BlendStep::staticMetaObject},
+            {QStringLiteral("NarrowbandSmooth"), &NarrowbandTuneStep::staticMetaObject},
+            {QStringLiteral("StarStretch"), &StarStretchStep::staticMetaObject}};
+}
+
+void WorkflowViewModel::ForgetStepDefaults() {
+    m_editors.Blend->SetDefaults(std::nullopt);
+    m_editors.NarrowbandTune->SetDefaults(std::nullopt);
+    m_editors.StarStretch->SetDefaults(std::nullopt);
+}
+
+void WorkflowViewModel::ShowStepEditor(const QString& kind, QObject* editor) {
+    if (kind == m_stepEditorKind && editor == m_stepEditor) {
+        return;
+    }
+    if (!m_stepEditorKind.isEmpty()) {
+        m_stepEditorKind.clear();
+        emit StepEditorKindChanged();
+    }
+    if (Assign(m_stepEditor, editor)) {
+        emit StepEditorChanged();
+    }
+    if (Assign(m_stepEditorKind, kind)) {
+        emit StepEditorKindChanged();
+    }
+}
+
 void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
     EditorValues& v = m_values;
     const StepOptions& options = node.Options;
-    if (const auto* blur = options.As<BlurOptions>()) {
+    const QString kind = KindOf(node);
+    QObject* editor = this; // the kinds whose values the model itself still holds
+    ForgetStepDefaults();
+    if (const auto* blend = options.As<HaBlendOptions>()) {
+        m_editors.Blend->SetDefaults(InitialOf<HaBlendOptions>(InitialOptions()));
+        m_editors.Blend->Load(*blend, node.HasInput("oiii"));
+        editor = m_editors.Blend;
+    } else if (const auto* tune = options.As<NarrowbandCombineOptions>()) {
+        m_editors.NarrowbandTune->SetDefaults(InitialOf<NarrowbandCombineOptions>(InitialOptions()));
+        m_editors.NarrowbandTune->Load(*tune, node.Title.find("SII") != std::string::npos);
+        editor = m_editors.NarrowbandTune;
+    } else if (const auto* stars = options.As<StarStretchOptions>()) {
+        m_editors.StarStretch->SetDefaults(InitialOf<StarStretchOptions>(InitialOptions()));
+        m_editors.StarStretch->Load(*stars);
+        editor = m_editors.StarStretch;
+    } else if (const auto* blur = options.As<BlurOptions>()) {
         v.BlurStars = blur->SharpenStars;
         v.BlurNonstellar = blur->SharpenNonstellar;
         v.BlurHalos = blur->StarHalos;
@@ -90,9 +192,9 @@ void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
     } else if (const auto* crop = options.As<CropOptions>()) {
         LoadCropOptionsIntoPanel(node, *crop);
     } else {
-        LoadNarrowbandValues(options);
         LoadMosaicValues(options);
     }
+    ShowStepEditor(kind, kind.isEmpty() ? nullptr : editor);
 }
 
 void WorkflowViewModel::SetColourMatchRgbSnr(bool value) {

@@ -76,6 +76,7 @@ WorkflowViewModel::WorkflowViewModel(WorkflowSetup setup, ViewModelServices serv
         m_items.emplace_back(workflow);
     }
     NoteInitialOptions();
+    MakeStepEditors();
     connect(m_denoise, &DenoiseSettings::Changed, this, &WorkflowViewModel::OnDenoiseChanged);
     Select(m_items.front());
 }

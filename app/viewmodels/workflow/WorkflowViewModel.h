@@ -48,6 +48,9 @@ struct MosaicSetup;
 
 
 class PauseGate;
+class BlendStep;
+class NarrowbandTuneStep;
+class StarStretchStep;
 
 // The workflow window's model: the workflows proposed for one target, the chosen workflow and step, the step
 // panel's texts, and the run: the engine runs on a long background run, its events and pauses come back in order
@@ -97,20 +100,9 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool NodeCanPauseAfter READ NodeCanPauseAfter NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodePauseAfter READ NodePauseAfter WRITE SetNodePauseAfter NOTIFY NodePanelChanged)
     Q_PROPERTY(bool CanEdit READ CanEdit NOTIFY CanEditChanged)
-    Q_PROPERTY(QString Editor READ EditorName NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsBlur READ IsBlur NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsStarRemoval READ IsStarRemoval NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsGradient READ IsGradient NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsDenoise READ IsDenoise NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsBlend READ IsBlend NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool BlendHasOiii READ BlendHasOiii NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsNarrowbandSmooth READ IsNarrowbandSmooth NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsShoSmooth READ IsShoSmooth NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsStarStretch READ IsStarStretch NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsCrop READ IsCrop NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsMosaicStitch READ IsMosaicStitch NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsColourInput READ IsColourInput NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsColorCalibration READ IsColorCalibration NOTIFY NodePanelChanged)
+    // The chosen step's editor: the model of its kind (its options record), none for a step without one.
+    Q_PROPERTY(QString StepEditorKind READ StepEditorKind NOTIFY StepEditorKindChanged)
+    Q_PROPERTY(QObject* StepEditor READ StepEditor NOTIFY StepEditorChanged)
     // The editors' values (colour input, colour calibration, star removal, sharpening, gradient).
     Q_PROPERTY(bool ColourMatchRgbSnr READ ColourMatchRgbSnr WRITE SetColourMatchRgbSnr NOTIFY NodePanelChanged)
     Q_PROPERTY(int SpccModeIndex READ SpccModeIndex WRITE SetSpccModeIndex NOTIFY NodePanelChanged)
@@ -142,28 +134,6 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool GradientShowDegree READ GradientShowDegree NOTIFY NodePanelChanged)
     Q_PROPERTY(bool GradientIsGraXpertFit READ GradientIsGraXpertFit NOTIFY NodePanelChanged)
     Q_PROPERTY(double GradientDegreeMax READ GradientDegreeMax NOTIFY NodePanelChanged)
-    // The narrowband blend, narrowband tuning and star stretch values, each one field of its step's record.
-    Q_PROPERTY(double BlendRed READ BlendRed WRITE SetBlendRed NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendLuminance READ BlendLuminance WRITE SetBlendLuminance NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendThreshold READ BlendThreshold WRITE SetBlendThreshold NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendContinuum READ BlendContinuum WRITE SetBlendContinuum NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendBalmer READ BlendBalmer WRITE SetBlendBalmer NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendSmoothing READ BlendSmoothing WRITE SetBlendSmoothing NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendOiii READ BlendOiii WRITE SetBlendOiii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double SmoothOiii READ SmoothOiii WRITE SetSmoothOiii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double SmoothHa READ SmoothHa WRITE SetSmoothHa NOTIFY NodePanelChanged)
-    Q_PROPERTY(double SmoothSii READ SmoothSii WRITE SetSmoothSii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GainOiii READ GainOiii WRITE SetGainOiii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GainHa READ GainHa WRITE SetGainHa NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GainSii READ GainSii WRITE SetGainSii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double ChromaSmooth READ ChromaSmooth WRITE SetChromaSmooth NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarBrightness READ StarBrightness WRITE SetStarBrightness NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarSaturation READ StarSaturation WRITE SetStarSaturation NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarTightness READ StarTightness WRITE SetStarTightness NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarColorKeep READ StarColorKeep WRITE SetStarColorKeep NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarCoreSoftness READ StarCoreSoftness WRITE SetStarCoreSoftness NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarStrength READ StarStrength WRITE SetStarStrength NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarHaloMagenta READ StarHaloMagenta WRITE SetStarHaloMagenta NOTIFY NodePanelChanged)
     // The mosaic stitch editor: shown from the selected stitch step, written into every one.
     Q_PROPERTY(int MosaicProjectionIndex READ MosaicProjectionIndex WRITE SetMosaicProjectionIndex NOTIFY NodePanelChanged)
     Q_PROPERTY(int MosaicScaleIndex READ MosaicScaleIndex WRITE SetMosaicScaleIndex NOTIFY NodePanelChanged)
@@ -290,42 +260,22 @@ public:
     // The steps may be written: no run goes on, or it waits at a pause.
     bool CanEdit() const { return StepsReadable(); }
 
-    // Which editor the chosen step's options show; at most one flag is set.
-    struct EditorFlags {
-        bool Blur = false;
-        bool StarRemoval = false;
-        bool Gradient = false;
-        bool Denoise = false;
-        bool Blend = false;
-        bool BlendHasOiii = false;
-        bool NarrowbandSmooth = false;
-        bool ShoSmooth = false;
-        bool StarStretch = false;
-        bool Crop = false;
-        bool MosaicStitch = false;
-        bool ColourInput = false;
-        bool ColorCalibration = false;
+    // The editors of the step kinds, one each, made with the model; the chosen step's is its StepEditor.
+    struct StepEditors {
+        BlendStep* Blend = nullptr;
+        NarrowbandTuneStep* NarrowbandTune = nullptr;
+        StarStretchStep* StarStretch = nullptr;
 
-        bool operator==(const EditorFlags&) const = default;
+        // Each kind's editor after its kind's name, in the order of the step panel.
+        std::vector<std::pair<QString, QObject*>> All() const;
     };
-    // The editor's name ("Blur", "StarRemoval", "Gradient", "Denoise", "ColourInput", "ColorCalibration", "Blend",
-    // "NarrowbandSmooth", "StarStretch", "Crop", "MosaicStitch"), empty for none.
-    QString EditorName() const;
-    const EditorFlags& Flags() const { return m_flags; }
-    bool IsBlur() const { return m_flags.Blur; }
-    bool IsStarRemoval() const { return m_flags.StarRemoval; }
-    bool IsGradient() const { return m_flags.Gradient; }
-    bool IsDenoise() const { return m_flags.Denoise; }
-    bool IsBlend() const { return m_flags.Blend; }
-    bool BlendHasOiii() const { return m_flags.BlendHasOiii; }
-    bool IsNarrowbandSmooth() const { return m_flags.NarrowbandSmooth; }
-    bool IsShoSmooth() const { return m_flags.ShoSmooth; }
-    bool IsStarStretch() const { return m_flags.StarStretch; }
-    bool IsCrop() const { return m_flags.Crop; }
-    bool IsMosaicStitch() const { return m_flags.MosaicStitch; }
-    bool IsColourInput() const { return m_flags.ColourInput; }
-    bool IsColorCalibration() const { return m_flags.ColorCalibration; }
-
+    // The editor types of the step kinds after the kinds' names, in the same order.
+    static std::vector<std::pair<QString, const QMetaObject*>> StepEditorTypes();
+    const StepEditors& Editors() const { return m_editors; }
+    // The chosen step's editor kind ("Blur", "StarRemoval", "Gradient", "Denoise", "ColourInput",
+    // "ColorCalibration", "Blend", "NarrowbandSmooth", "StarStretch", "Crop", "MosaicStitch"), empty for none.
+    const QString& StepEditorKind() const { return m_stepEditorKind; }
+    QObject* StepEditor() const { return m_stepEditor; }
     bool ColourMatchRgbSnr() const { return m_values.ColourMatchRgbSnr; }
     int SpccModeIndex() const { return m_values.SpccModeIndex; }
     int SpccSensorIndex() const { return m_values.SpccSensorIndex; }
@@ -335,27 +285,6 @@ public:
     bool SpccIsCatalogMode() const { return m_values.SpccModeIndex == 0; }
     bool StarUnscreen() const { return m_values.StarUnscreen; }
     bool CanUnscreen() const { return m_values.CanUnscreen; }
-    double BlendRed() const { return m_values.BlendRed; }
-    double BlendLuminance() const { return m_values.BlendLuminance; }
-    double BlendThreshold() const { return m_values.BlendThreshold; }
-    double BlendContinuum() const { return m_values.BlendContinuum; }
-    double BlendBalmer() const { return m_values.BlendBalmer; }
-    double BlendSmoothing() const { return m_values.BlendSmoothing; }
-    double BlendOiii() const { return m_values.BlendOiii; }
-    double SmoothOiii() const { return m_values.SmoothOiii; }
-    double SmoothHa() const { return m_values.SmoothHa; }
-    double SmoothSii() const { return m_values.SmoothSii; }
-    double GainOiii() const { return m_values.GainOiii; }
-    double GainHa() const { return m_values.GainHa; }
-    double GainSii() const { return m_values.GainSii; }
-    double ChromaSmooth() const { return m_values.ChromaSmooth; }
-    double StarBrightness() const { return m_values.StarBrightness; }
-    double StarSaturation() const { return m_values.StarSaturation; }
-    double StarTightness() const { return m_values.StarTightness; }
-    double StarColorKeep() const { return m_values.StarColorKeep; }
-    double StarCoreSoftness() const { return m_values.StarCoreSoftness; }
-    double StarStrength() const { return m_values.StarStrength; }
-    double StarHaloMagenta() const { return m_values.StarHaloMagenta; }
     int MosaicProjectionIndex() const { return m_mosaic.ProjectionIndex; }
     int MosaicScaleIndex() const { return m_mosaic.ScaleIndex; }
     double MosaicFeather() const { return m_mosaic.Feather; }
@@ -414,27 +343,6 @@ public:
     void SetSpccWhiteReferenceIndex(int value);
     void SetSpccNeutralizeBackground(bool value);
     void SetStarUnscreen(bool value);
-    void SetBlendRed(double value);
-    void SetBlendLuminance(double value);
-    void SetBlendThreshold(double value);
-    void SetBlendContinuum(double value);
-    void SetBlendBalmer(double value);
-    void SetBlendSmoothing(double value);
-    void SetBlendOiii(double value);
-    void SetSmoothOiii(double value);
-    void SetSmoothHa(double value);
-    void SetSmoothSii(double value);
-    void SetGainOiii(double value);
-    void SetGainHa(double value);
-    void SetGainSii(double value);
-    void SetChromaSmooth(double value);
-    void SetStarBrightness(double value);
-    void SetStarSaturation(double value);
-    void SetStarTightness(double value);
-    void SetStarColorKeep(double value);
-    void SetStarCoreSoftness(double value);
-    void SetStarStrength(double value);
-    void SetStarHaloMagenta(double value);
     void SetMosaicProjectionIndex(int value);
     void SetMosaicScaleIndex(int value);
     void SetMosaicFeather(double value);
@@ -625,6 +533,8 @@ signals:
     void CanOpenEditorChanged();
     void OpeningEditorChanged();
     void NodePanelChanged();
+    void StepEditorKindChanged();
+    void StepEditorChanged();
     void CanEditChanged();
     void ReviewChanged();
     // An edit at a pause that a review shows should reach it.
@@ -648,7 +558,12 @@ private:
     void SetRunningStep(const QString& title);
     void LoadNodePanel();
     void LoadEditorValues(const WorkNode& node);
-    void LoadNarrowbandValues(const StepOptions& options);
+    // Shows the kind's editor: clears the kind first, so that a view built for the old one goes before the new
+    // editor arrives, then sets the editor, then the kind.
+    void ShowStepEditor(const QString& kind, QObject* editor);
+    // Only the chosen step's editor goes back to a recipe's value on a double-click.
+    void ForgetStepDefaults();
+    bool ShowsKind(const char* kind) const { return m_stepEditorKind == QLatin1String(kind); }
     void LoadMosaicValues(const StepOptions& options);
     void NoteInitialOptions();
     // The chosen step when an edit may be stored into it, else null.
@@ -672,9 +587,11 @@ private:
     void ApplyBlur();
     void ApplyMosaicStitch();
     void OnMosaicPanelGradMethodIndexChanged();
-    void ApplyBlend();
-    void ApplyNarrowbandSmooth();
-    void ApplyStarStretch();
+    // Makes the step kinds' editors and stores each edit of theirs in the chosen step.
+    void MakeStepEditors();
+    // Stores an edited record in the chosen step when its options are of that type and it may be written; else the
+    // panel goes back to the step as stored.
+    template <typename Options> void StoreEdit(StepOptions options, bool tellReview = true);
     void ApplyGradient();
     void ApplyColorCalibration();
     void OnGradientMethodIndexChanged();
@@ -732,7 +649,9 @@ private:
     bool m_nodePause = false;
     bool m_nodeCanPauseAfter = false;
     bool m_nodePauseAfter = false;
-    EditorFlags m_flags;
+    QString m_stepEditorKind;
+    QObject* m_stepEditor = nullptr;
+    StepEditors m_editors;
     struct EditorValues {
         bool ColourMatchRgbSnr = false;
         int SpccModeIndex = 0;
@@ -755,27 +674,6 @@ private:
         double GradientSmoothing = 0.3;
         double GradientDegree = 1.0;
         double GradientSmoothness = 1.0;
-        double BlendRed = 0.85;
-        double BlendLuminance = 0.2;
-        double BlendThreshold = 1.8;
-        double BlendContinuum = 1.0;
-        double BlendBalmer = 0.08;
-        double BlendSmoothing = 0.45;
-        double BlendOiii = 0.65;
-        double SmoothOiii = 0;
-        double SmoothHa = 0;
-        double SmoothSii = 0;
-        double GainOiii = 1;
-        double GainHa = 1;
-        double GainSii = 1;
-        double ChromaSmooth = 0.5;
-        double StarBrightness = 0.15;
-        double StarSaturation = 1.2;
-        double StarTightness = 0;
-        double StarColorKeep = 0.65;
-        double StarCoreSoftness = 0.65;
-        double StarStrength = 1.0;
-        double StarHaloMagenta = 0;
     };
     EditorValues m_values;
     // The mosaic editor's values as shown: percentages, indices into its lists.
@@ -873,6 +771,17 @@ inline bool WorkflowViewModel::SetPanelValue(T& field, U value, void (WorkflowVi
     }
     emit NodePanelChanged();
     return true;
+}
+
+template <typename Options> void WorkflowViewModel::StoreEdit(StepOptions options, bool tellReview) {
+    WorkNode* node = EditableNode();
+    if (!node || !node->Options.As<Options>()) {
+        if (!m_loading) {
+            LoadNodePanel();
+        }
+        return;
+    }
+    StoreOptions(*node, std::move(options), tellReview);
 }
 
 } // namespace halvorn::app

@@ -8,21 +8,22 @@
 #include "edit/CropOptions.h"
 #include "edit/StarStretchOptions.h"
 #include "mosaic/MosaicOptions.h"
-#include "workflow/graph/WorkPicture.h"
-#include "window/MosaicOpener.h"
-#include "support/MosaicSky.h"
-#include "mosaic/PanelLoading.h"
 #include "mosaic/MosaicStitch.h"
+#include "mosaic/PanelLoading.h"
 #include "process/BlurOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
+#include "support/MosaicSky.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/workflow/CountingWorkflow.h"
 #include "viewmodels/workflow/PlannedReview.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
+#include "viewmodels/workflow/steps/BlendStep.h"
 #include "window/EditorOpener.h"
 #include "window/EditorWindowController.h"
+#include "window/MosaicOpener.h"
 #include "window/WorkflowOpener.h"
+#include "workflow/graph/WorkPicture.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -487,13 +488,14 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
     EXPECT_EQ(TextOf(Named(QStringLiteral("BlendThresholdValue"))), QStringLiteral("1.8"));
     EXPECT_EQ(TextOf(Named(QStringLiteral("BlendBalmerValue"))), QStringLiteral("8 %"));
 
-    m_model->SetBlendThreshold(3.2);
+    m_model->Editors().Blend->SetBlendThreshold(3.2);
     QTest::qWait(10);
     QQuickItem* slider = Named(QStringLiteral("BlendThresholdSlider"));
     ASSERT_TRUE(Shown(slider));
     const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
-    EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->BlendThreshold() - 1.8) < 1e-9; })) << m_model->BlendThreshold();
+    const BlendStep& blend = *m_model->Editors().Blend;
+    EXPECT_TRUE(WaitFor([&] { return std::abs(blend.BlendThreshold() - 1.8) < 1e-9; })) << blend.BlendThreshold();
     EXPECT_DOUBLE_EQ(m_model->SelectedItem()->Flow().Node("blend").Options.As<HaBlendOptions>()->Threshold, 1.8);
 
     // A stored value beyond the slider shows its own number; showing it writes nothing back.
@@ -584,13 +586,13 @@ TEST_F(WorkflowWindowTest, TheStitchStepsFineTuneButtonOpensTheStitcherOverItsMo
     flow.Nodes.insert(flow.Nodes.end() - 1, std::move(node));
     ASSERT_TRUE(opener->Open(std::move(setup)));
     WorkflowViewModel& model = *opener->Model();
-    QQuickItem* button = FindIn(opener->Window()->contentItem(), QStringLiteral("FineTuneButton"));
-    ASSERT_NE(button, nullptr);
+    const auto fineTune = [&] { return FindIn(opener->Window()->contentItem(), QStringLiteral("FineTuneButton")); };
     model.SetSelectedNodeIdText(QStringLiteral("scale"));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(button->isVisible()) << "no mosaic in that step";
+    EXPECT_FALSE(Shown(fineTune())) << "no mosaic in that step";
     model.SetSelectedNodeIdText(QStringLiteral("stitch"));
-    ASSERT_TRUE(WaitFor([&] { return button->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return Shown(fineTune()); }));
+    QQuickItem* button = fineTune();
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Fine-tune panels in real time…"));
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     QTest::mousePress(opener->Window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());

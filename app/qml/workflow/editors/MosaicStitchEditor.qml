@@ -8,7 +8,8 @@ import Veldrin
 ColumnLayout {
     id: editor
     required property QtObject viewModel
-    visible: viewModel.IsMosaicStitch
+    // The step kind's editor model (StepEditor).
+    required property QtObject step
     spacing: 4
     Layout.fillWidth: true
 

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(WorkflowMosaicEditorTest, TheRecipesOptionsShowAsTheyAreMeant) {
     WorkflowViewModel& model = Model();
-    EXPECT_TRUE(model.IsMosaicStitch());
+    EXPECT_EQ(model.StepEditorKind(), QStringLiteral("MosaicStitch"));
     EXPECT_EQ(model.MosaicProjectionIndex(), 0);
     EXPECT_EQ(model.MosaicScaleIndex(), 0);
     EXPECT_DOUBLE_EQ(model.MosaicFeather(), 18);

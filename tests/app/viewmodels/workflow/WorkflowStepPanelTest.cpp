@@ -109,12 +109,9 @@ TEST_P(StepEditorTest, TheStepsOptionsTypeChoosesOneEditor) {
     const EditorCase& c = GetParam();
     WorkflowViewModel& model = Model();
     Choose(c.Step);
-    EXPECT_EQ(model.EditorName().toStdString(), c.Editor);
+    EXPECT_EQ(model.StepEditorKind().toStdString(), c.Editor);
     EXPECT_EQ(model.NodeKindText().toStdString(), c.Origin);
-    const WorkflowViewModel::EditorFlags& f = model.Flags();
-    const int shown = f.Blur + f.StarRemoval + f.Gradient + f.Denoise + f.Blend + f.NarrowbandSmooth + f.StarStretch +
-                      f.Crop + f.MosaicStitch + f.ColourInput + f.ColorCalibration;
-    EXPECT_EQ(shown, c.Editor.empty() ? 0 : 1);
+    EXPECT_EQ(model.StepEditor() != nullptr, !c.Editor.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +137,8 @@ TEST_F(WorkflowStepPanelTest, WithoutAStepThePanelIsEmptyAndKeepsTheUseSwitch) {
     EXPECT_FALSE(model.NodeHasReview());
     EXPECT_FALSE(model.NodePause());
     EXPECT_FALSE(model.NodeCanPauseAfter());
-    EXPECT_TRUE(model.EditorName().isEmpty());
+    EXPECT_TRUE(model.StepEditorKind().isEmpty());
+    EXPECT_EQ(model.StepEditor(), nullptr);
     EXPECT_FALSE(model.NodeEnabled()); // kept, though hidden
     EXPECT_EQ(model.DefaultOf("GradientDegree"), std::nullopt);
 }
@@ -407,7 +405,7 @@ protected:
 
 TEST_F(CropStepTest, BeforeTheStackIsMadeTheSummarySpeaksInFractions) {
     WorkflowViewModel& model = CropModel(false);
-    EXPECT_TRUE(model.IsCrop());
+    EXPECT_EQ(model.StepEditorKind(), QStringLiteral("Crop"));
     EXPECT_EQ(model.CropSummary(), "Auto-trim dark stacking borders");
     EXPECT_TRUE(model.CropSelection().isEmpty());
     model.ResetCropBox();
