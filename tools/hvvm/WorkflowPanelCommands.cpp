@@ -47,15 +47,15 @@ Json ValueJson(const QVariant& value) {
     }
 }
 
-// The properties of an object that its panel notification announces (or, for the noise panel, every property),
-// by name.
+// The properties of an object that its panel notification announces (or every one that changes), by name.
 Json PropertiesOf(const QObject& object, const char* prefix, bool panelOnly) {
     Json values = Json::object();
     const QMetaObject* meta = object.metaObject();
     const int notify = meta->indexOfSignal("NodePanelChanged()");
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (panelOnly && property.notifySignalIndex() != notify) continue;
+        if (property.isConstant() || (panelOnly && property.notifySignalIndex() != notify))
+            continue;
         values[std::string(prefix) + property.name()] = ValueJson(property.read(&object));
     }
     return values;
@@ -396,7 +396,12 @@ Json PanelJson(const app::WorkflowViewModel& model) {
     Json lists = Json::object();
     for (const char* name : {"ColorCalibrationModes", "SpccSensors", "SpccFilterProfiles", "SpccWhiteReferences",
                              "GradientMethods", "CropAspectNames"}) {
-        lists[name] = ValueJson(model.property(name));
+        QVariant list = model.property(name);
+        for (const auto& [kind, editor] : model.Editors().All()) {
+            if (!list.isValid())
+                list = editor->property(name);
+        }
+        lists[name] = ValueJson(list);
     }
     const QString& editor = model.StepEditorKind();
     Json panel{{"NodeOptional", model.NodeOptional()},

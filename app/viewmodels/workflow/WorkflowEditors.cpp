@@ -11,14 +11,16 @@
 #include "process/BlurOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
-#include "process/SpccColourModel.h"
 #include "process/SpccOptions.h"
 #include "process/StarRemovalOptions.h"
 #include "process/tools/ToolRouting.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/editor/EditorGradient.h"
 #include "viewmodels/workflow/steps/BlendStep.h"
+#include "viewmodels/workflow/steps/ColorCalibrationStep.h"
+#include "viewmodels/workflow/steps/ColourInputStep.h"
 #include "viewmodels/workflow/steps/NarrowbandTuneStep.h"
+#include "viewmodels/workflow/steps/StarRemovalStep.h"
 #include "viewmodels/workflow/steps/StarStretchStep.h"
 #include "workflow/recipes/ColourInputOptions.h"
 
@@ -27,24 +29,6 @@
 
 namespace halvorn::app {
 namespace {
-
-template <typename Enumeration>
-QStringList NamesOf(int count, std::string (*name)(Enumeration)) {
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        names.push_back(QString::fromStdString(name(static_cast<Enumeration>(i))));
-    }
-    return names;
-}
-
-constexpr int ModeCount = 3;
-constexpr int SensorCount = 6;
-constexpr int FilterCount = 4;
-constexpr int WhiteReferenceCount = 4;
-
-int Clamped(int index, int count) {
-    return std::clamp(index, 0, count - 1);
-}
 
 // The editor a step's options choose, by the exact type of the record; empty for none.
 QString KindOf(const WorkNode& node) {
@@ -79,12 +63,6 @@ template <typename Options> std::optional<Options> InitialOf(const StepOptions* 
 
 } // namespace
 
-QStringList WorkflowViewModel::ColorCalibrationModes() { return NamesOf<ColorCalibrationMode>(ModeCount, SpccCalibration::ModeName); }
-QStringList WorkflowViewModel::SpccSensors() { return NamesOf<SpccSensorProfile>(SensorCount, SpccCalibration::SensorName); }
-QStringList WorkflowViewModel::SpccFilterProfiles() { return NamesOf<SpccFilterProfile>(FilterCount, SpccCalibration::FilterName); }
-QStringList WorkflowViewModel::SpccWhiteReferences() {
-    return NamesOf<SpccWhiteReference>(WhiteReferenceCount, SpccCalibration::WhiteReferenceName);
-}
 QStringList WorkflowViewModel::GradientMethods() {
     return EditorGradient::GradientMethods();
 }
@@ -100,18 +78,34 @@ void WorkflowViewModel::MakeStepEditors() {
     });
     connect(m_editors.StarStretch, &StepEditorModel::Changed, this,
             [this] { StoreEdit<StarStretchOptions>(StepOptions::Of(m_editors.StarStretch->Options())); });
+    m_editors.ColourInput = new ColourInputStep(this);
+    m_editors.ColorCalibration = new ColorCalibrationStep(this);
+    m_editors.StarRemoval = new StarRemovalStep(this);
+    // The review shows what comes after the input; matching the depth changes the stacks, not the preview.
+    connect(m_editors.ColourInput, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<ColourInputOptions>(StepOptions::Of(m_editors.ColourInput->Options()), false); });
+    connect(m_editors.ColorCalibration, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<SpccOptions>(StepOptions::Of(m_editors.ColorCalibration->Options())); });
+    connect(m_editors.StarRemoval, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<StarRemovalOptions>(StepOptions::Of(m_editors.StarRemoval->Options())); });
 }
 
 std::vector<std::pair<QString, QObject*>> WorkflowViewModel::StepEditors::All() const {
     return {{QStringLiteral("Blend"), Blend},
             {QStringLiteral("NarrowbandSmooth"), NarrowbandTune},
-            {QStringLiteral("StarStretch"), StarStretch}};
+            {QStringLiteral("StarStretch"), StarStretch},
+            {QStringLiteral("ColourInput"), ColourInput},
+            {QStringLiteral("ColorCalibration"), ColorCalibration},
+            {QStringLiteral("StarRemoval"), StarRemoval}};
 }
 
 std::vector<std::pair<QString, const QMetaObject*>> WorkflowViewModel::StepEditorTypes() {
     return {{QStringLiteral("Blend"), &BlendStep::staticMetaObject},
             {QStringLiteral("NarrowbandSmooth"), &NarrowbandTuneStep::staticMetaObject},
-            {QStringLiteral("StarStretch"), &StarStretchStep::staticMetaObject}};
+            {QStringLiteral("StarStretch"), &StarStretchStep::staticMetaObject},
+            {QStringLiteral("ColourInput"), &ColourInputStep::staticMetaObject},
+            {QStringLiteral("ColorCalibration"), &ColorCalibrationStep::staticMetaObject},
+            {QStringLiteral("StarRemoval"), &StarRemovalStep::staticMetaObject}};
 }
 
 void WorkflowViewModel::ForgetStepDefaults() {
@@ -162,9 +156,10 @@ void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
         v.BlurPsf = blur->PsfDiameter > 0 ? blur->PsfDiameter : 3.0;
         v.BlurCorrectOnly = blur->CorrectOnly;
     } else if (const auto* stars = options.As<StarRemovalOptions>()) {
-        v.StarUnscreen = stars->Unscreen;
         // Only StarXTerminator itself can unscreen; the routing is asked only when stars are kept.
-        v.CanUnscreen = stars->KeepStars && !(m_setup.Tools && ToolRouting::Route("sxt", *m_setup.Tools));
+        m_editors.StarRemoval->Load(*stars,
+                                    stars->KeepStars && !(m_setup.Tools && ToolRouting::Route("sxt", *m_setup.Tools)));
+        editor = m_editors.StarRemoval;
     } else if (const auto* gradient = options.As<GradientOptions>()) {
         v.GradientMethodIndex = gradient->Method == GradientMethod::Ai           ? 1
                                 : gradient->Method == GradientMethod::SampleFree ? 2
@@ -182,13 +177,11 @@ void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
         m_denoise->SetDefaults(defaults ? *defaults : *denoise);
         m_denoise->Load(*denoise);
     } else if (const auto* colour = options.As<ColourInputOptions>()) {
-        v.ColourMatchRgbSnr = colour->MatchRgbSnr;
+        m_editors.ColourInput->Load(*colour);
+        editor = m_editors.ColourInput;
     } else if (const auto* spcc = options.As<SpccOptions>()) {
-        v.SpccModeIndex = static_cast<int>(spcc->Mode);
-        v.SpccSensorIndex = static_cast<int>(spcc->Sensor);
-        v.SpccFilterIndex = static_cast<int>(spcc->Filters);
-        v.SpccWhiteReferenceIndex = static_cast<int>(spcc->WhiteReference);
-        v.SpccNeutralizeBackground = spcc->NeutralizeBackground;
+        m_editors.ColorCalibration->Load(*spcc);
+        editor = m_editors.ColorCalibration;
     } else if (const auto* crop = options.As<CropOptions>()) {
         LoadCropOptionsIntoPanel(node, *crop);
     } else {
@@ -197,27 +190,6 @@ void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
     ShowStepEditor(kind, kind.isEmpty() ? nullptr : editor);
 }
 
-void WorkflowViewModel::SetColourMatchRgbSnr(bool value) {
-    SetPanelValue(m_values.ColourMatchRgbSnr, value, &WorkflowViewModel::OnColourMatchRgbSnrChanged);
-}
-void WorkflowViewModel::SetSpccModeIndex(int value) {
-    SetPanelValue(m_values.SpccModeIndex, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetSpccSensorIndex(int value) {
-    SetPanelValue(m_values.SpccSensorIndex, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetSpccFilterIndex(int value) {
-    SetPanelValue(m_values.SpccFilterIndex, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetSpccWhiteReferenceIndex(int value) {
-    SetPanelValue(m_values.SpccWhiteReferenceIndex, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetSpccNeutralizeBackground(bool value) {
-    SetPanelValue(m_values.SpccNeutralizeBackground, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetStarUnscreen(bool value) {
-    SetPanelValue(m_values.StarUnscreen, value, &WorkflowViewModel::OnStarUnscreenChanged);
-}
 void WorkflowViewModel::SetBlurStars(double value) { SetPanelValue(m_values.BlurStars, value, &WorkflowViewModel::ApplyBlur); }
 void WorkflowViewModel::SetBlurNonstellar(double value) {
     SetPanelValue(m_values.BlurNonstellar, value, &WorkflowViewModel::ApplyBlur);
@@ -293,47 +265,6 @@ void WorkflowViewModel::ApplyGradient() {
         .Local = v.GradientLocal,
         .AutoSkipNebula = v.GradientAutoSkip};
     StoreOptions(*node, StepOptions::Of(gradient, Culture()), true);
-}
-
-void WorkflowViewModel::ApplyColorCalibration() {
-    WorkNode* node = EditableNode();
-    if (!node || !node->Options.As<SpccOptions>()) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    const EditorValues& v = m_values;
-    const SpccOptions spcc{
-        .Mode = static_cast<ColorCalibrationMode>(Clamped(v.SpccModeIndex, ModeCount)),
-        .Sensor = static_cast<SpccSensorProfile>(Clamped(v.SpccSensorIndex, SensorCount)),
-        .Filters = static_cast<SpccFilterProfile>(Clamped(v.SpccFilterIndex, FilterCount)),
-        .WhiteReference = static_cast<SpccWhiteReference>(Clamped(v.SpccWhiteReferenceIndex, WhiteReferenceCount)),
-        .NeutralizeBackground = v.SpccNeutralizeBackground};
-    StoreOptions(*node, StepOptions::Of(spcc), true);
-}
-
-void WorkflowViewModel::OnStarUnscreenChanged() {
-    WorkNode* node = EditableNode();
-    const StarRemovalOptions* stars = node ? node->Options.As<StarRemovalOptions>() : nullptr;
-    if (!stars) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    StarRemovalOptions changed = *stars;
-    changed.Unscreen = m_values.StarUnscreen;
-    StoreOptions(*node, StepOptions::Of(changed), true);
-}
-
-void WorkflowViewModel::OnColourMatchRgbSnrChanged() {
-    WorkNode* node = EditableNode();
-    const ColourInputOptions* colour = node ? node->Options.As<ColourInputOptions>() : nullptr;
-    if (!colour) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    ColourInputOptions changed = *colour;
-    changed.MatchRgbSnr = m_values.ColourMatchRgbSnr;
-    // The review shows what comes after the input; matching the depth changes the stacks, not the preview.
-    StoreOptions(*node, StepOptions::Of(changed), false);
 }
 
 void WorkflowViewModel::OnDenoiseChanged() {

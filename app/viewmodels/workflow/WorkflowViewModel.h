@@ -51,6 +51,9 @@ class PauseGate;
 class BlendStep;
 class NarrowbandTuneStep;
 class StarStretchStep;
+class ColourInputStep;
+class ColorCalibrationStep;
+class StarRemovalStep;
 
 // The workflow window's model: the workflows proposed for one target, the chosen workflow and step, the step
 // panel's texts, and the run: the engine runs on a long background run, its events and pauses come back in order
@@ -103,18 +106,7 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     // The chosen step's editor: the model of its kind (its options record), none for a step without one.
     Q_PROPERTY(QString StepEditorKind READ StepEditorKind NOTIFY StepEditorKindChanged)
     Q_PROPERTY(QObject* StepEditor READ StepEditor NOTIFY StepEditorChanged)
-    // The editors' values (colour input, colour calibration, star removal, sharpening, gradient).
-    Q_PROPERTY(bool ColourMatchRgbSnr READ ColourMatchRgbSnr WRITE SetColourMatchRgbSnr NOTIFY NodePanelChanged)
-    Q_PROPERTY(int SpccModeIndex READ SpccModeIndex WRITE SetSpccModeIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(int SpccSensorIndex READ SpccSensorIndex WRITE SetSpccSensorIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(int SpccFilterIndex READ SpccFilterIndex WRITE SetSpccFilterIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(int SpccWhiteReferenceIndex READ SpccWhiteReferenceIndex WRITE SetSpccWhiteReferenceIndex
-                   NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool SpccNeutralizeBackground READ SpccNeutralizeBackground WRITE SetSpccNeutralizeBackground
-                   NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool SpccIsCatalogMode READ SpccIsCatalogMode NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool StarUnscreen READ StarUnscreen WRITE SetStarUnscreen NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool CanUnscreen READ CanUnscreen NOTIFY NodePanelChanged)
+    // The editors' values (sharpening, gradient).
     Q_PROPERTY(double BlurStars READ BlurStars WRITE SetBlurStars NOTIFY NodePanelChanged)
     Q_PROPERTY(double BlurNonstellar READ BlurNonstellar WRITE SetBlurNonstellar NOTIFY NodePanelChanged)
     Q_PROPERTY(double BlurHalos READ BlurHalos WRITE SetBlurHalos NOTIFY NodePanelChanged)
@@ -156,10 +148,6 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool CanFineTuneMosaicStep READ CanFineTuneMosaicStep NOTIFY NodePanelChanged)
     Q_PROPERTY(QStringList MosaicProjections READ MosaicProjections CONSTANT)
     Q_PROPERTY(QStringList MosaicScales READ MosaicScales CONSTANT)
-    Q_PROPERTY(QStringList ColorCalibrationModes READ ColorCalibrationModes CONSTANT)
-    Q_PROPERTY(QStringList SpccSensors READ SpccSensors CONSTANT)
-    Q_PROPERTY(QStringList SpccFilterProfiles READ SpccFilterProfiles CONSTANT)
-    Q_PROPERTY(QStringList SpccWhiteReferences READ SpccWhiteReferences CONSTANT)
     Q_PROPERTY(QStringList GradientMethods READ GradientMethods CONSTANT)
     Q_PROPERTY(QObject* Denoise READ DenoiseObject CONSTANT)
     // The crop step.
@@ -265,6 +253,9 @@ public:
         BlendStep* Blend = nullptr;
         NarrowbandTuneStep* NarrowbandTune = nullptr;
         StarStretchStep* StarStretch = nullptr;
+        ColourInputStep* ColourInput = nullptr;
+        ColorCalibrationStep* ColorCalibration = nullptr;
+        StarRemovalStep* StarRemoval = nullptr;
 
         // Each kind's editor after its kind's name, in the order of the step panel.
         std::vector<std::pair<QString, QObject*>> All() const;
@@ -276,15 +267,6 @@ public:
     // "ColorCalibration", "Blend", "NarrowbandSmooth", "StarStretch", "Crop", "MosaicStitch"), empty for none.
     const QString& StepEditorKind() const { return m_stepEditorKind; }
     QObject* StepEditor() const { return m_stepEditor; }
-    bool ColourMatchRgbSnr() const { return m_values.ColourMatchRgbSnr; }
-    int SpccModeIndex() const { return m_values.SpccModeIndex; }
-    int SpccSensorIndex() const { return m_values.SpccSensorIndex; }
-    int SpccFilterIndex() const { return m_values.SpccFilterIndex; }
-    int SpccWhiteReferenceIndex() const { return m_values.SpccWhiteReferenceIndex; }
-    bool SpccNeutralizeBackground() const { return m_values.SpccNeutralizeBackground; }
-    bool SpccIsCatalogMode() const { return m_values.SpccModeIndex == 0; }
-    bool StarUnscreen() const { return m_values.StarUnscreen; }
-    bool CanUnscreen() const { return m_values.CanUnscreen; }
     int MosaicProjectionIndex() const { return m_mosaic.ProjectionIndex; }
     int MosaicScaleIndex() const { return m_mosaic.ScaleIndex; }
     double MosaicFeather() const { return m_mosaic.Feather; }
@@ -336,13 +318,6 @@ public:
     bool GradientShowDegree() const { return m_values.GradientMethodIndex != 1; }
     bool GradientIsGraXpertFit() const { return m_values.GradientMethodIndex == 2; }
     double GradientDegreeMax() const { return m_values.GradientMethodIndex == 2 ? 6.0 : 4.0; }
-    void SetColourMatchRgbSnr(bool value);
-    void SetSpccModeIndex(int value);
-    void SetSpccSensorIndex(int value);
-    void SetSpccFilterIndex(int value);
-    void SetSpccWhiteReferenceIndex(int value);
-    void SetSpccNeutralizeBackground(bool value);
-    void SetStarUnscreen(bool value);
     void SetMosaicProjectionIndex(int value);
     void SetMosaicScaleIndex(int value);
     void SetMosaicFeather(double value);
@@ -369,10 +344,6 @@ public:
     void SetGradientSmoothing(double value);
     void SetGradientDegree(double value);
     void SetGradientSmoothness(double value);
-    static QStringList ColorCalibrationModes();
-    static QStringList SpccSensors();
-    static QStringList SpccFilterProfiles();
-    static QStringList SpccWhiteReferences();
     static QStringList GradientMethods();
     DenoiseSettings& Denoise() { return *m_denoise; }
     QObject* DenoiseObject() const { return m_denoise; }
@@ -593,10 +564,7 @@ private:
     // panel goes back to the step as stored.
     template <typename Options> void StoreEdit(StepOptions options, bool tellReview = true);
     void ApplyGradient();
-    void ApplyColorCalibration();
     void OnGradientMethodIndexChanged();
-    void OnColourMatchRgbSnrChanged();
-    void OnStarUnscreenChanged();
     void OnDenoiseChanged();
     void OnNodeEnabledChanged();
     void OnNodePauseChanged();
@@ -653,14 +621,6 @@ private:
     QObject* m_stepEditor = nullptr;
     StepEditors m_editors;
     struct EditorValues {
-        bool ColourMatchRgbSnr = false;
-        int SpccModeIndex = 0;
-        int SpccSensorIndex = 0;
-        int SpccFilterIndex = 0;
-        int SpccWhiteReferenceIndex = 0;
-        bool SpccNeutralizeBackground = true;
-        bool StarUnscreen = false;
-        bool CanUnscreen = false;
         double BlurStars = 0.5;
         double BlurNonstellar = 0.5;
         double BlurHalos = 0;

@@ -1,4 +1,7 @@
 #include "viewmodels/workflow/WorkflowViewModel.h"
+#include "viewmodels/workflow/steps/ColorCalibrationStep.h"
+#include "viewmodels/workflow/steps/ColourInputStep.h"
+#include "viewmodels/workflow/steps/StarRemovalStep.h"
 
 #include "CountingWorkflow.h"
 #include "common/NumberCulture.h"
@@ -197,15 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
                   Holds<GradientOptions>([](const GradientOptions& o) { return o.Degree == 3; })},
         WriteCase{"GradientMethod", "grad", [](WorkflowViewModel& m) { m.SetGradientMethodIndex(1); },
                   Holds<GradientOptions>([](const GradientOptions& o) { return o.Method == GradientMethod::Ai; })},
-        WriteCase{"SpccIndexClamped", "spcc", [](WorkflowViewModel& m) { m.SetSpccSensorIndex(17); },
-                  Holds<SpccOptions>([](const SpccOptions& o) {
-                      return o.Sensor == SpccSensorProfile::IdealPhotonCounter;
-                  })},
-        WriteCase{"SpccNoSelectionIsFirst", "spcc", [](WorkflowViewModel& m) { m.SetSpccNeutralizeBackground(false); },
+        WriteCase{
+            "SpccIndexClamped", "spcc",
+            [](WorkflowViewModel& m) { m.Editors().ColorCalibration->SetSpccSensorIndex(17); },
+            Holds<SpccOptions>([](const SpccOptions& o) { return o.Sensor == SpccSensorProfile::IdealPhotonCounter; })},
+        WriteCase{"SpccNoSelectionIsFirst", "spcc",
+                  [](WorkflowViewModel& m) { m.Editors().ColorCalibration->SetSpccNeutralizeBackground(false); },
                   Holds<SpccOptions>([](const SpccOptions& o) { return !o.NeutralizeBackground; })},
-        WriteCase{"Unscreen", "sxt", [](WorkflowViewModel& m) { m.SetStarUnscreen(true); },
+        WriteCase{"Unscreen", "sxt", [](WorkflowViewModel& m) { m.Editors().StarRemoval->SetStarUnscreen(true); },
                   Holds<StarRemovalOptions>([](const StarRemovalOptions& o) { return o.Unscreen && o.KeepStars; })},
-        WriteCase{"MatchSnr", "colour", [](WorkflowViewModel& m) { m.SetColourMatchRgbSnr(true); },
+        WriteCase{"MatchSnr", "colour",
+                  [](WorkflowViewModel& m) { m.Editors().ColourInput->SetColourMatchRgbSnr(true); },
                   Holds<ColourInputOptions>([](const ColourInputOptions& o) { return o.MatchRgbSnr; })},
         WriteCase{"Denoise", "nxt", [](WorkflowViewModel& m) { m.Denoise().SetStrength(0.7); },
                   Holds<DenoiseOptions>([](const DenoiseOptions& o) { return o.SeparateColor; })}),
@@ -215,7 +220,7 @@ TEST_F(WorkflowStepPanelTest, AnEditOfAnotherEditorsValueStoresNothing) {
     WorkflowViewModel& model = Model();
     Choose("grad");
     model.SetBlurStars(0.1);
-    model.SetSpccModeIndex(2);
+    model.Editors().ColorCalibration->SetSpccModeIndex(2);
     EXPECT_EQ(model.Writes(), 0);
     EXPECT_EQ(Stored<GradientOptions>("grad"), GradientOptions{});
 }
@@ -238,10 +243,10 @@ TEST_F(WorkflowStepPanelTest, GoingFromTheSampleFreeFitToTheBuiltInOneBringsComp
 TEST_F(WorkflowStepPanelTest, CatalogueModesOnlyShowSensorAndFiltersAndKeepThem) {
     WorkflowViewModel& model = Model();
     Choose("spcc");
-    model.SetSpccFilterIndex(3);
-    EXPECT_TRUE(model.SpccIsCatalogMode());
-    model.SetSpccModeIndex(2);
-    EXPECT_FALSE(model.SpccIsCatalogMode());
+    model.Editors().ColorCalibration->SetSpccFilterIndex(3);
+    EXPECT_TRUE(model.Editors().ColorCalibration->SpccIsCatalogMode());
+    model.Editors().ColorCalibration->SetSpccModeIndex(2);
+    EXPECT_FALSE(model.Editors().ColorCalibration->SpccIsCatalogMode());
     EXPECT_EQ(Stored<SpccOptions>("spcc").Filters, SpccFilterProfile::SonyBayerOsc);
     EXPECT_EQ(Stored<SpccOptions>("spcc").Mode, ColorCalibrationMode::StellarLocus);
 }
@@ -251,7 +256,7 @@ TEST_F(WorkflowStepPanelTest, UnscreenNeedsTheStarsKept) {
         flow.Node("sxt").Options = StepOptions::Of(StarRemovalOptions{.KeepStars = false, .Unscreen = false});
     });
     Choose("sxt");
-    EXPECT_FALSE(model.CanUnscreen());
+    EXPECT_FALSE(model.Editors().StarRemoval->CanUnscreen());
 }
 
 TEST_F(WorkflowStepPanelTest, TheSwitchesWriteTheStepAndTheirDependents) {
@@ -382,7 +387,7 @@ TEST_F(WorkflowStepPanelTest, AnEditAtAPauseReachesTheReviewAndOneWhileRunningIs
     model.SetBlurStars(0.6);
     EXPECT_EQ(review.count(), 1);
     EXPECT_DOUBLE_EQ(Stored<BlurOptions>("scale").SharpenStars, 0.6);
-    model.SetColourMatchRgbSnr(true); // another editor's value: nothing stored, nothing told
+    model.Editors().ColourInput->SetColourMatchRgbSnr(true); // another editor's value: nothing stored, nothing told
     EXPECT_EQ(review.count(), 1);
     model.ApplyFastMode(); // refused while busy
     EXPECT_TRUE(model.Status().startsWith("Paused before"));
