@@ -12,10 +12,12 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -140,17 +142,68 @@ constexpr std::pair<const char*, const char*> KindFlags[] = {{"IsBlur", "Blur"},
 constexpr std::pair<const char*, const char*> KindDetails[] = {{"BlendHasOiii", "Blend"},
                                                                {"IsShoSmooth", "NarrowbandSmooth"}};
 
-// The step kinds' values by the names the panel gives them: each kind's editor's own properties.
+// The editor's own settings models that step kinds share, with the values the panel prints of them and the names
+// it gives them: the sharpening's "BlurAutoPsf" is the panel's "BlurAuto"; the sharpening's unscreen choice and the
+// gradient card's texts are not among them. The noise panel's values are printed apart, as "Denoise.<name>".
+struct SharedValue {
+    const char* Class;
+    const char* Property;
+    const char* Name;
+};
+constexpr SharedValue SharedValues[] = {
+    {"halvorn::app::SharpenSettings", "BlurStars", "BlurStars"},
+    {"halvorn::app::SharpenSettings", "BlurNonstellar", "BlurNonstellar"},
+    {"halvorn::app::SharpenSettings", "BlurHalos", "BlurHalos"},
+    {"halvorn::app::SharpenSettings", "BlurAutoPsf", "BlurAuto"},
+    {"halvorn::app::SharpenSettings", "BlurPsf", "BlurPsf"},
+    {"halvorn::app::SharpenSettings", "BlurCorrectOnly", "BlurCorrectOnly"},
+    {"halvorn::app::SharpenSettings", "ManualPsf", "ManualPsf"},
+    {"halvorn::app::EditorGradient", "GradientMethodIndex", "GradientMethodIndex"},
+    {"halvorn::app::EditorGradient", "GradientLocal", "GradientLocal"},
+    {"halvorn::app::EditorGradient", "GradientDivide", "GradientDivide"},
+    {"halvorn::app::EditorGradient", "GradientSmoothing", "GradientSmoothing"},
+    {"halvorn::app::EditorGradient", "GradientDegree", "GradientDegree"},
+    {"halvorn::app::EditorGradient", "GradientSmoothness", "GradientSmoothness"},
+    {"halvorn::app::EditorGradient", "GradientIsBuiltIn", "GradientIsBuiltIn"},
+    {"halvorn::app::EditorGradient", "GradientIsAi", "GradientIsAi"},
+    {"halvorn::app::EditorGradient", "GradientShowDegree", "GradientShowDegree"},
+    {"halvorn::app::EditorGradient", "GradientIsGraXpertFit", "GradientIsGraXpertFit"},
+    {"halvorn::app::EditorGradient", "GradientDegreeMax", "GradientDegreeMax"}};
+
+bool IsClass(const QObject& object, const char* name) {
+    return std::string_view(object.metaObject()->className()) == name;
+}
+bool IsShared(const QObject& object) {
+    return std::any_of(std::begin(SharedValues), std::end(SharedValues),
+                       [&](const SharedValue& shared) { return IsClass(object, shared.Class); });
+}
+bool IsDenoise(const QObject& object) {
+    return IsClass(object, "halvorn::app::DenoiseSettings");
+}
+
+// The step kinds' values by the names the panel gives them: the kind flags from the chosen kind, each kind's
+// editor's own values.
 Json StepEditorValues(const app::WorkflowViewModel& model) {
     Json values = Json::object();
     const QString& kind = model.StepEditorKind();
     for (const auto& [flag, name] : KindFlags)
         values[flag] = kind == QLatin1String(name);
     for (const auto& [name, editor] : model.Editors().All()) {
-        values.update(PropertiesOf(*editor, "", false));
+        if (IsDenoise(*editor))
+            continue;
+        if (!IsShared(*editor)) {
+            values.update(PropertiesOf(*editor, "", false));
+            continue;
+        }
+        for (const SharedValue& shared : SharedValues) {
+            if (IsClass(*editor, shared.Class))
+                values[shared.Name] = ValueJson(editor->property(shared.Property));
+        }
     }
-    for (const auto& [detail, name] : KindDetails)
+    for (const auto& [detail, name] : KindDetails) {
         values[detail] = kind == QLatin1String(name) && values[detail].get<bool>();
+    }
+    values["GradientDegreeMax"] = values["GradientDegreeMax"].get<double>(); // printed with its fraction, as ever
     return values;
 }
 
@@ -159,11 +212,19 @@ Json StepEditorValues(const app::WorkflowViewModel& model) {
 std::pair<QObject*, QMetaProperty> PropertyNamed(app::WorkflowViewModel& model, const std::string& name) {
     std::vector<std::pair<QObject*, std::string>> candidates;
     if (name.starts_with("Denoise.")) {
-        candidates.emplace_back(model.DenoiseObject(), name.substr(8));
+        candidates.emplace_back(model.Editors().Denoise, name.substr(8));
     } else {
         candidates.emplace_back(&model, name);
-        for (const auto& [kind, editor] : model.Editors().All())
-            candidates.emplace_back(editor, name);
+        for (const auto& [kind, editor] : model.Editors().All()) {
+            if (IsDenoise(*editor))
+                continue;
+            if (!IsShared(*editor))
+                candidates.emplace_back(editor, name);
+            for (const SharedValue& shared : SharedValues) {
+                if (IsClass(*editor, shared.Class) && name == shared.Name)
+                    candidates.emplace_back(editor, shared.Property);
+            }
+        }
     }
     for (const auto& [target, property] : candidates) {
         const int index = target->metaObject()->indexOfProperty(property.c_str());
@@ -196,9 +257,7 @@ Json Set(Session& session, app::WorkflowViewModel& model, const std::string& nam
 Json Reset(app::WorkflowViewModel& model, const std::string& name) {
     const auto [target, property] = PropertyNamed(model, name);
     const app::IDefaultValues* values = dynamic_cast<const app::IDefaultValues*>(target);
-    const std::optional<double> value =
-        values ? values->DefaultOf(QString::fromStdString(name.starts_with("Denoise.") ? name.substr(8) : name))
-               : std::nullopt;
+    const std::optional<double> value = values ? values->DefaultOf(property.name()) : std::nullopt;
     if (value) {
         property.write(target, property.metaType().id() == QMetaType::Int ? QVariant(static_cast<int>(*value))
                                                                           : QVariant(*value));
@@ -391,7 +450,7 @@ Json PanelJson(const app::WorkflowViewModel& model) {
         values.erase(header);
     }
     values.update(StepEditorValues(model));
-    const Json denoise = PropertiesOf(*model.DenoiseObject(), "Denoise.", false);
+    const Json denoise = PropertiesOf(*model.Editors().Denoise, "Denoise.", false);
     for (const auto& entry : denoise.items()) values[entry.key()] = entry.value();
     Json lists = Json::object();
     for (const char* name : {"ColorCalibrationModes", "SpccSensors", "SpccFilterProfiles", "SpccWhiteReferences",

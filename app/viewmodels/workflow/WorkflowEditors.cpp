@@ -15,10 +15,13 @@
 #include "process/StarRemovalOptions.h"
 #include "process/tools/ToolRouting.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/editor/EditorGradient.h"
+#include "viewmodels/editor/SharpenSettings.h"
 #include "viewmodels/workflow/steps/BlendStep.h"
 #include "viewmodels/workflow/steps/ColorCalibrationStep.h"
 #include "viewmodels/workflow/steps/ColourInputStep.h"
+#include "viewmodels/workflow/steps/GradientStep.h"
 #include "viewmodels/workflow/steps/NarrowbandTuneStep.h"
 #include "viewmodels/workflow/steps/StarRemovalStep.h"
 #include "viewmodels/workflow/steps/StarStretchStep.h"
@@ -63,10 +66,6 @@ template <typename Options> std::optional<Options> InitialOf(const StepOptions* 
 
 } // namespace
 
-QStringList WorkflowViewModel::GradientMethods() {
-    return EditorGradient::GradientMethods();
-}
-
 void WorkflowViewModel::MakeStepEditors() {
     m_editors.Blend = new BlendStep(this);
     m_editors.NarrowbandTune = new NarrowbandTuneStep(this);
@@ -81,6 +80,9 @@ void WorkflowViewModel::MakeStepEditors() {
     m_editors.ColourInput = new ColourInputStep(this);
     m_editors.ColorCalibration = new ColorCalibrationStep(this);
     m_editors.StarRemoval = new StarRemovalStep(this);
+    m_editors.Blur = new SharpenSettings(this);
+    m_editors.Gradient = new GradientStep(this);
+    m_editors.Denoise = new DenoiseSettings(this);
     // The review shows what comes after the input; matching the depth changes the stacks, not the preview.
     connect(m_editors.ColourInput, &StepEditorModel::Changed, this,
             [this] { StoreEdit<ColourInputOptions>(StepOptions::Of(m_editors.ColourInput->Options()), false); });
@@ -88,6 +90,18 @@ void WorkflowViewModel::MakeStepEditors() {
             [this] { StoreEdit<SpccOptions>(StepOptions::Of(m_editors.ColorCalibration->Options())); });
     connect(m_editors.StarRemoval, &StepEditorModel::Changed, this,
             [this] { StoreEdit<StarRemovalOptions>(StepOptions::Of(m_editors.StarRemoval->Options())); });
+    // A blur found from the stars has no size in the step's record.
+    connect(m_editors.Blur, &SharpenSettings::Changed, this, [this] {
+        BlurOptions blur = m_editors.Blur->ToOptions();
+        if (blur.AutoPsf) {
+            blur.PsfDiameter = 0;
+        }
+        StoreEdit<BlurOptions>(StepOptions::Of(blur, Culture()));
+    });
+    connect(m_editors.Gradient, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<GradientOptions>(StepOptions::Of(m_editors.Gradient->Options(), Culture())); });
+    connect(m_editors.Denoise, &DenoiseSettings::Changed, this,
+            [this] { StoreEdit<DenoiseOptions>(StepOptions::Of(m_editors.Denoise->ToOptions(), Culture())); });
 }
 
 std::vector<std::pair<QString, QObject*>> WorkflowViewModel::StepEditors::All() const {
@@ -96,7 +110,11 @@ std::vector<std::pair<QString, QObject*>> WorkflowViewModel::StepEditors::All() 
             {QStringLiteral("StarStretch"), StarStretch},
             {QStringLiteral("ColourInput"), ColourInput},
             {QStringLiteral("ColorCalibration"), ColorCalibration},
-            {QStringLiteral("StarRemoval"), StarRemoval}};
+            {QStringLiteral("StarRemoval"), StarRemoval},
+            {QStringLiteral("Blur"), Blur},
+            {QStringLiteral("Gradient"), Gradient},
+            {QStringLiteral("Gradient"), &Gradient->Gradient()},
+            {QStringLiteral("Denoise"), Denoise}};
 }
 
 std::vector<std::pair<QString, const QMetaObject*>> WorkflowViewModel::StepEditorTypes() {
@@ -105,13 +123,19 @@ std::vector<std::pair<QString, const QMetaObject*>> WorkflowViewModel::StepEdito
             {QStringLiteral("StarStretch"), &StarStretchStep::staticMetaObject},
             {QStringLiteral("ColourInput"), &ColourInputStep::staticMetaObject},
             {QStringLiteral("ColorCalibration"), &ColorCalibrationStep::staticMetaObject},
-            {QStringLiteral("StarRemoval"), &StarRemovalStep::staticMetaObject}};
+            {QStringLiteral("StarRemoval"), &StarRemovalStep::staticMetaObject},
+            {QStringLiteral("Blur"), &SharpenSettings::staticMetaObject},
+            {QStringLiteral("Gradient"), &GradientStep::staticMetaObject},
+            {QStringLiteral("Gradient"), &EditorGradient::staticMetaObject},
+            {QStringLiteral("Denoise"), &DenoiseSettings::staticMetaObject}};
 }
 
 void WorkflowViewModel::ForgetStepDefaults() {
     m_editors.Blend->SetDefaults(std::nullopt);
     m_editors.NarrowbandTune->SetDefaults(std::nullopt);
     m_editors.StarStretch->SetDefaults(std::nullopt);
+    m_editors.Blur->SetDefaults(std::nullopt);
+    m_editors.Gradient->Gradient().SetDefaults(std::nullopt);
 }
 
 void WorkflowViewModel::ShowStepEditor(const QString& kind, QObject* editor) {
@@ -131,7 +155,6 @@ void WorkflowViewModel::ShowStepEditor(const QString& kind, QObject* editor) {
 }
 
 void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
-    EditorValues& v = m_values;
     const StepOptions& options = node.Options;
     const QString kind = KindOf(node);
     QObject* editor = this; // the kinds whose values the model itself still holds
@@ -149,33 +172,31 @@ void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
         m_editors.StarStretch->Load(*stars);
         editor = m_editors.StarStretch;
     } else if (const auto* blur = options.As<BlurOptions>()) {
-        v.BlurStars = blur->SharpenStars;
-        v.BlurNonstellar = blur->SharpenNonstellar;
-        v.BlurHalos = blur->StarHalos;
-        v.BlurAuto = blur->AutoPsf;
-        v.BlurPsf = blur->PsfDiameter > 0 ? blur->PsfDiameter : 3.0;
-        v.BlurCorrectOnly = blur->CorrectOnly;
+        SharpenSettings& sharpen = *m_editors.Blur;
+        sharpen.SetDefaults(InitialOf<BlurOptions>(InitialOptions()));
+        // Loaded through the setters while the guard holds: their edits store nothing.
+        sharpen.SetBlurStars(blur->SharpenStars);
+        sharpen.SetBlurNonstellar(blur->SharpenNonstellar);
+        sharpen.SetBlurHalos(blur->StarHalos);
+        sharpen.SetBlurAutoPsf(blur->AutoPsf);
+        sharpen.SetBlurPsf(blur->PsfDiameter > 0 ? blur->PsfDiameter : SharpenSettings::DefaultPsf);
+        sharpen.SetBlurCorrectOnly(blur->CorrectOnly);
+        editor = &sharpen;
     } else if (const auto* stars = options.As<StarRemovalOptions>()) {
         // Only StarXTerminator itself can unscreen; the routing is asked only when stars are kept.
         m_editors.StarRemoval->Load(*stars,
                                     stars->KeepStars && !(m_setup.Tools && ToolRouting::Route("sxt", *m_setup.Tools)));
         editor = m_editors.StarRemoval;
     } else if (const auto* gradient = options.As<GradientOptions>()) {
-        v.GradientMethodIndex = gradient->Method == GradientMethod::Ai           ? 1
-                                : gradient->Method == GradientMethod::SampleFree ? 2
-                                                                                 : 0;
-        v.GradientLocal = gradient->Local;
-        v.GradientDivide = gradient->Divide;
-        v.GradientAutoSkip = gradient->AutoSkipNebula;
-        v.GradientSmoothing = gradient->Smoothing;
-        v.GradientDegree = gradient->Degree;
-        v.GradientSmoothness = gradient->Smoothness;
+        const std::optional<GradientOptions> first = InitialOf<GradientOptions>(InitialOptions());
+        m_editors.Gradient->Load(*gradient, first ? &*first : nullptr);
+        editor = m_editors.Gradient;
     } else if (const auto* denoise = options.As<DenoiseOptions>()) {
-        m_denoise->SetFull(!(m_setup.Tools && ToolRouting::Route("nxt", *m_setup.Tools)));
-        const StepOptions* initial = InitialOptions();
-        const DenoiseOptions* defaults = initial ? initial->As<DenoiseOptions>() : nullptr;
-        m_denoise->SetDefaults(defaults ? *defaults : *denoise);
-        m_denoise->Load(*denoise);
+        DenoiseSettings& settings = *m_editors.Denoise;
+        settings.SetFull(!(m_setup.Tools && ToolRouting::Route("nxt", *m_setup.Tools)));
+        settings.SetDefaults(InitialOf<DenoiseOptions>(InitialOptions()).value_or(*denoise));
+        settings.Load(*denoise);
+        editor = &settings;
     } else if (const auto* colour = options.As<ColourInputOptions>()) {
         m_editors.ColourInput->Load(*colour);
         editor = m_editors.ColourInput;
@@ -188,92 +209,6 @@ void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
         LoadMosaicValues(options);
     }
     ShowStepEditor(kind, kind.isEmpty() ? nullptr : editor);
-}
-
-void WorkflowViewModel::SetBlurStars(double value) { SetPanelValue(m_values.BlurStars, value, &WorkflowViewModel::ApplyBlur); }
-void WorkflowViewModel::SetBlurNonstellar(double value) {
-    SetPanelValue(m_values.BlurNonstellar, value, &WorkflowViewModel::ApplyBlur);
-}
-void WorkflowViewModel::SetBlurHalos(double value) { SetPanelValue(m_values.BlurHalos, value, &WorkflowViewModel::ApplyBlur); }
-void WorkflowViewModel::SetBlurAuto(bool value) { SetPanelValue(m_values.BlurAuto, value, &WorkflowViewModel::ApplyBlur); }
-void WorkflowViewModel::SetBlurPsf(double value) { SetPanelValue(m_values.BlurPsf, value, &WorkflowViewModel::ApplyBlur); }
-void WorkflowViewModel::SetBlurCorrectOnly(bool value) {
-    SetPanelValue(m_values.BlurCorrectOnly, value, &WorkflowViewModel::ApplyBlur);
-}
-void WorkflowViewModel::SetGradientMethodIndex(int value) {
-    SetPanelValue(m_values.GradientMethodIndex, value, &WorkflowViewModel::OnGradientMethodIndexChanged);
-}
-void WorkflowViewModel::SetGradientLocal(bool value) {
-    SetPanelValue(m_values.GradientLocal, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientDivide(bool value) {
-    SetPanelValue(m_values.GradientDivide, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientAutoSkip(bool value) {
-    SetPanelValue(m_values.GradientAutoSkip, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientSmoothing(double value) {
-    SetPanelValue(m_values.GradientSmoothing, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientDegree(double value) {
-    SetPanelValue(m_values.GradientDegree, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientSmoothness(double value) {
-    SetPanelValue(m_values.GradientSmoothness, value, &WorkflowViewModel::ApplyGradient);
-}
-
-void WorkflowViewModel::ApplyBlur() {
-    WorkNode* node = EditableNode();
-    if (!node || !node->Options.As<BlurOptions>()) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    const EditorValues& v = m_values;
-    const BlurOptions blur{.SharpenStars = v.BlurStars,
-                           .SharpenNonstellar = v.BlurNonstellar,
-                           .StarHalos = v.BlurHalos,
-                           .AutoPsf = v.BlurAuto,
-                           .PsfDiameter = v.BlurAuto ? 0 : v.BlurPsf,
-                           .CorrectOnly = v.BlurCorrectOnly};
-    StoreOptions(*node, StepOptions::Of(blur, Culture()), true);
-}
-
-void WorkflowViewModel::OnGradientMethodIndexChanged() {
-    const double highest = GradientDegreeMax();
-    if (m_values.GradientDegree > highest) {
-        SetGradientDegree(highest);
-    }
-    ApplyGradient();
-}
-
-void WorkflowViewModel::ApplyGradient() {
-    WorkNode* node = EditableNode();
-    if (!node || !node->Options.As<GradientOptions>()) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    const EditorValues& v = m_values;
-    const int index = v.GradientMethodIndex;
-    m_nodeKindText = index == 1 || index == 2 ? QStringLiteral("GraXpert") : QStringLiteral("Veldrin");
-    const double degree = std::nearbyint(v.GradientDegree);
-    const GradientOptions gradient{
-        .Method = EditorGradient::MethodOf(index),
-        .Divide = v.GradientDivide,
-        .Smoothing = v.GradientSmoothing,
-        .Degree = std::isfinite(degree) ? static_cast<int>(std::clamp(degree, -1e6, 1e6)) : 1,
-        .Smoothness = v.GradientSmoothness,
-        .Local = v.GradientLocal,
-        .AutoSkipNebula = v.GradientAutoSkip};
-    StoreOptions(*node, StepOptions::Of(gradient, Culture()), true);
-}
-
-void WorkflowViewModel::OnDenoiseChanged() {
-    WorkNode* node = EditableNode();
-    if (!node || !node->Options.As<DenoiseOptions>()) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    StoreOptions(*node, StepOptions::Of(m_denoise->ToOptions(), Culture()), true);
 }
 
 } // namespace halvorn::app

@@ -29,6 +29,9 @@ int MethodIndexOf(GradientMethod method) {
 
 QStringList WorkflowViewModel::MosaicProjections() { return MosaicViewModel::ProjectionChoices(); }
 QStringList WorkflowViewModel::MosaicScales() { return MosaicViewModel::ScaleChoices(); }
+QStringList WorkflowViewModel::GradientMethods() {
+    return EditorGradient::GradientMethods();
+}
 
 void WorkflowViewModel::LoadMosaicValues(const StepOptions& options) {
     const auto* mosaic = options.As<MosaicOptions>();

@@ -67,8 +67,8 @@ struct WorkflowViewModel::ActiveRun {
 };
 
 WorkflowViewModel::WorkflowViewModel(WorkflowSetup setup, ViewModelServices services, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_services(services), m_denoise(new DenoiseSettings(this)),
-      m_viewTimer(services.Timers.Make()), m_clock(services.Timers.Make()) {
+    : QObject(parent), m_setup(std::move(setup)), m_services(services), m_viewTimer(services.Timers.Make()),
+      m_clock(services.Timers.Make()) {
     if (m_setup.Workflows.empty()) {
         throw std::invalid_argument("The workflow window needs at least one workflow.");
     }
@@ -77,7 +77,6 @@ WorkflowViewModel::WorkflowViewModel(WorkflowSetup setup, ViewModelServices serv
     }
     NoteInitialOptions();
     MakeStepEditors();
-    connect(m_denoise, &DenoiseSettings::Changed, this, &WorkflowViewModel::OnDenoiseChanged);
     Select(m_items.front());
 }
 

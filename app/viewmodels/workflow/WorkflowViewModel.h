@@ -54,6 +54,8 @@ class StarStretchStep;
 class ColourInputStep;
 class ColorCalibrationStep;
 class StarRemovalStep;
+class SharpenSettings;
+class GradientStep;
 
 // The workflow window's model: the workflows proposed for one target, the chosen workflow and step, the step
 // panel's texts, and the run: the engine runs on a long background run, its events and pauses come back in order
@@ -106,26 +108,6 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     // The chosen step's editor: the model of its kind (its options record), none for a step without one.
     Q_PROPERTY(QString StepEditorKind READ StepEditorKind NOTIFY StepEditorKindChanged)
     Q_PROPERTY(QObject* StepEditor READ StepEditor NOTIFY StepEditorChanged)
-    // The editors' values (sharpening, gradient).
-    Q_PROPERTY(double BlurStars READ BlurStars WRITE SetBlurStars NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlurNonstellar READ BlurNonstellar WRITE SetBlurNonstellar NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlurHalos READ BlurHalos WRITE SetBlurHalos NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool BlurAuto READ BlurAuto WRITE SetBlurAuto NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlurPsf READ BlurPsf WRITE SetBlurPsf NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool BlurCorrectOnly READ BlurCorrectOnly WRITE SetBlurCorrectOnly NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool ManualPsf READ ManualPsf NOTIFY NodePanelChanged)
-    Q_PROPERTY(int GradientMethodIndex READ GradientMethodIndex WRITE SetGradientMethodIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientLocal READ GradientLocal WRITE SetGradientLocal NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientDivide READ GradientDivide WRITE SetGradientDivide NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientAutoSkip READ GradientAutoSkip WRITE SetGradientAutoSkip NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GradientSmoothing READ GradientSmoothing WRITE SetGradientSmoothing NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GradientDegree READ GradientDegree WRITE SetGradientDegree NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GradientSmoothness READ GradientSmoothness WRITE SetGradientSmoothness NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientIsBuiltIn READ GradientIsBuiltIn NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientIsAi READ GradientIsAi NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientShowDegree READ GradientShowDegree NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientIsGraXpertFit READ GradientIsGraXpertFit NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GradientDegreeMax READ GradientDegreeMax NOTIFY NodePanelChanged)
     // The mosaic stitch editor: shown from the selected stitch step, written into every one.
     Q_PROPERTY(int MosaicProjectionIndex READ MosaicProjectionIndex WRITE SetMosaicProjectionIndex NOTIFY NodePanelChanged)
     Q_PROPERTY(int MosaicScaleIndex READ MosaicScaleIndex WRITE SetMosaicScaleIndex NOTIFY NodePanelChanged)
@@ -149,7 +131,6 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QStringList MosaicProjections READ MosaicProjections CONSTANT)
     Q_PROPERTY(QStringList MosaicScales READ MosaicScales CONSTANT)
     Q_PROPERTY(QStringList GradientMethods READ GradientMethods CONSTANT)
-    Q_PROPERTY(QObject* Denoise READ DenoiseObject CONSTANT)
     // The crop step.
     Q_PROPERTY(bool IsReviewCropping READ IsReviewCropping WRITE SetIsReviewCropping NOTIFY NodePanelChanged)
     Q_PROPERTY(QRectF CropSelection READ CropSelection WRITE SetCropSelection NOTIFY NodePanelChanged)
@@ -256,6 +237,10 @@ public:
         ColourInputStep* ColourInput = nullptr;
         ColorCalibrationStep* ColorCalibration = nullptr;
         StarRemovalStep* StarRemoval = nullptr;
+        // The editor's own sharpening and noise reduction settings; the gradient's are those of GradientStep.
+        SharpenSettings* Blur = nullptr;
+        GradientStep* Gradient = nullptr;
+        DenoiseSettings* Denoise = nullptr;
 
         // Each kind's editor after its kind's name, in the order of the step panel.
         std::vector<std::pair<QString, QObject*>> All() const;
@@ -299,25 +284,7 @@ public:
     bool HasPendingFineTune() const { return static_cast<bool>(m_pendingFineTune); }
     static QStringList MosaicProjections();
     static QStringList MosaicScales();
-    double BlurStars() const { return m_values.BlurStars; }
-    double BlurNonstellar() const { return m_values.BlurNonstellar; }
-    double BlurHalos() const { return m_values.BlurHalos; }
-    bool BlurAuto() const { return m_values.BlurAuto; }
-    double BlurPsf() const { return m_values.BlurPsf; }
-    bool BlurCorrectOnly() const { return m_values.BlurCorrectOnly; }
-    bool ManualPsf() const { return !m_values.BlurAuto; }
-    int GradientMethodIndex() const { return m_values.GradientMethodIndex; }
-    bool GradientLocal() const { return m_values.GradientLocal; }
-    bool GradientDivide() const { return m_values.GradientDivide; }
-    bool GradientAutoSkip() const { return m_values.GradientAutoSkip; }
-    double GradientSmoothing() const { return m_values.GradientSmoothing; }
-    double GradientDegree() const { return m_values.GradientDegree; }
-    double GradientSmoothness() const { return m_values.GradientSmoothness; }
-    bool GradientIsBuiltIn() const { return m_values.GradientMethodIndex == 0; }
-    bool GradientIsAi() const { return m_values.GradientMethodIndex == 1; }
-    bool GradientShowDegree() const { return m_values.GradientMethodIndex != 1; }
-    bool GradientIsGraXpertFit() const { return m_values.GradientMethodIndex == 2; }
-    double GradientDegreeMax() const { return m_values.GradientMethodIndex == 2 ? 6.0 : 4.0; }
+    static QStringList GradientMethods();
     void SetMosaicProjectionIndex(int value);
     void SetMosaicScaleIndex(int value);
     void SetMosaicFeather(double value);
@@ -331,22 +298,7 @@ public:
     void SetMosaicEqualize(bool value);
     void SetMosaicMultiBand(bool value);
     void SetMosaicEqualizeFrames(bool value);
-    void SetBlurStars(double value);
-    void SetBlurNonstellar(double value);
-    void SetBlurHalos(double value);
-    void SetBlurAuto(bool value);
-    void SetBlurPsf(double value);
-    void SetBlurCorrectOnly(bool value);
-    void SetGradientMethodIndex(int value);
-    void SetGradientLocal(bool value);
-    void SetGradientDivide(bool value);
-    void SetGradientAutoSkip(bool value);
-    void SetGradientSmoothing(double value);
-    void SetGradientDegree(double value);
-    void SetGradientSmoothness(double value);
-    static QStringList GradientMethods();
-    DenoiseSettings& Denoise() { return *m_denoise; }
-    QObject* DenoiseObject() const { return m_denoise; }
+    DenoiseSettings& Denoise() { return *m_editors.Denoise; }
 
     // The crop step's values: the box as drawn (picture pixels, before rotation), the aspect, the rotation.
     bool IsReviewCropping() const { return m_isReviewCropping; }
@@ -555,7 +507,6 @@ private:
                                 const WorkPicture& sky) const;
     // Shared by the setters: stores a different value, runs the hook, notifies; false when it was the same.
     template <typename T, typename U> bool SetPanelValue(T& field, U value, void (WorkflowViewModel::*hook)());
-    void ApplyBlur();
     void ApplyMosaicStitch();
     void OnMosaicPanelGradMethodIndexChanged();
     // Makes the step kinds' editors and stores each edit of theirs in the chosen step.
@@ -563,9 +514,6 @@ private:
     // Stores an edited record in the chosen step when its options are of that type and it may be written; else the
     // panel goes back to the step as stored.
     template <typename Options> void StoreEdit(StepOptions options, bool tellReview = true);
-    void ApplyGradient();
-    void OnGradientMethodIndexChanged();
-    void OnDenoiseChanged();
     void OnNodeEnabledChanged();
     void OnNodePauseChanged();
     void OnNodePauseAfterChanged();
@@ -620,22 +568,6 @@ private:
     QString m_stepEditorKind;
     QObject* m_stepEditor = nullptr;
     StepEditors m_editors;
-    struct EditorValues {
-        double BlurStars = 0.5;
-        double BlurNonstellar = 0.5;
-        double BlurHalos = 0;
-        bool BlurAuto = true;
-        double BlurPsf = 3.0;
-        bool BlurCorrectOnly = false;
-        int GradientMethodIndex = 0;
-        bool GradientLocal = false;
-        bool GradientDivide = false;
-        bool GradientAutoSkip = true;
-        double GradientSmoothing = 0.3;
-        double GradientDegree = 1.0;
-        double GradientSmoothness = 1.0;
-    };
-    EditorValues m_values;
     // The mosaic editor's values as shown: percentages, indices into its lists.
     struct MosaicValues {
         int ProjectionIndex = 0;
@@ -653,7 +585,6 @@ private:
         bool EqualizeFrames = false;
     };
     MosaicValues m_mosaic;
-    DenoiseSettings* m_denoise;
     // Set while LoadNodePanel copies the step into the panel: the hooks then store nothing.
     bool m_loading = false;
     // Keyed by the step's identity, filled once as the model is built: what a double-click goes back to.

@@ -15,6 +15,7 @@
 #include "process/GradientOptions.h"
 #include "support/MosaicSky.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/editor/SharpenSettings.h"
 #include "viewmodels/workflow/CountingWorkflow.h"
 #include "viewmodels/workflow/PlannedReview.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
@@ -80,6 +81,14 @@ protected:
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    // The chosen step's editor model that holds a value of that name, else the model itself.
+    QObject* HolderOf(const char* name) const {
+        for (const auto& [kind, editor] : m_model->Editors().All()) {
+            if (editor->metaObject()->indexOfProperty(name) >= 0 && kind == m_model->StepEditorKind())
+                return editor;
+        }
+        return m_model.get();
     }
     static QString TextOf(const QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
     // The program's opener of the workflow window, open over a workflow whose result is a flat sky.
@@ -396,14 +405,15 @@ TEST_F(WorkflowWindowTest, ADoubleClickOnASliderGoesBackToTheRecipesValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Slider);
         m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
-        m_model->setProperty(c.Property, c.Moved);
+        QObject* const holder = HolderOf(c.Property);
+        holder->setProperty(c.Property, c.Moved);
         QTest::qWait(10);
         QQuickItem* slider = Named(QString::fromLatin1(c.Slider));
         ASSERT_TRUE(Shown(slider));
         const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
         QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
-        EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->property(c.Property).toDouble() - c.Reset) < 1e-9; }))
-            << m_model->property(c.Property).toDouble();
+        EXPECT_TRUE(WaitFor([&] { return std::abs(holder->property(c.Property).toDouble() - c.Reset) < 1e-9; }))
+            << holder->property(c.Property).toDouble();
     }
     EXPECT_DOUBLE_EQ(m_model->SelectedItem()->Flow().Node("blur").Options.As<BlurOptions>()->SharpenStars, 0.5);
     // The noise panel's sliders go back to the step's first options.
@@ -542,7 +552,7 @@ TEST_F(WorkflowWindowTest, APauseWithAReviewShowsThePaneInPlaceOfTheGraph) {
     EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewBusyCard"))));
     EXPECT_TRUE(Shown(Named(QStringLiteral("UpdatePreviewButton"))));
     EXPECT_EQ(TextOf(Named(QStringLiteral("ReviewNoteText"))), QStringLiteral("Planned review"));
-    m_model->SetBlurStars(0.2);
+    m_model->Editors().Blur->SetBlurStars(0.2);
     QTest::qWait(10);
     EXPECT_TRUE(Shown(Named(QStringLiteral("ReviewStaleText"))));
     Named(QStringLiteral("ShowBeforeToggle"))->setProperty("checked", true);

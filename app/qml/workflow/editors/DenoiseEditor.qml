@@ -15,7 +15,7 @@ ColumnLayout {
     SectionLabel { text: "SETTINGS" }
     DenoiseSettingsView {
         objectName: "DenoisePanel"
-        settings: editor.viewModel.Denoise
+        settings: editor.step
         Layout.fillWidth: true
     }
 }
