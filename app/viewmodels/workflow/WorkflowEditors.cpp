@@ -22,6 +22,7 @@
 #include "viewmodels/workflow/steps/ColorCalibrationStep.h"
 #include "viewmodels/workflow/steps/ColourInputStep.h"
 #include "viewmodels/workflow/steps/GradientStep.h"
+#include "viewmodels/workflow/steps/MosaicStitchStep.h"
 #include "viewmodels/workflow/steps/NarrowbandTuneStep.h"
 #include "viewmodels/workflow/steps/StarRemovalStep.h"
 #include "viewmodels/workflow/steps/StarStretchStep.h"
@@ -83,6 +84,7 @@ void WorkflowViewModel::MakeStepEditors() {
     m_editors.Blur = new SharpenSettings(this);
     m_editors.Gradient = new GradientStep(this);
     m_editors.Denoise = new DenoiseSettings(this);
+    m_editors.MosaicStitch = new MosaicStitchStep(this);
     // The review shows what comes after the input; matching the depth changes the stacks, not the preview.
     connect(m_editors.ColourInput, &StepEditorModel::Changed, this,
             [this] { StoreEdit<ColourInputOptions>(StepOptions::Of(m_editors.ColourInput->Options()), false); });
@@ -100,6 +102,8 @@ void WorkflowViewModel::MakeStepEditors() {
     });
     connect(m_editors.Gradient, &StepEditorModel::Changed, this,
             [this] { StoreEdit<GradientOptions>(StepOptions::Of(m_editors.Gradient->Options(), Culture())); });
+    connect(m_editors.MosaicStitch, &StepEditorModel::Changed, this,
+            [this] { ApplyMosaicStitch(m_editors.MosaicStitch->Options()); });
     connect(m_editors.Denoise, &DenoiseSettings::Changed, this,
             [this] { StoreEdit<DenoiseOptions>(StepOptions::Of(m_editors.Denoise->ToOptions(), Culture())); });
 }
@@ -114,7 +118,8 @@ std::vector<std::pair<QString, QObject*>> WorkflowViewModel::StepEditors::All() 
             {QStringLiteral("Blur"), Blur},
             {QStringLiteral("Gradient"), Gradient},
             {QStringLiteral("Gradient"), &Gradient->Gradient()},
-            {QStringLiteral("Denoise"), Denoise}};
+            {QStringLiteral("Denoise"), Denoise},
+            {QStringLiteral("MosaicStitch"), MosaicStitch}};
 }
 
 std::vector<std::pair<QString, const QMetaObject*>> WorkflowViewModel::StepEditorTypes() {
@@ -127,7 +132,8 @@ std::vector<std::pair<QString, const QMetaObject*>> WorkflowViewModel::StepEdito
             {QStringLiteral("Blur"), &SharpenSettings::staticMetaObject},
             {QStringLiteral("Gradient"), &GradientStep::staticMetaObject},
             {QStringLiteral("Gradient"), &EditorGradient::staticMetaObject},
-            {QStringLiteral("Denoise"), &DenoiseSettings::staticMetaObject}};
+            {QStringLiteral("Denoise"), &DenoiseSettings::staticMetaObject},
+            {QStringLiteral("MosaicStitch"), &MosaicStitchStep::staticMetaObject}};
 }
 
 void WorkflowViewModel::ForgetStepDefaults() {
@@ -136,6 +142,7 @@ void WorkflowViewModel::ForgetStepDefaults() {
     m_editors.StarStretch->SetDefaults(std::nullopt);
     m_editors.Blur->SetDefaults(std::nullopt);
     m_editors.Gradient->Gradient().SetDefaults(std::nullopt);
+    m_editors.MosaicStitch->SetDefaults(std::nullopt);
 }
 
 void WorkflowViewModel::ShowStepEditor(const QString& kind, QObject* editor) {
@@ -205,8 +212,10 @@ void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
         editor = m_editors.ColorCalibration;
     } else if (const auto* crop = options.As<CropOptions>()) {
         LoadCropOptionsIntoPanel(node, *crop);
-    } else {
-        LoadMosaicValues(options);
+    } else if (const auto* mosaic = options.As<MosaicOptions>()) {
+        m_editors.MosaicStitch->SetDefaults(InitialOf<MosaicOptions>(InitialOptions()));
+        m_editors.MosaicStitch->Load(*mosaic);
+        editor = m_editors.MosaicStitch;
     }
     ShowStepEditor(kind, kind.isEmpty() ? nullptr : editor);
 }

@@ -2,22 +2,11 @@
 // two shortcuts, the values a double-click goes back to and the value texts.
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
-#include "common/RoundHalfEven.h"
 #include "viewmodels/ScopedFlag.h"
 
-#include "colour/HaBlendOptions.h"
-#include "colour/NarrowbandCombineOptions.h"
 #include "common/NumberCulture.h"
 #include "edit/CropOptions.h"
 #include "edit/StarStretchOptions.h"
-#include "mosaic/MosaicOptions.h"
-#include "process/BlurOptions.h"
-#include "process/DenoiseOptions.h"
-#include "process/GradientOptions.h"
-#include "process/SpccOptions.h"
-#include "process/StarRemovalOptions.h"
-#include "viewmodels/PropertyRule.h"
-#include "workflow/recipes/ColourInputOptions.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -175,35 +164,9 @@ std::optional<double> WorkflowViewModel::DefaultOf(const QString& name) const {
     if (!initial) {
         return std::nullopt;
     }
-    const auto pick = [&name](std::initializer_list<std::pair<const char*, double>> table) -> std::optional<double> {
-        for (const auto& [key, value] : table) {
-            if (name == QLatin1String(key)) {
-                return value;
-            }
-        }
-        return std::nullopt;
-    };
-    if (const auto* blur = initial->As<BlurOptions>()) {
-        return pick({{"BlurStars", blur->SharpenStars},
-                     {"BlurNonstellar", blur->SharpenNonstellar},
-                     {"BlurHalos", blur->StarHalos},
-                     {"BlurPsf", blur->PsfDiameter > 0 ? blur->PsfDiameter : 3.0}});
-    }
-    if (const auto* gradient = initial->As<GradientOptions>()) {
-        return pick({{"GradientSmoothing", gradient->Smoothing},
-                     {"GradientDegree", static_cast<double>(gradient->Degree)},
-                     {"GradientSmoothness", gradient->Smoothness}});
-    }
-    if (const auto* crop = initial->As<CropOptions>()) {
-        return pick({{"CropRotation", crop->RotationDegrees}});
-    }
-    if (const auto* mosaic = initial->As<MosaicOptions>()) {
-        return pick({{"MosaicFeather", RoundHalfEven(mosaic->FeatherFraction * 100)},
-                     {"MosaicEdgeCrop", RoundHalfEven(mosaic->EdgeCropFraction * 1000) / 10},
-                     {"MosaicPanelGradDegree", static_cast<double>(mosaic->PanelGradientDegree)},
-                     {"MosaicPanelGradSmoothing", mosaic->PanelGradientSmoothing}});
-    }
-    return std::nullopt;
+    // The editors of the other kinds answer their own sliders.
+    const CropOptions* crop = initial->As<CropOptions>();
+    return crop && name == QLatin1String("CropRotation") ? std::optional<double>(crop->RotationDegrees) : std::nullopt;
 }
 
 QVariant WorkflowViewModel::DefaultValueOf(const QString& name) const {

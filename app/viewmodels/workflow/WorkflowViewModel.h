@@ -38,6 +38,7 @@
 #include <vector>
 
 namespace halvorn {
+struct MosaicOptions;
 struct NumberCulture;
 class WorkPicture;
 }
@@ -56,6 +57,7 @@ class ColorCalibrationStep;
 class StarRemovalStep;
 class SharpenSettings;
 class GradientStep;
+class MosaicStitchStep;
 
 // The workflow window's model: the workflows proposed for one target, the chosen workflow and step, the step
 // panel's texts, and the run: the engine runs on a long background run, its events and pauses come back in order
@@ -109,28 +111,7 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QString StepEditorKind READ StepEditorKind NOTIFY StepEditorKindChanged)
     Q_PROPERTY(QObject* StepEditor READ StepEditor NOTIFY StepEditorChanged)
     // The mosaic stitch editor: shown from the selected stitch step, written into every one.
-    Q_PROPERTY(int MosaicProjectionIndex READ MosaicProjectionIndex WRITE SetMosaicProjectionIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(int MosaicScaleIndex READ MosaicScaleIndex WRITE SetMosaicScaleIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicFeather READ MosaicFeather WRITE SetMosaicFeather NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicEdgeCrop READ MosaicEdgeCrop WRITE SetMosaicEdgeCrop NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicFlattenPanels READ MosaicFlattenPanels WRITE SetMosaicFlattenPanels NOTIFY NodePanelChanged)
-    Q_PROPERTY(int MosaicPanelGradMethodIndex READ MosaicPanelGradMethodIndex WRITE SetMosaicPanelGradMethodIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicPanelGradDegree READ MosaicPanelGradDegree WRITE SetMosaicPanelGradDegree NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicPanelGradSmoothing READ MosaicPanelGradSmoothing WRITE SetMosaicPanelGradSmoothing NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradDivide READ MosaicPanelGradDivide WRITE SetMosaicPanelGradDivide NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradLocal READ MosaicPanelGradLocal WRITE SetMosaicPanelGradLocal NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicEqualize READ MosaicEqualize WRITE SetMosaicEqualize NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicMultiBand READ MosaicMultiBand WRITE SetMosaicMultiBand NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicEqualizeFrames READ MosaicEqualizeFrames WRITE SetMosaicEqualizeFrames NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradVisible READ MosaicPanelGradVisible NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradIsBuiltIn READ MosaicPanelGradIsBuiltIn NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradIsAi READ MosaicPanelGradIsAi NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradShowDegree READ MosaicPanelGradShowDegree NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicPanelGradDegreeMax READ MosaicPanelGradDegreeMax NOTIFY NodePanelChanged)
     Q_PROPERTY(bool CanFineTuneMosaicStep READ CanFineTuneMosaicStep NOTIFY NodePanelChanged)
-    Q_PROPERTY(QStringList MosaicProjections READ MosaicProjections CONSTANT)
-    Q_PROPERTY(QStringList MosaicScales READ MosaicScales CONSTANT)
-    Q_PROPERTY(QStringList GradientMethods READ GradientMethods CONSTANT)
     // The crop step.
     Q_PROPERTY(bool IsReviewCropping READ IsReviewCropping WRITE SetIsReviewCropping NOTIFY NodePanelChanged)
     Q_PROPERTY(QRectF CropSelection READ CropSelection WRITE SetCropSelection NOTIFY NodePanelChanged)
@@ -241,6 +222,7 @@ public:
         SharpenSettings* Blur = nullptr;
         GradientStep* Gradient = nullptr;
         DenoiseSettings* Denoise = nullptr;
+        MosaicStitchStep* MosaicStitch = nullptr;
 
         // Each kind's editor after its kind's name, in the order of the step panel.
         std::vector<std::pair<QString, QObject*>> All() const;
@@ -252,24 +234,6 @@ public:
     // "ColorCalibration", "Blend", "NarrowbandSmooth", "StarStretch", "Crop", "MosaicStitch"), empty for none.
     const QString& StepEditorKind() const { return m_stepEditorKind; }
     QObject* StepEditor() const { return m_stepEditor; }
-    int MosaicProjectionIndex() const { return m_mosaic.ProjectionIndex; }
-    int MosaicScaleIndex() const { return m_mosaic.ScaleIndex; }
-    double MosaicFeather() const { return m_mosaic.Feather; }
-    double MosaicEdgeCrop() const { return m_mosaic.EdgeCrop; }
-    bool MosaicFlattenPanels() const { return m_mosaic.FlattenPanels; }
-    int MosaicPanelGradMethodIndex() const { return m_mosaic.GradMethodIndex; }
-    double MosaicPanelGradDegree() const { return m_mosaic.GradDegree; }
-    double MosaicPanelGradSmoothing() const { return m_mosaic.GradSmoothing; }
-    bool MosaicPanelGradDivide() const { return m_mosaic.GradDivide; }
-    bool MosaicPanelGradLocal() const { return m_mosaic.GradLocal; }
-    bool MosaicEqualize() const { return m_mosaic.Equalize; }
-    bool MosaicMultiBand() const { return m_mosaic.MultiBand; }
-    bool MosaicEqualizeFrames() const { return m_mosaic.EqualizeFrames; }
-    bool MosaicPanelGradVisible() const { return m_mosaic.FlattenPanels; }
-    bool MosaicPanelGradIsBuiltIn() const { return m_mosaic.GradMethodIndex == 0; }
-    bool MosaicPanelGradIsAi() const { return m_mosaic.GradMethodIndex == 1; }
-    bool MosaicPanelGradShowDegree() const { return m_mosaic.GradMethodIndex != 1; }
-    double MosaicPanelGradDegreeMax() const { return m_mosaic.GradMethodIndex == 2 ? 6 : 4; }
     // The selected stitch step holds a stitched result with warped panels the mosaic window can trim.
     bool CanFineTuneMosaicStep() const;
     // The selected stitch step's mosaic for the stitcher's fine-tune mode, or none. Its write-back replaces the
@@ -282,22 +246,6 @@ public:
     using FineTuneApply = std::function<void(std::function<void()> then)>;
     void SetPendingFineTune(FineTuneApply apply) { m_pendingFineTune = std::move(apply); }
     bool HasPendingFineTune() const { return static_cast<bool>(m_pendingFineTune); }
-    static QStringList MosaicProjections();
-    static QStringList MosaicScales();
-    static QStringList GradientMethods();
-    void SetMosaicProjectionIndex(int value);
-    void SetMosaicScaleIndex(int value);
-    void SetMosaicFeather(double value);
-    void SetMosaicEdgeCrop(double value);
-    void SetMosaicFlattenPanels(bool value);
-    void SetMosaicPanelGradMethodIndex(int value);
-    void SetMosaicPanelGradDegree(double value);
-    void SetMosaicPanelGradSmoothing(double value);
-    void SetMosaicPanelGradDivide(bool value);
-    void SetMosaicPanelGradLocal(bool value);
-    void SetMosaicEqualize(bool value);
-    void SetMosaicMultiBand(bool value);
-    void SetMosaicEqualizeFrames(bool value);
     DenoiseSettings& Denoise() { return *m_editors.Denoise; }
 
     // The crop step's values: the box as drawn (picture pixels, before rotation), the aspect, the rotation.
@@ -487,7 +435,6 @@ private:
     // Only the chosen step's editor goes back to a recipe's value on a double-click.
     void ForgetStepDefaults();
     bool ShowsKind(const char* kind) const { return m_stepEditorKind == QLatin1String(kind); }
-    void LoadMosaicValues(const StepOptions& options);
     void NoteInitialOptions();
     // The chosen step when an edit may be stored into it, else null.
     WorkNode* EditableNode();
@@ -507,8 +454,8 @@ private:
                                 const WorkPicture& sky) const;
     // Shared by the setters: stores a different value, runs the hook, notifies; false when it was the same.
     template <typename T, typename U> bool SetPanelValue(T& field, U value, void (WorkflowViewModel::*hook)());
-    void ApplyMosaicStitch();
-    void OnMosaicPanelGradMethodIndexChanged();
+    // Writes an edited stitch record into every stitch step, each keeping its size limit and trims.
+    void ApplyMosaicStitch(const MosaicOptions& edited);
     // Makes the step kinds' editors and stores each edit of theirs in the chosen step.
     void MakeStepEditors();
     // Stores an edited record in the chosen step when its options are of that type and it may be written; else the
@@ -568,23 +515,6 @@ private:
     QString m_stepEditorKind;
     QObject* m_stepEditor = nullptr;
     StepEditors m_editors;
-    // The mosaic editor's values as shown: percentages, indices into its lists.
-    struct MosaicValues {
-        int ProjectionIndex = 0;
-        int ScaleIndex = 0;
-        double Feather = 18;
-        double EdgeCrop = 2.5;
-        bool FlattenPanels = true;
-        int GradMethodIndex = 0;
-        double GradDegree = 2;
-        double GradSmoothing = 0.3;
-        bool GradDivide = false;
-        bool GradLocal = false;
-        bool Equalize = true;
-        bool MultiBand = true;
-        bool EqualizeFrames = false;
-    };
-    MosaicValues m_mosaic;
     // Set while LoadNodePanel copies the step into the panel: the hooks then store nothing.
     bool m_loading = false;
     // Keyed by the step's identity, filled once as the model is built: what a double-click goes back to.

@@ -20,6 +20,7 @@
 #include "viewmodels/workflow/PlannedReview.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 #include "viewmodels/workflow/steps/BlendStep.h"
+#include "viewmodels/workflow/steps/MosaicStitchStep.h"
 #include "window/EditorOpener.h"
 #include "window/EditorWindowController.h"
 #include "window/MosaicOpener.h"
@@ -489,7 +490,7 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
     // The stitch step was chosen last.
     EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicFeatherValue"))), QStringLiteral("18%"));
     EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicEdgeCropValue"))), QStringLiteral("2.5%"));
-    m_model->SetMosaicFlattenPanels(false);
+    m_model->Editors().MosaicStitch->SetMosaicFlattenPanels(false);
     QTest::qWait(10);
     EXPECT_FALSE(Shown(Named(QStringLiteral("MosaicPanelGradMethodBox"))));
     m_model->SetSelectedNodeIdText(QStringLiteral("blend"));
