@@ -313,9 +313,11 @@ TEST(HvvmWorkflowPanels, ThePanelsListTheWorkflowModelAndItsStepKindsEditors) {
     const UserFolders folders;
     const auto result = RunProcess(HVVM_PATH, {"panels"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const std::vector<Json> lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 1u);
     std::map<std::string, int> counts;
-    for (const Json& panel : JsonLines(result.Output).at(0)["Panels"])
-        counts[panel["Name"]] = panel["Properties"];
+    for (const Json& panel : lines[0]["Panels"])
+        counts[panel["Name"].get<std::string>()] = panel["Properties"].get<int>();
     for (const char* name : {"WorkflowViewModel", "Workflow.BlendStep", "Workflow.NarrowbandTuneStep",
                              "Workflow.StarStretchStep", "Workflow.ColourInputStep", "Workflow.ColorCalibrationStep",
                              "Workflow.StarRemovalStep", "Workflow.SharpenSettings", "Workflow.GradientStep",

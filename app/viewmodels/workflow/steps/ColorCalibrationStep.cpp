@@ -1,66 +1,54 @@
 #include "viewmodels/workflow/steps/ColorCalibrationStep.h"
 
-#include "process/SpccColourModel.h"
+#include "viewmodels/editor/EditorColour.h"
 
 #include <algorithm>
-#include <string>
 
 namespace halvorn::app {
 namespace {
 
-constexpr int ModeCount = 3;
-constexpr int SensorCount = 6;
-constexpr int FilterCount = 4;
-constexpr int WhiteReferenceCount = 4;
-
-template <typename Enumeration> QStringList NamesOf(int count, std::string (*name)(Enumeration)) {
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        names.push_back(QString::fromStdString(name(static_cast<Enumeration>(i))));
-    }
-    return names;
-}
-
-template <typename Enumeration> Enumeration Clamped(int index, int count) {
-    return static_cast<Enumeration>(std::clamp(index, 0, count - 1));
+// An index into a name list taken as its nearest end when beyond it.
+template <typename Enumeration> Enumeration Clamped(int index, const QStringList& names) {
+    return static_cast<Enumeration>(std::clamp(index, 0, static_cast<int>(names.size()) - 1));
 }
 
 } // namespace
 
+// The editor's colour card lists the same names.
 QStringList ColorCalibrationStep::ColorCalibrationModes() {
-    return NamesOf<ColorCalibrationMode>(ModeCount, SpccCalibration::ModeName);
+    return EditorColour::Modes();
 }
 QStringList ColorCalibrationStep::SpccSensors() {
-    return NamesOf<SpccSensorProfile>(SensorCount, SpccCalibration::SensorName);
+    return EditorColour::Sensors();
 }
 QStringList ColorCalibrationStep::SpccFilterProfiles() {
-    return NamesOf<SpccFilterProfile>(FilterCount, SpccCalibration::FilterName);
+    return EditorColour::FilterProfiles();
 }
 QStringList ColorCalibrationStep::SpccWhiteReferences() {
-    return NamesOf<SpccWhiteReference>(WhiteReferenceCount, SpccCalibration::WhiteReferenceName);
+    return EditorColour::WhiteReferences();
 }
 
 void ColorCalibrationStep::SetSpccModeIndex(int index) {
     SpccOptions edited = m_options;
-    edited.Mode = Clamped<ColorCalibrationMode>(index, ModeCount);
+    edited.Mode = Clamped<ColorCalibrationMode>(index, ColorCalibrationModes());
     Edit(m_options, edited);
 }
 
 void ColorCalibrationStep::SetSpccSensorIndex(int index) {
     SpccOptions edited = m_options;
-    edited.Sensor = Clamped<SpccSensorProfile>(index, SensorCount);
+    edited.Sensor = Clamped<SpccSensorProfile>(index, SpccSensors());
     Edit(m_options, edited);
 }
 
 void ColorCalibrationStep::SetSpccFilterIndex(int index) {
     SpccOptions edited = m_options;
-    edited.Filters = Clamped<SpccFilterProfile>(index, FilterCount);
+    edited.Filters = Clamped<SpccFilterProfile>(index, SpccFilterProfiles());
     Edit(m_options, edited);
 }
 
 void ColorCalibrationStep::SetSpccWhiteReferenceIndex(int index) {
     SpccOptions edited = m_options;
-    edited.WhiteReference = Clamped<SpccWhiteReference>(index, WhiteReferenceCount);
+    edited.WhiteReference = Clamped<SpccWhiteReference>(index, SpccWhiteReferences());
     Edit(m_options, edited);
 }
 
