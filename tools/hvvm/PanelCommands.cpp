@@ -4,6 +4,7 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PropertyLookup.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/workflow/WorkflowViewModel.h"
 
 #include <QMetaProperty>
 #include <QStringList>
@@ -175,6 +176,15 @@ Json RunPanels(Session& session, const Arguments& args) {
     }
     for (const EditorPart& part : EditorParts) {
         panels.push_back({{"Name", part.Name}, {"Properties", part.Meta->propertyCount() - part.Meta->propertyOffset()}});
+    }
+    // The workflow window's model and its step kinds' editor models ("Workflow.<type>").
+    const QMetaObject& workflow = app::WorkflowViewModel::staticMetaObject;
+    panels.push_back(
+        {{"Name", "WorkflowViewModel"}, {"Properties", workflow.propertyCount() - workflow.propertyOffset()}});
+    for (const auto& [kind, meta] : app::WorkflowViewModel::StepEditorTypes()) {
+        const std::string type = QString::fromLatin1(meta->className()).section(QStringLiteral("::"), -1).toStdString();
+        panels.push_back(
+            {{"Name", "Workflow." + type}, {"Properties", meta->propertyCount() - meta->propertyOffset()}});
     }
     return Json{{"Panels", panels}};
 }

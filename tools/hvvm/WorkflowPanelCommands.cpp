@@ -12,10 +12,12 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,15 +49,15 @@ Json ValueJson(const QVariant& value) {
     }
 }
 
-// The properties of an object that its panel notification announces (or, for the noise panel, every property),
-// by name.
+// The properties of an object that its panel notification announces (or every one that changes), by name.
 Json PropertiesOf(const QObject& object, const char* prefix, bool panelOnly) {
     Json values = Json::object();
     const QMetaObject* meta = object.metaObject();
     const int notify = meta->indexOfSignal("NodePanelChanged()");
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (panelOnly && property.notifySignalIndex() != notify) continue;
+        if (property.isConstant() || (panelOnly && property.notifySignalIndex() != notify))
+            continue;
         values[std::string(prefix) + property.name()] = ValueJson(property.read(&object));
     }
     return values;
@@ -124,19 +126,113 @@ QVariant Parsed(const std::string& text, QMetaType type, const std::string& name
     return number;
 }
 
-// The object and property a panel name stands for: "Denoise.Strength" is the noise panel's.
+// The kinds' flags as the panel has always printed them: true for the chosen step's kind only.
+constexpr std::pair<const char*, const char*> KindFlags[] = {{"IsBlur", "Blur"},
+                                                             {"IsStarRemoval", "StarRemoval"},
+                                                             {"IsGradient", "Gradient"},
+                                                             {"IsDenoise", "Denoise"},
+                                                             {"IsBlend", "Blend"},
+                                                             {"IsNarrowbandSmooth", "NarrowbandSmooth"},
+                                                             {"IsStarStretch", "StarStretch"},
+                                                             {"IsCrop", "Crop"},
+                                                             {"IsMosaicStitch", "MosaicStitch"},
+                                                             {"IsColourInput", "ColourInput"},
+                                                             {"IsColorCalibration", "ColorCalibration"}};
+// A kind's flag its editor keeps (shown only while a step of the kind is chosen).
+constexpr std::pair<const char*, const char*> KindDetails[] = {{"BlendHasOiii", "Blend"},
+                                                               {"IsShoSmooth", "NarrowbandSmooth"}};
+
+// The editor's own settings models that step kinds share, with the values the panel prints of them and the names
+// it gives them: the sharpening's "BlurAutoPsf" is the panel's "BlurAuto"; the sharpening's unscreen choice and the
+// gradient card's texts are not among them. The noise panel's values are printed apart, as "Denoise.<name>".
+struct SharedValue {
+    const char* Class;
+    const char* Property;
+    const char* Name;
+};
+constexpr SharedValue SharedValues[] = {
+    {"halvorn::app::SharpenSettings", "BlurStars", "BlurStars"},
+    {"halvorn::app::SharpenSettings", "BlurNonstellar", "BlurNonstellar"},
+    {"halvorn::app::SharpenSettings", "BlurHalos", "BlurHalos"},
+    {"halvorn::app::SharpenSettings", "BlurAutoPsf", "BlurAuto"},
+    {"halvorn::app::SharpenSettings", "BlurPsf", "BlurPsf"},
+    {"halvorn::app::SharpenSettings", "BlurCorrectOnly", "BlurCorrectOnly"},
+    {"halvorn::app::SharpenSettings", "ManualPsf", "ManualPsf"},
+    {"halvorn::app::EditorGradient", "GradientMethodIndex", "GradientMethodIndex"},
+    {"halvorn::app::EditorGradient", "GradientLocal", "GradientLocal"},
+    {"halvorn::app::EditorGradient", "GradientDivide", "GradientDivide"},
+    {"halvorn::app::EditorGradient", "GradientSmoothing", "GradientSmoothing"},
+    {"halvorn::app::EditorGradient", "GradientDegree", "GradientDegree"},
+    {"halvorn::app::EditorGradient", "GradientSmoothness", "GradientSmoothness"},
+    {"halvorn::app::EditorGradient", "GradientIsBuiltIn", "GradientIsBuiltIn"},
+    {"halvorn::app::EditorGradient", "GradientIsAi", "GradientIsAi"},
+    {"halvorn::app::EditorGradient", "GradientShowDegree", "GradientShowDegree"},
+    {"halvorn::app::EditorGradient", "GradientIsGraXpertFit", "GradientIsGraXpertFit"},
+    {"halvorn::app::EditorGradient", "GradientDegreeMax", "GradientDegreeMax"}};
+
+bool IsClass(const QObject& object, const char* name) {
+    return std::string_view(object.metaObject()->className()) == name;
+}
+bool IsShared(const QObject& object) {
+    return std::any_of(std::begin(SharedValues), std::end(SharedValues),
+                       [&](const SharedValue& shared) { return IsClass(object, shared.Class); });
+}
+bool IsDenoise(const QObject& object) {
+    return IsClass(object, "halvorn::app::DenoiseSettings");
+}
+
+// The step kinds' values by the names the panel gives them: the kind flags from the chosen kind, each kind's
+// editor's own values.
+Json StepEditorValues(const app::WorkflowViewModel& model) {
+    Json values = Json::object();
+    const QString& kind = model.StepEditorKind();
+    for (const auto& [flag, name] : KindFlags)
+        values[flag] = kind == QLatin1String(name);
+    for (const auto& [name, editor] : model.Editors().All()) {
+        if (IsDenoise(*editor))
+            continue;
+        if (!IsShared(*editor)) {
+            values.update(PropertiesOf(*editor, "", false));
+            continue;
+        }
+        for (const SharedValue& shared : SharedValues) {
+            if (IsClass(*editor, shared.Class))
+                values[shared.Name] = ValueJson(editor->property(shared.Property));
+        }
+    }
+    for (const auto& [detail, name] : KindDetails) {
+        values[detail] = kind == QLatin1String(name) && values[detail].get<bool>();
+    }
+    values["GradientDegreeMax"] = values["GradientDegreeMax"].get<double>(); // printed with its fraction, as ever
+    return values;
+}
+
+// The object and property a panel name stands for: the model's own, else a step kind's editor's;
+// "Denoise.Strength" is the noise panel's.
 std::pair<QObject*, QMetaProperty> PropertyNamed(app::WorkflowViewModel& model, const std::string& name) {
-    QObject* target = &model;
-    std::string property = name;
+    std::vector<std::pair<QObject*, std::string>> candidates;
     if (name.starts_with("Denoise.")) {
-        target = model.DenoiseObject();
-        property = name.substr(8);
+        candidates.emplace_back(model.Editors().Denoise, name.substr(8));
+    } else {
+        candidates.emplace_back(&model, name);
+        for (const auto& [kind, editor] : model.Editors().All()) {
+            if (IsDenoise(*editor))
+                continue;
+            if (!IsShared(*editor))
+                candidates.emplace_back(editor, name);
+            for (const SharedValue& shared : SharedValues) {
+                if (IsClass(*editor, shared.Class) && name == shared.Name)
+                    candidates.emplace_back(editor, shared.Property);
+            }
+        }
     }
-    const int index = target->metaObject()->indexOfProperty(property.c_str());
-    if (index < target->metaObject()->propertyOffset() || !target->metaObject()->property(index).isWritable()) {
-        throw std::invalid_argument("hvvm workflow: '" + EchoedText(name) + "' is no panel setting one can set.");
+    for (const auto& [target, property] : candidates) {
+        const int index = target->metaObject()->indexOfProperty(property.c_str());
+        if (index >= target->metaObject()->propertyOffset() && target->metaObject()->property(index).isWritable()) {
+            return {target, target->metaObject()->property(index)};
+        }
     }
-    return {target, target->metaObject()->property(index)};
+    throw std::invalid_argument("hvvm workflow: '" + EchoedText(name) + "' is no panel setting one can set.");
 }
 
 // Waits until the review is prepared and no preview or window is being made (at most 10 minutes).
@@ -161,9 +257,7 @@ Json Set(Session& session, app::WorkflowViewModel& model, const std::string& nam
 Json Reset(app::WorkflowViewModel& model, const std::string& name) {
     const auto [target, property] = PropertyNamed(model, name);
     const app::IDefaultValues* values = dynamic_cast<const app::IDefaultValues*>(target);
-    const std::optional<double> value =
-        values ? values->DefaultOf(QString::fromStdString(name.starts_with("Denoise.") ? name.substr(8) : name))
-               : std::nullopt;
+    const std::optional<double> value = values ? values->DefaultOf(property.name()) : std::nullopt;
     if (value) {
         property.write(target, property.metaType().id() == QMetaType::Int ? QVariant(static_cast<int>(*value))
                                                                           : QVariant(*value));
@@ -186,10 +280,12 @@ double Number(const std::string& text, const std::string& what) {
 Json CropJson(const app::WorkflowViewModel& model) {
     const QRectF selection = model.CropSelection();
     const auto& bounds = model.AutoTrimBounds();
-    return Json{{"IsCrop", model.IsCrop()},
+    return Json{{"IsCrop", model.StepEditorKind() == QLatin1String("Crop")},
                 {"IsReviewCropping", model.IsReviewCropping()},
-                {"CropSelection",
-                 Json{{"X", selection.x()}, {"Y", selection.y()}, {"Width", selection.width()}, {"Height", selection.height()}}},
+                {"CropSelection", Json{{"X", selection.x()},
+                                       {"Y", selection.y()},
+                                       {"Width", selection.width()},
+                                       {"Height", selection.height()}}},
                 {"CropAspectIndex", model.CropAspectIndex()},
                 {"CropAspectRatio", model.CropAspectRatio()},
                 {"CropRotation", model.CropRotation()},
@@ -198,9 +294,9 @@ Json CropJson(const app::WorkflowViewModel& model) {
                 {"CropSummary", Str(model.CropSummary())},
                 {"PictureWidth", model.PictureWidth()},
                 {"PictureHeight", model.PictureHeight()},
-                {"AutoTrimBounds", bounds ? Json{{"X", bounds->X}, {"Y", bounds->Y}, {"Width", bounds->Width},
-                                                 {"Height", bounds->Height}}
-                                          : Json(nullptr)},
+                {"AutoTrimBounds",
+                 bounds ? Json{{"X", bounds->X}, {"Y", bounds->Y}, {"Width", bounds->Width}, {"Height", bounds->Height}}
+                        : Json(nullptr)},
                 {"Options", OptionsJson(model)}};
 }
 
@@ -348,19 +444,25 @@ Json Graph(app::WorkflowViewModel& model, const Arguments& args) {
 
 Json PanelJson(const app::WorkflowViewModel& model) {
     Json values = PropertiesOf(model, "", true);
-    for (const char* header : {"NodeTitle", "NodeKindText", "NodeWhy", "NodeStateText", "NodeNote", "HasNodeNote",
-                               "Editor", "NodeOptional", "NodeEnabled", "NodeHasReview", "NodePause",
-                               "NodeCanPauseAfter", "NodePauseAfter"}) {
+    for (const char* header :
+         {"NodeTitle", "NodeKindText", "NodeWhy", "NodeStateText", "NodeNote", "HasNodeNote", "NodeOptional",
+          "NodeEnabled", "NodeHasReview", "NodePause", "NodeCanPauseAfter", "NodePauseAfter"}) {
         values.erase(header);
     }
-    const Json denoise = PropertiesOf(*model.DenoiseObject(), "Denoise.", false);
+    values.update(StepEditorValues(model));
+    const Json denoise = PropertiesOf(*model.Editors().Denoise, "Denoise.", false);
     for (const auto& entry : denoise.items()) values[entry.key()] = entry.value();
     Json lists = Json::object();
     for (const char* name : {"ColorCalibrationModes", "SpccSensors", "SpccFilterProfiles", "SpccWhiteReferences",
                              "GradientMethods", "CropAspectNames"}) {
-        lists[name] = ValueJson(model.property(name));
+        QVariant list = model.property(name);
+        for (const auto& [kind, editor] : model.Editors().All()) {
+            if (!list.isValid())
+                list = editor->property(name);
+        }
+        lists[name] = ValueJson(list);
     }
-    const QString editor = model.EditorName();
+    const QString& editor = model.StepEditorKind();
     Json panel{{"NodeOptional", model.NodeOptional()},
                 {"NodeEnabled", model.NodeEnabled()},
                 {"NodeHasReview", model.NodeHasReview()},

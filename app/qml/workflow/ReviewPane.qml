@@ -66,7 +66,7 @@ GridLayout {
             }
         }
         Item {
-            visible: !pane.viewModel.IsCrop
+            visible: pane.viewModel.StepEditorKind !== "Crop"
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: 12
@@ -128,7 +128,7 @@ GridLayout {
             objectName: "ShowBeforeToggle"
             text: "Show before"
             checkable: true
-            visible: !pane.viewModel.IsCrop
+            visible: pane.viewModel.StepEditorKind !== "Crop"
             checked: pane.viewModel.ShowBefore
             onToggled: pane.viewModel.ShowBefore = checked
             ToolTip.visible: hovered
@@ -137,7 +137,7 @@ GridLayout {
         VButton {
             objectName: "ReviewAutoTrimButton"
             text: "Auto-trim borders"
-            visible: pane.viewModel.IsCrop
+            visible: pane.viewModel.StepEditorKind === "Crop"
             onClicked: pane.viewModel.AutoTrimCrop()
             ToolTip.visible: hovered
             ToolTip.text: "Detect and trim dark or uncovered stacking borders around the edges"
@@ -145,7 +145,7 @@ GridLayout {
         VButton {
             objectName: "ReviewFullFrameButton"
             text: "Full frame"
-            visible: pane.viewModel.IsCrop
+            visible: pane.viewModel.StepEditorKind === "Crop"
             onClicked: pane.viewModel.ResetCropBox()
             ToolTip.visible: hovered
             ToolTip.text: "Reset the crop box and rotation to the whole picture"
@@ -205,6 +205,6 @@ GridLayout {
     readonly property bool fullSize: viewModel.ReviewFullSize
     onFullSizeChanged: {
         if (fullSize)
-            Qt.callLater(() => pane.viewModel.IsCrop ? canvas.applyFit() : canvas.zoomActual(1))
+            Qt.callLater(() => pane.viewModel.StepEditorKind === "Crop" ? canvas.applyFit() : canvas.zoomActual(1))
     }
 }

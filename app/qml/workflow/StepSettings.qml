@@ -39,21 +39,29 @@ ColumnLayout {
         ToolTip.visible: hovered
         ToolTip.text: "Pauses the workflow as soon as this filter mosaic finishes stitching and opens the Mosaic Stitcher so you can fine-tune panels in real time before combining"
     }
-    ColumnLayout {
+    // The editor of the chosen step's kind over its model. It is made anew when the kind changes: the model
+    // clears the kind before it hands over another model, so an editor never sees a model of another kind.
+    Loader {
+        id: stepEditor
         objectName: "StepEditors"
         enabled: settings.viewModel.CanEdit
-        spacing: 10
         Layout.fillWidth: true
-        CropEditor { viewModel: settings.viewModel }
-        ColourInputEditor { viewModel: settings.viewModel }
-        ColorCalibrationEditor { viewModel: settings.viewModel }
-        StarRemovalEditor { viewModel: settings.viewModel }
-        BlurEditor { viewModel: settings.viewModel }
-        GradientStepEditor { viewModel: settings.viewModel }
-        DenoiseEditor { viewModel: settings.viewModel }
-        BlendEditor { viewModel: settings.viewModel }
-        NarrowbandTuneEditor { viewModel: settings.viewModel }
-        StarStretchEditor { viewModel: settings.viewModel }
-        MosaicStitchEditor { viewModel: settings.viewModel }
+        readonly property var files: ({
+            Crop: "CropEditor", ColourInput: "ColourInputEditor", ColorCalibration: "ColorCalibrationEditor",
+            StarRemoval: "StarRemovalEditor", Blur: "BlurEditor", Gradient: "GradientStepEditor",
+            Denoise: "DenoiseEditor", Blend: "BlendEditor", NarrowbandSmooth: "NarrowbandTuneEditor",
+            StarStretch: "StarStretchEditor", MosaicStitch: "MosaicStitchEditor"
+        })
+        function show() {
+            if (kind === "") {
+                source = ""
+                return
+            }
+            setSource(Qt.resolvedUrl("editors/" + files[kind] + ".qml"),
+                      {viewModel: settings.viewModel, step: settings.viewModel.StepEditor})
+        }
+        readonly property string kind: settings.viewModel.StepEditorKind
+        onKindChanged: show()
+        Component.onCompleted: show()
     }
 }

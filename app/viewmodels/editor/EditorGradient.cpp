@@ -2,13 +2,28 @@
 
 #include "viewmodels/PropertyRule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace halvorn::app {
+namespace {
+
+// The furthest a complexity is taken as it is: any number a slider, a settings file or a command gives becomes a
+// whole number the engine can hold (one for a value that is no number).
+constexpr double DegreeLimit = 1e6;
+
+int WholeDegree(double degree) {
+    const double whole = std::nearbyint(degree);
+    return std::isfinite(whole) ? static_cast<int>(std::clamp(whole, -DegreeLimit, DegreeLimit)) : 1;
+}
+
+} // namespace
 
 EditorGradient::EditorGradient(GraXpertFinder findGraXpert, QObject* parent, double defaultDegree)
-    : QObject(parent), m_findGraXpert(std::move(findGraXpert)), m_defaultDegree(defaultDegree) {}
+    : QObject(parent), m_findGraXpert(std::move(findGraXpert)),
+      m_defaults(
+          GradientValues{.Smoothing = DefaultSmoothing, .Degree = defaultDegree, .Smoothness = DefaultSmoothness}) {}
 
 void EditorGradient::Load(const GradientValues& values) {
     m_values = values;
@@ -32,7 +47,7 @@ GradientOptions EditorGradient::ToOptions() const {
     return GradientOptions{.Method = MethodOf(m_values.MethodIndex),
                            .Divide = m_values.Divide,
                            .Smoothing = m_values.Smoothing,
-                           .Degree = static_cast<int>(std::nearbyint(m_values.Degree)),
+                           .Degree = WholeDegree(m_values.Degree),
                            .Smoothness = m_values.Smoothness,
                            .Local = m_values.Local,
                            .AutoSkipNebula = true};
@@ -114,14 +129,17 @@ void EditorGradient::FindGraXpert() {
 }
 
 std::optional<double> EditorGradient::DefaultOf(const QString& name) const {
+    if (!m_defaults) {
+        return std::nullopt;
+    }
     if (name == QLatin1String("GradientSmoothing")) {
-        return DefaultSmoothing;
+        return m_defaults->Smoothing;
     }
     if (name == QLatin1String("GradientDegree")) {
-        return m_defaultDegree;
+        return m_defaults->Degree;
     }
     if (name == QLatin1String("GradientSmoothness")) {
-        return DefaultSmoothness;
+        return m_defaults->Smoothness;
     }
     return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace halvorn::app {
 
@@ -54,7 +56,8 @@ public:
     static QStringList GradientMethods();
     // The engine's method for an index: 1 the AI model, 2 the sample-free fit, any other the built-in fit.
     static GradientMethod MethodOf(int index);
-    // What a removal runs with: the degree rounded, halves to the even neighbour.
+    // What a removal runs with: the degree rounded, halves to the even neighbour (within a million either way; one
+    // for a degree that is no number).
     GradientOptions ToOptions() const;
 
     int MethodIndex() const { return m_values.MethodIndex; }
@@ -83,8 +86,11 @@ public:
     // Looks GraXpert up again when a GraXpert method is chosen; the built-in fit is always available.
     void FindGraXpert();
 
-    // GradientSmoothing 0.3, GradientDegree 1, GradientSmoothness 1.
+    // GradientSmoothing 0.3, GradientDegree 1 (or the degree given), GradientSmoothness 1, unless the owner sets its
+    // own defaults (the workflow window sets a step's values as the recipe made them, or none while no such step is
+    // chosen).
     std::optional<double> DefaultOf(const QString& name) const override;
+    void SetDefaults(std::optional<GradientValues> defaults) { m_defaults = std::move(defaults); }
 
 signals:
     void GradientMethodIndexChanged();
@@ -108,8 +114,8 @@ private:
     template <typename T> void Change(T& field, T value, void (EditorGradient::*announce)());
 
     GraXpertFinder m_findGraXpert;
-    double m_defaultDegree = DefaultDegree;
     GradientValues m_values;
+    std::optional<GradientValues> m_defaults;
     bool m_available = true;
     QString m_note;
     QString m_advisory;

@@ -5,14 +5,20 @@
 namespace halvorn::app {
 
 std::optional<double> SharpenSettings::DefaultOf(const QString& name) const {
-    if (name == QLatin1String("BlurStars") || name == QLatin1String("BlurNonstellar")) {
-        return DefaultStrength;
+    if (!m_defaults) {
+        return std::nullopt;
+    }
+    if (name == QLatin1String("BlurStars")) {
+        return m_defaults->SharpenStars;
+    }
+    if (name == QLatin1String("BlurNonstellar")) {
+        return m_defaults->SharpenNonstellar;
     }
     if (name == QLatin1String("BlurHalos")) {
-        return 0.0;
+        return m_defaults->StarHalos;
     }
     if (name == QLatin1String("BlurPsf")) {
-        return DefaultPsf;
+        return m_defaults->PsfDiameter > 0 ? m_defaults->PsfDiameter : DefaultPsf;
     }
     return std::nullopt;
 }

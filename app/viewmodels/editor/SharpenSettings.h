@@ -5,6 +5,9 @@
 
 #include <QObject>
 
+#include <optional>
+#include <utility>
+
 namespace halvorn::app {
 
 // The sharpening choices of the editor's sharpening card and the star-removal card's unscreen choice: how much the
@@ -28,8 +31,12 @@ public:
 
     using QObject::QObject;
 
-    // The sliders' starts: BlurStars, BlurNonstellar 0.5, BlurHalos 0, BlurPsf 3; none for any other name.
+    // The defaults of BlurStars, BlurNonstellar, BlurHalos and BlurPsf (the size, else 3) from Defaults; none for any
+    // other name, or without defaults.
     std::optional<double> DefaultOf(const QString& name) const override;
+    // What a double-click goes back to: the sliders' starts (0.5, 0.5, 0, 3) unless the owner sets its own (the
+    // workflow window sets a step's options as the recipe made them, or none while no such step is chosen).
+    void SetDefaults(std::optional<BlurOptions> defaults) { m_defaults = std::move(defaults); }
     // The options BlurXTerminator runs with.
     BlurOptions ToOptions() const {
         return BlurOptions{.SharpenStars = m_blurStars,
@@ -76,6 +83,7 @@ private:
     double m_blurPsf = DefaultPsf;
     bool m_blurCorrectOnly = false;
     bool m_starUnscreen = false;
+    std::optional<BlurOptions> m_defaults = BlurOptions{};
 };
 
 } // namespace halvorn::app

@@ -167,7 +167,7 @@ void WorkflowViewModel::SetCropRotation(double degrees) {
 }
 
 void WorkflowViewModel::OnCropSelectionChanged() {
-    if (CropGuarded() || !m_flags.Crop || !HasArea(m_cropSelection)) {
+    if (CropGuarded() || !ShowsKind("Crop") || !HasArea(m_cropSelection)) {
         return;
     }
     if (!m_cropAdjusting) {
@@ -179,7 +179,7 @@ void WorkflowViewModel::OnCropSelectionChanged() {
 }
 
 void WorkflowViewModel::OnCropAspectIndexChanged() {
-    if (CropGuarded() || !m_flags.Crop) {
+    if (CropGuarded() || !ShowsKind("Crop")) {
         return;
     }
     const double ratio = CropAspectRatio();
@@ -219,7 +219,7 @@ void WorkflowViewModel::OnCropAspectIndexChanged() {
 }
 
 void WorkflowViewModel::OnCropRotationChanged() {
-    if (CropGuarded() || !m_flags.Crop) {
+    if (CropGuarded() || !ShowsKind("Crop")) {
         return;
     }
     const double angle = m_cropRotation;
@@ -241,7 +241,7 @@ void WorkflowViewModel::OnCropRotationChanged() {
 }
 
 void WorkflowViewModel::RotateCropBy90(double degrees) {
-    if (!m_flags.Crop || !EditableNode()) {
+    if (!ShowsKind("Crop") || !EditableNode()) {
         return;
     }
     if (SizeKnown()) {
@@ -259,13 +259,13 @@ void WorkflowViewModel::RotateCropBy90(double degrees) {
 }
 
 void WorkflowViewModel::RotateCrop180() {
-    if (m_flags.Crop) {
+    if (ShowsKind("Crop")) {
         SetCropRotation(NormalizeCropAngle(m_cropRotation + 180));
     }
 }
 
 void WorkflowViewModel::AutoTrimCrop() {
-    if (!m_flags.Crop || !EditableNode()) {
+    if (!ShowsKind("Crop") || !EditableNode()) {
         return;
     }
     {
@@ -286,7 +286,7 @@ void WorkflowViewModel::AutoTrimCrop() {
 }
 
 void WorkflowViewModel::ResetCropBox() {
-    if (!m_flags.Crop || !EditableNode()) {
+    if (!ShowsKind("Crop") || !EditableNode()) {
         return;
     }
     {

@@ -2,15 +2,30 @@
 // reduction steps: their values loaded from the step's record and each edit stored as a new record.
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
+#include "colour/HaBlendOptions.h"
+#include "colour/NarrowbandCombineOptions.h"
 #include "common/NumberCulture.h"
+#include "edit/CropOptions.h"
+#include "edit/StarStretchOptions.h"
+#include "mosaic/MosaicOptions.h"
 #include "process/BlurOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
-#include "process/SpccColourModel.h"
 #include "process/SpccOptions.h"
 #include "process/StarRemovalOptions.h"
 #include "process/tools/ToolRouting.h"
+#include "viewmodels/PropertyRule.h"
+#include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/editor/EditorGradient.h"
+#include "viewmodels/editor/SharpenSettings.h"
+#include "viewmodels/workflow/steps/BlendStep.h"
+#include "viewmodels/workflow/steps/ColorCalibrationStep.h"
+#include "viewmodels/workflow/steps/ColourInputStep.h"
+#include "viewmodels/workflow/steps/GradientStep.h"
+#include "viewmodels/workflow/steps/MosaicStitchStep.h"
+#include "viewmodels/workflow/steps/NarrowbandTuneStep.h"
+#include "viewmodels/workflow/steps/StarRemovalStep.h"
+#include "viewmodels/workflow/steps/StarStretchStep.h"
 #include "workflow/recipes/ColourInputOptions.h"
 
 #include <algorithm>
@@ -19,228 +34,190 @@
 namespace halvorn::app {
 namespace {
 
-template <typename Enumeration>
-QStringList NamesOf(int count, std::string (*name)(Enumeration)) {
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        names.push_back(QString::fromStdString(name(static_cast<Enumeration>(i))));
+// The editor a step's options choose, by the exact type of the record; empty for none.
+QString KindOf(const WorkNode& node) {
+    const StepOptions& options = node.Options;
+    const ColourInputOptions* colour = options.As<ColourInputOptions>();
+    const std::pair<bool, const char*> kinds[] = {
+        {options.As<BlurOptions>() != nullptr, "Blur"},
+        {options.As<StarRemovalOptions>() != nullptr, "StarRemoval"},
+        {options.As<GradientOptions>() != nullptr, "Gradient"},
+        {options.As<DenoiseOptions>() != nullptr, "Denoise"},
+        {colour != nullptr && colour->HasRgb(), "ColourInput"},
+        {options.As<SpccOptions>() != nullptr, "ColorCalibration"},
+        {options.As<HaBlendOptions>() != nullptr, "Blend"},
+        {options.As<NarrowbandCombineOptions>() != nullptr, "NarrowbandSmooth"},
+        {options.As<StarStretchOptions>() != nullptr, "StarStretch"},
+        {options.As<CropOptions>() != nullptr, "Crop"},
+        {options.As<MosaicOptions>() != nullptr, "MosaicStitch"},
+    };
+    for (const auto& [shown, kind] : kinds) {
+        if (shown) {
+            return QString::fromLatin1(kind);
+        }
     }
-    return names;
+    return {};
 }
 
-constexpr int ModeCount = 3;
-constexpr int SensorCount = 6;
-constexpr int FilterCount = 4;
-constexpr int WhiteReferenceCount = 4;
-
-int Clamped(int index, int count) {
-    return std::clamp(index, 0, count - 1);
+// The record of that type a step was noted with as the model was built (what a double-click goes back to), or none.
+template <typename Options> std::optional<Options> InitialOf(const StepOptions* initial) {
+    const Options* first = initial ? initial->As<Options>() : nullptr;
+    return first ? std::optional<Options>(*first) : std::nullopt;
 }
 
 } // namespace
 
-QStringList WorkflowViewModel::ColorCalibrationModes() { return NamesOf<ColorCalibrationMode>(ModeCount, SpccCalibration::ModeName); }
-QStringList WorkflowViewModel::SpccSensors() { return NamesOf<SpccSensorProfile>(SensorCount, SpccCalibration::SensorName); }
-QStringList WorkflowViewModel::SpccFilterProfiles() { return NamesOf<SpccFilterProfile>(FilterCount, SpccCalibration::FilterName); }
-QStringList WorkflowViewModel::SpccWhiteReferences() {
-    return NamesOf<SpccWhiteReference>(WhiteReferenceCount, SpccCalibration::WhiteReferenceName);
+void WorkflowViewModel::MakeStepEditors() {
+    m_editors.Blend = new BlendStep(this);
+    m_editors.NarrowbandTune = new NarrowbandTuneStep(this);
+    m_editors.StarStretch = new StarStretchStep(this);
+    connect(m_editors.Blend, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<HaBlendOptions>(StepOptions::Of(m_editors.Blend->Options(), Culture())); });
+    connect(m_editors.NarrowbandTune, &StepEditorModel::Changed, this, [this] {
+        StoreEdit<NarrowbandCombineOptions>(StepOptions::Of(m_editors.NarrowbandTune->Options(), Culture()));
+    });
+    connect(m_editors.StarStretch, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<StarStretchOptions>(StepOptions::Of(m_editors.StarStretch->Options())); });
+    m_editors.ColourInput = new ColourInputStep(this);
+    m_editors.ColorCalibration = new ColorCalibrationStep(this);
+    m_editors.StarRemoval = new StarRemovalStep(this);
+    m_editors.Blur = new SharpenSettings(this);
+    m_editors.Gradient = new GradientStep(this);
+    m_editors.Denoise = new DenoiseSettings(this);
+    m_editors.MosaicStitch = new MosaicStitchStep(this);
+    // The review shows what comes after the input; matching the depth changes the stacks, not the preview.
+    connect(m_editors.ColourInput, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<ColourInputOptions>(StepOptions::Of(m_editors.ColourInput->Options()), false); });
+    connect(m_editors.ColorCalibration, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<SpccOptions>(StepOptions::Of(m_editors.ColorCalibration->Options())); });
+    connect(m_editors.StarRemoval, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<StarRemovalOptions>(StepOptions::Of(m_editors.StarRemoval->Options())); });
+    // A blur found from the stars has no size in the step's record.
+    connect(m_editors.Blur, &SharpenSettings::Changed, this, [this] {
+        BlurOptions blur = m_editors.Blur->ToOptions();
+        if (blur.AutoPsf) {
+            blur.PsfDiameter = 0;
+        }
+        StoreEdit<BlurOptions>(StepOptions::Of(blur, Culture()));
+    });
+    connect(m_editors.Gradient, &StepEditorModel::Changed, this,
+            [this] { StoreEdit<GradientOptions>(StepOptions::Of(m_editors.Gradient->Options(), Culture())); });
+    connect(m_editors.MosaicStitch, &StepEditorModel::Changed, this,
+            [this] { ApplyMosaicStitch(m_editors.MosaicStitch->Options()); });
+    connect(m_editors.Denoise, &DenoiseSettings::Changed, this,
+            [this] { StoreEdit<DenoiseOptions>(StepOptions::Of(m_editors.Denoise->ToOptions(), Culture())); });
 }
-QStringList WorkflowViewModel::GradientMethods() {
-    return EditorGradient::GradientMethods();
+
+std::vector<std::pair<QString, QObject*>> WorkflowViewModel::StepEditors::All() const {
+    return {{QStringLiteral("Blend"), Blend},
+            {QStringLiteral("NarrowbandSmooth"), NarrowbandTune},
+            {QStringLiteral("StarStretch"), StarStretch},
+            {QStringLiteral("ColourInput"), ColourInput},
+            {QStringLiteral("ColorCalibration"), ColorCalibration},
+            {QStringLiteral("StarRemoval"), StarRemoval},
+            {QStringLiteral("Blur"), Blur},
+            {QStringLiteral("Gradient"), Gradient},
+            {QStringLiteral("Gradient"), &Gradient->Gradient()},
+            {QStringLiteral("Denoise"), Denoise},
+            {QStringLiteral("MosaicStitch"), MosaicStitch}};
+}
+
+std::vector<std::pair<QString, const QMetaObject*>> WorkflowViewModel::StepEditorTypes() {
+    return {{QStringLiteral("Blend"), &BlendStep::staticMetaObject},
+            {QStringLiteral("NarrowbandSmooth"), &NarrowbandTuneStep::staticMetaObject},
+            {QStringLiteral("StarStretch"), &StarStretchStep::staticMetaObject},
+            {QStringLiteral("ColourInput"), &ColourInputStep::staticMetaObject},
+            {QStringLiteral("ColorCalibration"), &ColorCalibrationStep::staticMetaObject},
+            {QStringLiteral("StarRemoval"), &StarRemovalStep::staticMetaObject},
+            {QStringLiteral("Blur"), &SharpenSettings::staticMetaObject},
+            {QStringLiteral("Gradient"), &GradientStep::staticMetaObject},
+            {QStringLiteral("Gradient"), &EditorGradient::staticMetaObject},
+            {QStringLiteral("Denoise"), &DenoiseSettings::staticMetaObject},
+            {QStringLiteral("MosaicStitch"), &MosaicStitchStep::staticMetaObject}};
+}
+
+void WorkflowViewModel::ForgetStepDefaults() {
+    m_editors.Blend->SetDefaults(std::nullopt);
+    m_editors.NarrowbandTune->SetDefaults(std::nullopt);
+    m_editors.StarStretch->SetDefaults(std::nullopt);
+    m_editors.Blur->SetDefaults(std::nullopt);
+    m_editors.Gradient->Gradient().SetDefaults(std::nullopt);
+    m_editors.MosaicStitch->SetDefaults(std::nullopt);
+}
+
+void WorkflowViewModel::ShowStepEditor(const QString& kind, QObject* editor) {
+    if (kind == m_stepEditorKind && editor == m_stepEditor) {
+        return;
+    }
+    if (!m_stepEditorKind.isEmpty()) {
+        m_stepEditorKind.clear();
+        emit StepEditorKindChanged();
+    }
+    if (Assign(m_stepEditor, editor)) {
+        emit StepEditorChanged();
+    }
+    if (Assign(m_stepEditorKind, kind)) {
+        emit StepEditorKindChanged();
+    }
 }
 
 void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
-    EditorValues& v = m_values;
     const StepOptions& options = node.Options;
-    if (const auto* blur = options.As<BlurOptions>()) {
-        v.BlurStars = blur->SharpenStars;
-        v.BlurNonstellar = blur->SharpenNonstellar;
-        v.BlurHalos = blur->StarHalos;
-        v.BlurAuto = blur->AutoPsf;
-        v.BlurPsf = blur->PsfDiameter > 0 ? blur->PsfDiameter : 3.0;
-        v.BlurCorrectOnly = blur->CorrectOnly;
+    const QString kind = KindOf(node);
+    QObject* editor = this; // the kinds whose values the model itself still holds
+    ForgetStepDefaults();
+    if (const auto* blend = options.As<HaBlendOptions>()) {
+        m_editors.Blend->SetDefaults(InitialOf<HaBlendOptions>(InitialOptions()));
+        m_editors.Blend->Load(*blend, node.HasInput("oiii"));
+        editor = m_editors.Blend;
+    } else if (const auto* tune = options.As<NarrowbandCombineOptions>()) {
+        m_editors.NarrowbandTune->SetDefaults(InitialOf<NarrowbandCombineOptions>(InitialOptions()));
+        m_editors.NarrowbandTune->Load(*tune, node.Title.find("SII") != std::string::npos);
+        editor = m_editors.NarrowbandTune;
+    } else if (const auto* stars = options.As<StarStretchOptions>()) {
+        m_editors.StarStretch->SetDefaults(InitialOf<StarStretchOptions>(InitialOptions()));
+        m_editors.StarStretch->Load(*stars);
+        editor = m_editors.StarStretch;
+    } else if (const auto* blur = options.As<BlurOptions>()) {
+        SharpenSettings& sharpen = *m_editors.Blur;
+        sharpen.SetDefaults(InitialOf<BlurOptions>(InitialOptions()));
+        // Loaded through the setters while the guard holds: their edits store nothing.
+        sharpen.SetBlurStars(blur->SharpenStars);
+        sharpen.SetBlurNonstellar(blur->SharpenNonstellar);
+        sharpen.SetBlurHalos(blur->StarHalos);
+        sharpen.SetBlurAutoPsf(blur->AutoPsf);
+        sharpen.SetBlurPsf(blur->PsfDiameter > 0 ? blur->PsfDiameter : SharpenSettings::DefaultPsf);
+        sharpen.SetBlurCorrectOnly(blur->CorrectOnly);
+        editor = &sharpen;
     } else if (const auto* stars = options.As<StarRemovalOptions>()) {
-        v.StarUnscreen = stars->Unscreen;
         // Only StarXTerminator itself can unscreen; the routing is asked only when stars are kept.
-        v.CanUnscreen = stars->KeepStars && !(m_setup.Tools && ToolRouting::Route("sxt", *m_setup.Tools));
+        m_editors.StarRemoval->Load(*stars,
+                                    stars->KeepStars && !(m_setup.Tools && ToolRouting::Route("sxt", *m_setup.Tools)));
+        editor = m_editors.StarRemoval;
     } else if (const auto* gradient = options.As<GradientOptions>()) {
-        v.GradientMethodIndex = gradient->Method == GradientMethod::Ai           ? 1
-                                : gradient->Method == GradientMethod::SampleFree ? 2
-                                                                                 : 0;
-        v.GradientLocal = gradient->Local;
-        v.GradientDivide = gradient->Divide;
-        v.GradientAutoSkip = gradient->AutoSkipNebula;
-        v.GradientSmoothing = gradient->Smoothing;
-        v.GradientDegree = gradient->Degree;
-        v.GradientSmoothness = gradient->Smoothness;
+        const std::optional<GradientOptions> first = InitialOf<GradientOptions>(InitialOptions());
+        m_editors.Gradient->Load(*gradient, first ? &*first : nullptr);
+        editor = m_editors.Gradient;
     } else if (const auto* denoise = options.As<DenoiseOptions>()) {
-        m_denoise->SetFull(!(m_setup.Tools && ToolRouting::Route("nxt", *m_setup.Tools)));
-        const StepOptions* initial = InitialOptions();
-        const DenoiseOptions* defaults = initial ? initial->As<DenoiseOptions>() : nullptr;
-        m_denoise->SetDefaults(defaults ? *defaults : *denoise);
-        m_denoise->Load(*denoise);
+        DenoiseSettings& settings = *m_editors.Denoise;
+        settings.SetFull(!(m_setup.Tools && ToolRouting::Route("nxt", *m_setup.Tools)));
+        settings.SetDefaults(InitialOf<DenoiseOptions>(InitialOptions()).value_or(*denoise));
+        settings.Load(*denoise);
+        editor = &settings;
     } else if (const auto* colour = options.As<ColourInputOptions>()) {
-        v.ColourMatchRgbSnr = colour->MatchRgbSnr;
+        m_editors.ColourInput->Load(*colour);
+        editor = m_editors.ColourInput;
     } else if (const auto* spcc = options.As<SpccOptions>()) {
-        v.SpccModeIndex = static_cast<int>(spcc->Mode);
-        v.SpccSensorIndex = static_cast<int>(spcc->Sensor);
-        v.SpccFilterIndex = static_cast<int>(spcc->Filters);
-        v.SpccWhiteReferenceIndex = static_cast<int>(spcc->WhiteReference);
-        v.SpccNeutralizeBackground = spcc->NeutralizeBackground;
+        m_editors.ColorCalibration->Load(*spcc);
+        editor = m_editors.ColorCalibration;
     } else if (const auto* crop = options.As<CropOptions>()) {
         LoadCropOptionsIntoPanel(node, *crop);
-    } else {
-        LoadNarrowbandValues(options);
-        LoadMosaicValues(options);
+    } else if (const auto* mosaic = options.As<MosaicOptions>()) {
+        m_editors.MosaicStitch->SetDefaults(InitialOf<MosaicOptions>(InitialOptions()));
+        m_editors.MosaicStitch->Load(*mosaic);
+        editor = m_editors.MosaicStitch;
     }
-}
-
-void WorkflowViewModel::SetColourMatchRgbSnr(bool value) {
-    SetPanelValue(m_values.ColourMatchRgbSnr, value, &WorkflowViewModel::OnColourMatchRgbSnrChanged);
-}
-void WorkflowViewModel::SetSpccModeIndex(int value) {
-    SetPanelValue(m_values.SpccModeIndex, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetSpccSensorIndex(int value) {
-    SetPanelValue(m_values.SpccSensorIndex, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetSpccFilterIndex(int value) {
-    SetPanelValue(m_values.SpccFilterIndex, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetSpccWhiteReferenceIndex(int value) {
-    SetPanelValue(m_values.SpccWhiteReferenceIndex, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetSpccNeutralizeBackground(bool value) {
-    SetPanelValue(m_values.SpccNeutralizeBackground, value, &WorkflowViewModel::ApplyColorCalibration);
-}
-void WorkflowViewModel::SetStarUnscreen(bool value) {
-    SetPanelValue(m_values.StarUnscreen, value, &WorkflowViewModel::OnStarUnscreenChanged);
-}
-void WorkflowViewModel::SetBlurStars(double value) { SetPanelValue(m_values.BlurStars, value, &WorkflowViewModel::ApplyBlur); }
-void WorkflowViewModel::SetBlurNonstellar(double value) {
-    SetPanelValue(m_values.BlurNonstellar, value, &WorkflowViewModel::ApplyBlur);
-}
-void WorkflowViewModel::SetBlurHalos(double value) { SetPanelValue(m_values.BlurHalos, value, &WorkflowViewModel::ApplyBlur); }
-void WorkflowViewModel::SetBlurAuto(bool value) { SetPanelValue(m_values.BlurAuto, value, &WorkflowViewModel::ApplyBlur); }
-void WorkflowViewModel::SetBlurPsf(double value) { SetPanelValue(m_values.BlurPsf, value, &WorkflowViewModel::ApplyBlur); }
-void WorkflowViewModel::SetBlurCorrectOnly(bool value) {
-    SetPanelValue(m_values.BlurCorrectOnly, value, &WorkflowViewModel::ApplyBlur);
-}
-void WorkflowViewModel::SetGradientMethodIndex(int value) {
-    SetPanelValue(m_values.GradientMethodIndex, value, &WorkflowViewModel::OnGradientMethodIndexChanged);
-}
-void WorkflowViewModel::SetGradientLocal(bool value) {
-    SetPanelValue(m_values.GradientLocal, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientDivide(bool value) {
-    SetPanelValue(m_values.GradientDivide, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientAutoSkip(bool value) {
-    SetPanelValue(m_values.GradientAutoSkip, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientSmoothing(double value) {
-    SetPanelValue(m_values.GradientSmoothing, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientDegree(double value) {
-    SetPanelValue(m_values.GradientDegree, value, &WorkflowViewModel::ApplyGradient);
-}
-void WorkflowViewModel::SetGradientSmoothness(double value) {
-    SetPanelValue(m_values.GradientSmoothness, value, &WorkflowViewModel::ApplyGradient);
-}
-
-void WorkflowViewModel::ApplyBlur() {
-    WorkNode* node = EditableNode();
-    if (!node || !node->Options.As<BlurOptions>()) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    const EditorValues& v = m_values;
-    const BlurOptions blur{.SharpenStars = v.BlurStars,
-                           .SharpenNonstellar = v.BlurNonstellar,
-                           .StarHalos = v.BlurHalos,
-                           .AutoPsf = v.BlurAuto,
-                           .PsfDiameter = v.BlurAuto ? 0 : v.BlurPsf,
-                           .CorrectOnly = v.BlurCorrectOnly};
-    StoreOptions(*node, StepOptions::Of(blur, Culture()), true);
-}
-
-void WorkflowViewModel::OnGradientMethodIndexChanged() {
-    const double highest = GradientDegreeMax();
-    if (m_values.GradientDegree > highest) {
-        SetGradientDegree(highest);
-    }
-    ApplyGradient();
-}
-
-void WorkflowViewModel::ApplyGradient() {
-    WorkNode* node = EditableNode();
-    if (!node || !node->Options.As<GradientOptions>()) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    const EditorValues& v = m_values;
-    const int index = v.GradientMethodIndex;
-    m_nodeKindText = index == 1 || index == 2 ? QStringLiteral("GraXpert") : QStringLiteral("Veldrin");
-    const double degree = std::nearbyint(v.GradientDegree);
-    const GradientOptions gradient{
-        .Method = EditorGradient::MethodOf(index),
-        .Divide = v.GradientDivide,
-        .Smoothing = v.GradientSmoothing,
-        .Degree = std::isfinite(degree) ? static_cast<int>(std::clamp(degree, -1e6, 1e6)) : 1,
-        .Smoothness = v.GradientSmoothness,
-        .Local = v.GradientLocal,
-        .AutoSkipNebula = v.GradientAutoSkip};
-    StoreOptions(*node, StepOptions::Of(gradient, Culture()), true);
-}
-
-void WorkflowViewModel::ApplyColorCalibration() {
-    WorkNode* node = EditableNode();
-    if (!node || !node->Options.As<SpccOptions>()) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    const EditorValues& v = m_values;
-    const SpccOptions spcc{
-        .Mode = static_cast<ColorCalibrationMode>(Clamped(v.SpccModeIndex, ModeCount)),
-        .Sensor = static_cast<SpccSensorProfile>(Clamped(v.SpccSensorIndex, SensorCount)),
-        .Filters = static_cast<SpccFilterProfile>(Clamped(v.SpccFilterIndex, FilterCount)),
-        .WhiteReference = static_cast<SpccWhiteReference>(Clamped(v.SpccWhiteReferenceIndex, WhiteReferenceCount)),
-        .NeutralizeBackground = v.SpccNeutralizeBackground};
-    StoreOptions(*node, StepOptions::Of(spcc), true);
-}
-
-void WorkflowViewModel::OnStarUnscreenChanged() {
-    WorkNode* node = EditableNode();
-    const StarRemovalOptions* stars = node ? node->Options.As<StarRemovalOptions>() : nullptr;
-    if (!stars) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    StarRemovalOptions changed = *stars;
-    changed.Unscreen = m_values.StarUnscreen;
-    StoreOptions(*node, StepOptions::Of(changed), true);
-}
-
-void WorkflowViewModel::OnColourMatchRgbSnrChanged() {
-    WorkNode* node = EditableNode();
-    const ColourInputOptions* colour = node ? node->Options.As<ColourInputOptions>() : nullptr;
-    if (!colour) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    ColourInputOptions changed = *colour;
-    changed.MatchRgbSnr = m_values.ColourMatchRgbSnr;
-    // The review shows what comes after the input; matching the depth changes the stacks, not the preview.
-    StoreOptions(*node, StepOptions::Of(changed), false);
-}
-
-void WorkflowViewModel::OnDenoiseChanged() {
-    WorkNode* node = EditableNode();
-    if (!node || !node->Options.As<DenoiseOptions>()) {
-        if (!m_loading) LoadNodePanel();
-        return;
-    }
-    StoreOptions(*node, StepOptions::Of(m_denoise->ToOptions(), Culture()), true);
+    ShowStepEditor(kind, kind.isEmpty() ? nullptr : editor);
 }
 
 } // namespace halvorn::app

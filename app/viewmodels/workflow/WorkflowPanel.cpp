@@ -2,22 +2,11 @@
 // two shortcuts, the values a double-click goes back to and the value texts.
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
-#include "common/RoundHalfEven.h"
 #include "viewmodels/ScopedFlag.h"
 
-#include "colour/HaBlendOptions.h"
-#include "colour/NarrowbandCombineOptions.h"
 #include "common/NumberCulture.h"
 #include "edit/CropOptions.h"
 #include "edit/StarStretchOptions.h"
-#include "mosaic/MosaicOptions.h"
-#include "process/BlurOptions.h"
-#include "process/DenoiseOptions.h"
-#include "process/GradientOptions.h"
-#include "process/SpccOptions.h"
-#include "process/StarRemovalOptions.h"
-#include "viewmodels/PropertyRule.h"
-#include "workflow/recipes/ColourInputOptions.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -32,26 +21,6 @@ bool IsTool(const WorkNode& node, const char* id) {
     return node.Tool == std::optional<std::string>(id);
 }
 
-WorkflowViewModel::EditorFlags FlagsOf(const WorkNode& node) {
-    WorkflowViewModel::EditorFlags flags;
-    const StepOptions& options = node.Options;
-    flags.Blur = options.As<BlurOptions>() != nullptr;
-    flags.StarRemoval = options.As<StarRemovalOptions>() != nullptr;
-    flags.Gradient = options.As<GradientOptions>() != nullptr;
-    flags.Denoise = options.As<DenoiseOptions>() != nullptr;
-    flags.Blend = options.As<HaBlendOptions>() != nullptr;
-    flags.BlendHasOiii = flags.Blend && node.HasInput("oiii");
-    flags.NarrowbandSmooth = options.As<NarrowbandCombineOptions>() != nullptr;
-    flags.ShoSmooth = flags.NarrowbandSmooth && node.Title.find("SII") != std::string::npos;
-    flags.StarStretch = options.As<StarStretchOptions>() != nullptr;
-    flags.Crop = options.As<CropOptions>() != nullptr;
-    flags.MosaicStitch = options.As<MosaicOptions>() != nullptr;
-    const ColourInputOptions* colour = options.As<ColourInputOptions>();
-    flags.ColourInput = colour != nullptr && colour->HasRgb();
-    flags.ColorCalibration = options.As<SpccOptions>() != nullptr;
-    return flags;
-}
-
 } // namespace
 
 void WorkflowViewModel::LoadNodePanel() {
@@ -61,7 +30,8 @@ void WorkflowViewModel::LoadNodePanel() {
         m_nodeTitle = m_nodeKindText = m_nodeWhy = m_nodeStateText = m_nodeNote = QString();
         m_nodePauseAfter = m_nodeCanPauseAfter = m_nodePause = m_nodeHasReview = m_nodeOptional = false;
         m_nodeThumb = QImage();
-        m_flags = {};
+        ForgetStepDefaults();
+        ShowStepEditor({}, nullptr);
         emit NodePanelChanged();
         return;
     }
@@ -80,31 +50,8 @@ void WorkflowViewModel::LoadNodePanel() {
     m_nodePause = node->PauseBefore;
     m_nodeCanPauseAfter = node->CanPauseAfter;
     m_nodePauseAfter = node->PauseAfter;
-    m_flags = FlagsOf(*node);
     LoadEditorValues(*node);
     emit NodePanelChanged();
-}
-
-QString WorkflowViewModel::EditorName() const {
-    const std::pair<bool, const char*> names[] = {
-        {m_flags.Blur, "Blur"},
-        {m_flags.StarRemoval, "StarRemoval"},
-        {m_flags.Gradient, "Gradient"},
-        {m_flags.Denoise, "Denoise"},
-        {m_flags.ColourInput, "ColourInput"},
-        {m_flags.ColorCalibration, "ColorCalibration"},
-        {m_flags.Blend, "Blend"},
-        {m_flags.NarrowbandSmooth, "NarrowbandSmooth"},
-        {m_flags.StarStretch, "StarStretch"},
-        {m_flags.Crop, "Crop"},
-        {m_flags.MosaicStitch, "MosaicStitch"},
-    };
-    for (const auto& [shown, name] : names) {
-        if (shown) {
-            return QString::fromLatin1(name);
-        }
-    }
-    return {};
 }
 
 WorkNode* WorkflowViewModel::EditableNode() {
@@ -217,62 +164,9 @@ std::optional<double> WorkflowViewModel::DefaultOf(const QString& name) const {
     if (!initial) {
         return std::nullopt;
     }
-    const auto pick = [&name](std::initializer_list<std::pair<const char*, double>> table) -> std::optional<double> {
-        for (const auto& [key, value] : table) {
-            if (name == QLatin1String(key)) {
-                return value;
-            }
-        }
-        return std::nullopt;
-    };
-    if (const auto* blur = initial->As<BlurOptions>()) {
-        return pick({{"BlurStars", blur->SharpenStars},
-                     {"BlurNonstellar", blur->SharpenNonstellar},
-                     {"BlurHalos", blur->StarHalos},
-                     {"BlurPsf", blur->PsfDiameter > 0 ? blur->PsfDiameter : 3.0}});
-    }
-    if (const auto* gradient = initial->As<GradientOptions>()) {
-        return pick({{"GradientSmoothing", gradient->Smoothing},
-                     {"GradientDegree", static_cast<double>(gradient->Degree)},
-                     {"GradientSmoothness", gradient->Smoothness}});
-    }
-    if (const auto* blend = initial->As<HaBlendOptions>()) {
-        return pick({{"BlendRed", blend->RedAmount},
-                     {"BlendLuminance", blend->LuminanceAmount},
-                     {"BlendThreshold", blend->Threshold},
-                     {"BlendContinuum", blend->ContinuumScale},
-                     {"BlendBalmer", blend->BalmerBlue},
-                     {"BlendSmoothing", blend->Smoothing},
-                     {"BlendOiii", blend->OiiiAmount}});
-    }
-    if (const auto* tune = initial->As<NarrowbandCombineOptions>()) {
-        return pick({{"SmoothOiii", tune->SmoothOiii},
-                     {"SmoothHa", tune->SmoothHa},
-                     {"SmoothSii", tune->SmoothSii},
-                     {"GainOiii", tune->GainOiii},
-                     {"GainHa", tune->GainHa},
-                     {"GainSii", tune->GainSii},
-                     {"ChromaSmooth", tune->ChromaSmooth}});
-    }
-    if (const auto* stars = initial->As<StarStretchOptions>()) {
-        return pick({{"StarBrightness", stars->Brightness},
-                     {"StarSaturation", stars->Saturation},
-                     {"StarTightness", stars->Tightness},
-                     {"StarColorKeep", stars->ColorKeep},
-                     {"StarCoreSoftness", stars->CoreSoftness},
-                     {"StarStrength", stars->Strength},
-                     {"StarHaloMagenta", stars->HaloMagenta}});
-    }
-    if (const auto* crop = initial->As<CropOptions>()) {
-        return pick({{"CropRotation", crop->RotationDegrees}});
-    }
-    if (const auto* mosaic = initial->As<MosaicOptions>()) {
-        return pick({{"MosaicFeather", RoundHalfEven(mosaic->FeatherFraction * 100)},
-                     {"MosaicEdgeCrop", RoundHalfEven(mosaic->EdgeCropFraction * 1000) / 10},
-                     {"MosaicPanelGradDegree", static_cast<double>(mosaic->PanelGradientDegree)},
-                     {"MosaicPanelGradSmoothing", mosaic->PanelGradientSmoothing}});
-    }
-    return std::nullopt;
+    // The editors of the other kinds answer their own sliders.
+    const CropOptions* crop = initial->As<CropOptions>();
+    return crop && name == QLatin1String("CropRotation") ? std::optional<double>(crop->RotationDegrees) : std::nullopt;
 }
 
 QVariant WorkflowViewModel::DefaultValueOf(const QString& name) const {

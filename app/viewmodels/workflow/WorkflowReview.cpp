@@ -93,10 +93,11 @@ int WorkflowViewModel::ReviewHeight() const {
 }
 
 QString WorkflowViewModel::ReviewHeaderText() const {
-    return m_flags.Crop ? QStringLiteral("Frame the stack for all subsequent steps: drag the crop handles, move inside "
-                                         "the box, or drag the top handle to rotate. Click Continue to apply the crop.")
-                        : QStringLiteral("The workflow is waiting. Set the step at the right as you like; the preview "
-                                         "shows what it would make. Continue runs it and goes on.");
+    return ShowsKind("Crop")
+               ? QStringLiteral("Frame the stack for all subsequent steps: drag the crop handles, move inside "
+                                "the box, or drag the top handle to rotate. Click Continue to apply the crop.")
+               : QStringLiteral("The workflow is waiting. Set the step at the right as you like; the preview "
+                                "shows what it would make. Continue runs it and goes on.");
 }
 
 void WorkflowViewModel::SettingsChanged() {

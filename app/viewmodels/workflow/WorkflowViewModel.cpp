@@ -67,8 +67,8 @@ struct WorkflowViewModel::ActiveRun {
 };
 
 WorkflowViewModel::WorkflowViewModel(WorkflowSetup setup, ViewModelServices services, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_services(services), m_denoise(new DenoiseSettings(this)),
-      m_viewTimer(services.Timers.Make()), m_clock(services.Timers.Make()) {
+    : QObject(parent), m_setup(std::move(setup)), m_services(services), m_viewTimer(services.Timers.Make()),
+      m_clock(services.Timers.Make()) {
     if (m_setup.Workflows.empty()) {
         throw std::invalid_argument("The workflow window needs at least one workflow.");
     }
@@ -76,7 +76,7 @@ WorkflowViewModel::WorkflowViewModel(WorkflowSetup setup, ViewModelServices serv
         m_items.emplace_back(workflow);
     }
     NoteInitialOptions();
-    connect(m_denoise, &DenoiseSettings::Changed, this, &WorkflowViewModel::OnDenoiseChanged);
+    MakeStepEditors();
     Select(m_items.front());
 }
 

@@ -38,6 +38,7 @@
 #include <vector>
 
 namespace halvorn {
+struct MosaicOptions;
 struct NumberCulture;
 class WorkPicture;
 }
@@ -48,6 +49,15 @@ struct MosaicSetup;
 
 
 class PauseGate;
+class BlendStep;
+class NarrowbandTuneStep;
+class StarStretchStep;
+class ColourInputStep;
+class ColorCalibrationStep;
+class StarRemovalStep;
+class SharpenSettings;
+class GradientStep;
+class MosaicStitchStep;
 
 // The workflow window's model: the workflows proposed for one target, the chosen workflow and step, the step
 // panel's texts, and the run: the engine runs on a long background run, its events and pauses come back in order
@@ -97,101 +107,11 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool NodeCanPauseAfter READ NodeCanPauseAfter NOTIFY NodePanelChanged)
     Q_PROPERTY(bool NodePauseAfter READ NodePauseAfter WRITE SetNodePauseAfter NOTIFY NodePanelChanged)
     Q_PROPERTY(bool CanEdit READ CanEdit NOTIFY CanEditChanged)
-    Q_PROPERTY(QString Editor READ EditorName NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsBlur READ IsBlur NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsStarRemoval READ IsStarRemoval NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsGradient READ IsGradient NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsDenoise READ IsDenoise NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsBlend READ IsBlend NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool BlendHasOiii READ BlendHasOiii NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsNarrowbandSmooth READ IsNarrowbandSmooth NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsShoSmooth READ IsShoSmooth NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsStarStretch READ IsStarStretch NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsCrop READ IsCrop NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsMosaicStitch READ IsMosaicStitch NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsColourInput READ IsColourInput NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool IsColorCalibration READ IsColorCalibration NOTIFY NodePanelChanged)
-    // The editors' values (colour input, colour calibration, star removal, sharpening, gradient).
-    Q_PROPERTY(bool ColourMatchRgbSnr READ ColourMatchRgbSnr WRITE SetColourMatchRgbSnr NOTIFY NodePanelChanged)
-    Q_PROPERTY(int SpccModeIndex READ SpccModeIndex WRITE SetSpccModeIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(int SpccSensorIndex READ SpccSensorIndex WRITE SetSpccSensorIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(int SpccFilterIndex READ SpccFilterIndex WRITE SetSpccFilterIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(int SpccWhiteReferenceIndex READ SpccWhiteReferenceIndex WRITE SetSpccWhiteReferenceIndex
-                   NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool SpccNeutralizeBackground READ SpccNeutralizeBackground WRITE SetSpccNeutralizeBackground
-                   NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool SpccIsCatalogMode READ SpccIsCatalogMode NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool StarUnscreen READ StarUnscreen WRITE SetStarUnscreen NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool CanUnscreen READ CanUnscreen NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlurStars READ BlurStars WRITE SetBlurStars NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlurNonstellar READ BlurNonstellar WRITE SetBlurNonstellar NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlurHalos READ BlurHalos WRITE SetBlurHalos NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool BlurAuto READ BlurAuto WRITE SetBlurAuto NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlurPsf READ BlurPsf WRITE SetBlurPsf NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool BlurCorrectOnly READ BlurCorrectOnly WRITE SetBlurCorrectOnly NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool ManualPsf READ ManualPsf NOTIFY NodePanelChanged)
-    Q_PROPERTY(int GradientMethodIndex READ GradientMethodIndex WRITE SetGradientMethodIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientLocal READ GradientLocal WRITE SetGradientLocal NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientDivide READ GradientDivide WRITE SetGradientDivide NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientAutoSkip READ GradientAutoSkip WRITE SetGradientAutoSkip NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GradientSmoothing READ GradientSmoothing WRITE SetGradientSmoothing NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GradientDegree READ GradientDegree WRITE SetGradientDegree NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GradientSmoothness READ GradientSmoothness WRITE SetGradientSmoothness NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientIsBuiltIn READ GradientIsBuiltIn NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientIsAi READ GradientIsAi NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientShowDegree READ GradientShowDegree NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool GradientIsGraXpertFit READ GradientIsGraXpertFit NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GradientDegreeMax READ GradientDegreeMax NOTIFY NodePanelChanged)
-    // The narrowband blend, narrowband tuning and star stretch values, each one field of its step's record.
-    Q_PROPERTY(double BlendRed READ BlendRed WRITE SetBlendRed NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendLuminance READ BlendLuminance WRITE SetBlendLuminance NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendThreshold READ BlendThreshold WRITE SetBlendThreshold NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendContinuum READ BlendContinuum WRITE SetBlendContinuum NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendBalmer READ BlendBalmer WRITE SetBlendBalmer NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendSmoothing READ BlendSmoothing WRITE SetBlendSmoothing NOTIFY NodePanelChanged)
-    Q_PROPERTY(double BlendOiii READ BlendOiii WRITE SetBlendOiii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double SmoothOiii READ SmoothOiii WRITE SetSmoothOiii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double SmoothHa READ SmoothHa WRITE SetSmoothHa NOTIFY NodePanelChanged)
-    Q_PROPERTY(double SmoothSii READ SmoothSii WRITE SetSmoothSii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GainOiii READ GainOiii WRITE SetGainOiii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GainHa READ GainHa WRITE SetGainHa NOTIFY NodePanelChanged)
-    Q_PROPERTY(double GainSii READ GainSii WRITE SetGainSii NOTIFY NodePanelChanged)
-    Q_PROPERTY(double ChromaSmooth READ ChromaSmooth WRITE SetChromaSmooth NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarBrightness READ StarBrightness WRITE SetStarBrightness NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarSaturation READ StarSaturation WRITE SetStarSaturation NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarTightness READ StarTightness WRITE SetStarTightness NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarColorKeep READ StarColorKeep WRITE SetStarColorKeep NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarCoreSoftness READ StarCoreSoftness WRITE SetStarCoreSoftness NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarStrength READ StarStrength WRITE SetStarStrength NOTIFY NodePanelChanged)
-    Q_PROPERTY(double StarHaloMagenta READ StarHaloMagenta WRITE SetStarHaloMagenta NOTIFY NodePanelChanged)
+    // The chosen step's editor: the model of its kind (its options record), none for a step without one.
+    Q_PROPERTY(QString StepEditorKind READ StepEditorKind NOTIFY StepEditorKindChanged)
+    Q_PROPERTY(QObject* StepEditor READ StepEditor NOTIFY StepEditorChanged)
     // The mosaic stitch editor: shown from the selected stitch step, written into every one.
-    Q_PROPERTY(int MosaicProjectionIndex READ MosaicProjectionIndex WRITE SetMosaicProjectionIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(int MosaicScaleIndex READ MosaicScaleIndex WRITE SetMosaicScaleIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicFeather READ MosaicFeather WRITE SetMosaicFeather NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicEdgeCrop READ MosaicEdgeCrop WRITE SetMosaicEdgeCrop NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicFlattenPanels READ MosaicFlattenPanels WRITE SetMosaicFlattenPanels NOTIFY NodePanelChanged)
-    Q_PROPERTY(int MosaicPanelGradMethodIndex READ MosaicPanelGradMethodIndex WRITE SetMosaicPanelGradMethodIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicPanelGradDegree READ MosaicPanelGradDegree WRITE SetMosaicPanelGradDegree NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicPanelGradSmoothing READ MosaicPanelGradSmoothing WRITE SetMosaicPanelGradSmoothing NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradDivide READ MosaicPanelGradDivide WRITE SetMosaicPanelGradDivide NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradLocal READ MosaicPanelGradLocal WRITE SetMosaicPanelGradLocal NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicEqualize READ MosaicEqualize WRITE SetMosaicEqualize NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicMultiBand READ MosaicMultiBand WRITE SetMosaicMultiBand NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicEqualizeFrames READ MosaicEqualizeFrames WRITE SetMosaicEqualizeFrames NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradVisible READ MosaicPanelGradVisible NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradIsBuiltIn READ MosaicPanelGradIsBuiltIn NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradIsAi READ MosaicPanelGradIsAi NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool MosaicPanelGradShowDegree READ MosaicPanelGradShowDegree NOTIFY NodePanelChanged)
-    Q_PROPERTY(double MosaicPanelGradDegreeMax READ MosaicPanelGradDegreeMax NOTIFY NodePanelChanged)
     Q_PROPERTY(bool CanFineTuneMosaicStep READ CanFineTuneMosaicStep NOTIFY NodePanelChanged)
-    Q_PROPERTY(QStringList MosaicProjections READ MosaicProjections CONSTANT)
-    Q_PROPERTY(QStringList MosaicScales READ MosaicScales CONSTANT)
-    Q_PROPERTY(QStringList ColorCalibrationModes READ ColorCalibrationModes CONSTANT)
-    Q_PROPERTY(QStringList SpccSensors READ SpccSensors CONSTANT)
-    Q_PROPERTY(QStringList SpccFilterProfiles READ SpccFilterProfiles CONSTANT)
-    Q_PROPERTY(QStringList SpccWhiteReferences READ SpccWhiteReferences CONSTANT)
-    Q_PROPERTY(QStringList GradientMethods READ GradientMethods CONSTANT)
-    Q_PROPERTY(QObject* Denoise READ DenoiseObject CONSTANT)
     // The crop step.
     Q_PROPERTY(bool IsReviewCropping READ IsReviewCropping WRITE SetIsReviewCropping NOTIFY NodePanelChanged)
     Q_PROPERTY(QRectF CropSelection READ CropSelection WRITE SetCropSelection NOTIFY NodePanelChanged)
@@ -290,90 +210,30 @@ public:
     // The steps may be written: no run goes on, or it waits at a pause.
     bool CanEdit() const { return StepsReadable(); }
 
-    // Which editor the chosen step's options show; at most one flag is set.
-    struct EditorFlags {
-        bool Blur = false;
-        bool StarRemoval = false;
-        bool Gradient = false;
-        bool Denoise = false;
-        bool Blend = false;
-        bool BlendHasOiii = false;
-        bool NarrowbandSmooth = false;
-        bool ShoSmooth = false;
-        bool StarStretch = false;
-        bool Crop = false;
-        bool MosaicStitch = false;
-        bool ColourInput = false;
-        bool ColorCalibration = false;
+    // The editors of the step kinds, one each, made with the model; the chosen step's is its StepEditor.
+    struct StepEditors {
+        BlendStep* Blend = nullptr;
+        NarrowbandTuneStep* NarrowbandTune = nullptr;
+        StarStretchStep* StarStretch = nullptr;
+        ColourInputStep* ColourInput = nullptr;
+        ColorCalibrationStep* ColorCalibration = nullptr;
+        StarRemovalStep* StarRemoval = nullptr;
+        // The editor's own sharpening and noise reduction settings; the gradient's are those of GradientStep.
+        SharpenSettings* Blur = nullptr;
+        GradientStep* Gradient = nullptr;
+        DenoiseSettings* Denoise = nullptr;
+        MosaicStitchStep* MosaicStitch = nullptr;
 
-        bool operator==(const EditorFlags&) const = default;
+        // Each kind's editor after its kind's name, in the order of the step panel.
+        std::vector<std::pair<QString, QObject*>> All() const;
     };
-    // The editor's name ("Blur", "StarRemoval", "Gradient", "Denoise", "ColourInput", "ColorCalibration", "Blend",
-    // "NarrowbandSmooth", "StarStretch", "Crop", "MosaicStitch"), empty for none.
-    QString EditorName() const;
-    const EditorFlags& Flags() const { return m_flags; }
-    bool IsBlur() const { return m_flags.Blur; }
-    bool IsStarRemoval() const { return m_flags.StarRemoval; }
-    bool IsGradient() const { return m_flags.Gradient; }
-    bool IsDenoise() const { return m_flags.Denoise; }
-    bool IsBlend() const { return m_flags.Blend; }
-    bool BlendHasOiii() const { return m_flags.BlendHasOiii; }
-    bool IsNarrowbandSmooth() const { return m_flags.NarrowbandSmooth; }
-    bool IsShoSmooth() const { return m_flags.ShoSmooth; }
-    bool IsStarStretch() const { return m_flags.StarStretch; }
-    bool IsCrop() const { return m_flags.Crop; }
-    bool IsMosaicStitch() const { return m_flags.MosaicStitch; }
-    bool IsColourInput() const { return m_flags.ColourInput; }
-    bool IsColorCalibration() const { return m_flags.ColorCalibration; }
-
-    bool ColourMatchRgbSnr() const { return m_values.ColourMatchRgbSnr; }
-    int SpccModeIndex() const { return m_values.SpccModeIndex; }
-    int SpccSensorIndex() const { return m_values.SpccSensorIndex; }
-    int SpccFilterIndex() const { return m_values.SpccFilterIndex; }
-    int SpccWhiteReferenceIndex() const { return m_values.SpccWhiteReferenceIndex; }
-    bool SpccNeutralizeBackground() const { return m_values.SpccNeutralizeBackground; }
-    bool SpccIsCatalogMode() const { return m_values.SpccModeIndex == 0; }
-    bool StarUnscreen() const { return m_values.StarUnscreen; }
-    bool CanUnscreen() const { return m_values.CanUnscreen; }
-    double BlendRed() const { return m_values.BlendRed; }
-    double BlendLuminance() const { return m_values.BlendLuminance; }
-    double BlendThreshold() const { return m_values.BlendThreshold; }
-    double BlendContinuum() const { return m_values.BlendContinuum; }
-    double BlendBalmer() const { return m_values.BlendBalmer; }
-    double BlendSmoothing() const { return m_values.BlendSmoothing; }
-    double BlendOiii() const { return m_values.BlendOiii; }
-    double SmoothOiii() const { return m_values.SmoothOiii; }
-    double SmoothHa() const { return m_values.SmoothHa; }
-    double SmoothSii() const { return m_values.SmoothSii; }
-    double GainOiii() const { return m_values.GainOiii; }
-    double GainHa() const { return m_values.GainHa; }
-    double GainSii() const { return m_values.GainSii; }
-    double ChromaSmooth() const { return m_values.ChromaSmooth; }
-    double StarBrightness() const { return m_values.StarBrightness; }
-    double StarSaturation() const { return m_values.StarSaturation; }
-    double StarTightness() const { return m_values.StarTightness; }
-    double StarColorKeep() const { return m_values.StarColorKeep; }
-    double StarCoreSoftness() const { return m_values.StarCoreSoftness; }
-    double StarStrength() const { return m_values.StarStrength; }
-    double StarHaloMagenta() const { return m_values.StarHaloMagenta; }
-    int MosaicProjectionIndex() const { return m_mosaic.ProjectionIndex; }
-    int MosaicScaleIndex() const { return m_mosaic.ScaleIndex; }
-    double MosaicFeather() const { return m_mosaic.Feather; }
-    double MosaicEdgeCrop() const { return m_mosaic.EdgeCrop; }
-    bool MosaicFlattenPanels() const { return m_mosaic.FlattenPanels; }
-    int MosaicPanelGradMethodIndex() const { return m_mosaic.GradMethodIndex; }
-    double MosaicPanelGradDegree() const { return m_mosaic.GradDegree; }
-    double MosaicPanelGradSmoothing() const { return m_mosaic.GradSmoothing; }
-    bool MosaicPanelGradDivide() const { return m_mosaic.GradDivide; }
-    bool MosaicPanelGradLocal() const { return m_mosaic.GradLocal; }
-    bool MosaicEqualize() const { return m_mosaic.Equalize; }
-    bool MosaicMultiBand() const { return m_mosaic.MultiBand; }
-    bool MosaicEqualizeFrames() const { return m_mosaic.EqualizeFrames; }
-    bool MosaicPanelGradVisible() const { return m_mosaic.FlattenPanels; }
-    bool MosaicPanelGradIsBuiltIn() const { return m_mosaic.GradMethodIndex == 0; }
-    bool MosaicPanelGradIsAi() const { return m_mosaic.GradMethodIndex == 1; }
-    bool MosaicPanelGradShowDegree() const { return m_mosaic.GradMethodIndex != 1; }
-    double MosaicPanelGradDegreeMax() const { return m_mosaic.GradMethodIndex == 2 ? 6 : 4; }
+    // The editor types of the step kinds after the kinds' names, in the same order.
+    static std::vector<std::pair<QString, const QMetaObject*>> StepEditorTypes();
+    const StepEditors& Editors() const { return m_editors; }
+    // The chosen step's editor kind ("Blur", "StarRemoval", "Gradient", "Denoise", "ColourInput",
+    // "ColorCalibration", "Blend", "NarrowbandSmooth", "StarStretch", "Crop", "MosaicStitch"), empty for none.
+    const QString& StepEditorKind() const { return m_stepEditorKind; }
+    QObject* StepEditor() const { return m_stepEditor; }
     // The selected stitch step holds a stitched result with warped panels the mosaic window can trim.
     bool CanFineTuneMosaicStep() const;
     // The selected stitch step's mosaic for the stitcher's fine-tune mode, or none. Its write-back replaces the
@@ -386,88 +246,7 @@ public:
     using FineTuneApply = std::function<void(std::function<void()> then)>;
     void SetPendingFineTune(FineTuneApply apply) { m_pendingFineTune = std::move(apply); }
     bool HasPendingFineTune() const { return static_cast<bool>(m_pendingFineTune); }
-    static QStringList MosaicProjections();
-    static QStringList MosaicScales();
-    double BlurStars() const { return m_values.BlurStars; }
-    double BlurNonstellar() const { return m_values.BlurNonstellar; }
-    double BlurHalos() const { return m_values.BlurHalos; }
-    bool BlurAuto() const { return m_values.BlurAuto; }
-    double BlurPsf() const { return m_values.BlurPsf; }
-    bool BlurCorrectOnly() const { return m_values.BlurCorrectOnly; }
-    bool ManualPsf() const { return !m_values.BlurAuto; }
-    int GradientMethodIndex() const { return m_values.GradientMethodIndex; }
-    bool GradientLocal() const { return m_values.GradientLocal; }
-    bool GradientDivide() const { return m_values.GradientDivide; }
-    bool GradientAutoSkip() const { return m_values.GradientAutoSkip; }
-    double GradientSmoothing() const { return m_values.GradientSmoothing; }
-    double GradientDegree() const { return m_values.GradientDegree; }
-    double GradientSmoothness() const { return m_values.GradientSmoothness; }
-    bool GradientIsBuiltIn() const { return m_values.GradientMethodIndex == 0; }
-    bool GradientIsAi() const { return m_values.GradientMethodIndex == 1; }
-    bool GradientShowDegree() const { return m_values.GradientMethodIndex != 1; }
-    bool GradientIsGraXpertFit() const { return m_values.GradientMethodIndex == 2; }
-    double GradientDegreeMax() const { return m_values.GradientMethodIndex == 2 ? 6.0 : 4.0; }
-    void SetColourMatchRgbSnr(bool value);
-    void SetSpccModeIndex(int value);
-    void SetSpccSensorIndex(int value);
-    void SetSpccFilterIndex(int value);
-    void SetSpccWhiteReferenceIndex(int value);
-    void SetSpccNeutralizeBackground(bool value);
-    void SetStarUnscreen(bool value);
-    void SetBlendRed(double value);
-    void SetBlendLuminance(double value);
-    void SetBlendThreshold(double value);
-    void SetBlendContinuum(double value);
-    void SetBlendBalmer(double value);
-    void SetBlendSmoothing(double value);
-    void SetBlendOiii(double value);
-    void SetSmoothOiii(double value);
-    void SetSmoothHa(double value);
-    void SetSmoothSii(double value);
-    void SetGainOiii(double value);
-    void SetGainHa(double value);
-    void SetGainSii(double value);
-    void SetChromaSmooth(double value);
-    void SetStarBrightness(double value);
-    void SetStarSaturation(double value);
-    void SetStarTightness(double value);
-    void SetStarColorKeep(double value);
-    void SetStarCoreSoftness(double value);
-    void SetStarStrength(double value);
-    void SetStarHaloMagenta(double value);
-    void SetMosaicProjectionIndex(int value);
-    void SetMosaicScaleIndex(int value);
-    void SetMosaicFeather(double value);
-    void SetMosaicEdgeCrop(double value);
-    void SetMosaicFlattenPanels(bool value);
-    void SetMosaicPanelGradMethodIndex(int value);
-    void SetMosaicPanelGradDegree(double value);
-    void SetMosaicPanelGradSmoothing(double value);
-    void SetMosaicPanelGradDivide(bool value);
-    void SetMosaicPanelGradLocal(bool value);
-    void SetMosaicEqualize(bool value);
-    void SetMosaicMultiBand(bool value);
-    void SetMosaicEqualizeFrames(bool value);
-    void SetBlurStars(double value);
-    void SetBlurNonstellar(double value);
-    void SetBlurHalos(double value);
-    void SetBlurAuto(bool value);
-    void SetBlurPsf(double value);
-    void SetBlurCorrectOnly(bool value);
-    void SetGradientMethodIndex(int value);
-    void SetGradientLocal(bool value);
-    void SetGradientDivide(bool value);
-    void SetGradientAutoSkip(bool value);
-    void SetGradientSmoothing(double value);
-    void SetGradientDegree(double value);
-    void SetGradientSmoothness(double value);
-    static QStringList ColorCalibrationModes();
-    static QStringList SpccSensors();
-    static QStringList SpccFilterProfiles();
-    static QStringList SpccWhiteReferences();
-    static QStringList GradientMethods();
-    DenoiseSettings& Denoise() { return *m_denoise; }
-    QObject* DenoiseObject() const { return m_denoise; }
+    DenoiseSettings& Denoise() { return *m_editors.Denoise; }
 
     // The crop step's values: the box as drawn (picture pixels, before rotation), the aspect, the rotation.
     bool IsReviewCropping() const { return m_isReviewCropping; }
@@ -625,6 +404,8 @@ signals:
     void CanOpenEditorChanged();
     void OpeningEditorChanged();
     void NodePanelChanged();
+    void StepEditorKindChanged();
+    void StepEditorChanged();
     void CanEditChanged();
     void ReviewChanged();
     // An edit at a pause that a review shows should reach it.
@@ -648,8 +429,12 @@ private:
     void SetRunningStep(const QString& title);
     void LoadNodePanel();
     void LoadEditorValues(const WorkNode& node);
-    void LoadNarrowbandValues(const StepOptions& options);
-    void LoadMosaicValues(const StepOptions& options);
+    // Shows the kind's editor: clears the kind first, so that a view built for the old one goes before the new
+    // editor arrives, then sets the editor, then the kind.
+    void ShowStepEditor(const QString& kind, QObject* editor);
+    // Only the chosen step's editor goes back to a recipe's value on a double-click.
+    void ForgetStepDefaults();
+    bool ShowsKind(const char* kind) const { return m_stepEditorKind == QLatin1String(kind); }
     void NoteInitialOptions();
     // The chosen step when an edit may be stored into it, else null.
     WorkNode* EditableNode();
@@ -669,18 +454,13 @@ private:
                                 const WorkPicture& sky) const;
     // Shared by the setters: stores a different value, runs the hook, notifies; false when it was the same.
     template <typename T, typename U> bool SetPanelValue(T& field, U value, void (WorkflowViewModel::*hook)());
-    void ApplyBlur();
-    void ApplyMosaicStitch();
-    void OnMosaicPanelGradMethodIndexChanged();
-    void ApplyBlend();
-    void ApplyNarrowbandSmooth();
-    void ApplyStarStretch();
-    void ApplyGradient();
-    void ApplyColorCalibration();
-    void OnGradientMethodIndexChanged();
-    void OnColourMatchRgbSnrChanged();
-    void OnStarUnscreenChanged();
-    void OnDenoiseChanged();
+    // Writes an edited stitch record into every stitch step, each keeping its size limit and trims.
+    void ApplyMosaicStitch(const MosaicOptions& edited);
+    // Makes the step kinds' editors and stores each edit of theirs in the chosen step.
+    void MakeStepEditors();
+    // Stores an edited record in the chosen step when its options are of that type and it may be written; else the
+    // panel goes back to the step as stored.
+    template <typename Options> void StoreEdit(StepOptions options, bool tellReview = true);
     void OnNodeEnabledChanged();
     void OnNodePauseChanged();
     void OnNodePauseAfterChanged();
@@ -732,70 +512,9 @@ private:
     bool m_nodePause = false;
     bool m_nodeCanPauseAfter = false;
     bool m_nodePauseAfter = false;
-    EditorFlags m_flags;
-    struct EditorValues {
-        bool ColourMatchRgbSnr = false;
-        int SpccModeIndex = 0;
-        int SpccSensorIndex = 0;
-        int SpccFilterIndex = 0;
-        int SpccWhiteReferenceIndex = 0;
-        bool SpccNeutralizeBackground = true;
-        bool StarUnscreen = false;
-        bool CanUnscreen = false;
-        double BlurStars = 0.5;
-        double BlurNonstellar = 0.5;
-        double BlurHalos = 0;
-        bool BlurAuto = true;
-        double BlurPsf = 3.0;
-        bool BlurCorrectOnly = false;
-        int GradientMethodIndex = 0;
-        bool GradientLocal = false;
-        bool GradientDivide = false;
-        bool GradientAutoSkip = true;
-        double GradientSmoothing = 0.3;
-        double GradientDegree = 1.0;
-        double GradientSmoothness = 1.0;
-        double BlendRed = 0.85;
-        double BlendLuminance = 0.2;
-        double BlendThreshold = 1.8;
-        double BlendContinuum = 1.0;
-        double BlendBalmer = 0.08;
-        double BlendSmoothing = 0.45;
-        double BlendOiii = 0.65;
-        double SmoothOiii = 0;
-        double SmoothHa = 0;
-        double SmoothSii = 0;
-        double GainOiii = 1;
-        double GainHa = 1;
-        double GainSii = 1;
-        double ChromaSmooth = 0.5;
-        double StarBrightness = 0.15;
-        double StarSaturation = 1.2;
-        double StarTightness = 0;
-        double StarColorKeep = 0.65;
-        double StarCoreSoftness = 0.65;
-        double StarStrength = 1.0;
-        double StarHaloMagenta = 0;
-    };
-    EditorValues m_values;
-    // The mosaic editor's values as shown: percentages, indices into its lists.
-    struct MosaicValues {
-        int ProjectionIndex = 0;
-        int ScaleIndex = 0;
-        double Feather = 18;
-        double EdgeCrop = 2.5;
-        bool FlattenPanels = true;
-        int GradMethodIndex = 0;
-        double GradDegree = 2;
-        double GradSmoothing = 0.3;
-        bool GradDivide = false;
-        bool GradLocal = false;
-        bool Equalize = true;
-        bool MultiBand = true;
-        bool EqualizeFrames = false;
-    };
-    MosaicValues m_mosaic;
-    DenoiseSettings* m_denoise;
+    QString m_stepEditorKind;
+    QObject* m_stepEditor = nullptr;
+    StepEditors m_editors;
     // Set while LoadNodePanel copies the step into the panel: the hooks then store nothing.
     bool m_loading = false;
     // Keyed by the step's identity, filled once as the model is built: what a double-click goes back to.
@@ -873,6 +592,17 @@ inline bool WorkflowViewModel::SetPanelValue(T& field, U value, void (WorkflowVi
     }
     emit NodePanelChanged();
     return true;
+}
+
+template <typename Options> void WorkflowViewModel::StoreEdit(StepOptions options, bool tellReview) {
+    WorkNode* node = EditableNode();
+    if (!node || !node->Options.As<Options>()) {
+        if (!m_loading) {
+            LoadNodePanel();
+        }
+        return;
+    }
+    StoreOptions(*node, std::move(options), tellReview);
 }
 
 } // namespace halvorn::app

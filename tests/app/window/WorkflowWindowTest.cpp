@@ -8,21 +8,24 @@
 #include "edit/CropOptions.h"
 #include "edit/StarStretchOptions.h"
 #include "mosaic/MosaicOptions.h"
-#include "workflow/graph/WorkPicture.h"
-#include "window/MosaicOpener.h"
-#include "support/MosaicSky.h"
-#include "mosaic/PanelLoading.h"
 #include "mosaic/MosaicStitch.h"
+#include "mosaic/PanelLoading.h"
 #include "process/BlurOptions.h"
 #include "process/DenoiseOptions.h"
 #include "process/GradientOptions.h"
+#include "support/MosaicSky.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/editor/SharpenSettings.h"
 #include "viewmodels/workflow/CountingWorkflow.h"
 #include "viewmodels/workflow/PlannedReview.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
+#include "viewmodels/workflow/steps/BlendStep.h"
+#include "viewmodels/workflow/steps/MosaicStitchStep.h"
 #include "window/EditorOpener.h"
 #include "window/EditorWindowController.h"
+#include "window/MosaicOpener.h"
 #include "window/WorkflowOpener.h"
+#include "workflow/graph/WorkPicture.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -79,6 +82,14 @@ protected:
         const QPoint centre = halvorn::testing::ClickPoint(*item);
         QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
         QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+    // The chosen step's editor model that holds a value of that name, else the model itself.
+    QObject* HolderOf(const char* name) const {
+        for (const auto& [kind, editor] : m_model->Editors().All()) {
+            if (editor->metaObject()->indexOfProperty(name) >= 0 && kind == m_model->StepEditorKind())
+                return editor;
+        }
+        return m_model.get();
     }
     static QString TextOf(const QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
     // The program's opener of the workflow window, open over a workflow whose result is a flat sky.
@@ -393,13 +404,14 @@ TEST_F(WorkflowWindowTest, ADoubleClickOnASliderGoesBackToTheRecipesValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Slider);
         m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
-        m_model->setProperty(c.Property, c.Moved);
+        QObject* const holder = HolderOf(c.Property);
+        holder->setProperty(c.Property, c.Moved);
         ASSERT_TRUE(WaitFor([&] { return Shown(Named(QString::fromLatin1(c.Slider))); }));
         QQuickItem* slider = Named(QString::fromLatin1(c.Slider));
         const QPoint centre = halvorn::testing::ClickPoint(*slider);
         QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
-        EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->property(c.Property).toDouble() - c.Reset) < 1e-9; }))
-            << m_model->property(c.Property).toDouble();
+        EXPECT_TRUE(WaitFor([&] { return std::abs(holder->property(c.Property).toDouble() - c.Reset) < 1e-9; }))
+            << holder->property(c.Property).toDouble();
     }
     EXPECT_DOUBLE_EQ(m_model->SelectedItem()->Flow().Node("blur").Options.As<BlurOptions>()->SharpenStars, 0.5);
     // The noise panel's sliders go back to the step's first options.
@@ -478,7 +490,7 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
     // The stitch step was chosen last.
     EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicFeatherValue"))), QStringLiteral("18%"));
     EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicEdgeCropValue"))), QStringLiteral("2.5%"));
-    m_model->SetMosaicFlattenPanels(false);
+    m_model->Editors().MosaicStitch->SetMosaicFlattenPanels(false);
     EXPECT_TRUE(WaitFor([this] { return !Shown(Named(QStringLiteral("MosaicPanelGradMethodBox"))); }));
     m_model->SetSelectedNodeIdText(QStringLiteral("blend"));
     EXPECT_TRUE(WaitFor([this] { return TextOf(Named(QStringLiteral("BlendRedValue"))) == QStringLiteral("0.85"); }))
@@ -486,13 +498,14 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
     EXPECT_EQ(TextOf(Named(QStringLiteral("BlendThresholdValue"))), QStringLiteral("1.8"));
     EXPECT_EQ(TextOf(Named(QStringLiteral("BlendBalmerValue"))), QStringLiteral("8 %"));
 
-    m_model->SetBlendThreshold(3.2);
+    m_model->Editors().Blend->SetBlendThreshold(3.2);
     ASSERT_TRUE(WaitFor([this] { return TextOf(Named(QStringLiteral("BlendThresholdValue"))) == QStringLiteral("3.2"); }));
     QQuickItem* slider = Named(QStringLiteral("BlendThresholdSlider"));
     ASSERT_TRUE(Shown(slider));
     const QPoint centre = halvorn::testing::ClickPoint(*slider);
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
-    EXPECT_TRUE(WaitFor([&] { return std::abs(m_model->BlendThreshold() - 1.8) < 1e-9; })) << m_model->BlendThreshold();
+    const BlendStep& blend = *m_model->Editors().Blend;
+    EXPECT_TRUE(WaitFor([&] { return std::abs(blend.BlendThreshold() - 1.8) < 1e-9; })) << blend.BlendThreshold();
     EXPECT_DOUBLE_EQ(m_model->SelectedItem()->Flow().Node("blend").Options.As<HaBlendOptions>()->Threshold, 1.8);
 
     // A stored value beyond the slider shows its own number; showing it writes nothing back.
@@ -538,7 +551,7 @@ TEST_F(WorkflowWindowTest, APauseWithAReviewShowsThePaneInPlaceOfTheGraph) {
     EXPECT_FALSE(Shown(Named(QStringLiteral("ReviewBusyCard"))));
     EXPECT_TRUE(Shown(Named(QStringLiteral("UpdatePreviewButton"))));
     EXPECT_EQ(TextOf(Named(QStringLiteral("ReviewNoteText"))), QStringLiteral("Planned review"));
-    m_model->SetBlurStars(0.2);
+    m_model->Editors().Blur->SetBlurStars(0.2);
     EXPECT_TRUE(WaitFor([this] { return Shown(Named(QStringLiteral("ReviewStaleText"))); }));
     Named(QStringLiteral("ShowBeforeToggle"))->setProperty("checked", true);
     QMetaObject::invokeMethod(Named(QStringLiteral("ShowBeforeToggle")), "toggled");
@@ -579,13 +592,13 @@ TEST_F(WorkflowWindowTest, TheStitchStepsFineTuneButtonOpensTheStitcherOverItsMo
     flow.Nodes.insert(flow.Nodes.end() - 1, std::move(node));
     ASSERT_TRUE(opener->Open(std::move(setup)));
     WorkflowViewModel& model = *opener->Model();
-    QQuickItem* button = FindIn(opener->Window()->contentItem(), QStringLiteral("FineTuneButton"));
-    ASSERT_NE(button, nullptr);
+    const auto fineTune = [&] { return FindIn(opener->Window()->contentItem(), QStringLiteral("FineTuneButton")); };
     model.SetSelectedNodeIdText(QStringLiteral("scale"));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(button->isVisible()) << "no mosaic in that step";
+    EXPECT_FALSE(Shown(fineTune())) << "no mosaic in that step";
     model.SetSelectedNodeIdText(QStringLiteral("stitch"));
-    ASSERT_TRUE(WaitFor([&] { return button->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return Shown(fineTune()); }));
+    QQuickItem* button = fineTune();
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Fine-tune panels in real time…"));
     const QPoint centre = halvorn::testing::ClickPoint(*button);
     QTest::mousePress(opener->Window(), Qt::LeftButton, Qt::NoModifier, centre);

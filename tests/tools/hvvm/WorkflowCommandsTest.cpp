@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -305,6 +306,27 @@ TEST_F(WorkflowCommands, RefusesPanelValuesItCannotTake) {
         Hvvm(commands, 1);
         EXPECT_NE(m_last.Errors.find(error), std::string::npos) << m_last.Errors;
     }
+}
+
+// "hvvm panels" lists the workflow window's model and one editor model per step kind, each with its properties.
+TEST(HvvmWorkflowPanels, ThePanelsListTheWorkflowModelAndItsStepKindsEditors) {
+    const UserFolders folders;
+    const auto result = RunProcess(HVVM_PATH, {"panels"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    const std::vector<Json> lines = JsonLines(result.Output);
+    ASSERT_EQ(lines.size(), 1u);
+    std::map<std::string, int> counts;
+    for (const Json& panel : lines[0]["Panels"])
+        counts[panel["Name"].get<std::string>()] = panel["Properties"].get<int>();
+    for (const char* name : {"WorkflowViewModel", "Workflow.BlendStep", "Workflow.NarrowbandTuneStep",
+                             "Workflow.StarStretchStep", "Workflow.ColourInputStep", "Workflow.ColorCalibrationStep",
+                             "Workflow.StarRemovalStep", "Workflow.SharpenSettings", "Workflow.GradientStep",
+                             "Workflow.EditorGradient", "Workflow.DenoiseSettings", "Workflow.MosaicStitchStep"}) {
+        ASSERT_EQ(counts.count(name), 1u) << name;
+        EXPECT_GT(counts[name], 0) << name;
+    }
+    EXPECT_EQ(counts["Workflow.ColourInputStep"], 1);
+    EXPECT_GT(counts["MainViewModel"], 0) << "the main window's panels stay listed";
 }
 
 } // namespace

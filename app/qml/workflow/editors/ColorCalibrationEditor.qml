@@ -8,41 +8,42 @@ import Veldrin
 ColumnLayout {
     id: editor
     required property QtObject viewModel
-    visible: viewModel.IsColorCalibration
+    // The step kind's editor model (StepEditor).
+    required property QtObject step
     spacing: 6
     Layout.fillWidth: true
 
     SectionLabel { text: "SETTINGS" }
     VComboBox {
         objectName: "SpccModeBox"
-        model: editor.viewModel.ColorCalibrationModes
-        currentIndex: editor.viewModel.SpccModeIndex
-        onActivated: index => editor.viewModel.SpccModeIndex = index
+        model: editor.step.ColorCalibrationModes
+        currentIndex: editor.step.SpccModeIndex
+        onActivated: index => editor.step.SpccModeIndex = index
         Layout.fillWidth: true
         Layout.minimumHeight: 28
         ToolTip.visible: hovered
         ToolTip.text: "SPCC integrates Gaia DR3 stellar spectra over your camera's QE curve and filter passbands; PCC uses ideal flat-QE photometric passbands; Stellar Locus locks star colors onto the Planckian locus without a catalog"
     }
     ChoiceBoxRow {
-        visible: editor.viewModel.SpccIsCatalogMode
-        values: editor.viewModel; name: "SpccSensorIndex"; itemName: "SpccSensor"; items: editor.viewModel.SpccSensors
+        visible: editor.step.SpccIsCatalogMode
+        values: editor.step; name: "SpccSensorIndex"; itemName: "SpccSensor"; items: editor.step.SpccSensors
         label: "Sensor QE"; tip: "Quantum efficiency curve of the camera sensor"
     }
     ChoiceBoxRow {
-        visible: editor.viewModel.SpccIsCatalogMode
-        values: editor.viewModel; name: "SpccFilterIndex"; itemName: "SpccFilter"; items: editor.viewModel.SpccFilterProfiles
+        visible: editor.step.SpccIsCatalogMode
+        values: editor.step; name: "SpccFilterIndex"; itemName: "SpccFilter"; items: editor.step.SpccFilterProfiles
         label: "Filters"; tip: "RGB filter transmission passbands (or Bayer CFA + UV/IR cut for color cameras)"
     }
     ChoiceBoxRow {
-        values: editor.viewModel; name: "SpccWhiteReferenceIndex"; itemName: "SpccWhiteReference"; items: editor.viewModel.SpccWhiteReferences
+        values: editor.step; name: "SpccWhiteReferenceIndex"; itemName: "SpccWhiteReference"; items: editor.step.SpccWhiteReferences
         label: "White ref"; tip: "Reference spectrum that defines neutral white (R = G = B)"
     }
     VCheckBox {
         Layout.fillWidth: true
         objectName: "SpccNeutralizeBackgroundCheck"
         text: "Neutralize sky background"
-        checked: editor.viewModel.SpccNeutralizeBackground
-        onToggled: editor.viewModel.SpccNeutralizeBackground = checked
+        checked: editor.step.SpccNeutralizeBackground
+        onToggled: editor.step.SpccNeutralizeBackground = checked
         ToolTip.visible: hovered
         ToolTip.text: "Aligns the dark-sky floor of red and blue to green when calibrating star colors"
     }

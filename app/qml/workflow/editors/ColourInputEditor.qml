@@ -7,7 +7,8 @@ import Veldrin
 ColumnLayout {
     id: editor
     required property QtObject viewModel
-    visible: viewModel.IsColourInput
+    // The step kind's editor model (StepEditor).
+    required property QtObject step
     spacing: 4
     Layout.fillWidth: true
 
@@ -15,8 +16,8 @@ ColumnLayout {
     VCheckBox {
         objectName: "ColourMatchRgbSnrCheck"
         text: "Match red, green and blue in depth (equalize SNR)"
-        checked: editor.viewModel.ColourMatchRgbSnr
-        onToggled: editor.viewModel.ColourMatchRgbSnr = checked
+        checked: editor.step.ColourMatchRgbSnr
+        onToggled: editor.step.ColourMatchRgbSnr = checked
         Layout.fillWidth: true
         ToolTip.visible: hovered
         ToolTip.text: "Stacks the deeper filters from fewer of their sharpest good frames, so red, green and blue have the same star SNR and none of them is noisier than the others. Costs depth: the picture is as deep as its shallowest filter."

@@ -8,7 +8,8 @@ import Veldrin
 ColumnLayout {
     id: editor
     required property QtObject viewModel
-    visible: viewModel.IsCrop
+    // The step kind's editor model (StepEditor).
+    required property QtObject step
     spacing: 6
     Layout.fillWidth: true
 

@@ -7,14 +7,15 @@ import Veldrin
 ColumnLayout {
     id: editor
     required property QtObject viewModel
-    visible: viewModel.IsDenoise
+    // The step kind's editor model (StepEditor).
+    required property QtObject step
     spacing: 4
     Layout.fillWidth: true
 
     SectionLabel { text: "SETTINGS" }
     DenoiseSettingsView {
         objectName: "DenoisePanel"
-        settings: editor.viewModel.Denoise
+        settings: editor.step
         Layout.fillWidth: true
     }
 }

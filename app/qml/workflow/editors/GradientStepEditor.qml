@@ -7,21 +7,22 @@ import Veldrin
 ColumnLayout {
     id: editor
     required property QtObject viewModel
-    visible: viewModel.IsGradient
+    // The step kind's editor model (StepEditor).
+    required property QtObject step
     spacing: 4
     Layout.fillWidth: true
 
     SectionLabel { text: "SETTINGS" }
     GradientEditor {
-        model: editor.viewModel
+        model: editor.step.Gradient
         formatter: editor.viewModel
     }
     VCheckBox {
         Layout.fillWidth: true
         objectName: "GradientAutoSkipCheck"
         text: "Auto-skip when filled with nebulosity / dust"
-        checked: editor.viewModel.GradientAutoSkip
-        onToggled: editor.viewModel.GradientAutoSkip = checked
+        checked: editor.step.GradientAutoSkip
+        onToggled: editor.step.GradientAutoSkip = checked
         ToolTip.visible: hovered
         ToolTip.text: "Automatically skips gradient extraction when Milky Way star clouds, wide nebulosity and dark dust lanes fill the frame so there is no plain background sky to fit"
     }

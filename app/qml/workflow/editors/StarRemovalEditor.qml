@@ -7,7 +7,8 @@ import Veldrin
 ColumnLayout {
     id: editor
     required property QtObject viewModel
-    visible: viewModel.IsStarRemoval
+    // The step kind's editor model (StepEditor).
+    required property QtObject step
     spacing: 4
     Layout.fillWidth: true
 
@@ -16,9 +17,9 @@ ColumnLayout {
         Layout.fillWidth: true
         objectName: "StarUnscreenCheck"
         text: "Unscreen the stars"
-        enabled: editor.viewModel.CanUnscreen
-        checked: editor.viewModel.StarUnscreen
-        onToggled: editor.viewModel.StarUnscreen = checked
+        enabled: editor.step.CanUnscreen
+        checked: editor.step.StarUnscreen
+        onToggled: editor.step.StarUnscreen = checked
         ToolTip.visible: hovered
         ToolTip.text: "Takes the stars out so that screening them back gives the picture as it was. StarXTerminator only."
     }

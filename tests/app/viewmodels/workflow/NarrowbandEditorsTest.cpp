@@ -5,6 +5,9 @@
 #include "colour/NarrowbandCombineOptions.h"
 #include "common/NumberCulture.h"
 #include "edit/StarStretchOptions.h"
+#include "viewmodels/workflow/steps/BlendStep.h"
+#include "viewmodels/workflow/steps/NarrowbandTuneStep.h"
+#include "viewmodels/workflow/steps/StarStretchStep.h"
 
 #include <QSignalSpy>
 
@@ -86,11 +89,14 @@ TEST_P(NarrowbandEditorShownTest, EachStepShowsItsEditorAloneAndLoadingStoresNot
     const ShownCase& c = GetParam();
     WorkflowViewModel& model = Model();
     Choose(c.Step);
-    EXPECT_EQ(model.EditorName().toStdString(), c.Editor);
-    EXPECT_EQ(model.BlendHasOiii(), c.HasOiii);
-    EXPECT_EQ(model.IsShoSmooth(), c.Sho);
-    const WorkflowViewModel::EditorFlags& f = model.Flags();
-    EXPECT_EQ(f.Blend + f.NarrowbandSmooth + f.StarStretch, 1);
+    EXPECT_EQ(model.StepEditorKind().toStdString(), c.Editor);
+    EXPECT_EQ(model.Editors().Blend->BlendHasOiii(), c.HasOiii);
+    EXPECT_EQ(model.Editors().NarrowbandTune->IsShoSmooth(), c.Sho);
+    const WorkflowViewModel::StepEditors& e = model.Editors();
+    QObject* const shown = c.Editor == "Blend"         ? static_cast<QObject*>(e.Blend)
+                           : c.Editor == "StarStretch" ? static_cast<QObject*>(e.StarStretch)
+                                                       : static_cast<QObject*>(e.NarrowbandTune);
+    EXPECT_EQ(model.StepEditor(), shown);
     EXPECT_EQ(model.Writes(), 0);
 }
 
@@ -107,17 +113,18 @@ TEST_F(NarrowbandEditorsTest, StepsInTurnLoadTheirOwnValues) {
     StepOf("sho").Options =
         StepOptions::Of(NarrowbandCombineOptions{.GainHa = 2.25, .ChromaSmooth = 0.1}, NumberCulture::Invariant());
     Choose("blend");
-    EXPECT_DOUBLE_EQ(model.BlendRed(), 0.85);
-    EXPECT_DOUBLE_EQ(model.BlendThreshold(), 1.8);
+    EXPECT_DOUBLE_EQ(model.Editors().Blend->BlendRed(), 0.85);
+    EXPECT_DOUBLE_EQ(model.Editors().Blend->BlendThreshold(), 1.8);
     Choose("sho");
-    EXPECT_DOUBLE_EQ(model.GainHa(), 2.25);
-    EXPECT_DOUBLE_EQ(model.ChromaSmooth(), 0.1);
+    EXPECT_DOUBLE_EQ(model.Editors().NarrowbandTune->GainHa(), 2.25);
+    EXPECT_DOUBLE_EQ(model.Editors().NarrowbandTune->ChromaSmooth(), 0.1);
     Choose("stars");
-    EXPECT_DOUBLE_EQ(model.StarColorKeep(), 0.65);
-    EXPECT_DOUBLE_EQ(model.StarStrength(), 1.0);
+    EXPECT_DOUBLE_EQ(model.Editors().StarStretch->StarColorKeep(), 0.65);
+    EXPECT_DOUBLE_EQ(model.Editors().StarStretch->StarStrength(), 1.0);
     Choose("");
-    EXPECT_TRUE(model.EditorName().isEmpty());
-    EXPECT_DOUBLE_EQ(model.StarStrength(), 1.0); // kept while nothing is chosen
+    EXPECT_TRUE(model.StepEditorKind().isEmpty());
+    EXPECT_EQ(model.StepEditor(), nullptr);
+    EXPECT_DOUBLE_EQ(model.Editors().StarStretch->StarStrength(), 1.0); // kept while nothing is chosen
     EXPECT_EQ(model.Writes(), 0);
 }
 
@@ -150,25 +157,24 @@ TEST_P(NarrowbandMoveTest, OneMoveStoresOneNewRecordAndLeavesTheOldOneAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Moves, NarrowbandMoveTest,
     ::testing::Values(
-        MoveCase{"IntoTheRed", "blend", [](WorkflowViewModel& m) { m.SetBlendRed(1.0); },
-                 Holds<HaBlendOptions>([](const HaBlendOptions& o) {
-                     return o == HaBlendOptions{.RedAmount = 1.0};
-                 })},
-        MoveCase{"OiiiKeptWithoutItsRow", "blend", [](WorkflowViewModel& m) { m.SetBlendBalmer(0.2); },
-                 Holds<HaBlendOptions>([](const HaBlendOptions& o) { return o.OiiiAmount == 0.65 && o.BalmerBlue == 0.2; })},
-        MoveCase{"IntoOiii", "dual", [](WorkflowViewModel& m) { m.SetBlendOiii(1.2); },
+        MoveCase{"IntoTheRed", "blend", [](WorkflowViewModel& m) { m.Editors().Blend->SetBlendRed(1.0); },
+                 Holds<HaBlendOptions>([](const HaBlendOptions& o) { return o == HaBlendOptions{.RedAmount = 1.0}; })},
+        MoveCase{
+            "OiiiKeptWithoutItsRow", "blend", [](WorkflowViewModel& m) { m.Editors().Blend->SetBlendBalmer(0.2); },
+            Holds<HaBlendOptions>([](const HaBlendOptions& o) { return o.OiiiAmount == 0.65 && o.BalmerBlue == 0.2; })},
+        MoveCase{"IntoOiii", "dual", [](WorkflowViewModel& m) { m.Editors().Blend->SetBlendOiii(1.2); },
                  Holds<HaBlendOptions>([](const HaBlendOptions& o) { return o.OiiiAmount == 1.2; })},
-        MoveCase{"HooGainKeepsSii", "hoo", [](WorkflowViewModel& m) { m.SetGainHa(1.5); },
+        MoveCase{"HooGainKeepsSii", "hoo", [](WorkflowViewModel& m) { m.Editors().NarrowbandTune->SetGainHa(1.5); },
                  Holds<NarrowbandCombineOptions>([](const NarrowbandCombineOptions& o) {
                      return o == NarrowbandCombineOptions{.SmoothSii = 0.3, .GainHa = 1.5, .GainSii = 2.5};
                  })},
-        MoveCase{"ShoSiiGain", "sho", [](WorkflowViewModel& m) { m.SetGainSii(3); },
+        MoveCase{"ShoSiiGain", "sho", [](WorkflowViewModel& m) { m.Editors().NarrowbandTune->SetGainSii(3); },
                  Holds<NarrowbandCombineOptions>([](const NarrowbandCombineOptions& o) { return o.GainSii == 3; })},
-        MoveCase{"ColourNoise", "sho", [](WorkflowViewModel& m) { m.SetChromaSmooth(0.8); },
+        MoveCase{"ColourNoise", "sho", [](WorkflowViewModel& m) { m.Editors().NarrowbandTune->SetChromaSmooth(0.8); },
                  Holds<NarrowbandCombineOptions>([](const NarrowbandCombineOptions& o) {
                      return o.ChromaSmooth == 0.8 && o.GainHa == 1;
                  })},
-        MoveCase{"StarMagenta", "stars", [](WorkflowViewModel& m) { m.SetStarHaloMagenta(0.4); },
+        MoveCase{"StarMagenta", "stars", [](WorkflowViewModel& m) { m.Editors().StarStretch->SetStarHaloMagenta(0.4); },
                  Holds<StarStretchOptions>([](const StarStretchOptions& o) {
                      StarStretchOptions expected = RecipeStars;
                      expected.HaloMagenta = 0.4;
@@ -179,14 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NarrowbandEditorsTest, TheHeldValueOrNanOverNanStoresAndRaisesNothing) {
     WorkflowViewModel& model = Model();
     Choose("blend");
-    QSignalSpy panel(&model, &WorkflowViewModel::NodePanelChanged);
-    model.SetBlendRed(0.85);
+    QSignalSpy panel(model.Editors().Blend, &StepEditorModel::ValuesChanged);
+    model.Editors().Blend->SetBlendRed(0.85);
     EXPECT_EQ(panel.count(), 0);
     EXPECT_EQ(model.Writes(), 0);
-    model.SetBlendLuminance(std::nan(""));
+    model.Editors().Blend->SetBlendLuminance(std::nan(""));
     EXPECT_EQ(model.Writes(), 1);
     const int raised = panel.count();
-    model.SetBlendLuminance(std::nan(""));
+    model.Editors().Blend->SetBlendLuminance(std::nan(""));
     EXPECT_EQ(panel.count(), raised);
     EXPECT_EQ(model.Writes(), 1);
 }
@@ -194,8 +200,8 @@ TEST_F(NarrowbandEditorsTest, TheHeldValueOrNanOverNanStoresAndRaisesNothing) {
 TEST_F(NarrowbandEditorsTest, AMoveOnAStepOfAnotherKindStoresNothing) {
     WorkflowViewModel& model = Model();
     Choose("stars");
-    model.SetBlendRed(1.4);
-    model.SetGainHa(4);
+    model.Editors().Blend->SetBlendRed(1.4);
+    model.Editors().NarrowbandTune->SetGainHa(4);
     EXPECT_EQ(model.Writes(), 0);
     EXPECT_EQ(Stored<StarStretchOptions>("stars"), RecipeStars);
 }
@@ -203,33 +209,33 @@ TEST_F(NarrowbandEditorsTest, AMoveOnAStepOfAnotherKindStoresNothing) {
 TEST_F(NarrowbandEditorsTest, NoiseCutGoesBackToTheRecipesValueEvenAfterTheStepWasReplaced) {
     WorkflowViewModel& model = Model();
     Choose("blend");
-    model.SetBlendThreshold(3.1);
-    EXPECT_EQ(model.DefaultOf("BlendThreshold"), 1.8);
+    model.Editors().Blend->SetBlendThreshold(3.1);
+    EXPECT_EQ(model.Editors().Blend->DefaultOf("BlendThreshold"), 1.8);
     // Settings read from a file replace the record; the reset still answers with the recipe's value.
     StepOf("blend").Options = StepOptions::Of(HaBlendOptions{.Threshold = 0.5}, NumberCulture::Invariant());
     Choose("");
     Choose("blend");
-    EXPECT_DOUBLE_EQ(model.BlendThreshold(), 0.5);
-    model.SetBlendThreshold(*model.DefaultOf("BlendThreshold"));
+    EXPECT_DOUBLE_EQ(model.Editors().Blend->BlendThreshold(), 0.5);
+    model.Editors().Blend->SetBlendThreshold(*model.Editors().Blend->DefaultOf("BlendThreshold"));
     EXPECT_DOUBLE_EQ(Stored<HaBlendOptions>("blend").Threshold, 1.8);
-    EXPECT_EQ(model.DefaultOf("GainHa"), std::nullopt);
+    EXPECT_EQ(model.Editors().Blend->DefaultOf("GainHa"), std::nullopt);
 }
 
 TEST_F(NarrowbandEditorsTest, AValueBeyondTheSliderIsShownAsStoredAndGoesBackUnchanged) {
     WorkflowViewModel& model = Model();
     StepOf("sho").Options = StepOptions::Of(NarrowbandCombineOptions{.GainOiii = 9}, NumberCulture::Invariant());
     Choose("sho");
-    EXPECT_DOUBLE_EQ(model.GainOiii(), 9);
-    EXPECT_EQ(model.FormatLike(model.GainOiii(), "0.00"), "9.00");
+    EXPECT_DOUBLE_EQ(model.Editors().NarrowbandTune->GainOiii(), 9);
+    EXPECT_EQ(model.FormatLike(model.Editors().NarrowbandTune->GainOiii(), "0.00"), "9.00");
     EXPECT_EQ(model.Writes(), 0);
-    model.SetGainHa(2);
+    model.Editors().NarrowbandTune->SetGainHa(2);
     EXPECT_DOUBLE_EQ(Stored<NarrowbandCombineOptions>("sho").GainOiii, 9);
 }
 
 TEST_F(NarrowbandEditorsTest, TheSlidersLowestStarBrightnessReachesTheLookAsTheEnginesBound) {
     WorkflowViewModel& model = Model();
     Choose("stars");
-    model.SetStarBrightness(0.01);
+    model.Editors().StarStretch->SetStarBrightness(0.01);
     const StarStretchOptions stored = Stored<StarStretchOptions>("stars");
     EXPECT_DOUBLE_EQ(stored.Brightness, 0.01);
     EXPECT_DOUBLE_EQ(stored.ToLayerLook().Brightness, 0.02);
@@ -248,7 +254,7 @@ TEST_F(NarrowbandEditorsTest, TheReadOutsShowTheStoredFractions) {
         EXPECT_EQ(model.FormatLike(c.Value, QString::fromStdString(c.Pattern)).toStdString(), c.Text) << c.Pattern;
     }
     Choose("blend");
-    EXPECT_DOUBLE_EQ(model.BlendBalmer(), 0.08);
+    EXPECT_DOUBLE_EQ(model.Editors().Blend->BlendBalmer(), 0.08);
 }
 
 } // namespace

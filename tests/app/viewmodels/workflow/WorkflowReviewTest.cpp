@@ -1,3 +1,4 @@
+#include "viewmodels/editor/SharpenSettings.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
 #include "CountingWorkflow.h"
@@ -80,7 +81,8 @@ TEST_F(WorkflowReviewTest, FiveQuickEditsAtALiveReviewRenderOnceMore) {
     m_plan.Hold = true;
     WorkflowViewModel& model = PausedModel();
     ASSERT_TRUE(CountingWorkflow::Until([this] { return m_plan.Renders == 1; }));
-    for (double stars : {0.1, 0.2, 0.3, 0.4, 0.45}) model.SetBlurStars(stars);
+    for (double stars : {0.1, 0.2, 0.3, 0.4, 0.45})
+        model.Editors().Blur->SetBlurStars(stars);
     EXPECT_TRUE(model.ReviewUpdating());
     m_plan.Hold = false;
     ASSERT_TRUE(Rendered());
@@ -93,7 +95,7 @@ TEST_F(WorkflowReviewTest, ASlowReviewIsMarkedStaleUntilUpdated) {
     m_plan.Live = false;
     WorkflowViewModel& model = PausedModel();
     ASSERT_TRUE(Rendered());
-    model.SetBlurStars(0.2);
+    model.Editors().Blur->SetBlurStars(0.2);
     EXPECT_TRUE(model.ReviewStale());
     EXPECT_EQ(m_plan.Renders, 1);
     m_plan.Hold = true;

@@ -1,4 +1,10 @@
+#include "viewmodels/editor/EditorGradient.h"
+#include "viewmodels/editor/SharpenSettings.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
+#include "viewmodels/workflow/steps/ColorCalibrationStep.h"
+#include "viewmodels/workflow/steps/ColourInputStep.h"
+#include "viewmodels/workflow/steps/GradientStep.h"
+#include "viewmodels/workflow/steps/StarRemovalStep.h"
 
 #include "CountingWorkflow.h"
 #include "common/NumberCulture.h"
@@ -97,6 +103,17 @@ protected:
     std::unique_ptr<WorkflowViewModel> m_model;
 };
 
+// What a double-click on the panel's slider of that name goes back to: the first answer of the step kinds' editors,
+// then of the model itself.
+std::optional<double> SliderDefault(const WorkflowViewModel& model, const QString& name) {
+    for (const auto& [kind, editor] : model.Editors().All()) {
+        const auto* values = dynamic_cast<const IDefaultValues*>(editor);
+        if (const std::optional<double> value = values ? values->DefaultOf(name) : std::nullopt)
+            return value;
+    }
+    return model.DefaultOf(name);
+}
+
 struct EditorCase {
     std::string Step;
     std::string Editor;
@@ -109,12 +126,9 @@ TEST_P(StepEditorTest, TheStepsOptionsTypeChoosesOneEditor) {
     const EditorCase& c = GetParam();
     WorkflowViewModel& model = Model();
     Choose(c.Step);
-    EXPECT_EQ(model.EditorName().toStdString(), c.Editor);
+    EXPECT_EQ(model.StepEditorKind().toStdString(), c.Editor);
     EXPECT_EQ(model.NodeKindText().toStdString(), c.Origin);
-    const WorkflowViewModel::EditorFlags& f = model.Flags();
-    const int shown = f.Blur + f.StarRemoval + f.Gradient + f.Denoise + f.Blend + f.NarrowbandSmooth + f.StarStretch +
-                      f.Crop + f.MosaicStitch + f.ColourInput + f.ColorCalibration;
-    EXPECT_EQ(shown, c.Editor.empty() ? 0 : 1);
+    EXPECT_EQ(model.StepEditor() != nullptr, !c.Editor.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,25 +154,26 @@ TEST_F(WorkflowStepPanelTest, WithoutAStepThePanelIsEmptyAndKeepsTheUseSwitch) {
     EXPECT_FALSE(model.NodeHasReview());
     EXPECT_FALSE(model.NodePause());
     EXPECT_FALSE(model.NodeCanPauseAfter());
-    EXPECT_TRUE(model.EditorName().isEmpty());
+    EXPECT_TRUE(model.StepEditorKind().isEmpty());
+    EXPECT_EQ(model.StepEditor(), nullptr);
     EXPECT_FALSE(model.NodeEnabled()); // kept, though hidden
-    EXPECT_EQ(model.DefaultOf("GradientDegree"), std::nullopt);
+    EXPECT_EQ(SliderDefault(model, "GradientDegree"), std::nullopt);
 }
 
 TEST_F(WorkflowStepPanelTest, LoadingTheStepStoresNothingAndAutomaticBlurReadsBackAsThree) {
     WorkflowViewModel& model = Model();
     Choose("blur");
     EXPECT_EQ(model.Writes(), 0);
-    EXPECT_TRUE(model.BlurAuto());
-    EXPECT_DOUBLE_EQ(model.BlurPsf(), 3.0);
-    EXPECT_FALSE(model.ManualPsf());
-    model.SetBlurAuto(false);
+    EXPECT_TRUE(model.Editors().Blur->BlurAutoPsf());
+    EXPECT_DOUBLE_EQ(model.Editors().Blur->BlurPsf(), 3.0);
+    EXPECT_FALSE(model.Editors().Blur->ManualPsf());
+    model.Editors().Blur->SetBlurAutoPsf(false);
     EXPECT_DOUBLE_EQ(Stored<BlurOptions>("blur").PsfDiameter, 3.0);
-    model.SetBlurPsf(4.5);
+    model.Editors().Blur->SetBlurPsf(4.5);
     EXPECT_DOUBLE_EQ(Stored<BlurOptions>("blur").PsfDiameter, 4.5);
-    model.SetBlurAuto(true);
+    model.Editors().Blur->SetBlurAutoPsf(true);
     EXPECT_DOUBLE_EQ(Stored<BlurOptions>("blur").PsfDiameter, 0);
-    EXPECT_DOUBLE_EQ(model.BlurPsf(), 3.0); // read back from the record just stored
+    EXPECT_DOUBLE_EQ(model.Editors().Blur->BlurPsf(), 3.0); // read back from the record just stored
     EXPECT_EQ(model.Writes(), 3);
 }
 
@@ -191,23 +206,28 @@ template <typename Record> std::function<bool(const WorkNode&)> Holds(std::funct
 INSTANTIATE_TEST_SUITE_P(
     Edits, StepWriteBackTest,
     ::testing::Values(
-        WriteCase{"BlurStars", "blur", [](WorkflowViewModel& m) { m.SetBlurStars(0.25); },
+        WriteCase{"BlurStars", "blur", [](WorkflowViewModel& m) { m.Editors().Blur->SetBlurStars(0.25); },
                   Holds<BlurOptions>([](const BlurOptions& o) { return o.SharpenStars == 0.25 && o.AutoPsf; })},
-        WriteCase{"CorrectOnlyKeepsTheOthers", "blur", [](WorkflowViewModel& m) { m.SetBlurCorrectOnly(true); },
+        WriteCase{"CorrectOnlyKeepsTheOthers", "blur",
+                  [](WorkflowViewModel& m) { m.Editors().Blur->SetBlurCorrectOnly(true); },
                   Holds<BlurOptions>([](const BlurOptions& o) { return o.CorrectOnly && o.SharpenNonstellar == 0.5; })},
-        WriteCase{"GradientDegreeIsWhole", "grad", [](WorkflowViewModel& m) { m.SetGradientDegree(3.4); },
+        WriteCase{"GradientDegreeIsWhole", "grad",
+                  [](WorkflowViewModel& m) { m.Editors().Gradient->Gradient().SetDegree(3.4); },
                   Holds<GradientOptions>([](const GradientOptions& o) { return o.Degree == 3; })},
-        WriteCase{"GradientMethod", "grad", [](WorkflowViewModel& m) { m.SetGradientMethodIndex(1); },
+        WriteCase{"GradientMethod", "grad",
+                  [](WorkflowViewModel& m) { m.Editors().Gradient->Gradient().SetMethodIndex(1); },
                   Holds<GradientOptions>([](const GradientOptions& o) { return o.Method == GradientMethod::Ai; })},
-        WriteCase{"SpccIndexClamped", "spcc", [](WorkflowViewModel& m) { m.SetSpccSensorIndex(17); },
-                  Holds<SpccOptions>([](const SpccOptions& o) {
-                      return o.Sensor == SpccSensorProfile::IdealPhotonCounter;
-                  })},
-        WriteCase{"SpccNoSelectionIsFirst", "spcc", [](WorkflowViewModel& m) { m.SetSpccNeutralizeBackground(false); },
+        WriteCase{
+            "SpccIndexClamped", "spcc",
+            [](WorkflowViewModel& m) { m.Editors().ColorCalibration->SetSpccSensorIndex(17); },
+            Holds<SpccOptions>([](const SpccOptions& o) { return o.Sensor == SpccSensorProfile::IdealPhotonCounter; })},
+        WriteCase{"SpccNoSelectionIsFirst", "spcc",
+                  [](WorkflowViewModel& m) { m.Editors().ColorCalibration->SetSpccNeutralizeBackground(false); },
                   Holds<SpccOptions>([](const SpccOptions& o) { return !o.NeutralizeBackground; })},
-        WriteCase{"Unscreen", "sxt", [](WorkflowViewModel& m) { m.SetStarUnscreen(true); },
+        WriteCase{"Unscreen", "sxt", [](WorkflowViewModel& m) { m.Editors().StarRemoval->SetStarUnscreen(true); },
                   Holds<StarRemovalOptions>([](const StarRemovalOptions& o) { return o.Unscreen && o.KeepStars; })},
-        WriteCase{"MatchSnr", "colour", [](WorkflowViewModel& m) { m.SetColourMatchRgbSnr(true); },
+        WriteCase{"MatchSnr", "colour",
+                  [](WorkflowViewModel& m) { m.Editors().ColourInput->SetColourMatchRgbSnr(true); },
                   Holds<ColourInputOptions>([](const ColourInputOptions& o) { return o.MatchRgbSnr; })},
         WriteCase{"Denoise", "nxt", [](WorkflowViewModel& m) { m.Denoise().SetStrength(0.7); },
                   Holds<DenoiseOptions>([](const DenoiseOptions& o) { return o.SeparateColor; })}),
@@ -216,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WorkflowStepPanelTest, AnEditOfAnotherEditorsValueStoresNothing) {
     WorkflowViewModel& model = Model();
     Choose("grad");
-    model.SetBlurStars(0.1);
-    model.SetSpccModeIndex(2);
+    model.Editors().Blur->SetBlurStars(0.1);
+    model.Editors().ColorCalibration->SetSpccModeIndex(2);
     EXPECT_EQ(model.Writes(), 0);
     EXPECT_EQ(Stored<GradientOptions>("grad"), GradientOptions{});
 }
@@ -225,25 +245,25 @@ TEST_F(WorkflowStepPanelTest, AnEditOfAnotherEditorsValueStoresNothing) {
 TEST_F(WorkflowStepPanelTest, GoingFromTheSampleFreeFitToTheBuiltInOneBringsComplexityDownToFour) {
     WorkflowViewModel& model = Model();
     Choose("grad");
-    model.SetGradientMethodIndex(2);
+    model.Editors().Gradient->Gradient().SetMethodIndex(2);
     EXPECT_EQ(model.NodeKindText(), "GraXpert");
-    EXPECT_DOUBLE_EQ(model.GradientDegreeMax(), 6);
-    model.SetGradientDegree(6);
-    model.SetGradientMethodIndex(0);
+    EXPECT_DOUBLE_EQ(model.Editors().Gradient->Gradient().DegreeMax(), 6);
+    model.Editors().Gradient->Gradient().SetDegree(6);
+    model.Editors().Gradient->Gradient().SetMethodIndex(0);
     EXPECT_EQ(Stored<GradientOptions>("grad").Degree, 4);
-    EXPECT_DOUBLE_EQ(model.GradientDegree(), 4);
+    EXPECT_DOUBLE_EQ(model.Editors().Gradient->Gradient().Degree(), 4);
     EXPECT_EQ(model.NodeKindText(), "Veldrin");
-    EXPECT_TRUE(model.GradientIsBuiltIn());
-    EXPECT_TRUE(model.GradientShowDegree());
+    EXPECT_TRUE(model.Editors().Gradient->Gradient().IsBuiltIn());
+    EXPECT_TRUE(model.Editors().Gradient->Gradient().ShowDegree());
 }
 
 TEST_F(WorkflowStepPanelTest, CatalogueModesOnlyShowSensorAndFiltersAndKeepThem) {
     WorkflowViewModel& model = Model();
     Choose("spcc");
-    model.SetSpccFilterIndex(3);
-    EXPECT_TRUE(model.SpccIsCatalogMode());
-    model.SetSpccModeIndex(2);
-    EXPECT_FALSE(model.SpccIsCatalogMode());
+    model.Editors().ColorCalibration->SetSpccFilterIndex(3);
+    EXPECT_TRUE(model.Editors().ColorCalibration->SpccIsCatalogMode());
+    model.Editors().ColorCalibration->SetSpccModeIndex(2);
+    EXPECT_FALSE(model.Editors().ColorCalibration->SpccIsCatalogMode());
     EXPECT_EQ(Stored<SpccOptions>("spcc").Filters, SpccFilterProfile::SonyBayerOsc);
     EXPECT_EQ(Stored<SpccOptions>("spcc").Mode, ColorCalibrationMode::StellarLocus);
 }
@@ -253,7 +273,7 @@ TEST_F(WorkflowStepPanelTest, UnscreenNeedsTheStarsKept) {
         flow.Node("sxt").Options = StepOptions::Of(StarRemovalOptions{.KeepStars = false, .Unscreen = false});
     });
     Choose("sxt");
-    EXPECT_FALSE(model.CanUnscreen());
+    EXPECT_FALSE(model.Editors().StarRemoval->CanUnscreen());
 }
 
 TEST_F(WorkflowStepPanelTest, TheSwitchesWriteTheStepAndTheirDependents) {
@@ -317,10 +337,10 @@ TEST_P(StepDefaultTest, ADoubleClickGoesBackToTheRecipesValue) {
         flow.Node("crop").Options = StepOptions::Of(CropOptions{.RotationDegrees = 12.5});
     });
     Choose(c.Step);
-    model.SetBlurStars(0.1);
-    model.SetGradientDegree(4);
+    model.Editors().Blur->SetBlurStars(0.1);
+    model.Editors().Gradient->Gradient().SetDegree(4);
     model.SetCropRotation(40);
-    EXPECT_EQ(model.DefaultOf(QString::fromStdString(c.Name)), c.Value);
+    EXPECT_EQ(SliderDefault(model, QString::fromStdString(c.Name)), c.Value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,24 +387,24 @@ TEST_F(WorkflowStepPanelTest, AnEditAtAPauseReachesTheReviewAndOneWhileRunningIs
     });
     QSignalSpy review(&model, &WorkflowViewModel::ReviewSettingsChanged);
     Choose("scale");
-    model.SetBlurStars(0.3); // not paused: only the step changes
+    model.Editors().Blur->SetBlurStars(0.3); // not paused: only the step changes
     EXPECT_EQ(review.count(), 0);
     EXPECT_EQ(model.Writes(), 1);
     m_parts.Hold("load");
     model.RunAll();
     ASSERT_TRUE(CountingWorkflow::Until([&] { return m_parts.Started("load"); }));
     EXPECT_FALSE(model.CanEdit());
-    model.SetBlurStars(0.6);
+    model.Editors().Blur->SetBlurStars(0.6);
     EXPECT_EQ(model.Writes(), 1);
-    EXPECT_DOUBLE_EQ(model.BlurStars(), 0.3); // the panel shows the step as stored
+    EXPECT_DOUBLE_EQ(model.Editors().Blur->BlurStars(), 0.3); // the panel shows the step as stored
     m_parts.Release();
     ASSERT_TRUE(CountingWorkflow::Until([&] { return model.Paused() || !model.Busy(); }));
     ASSERT_TRUE(model.Paused());
     EXPECT_TRUE(model.CanEdit());
-    model.SetBlurStars(0.6);
+    model.Editors().Blur->SetBlurStars(0.6);
     EXPECT_EQ(review.count(), 1);
     EXPECT_DOUBLE_EQ(Stored<BlurOptions>("scale").SharpenStars, 0.6);
-    model.SetColourMatchRgbSnr(true); // another editor's value: nothing stored, nothing told
+    model.Editors().ColourInput->SetColourMatchRgbSnr(true); // another editor's value: nothing stored, nothing told
     EXPECT_EQ(review.count(), 1);
     model.ApplyFastMode(); // refused while busy
     EXPECT_TRUE(model.Status().startsWith("Paused before"));
@@ -407,7 +427,7 @@ protected:
 
 TEST_F(CropStepTest, BeforeTheStackIsMadeTheSummarySpeaksInFractions) {
     WorkflowViewModel& model = CropModel(false);
-    EXPECT_TRUE(model.IsCrop());
+    EXPECT_EQ(model.StepEditorKind(), QStringLiteral("Crop"));
     EXPECT_EQ(model.CropSummary(), "Auto-trim dark stacking borders");
     EXPECT_TRUE(model.CropSelection().isEmpty());
     model.ResetCropBox();

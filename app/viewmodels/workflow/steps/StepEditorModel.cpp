@@ -1,0 +1,1 @@
+#include "viewmodels/workflow/steps/StepEditorModel.h"
