@@ -12,6 +12,7 @@
 #include "common/SaveFailure.h"
 #include "export/PictureFile.h"
 #include "viewmodels/ScreenPictures.h"
+#include "viewmodels/common/PanelState.h"
 #include "workflow/ColourOptions.h"
 #include "workflow/ColourPictureFile.h"
 #include "workflow/ColourStackPlanning.h"
@@ -115,6 +116,7 @@ bool ColourPanel::BuildColourPicture(ColourRun::Request request) {
     m_run = std::make_unique<ColourRun>(m_needs.Run, std::move(request),
                                         [this](ColourRun::Ended ended) { RunEnded(std::move(ended)); });
     ++m_runsStarted;
+    PublishRunning();
     emit ColourRunningChanged();
     Refresh();
     return m_run->Start();
@@ -122,6 +124,12 @@ bool ColourPanel::BuildColourPicture(ColourRun::Request request) {
 
 bool ColourPanel::MakeColourPicture(const ColourPictureOption& option) {
     return BuildColourPicture({.Option = option});
+}
+
+void ColourPanel::PublishRunning() {
+    if (m_needs.SharedState != nullptr) {
+        m_needs.SharedState->SetColourRunning(ColourRunning());
+    }
 }
 
 void ColourPanel::RunEnded(ColourRun::Ended ended) {
@@ -135,6 +143,7 @@ void ColourPanel::RunEnded(ColourRun::Ended ended) {
     }
     const bool stored = ended.StacksMade > 0 || !ended.StoreKey.empty();
     m_last = std::move(ended);
+    PublishRunning();
     emit ColourRunningChanged();
     emit ColourProgressChanged();
     Refresh();

@@ -22,6 +22,7 @@ class MenuBuilder;
 
 class FrameRow;
 class HandOffsPanel;
+class PanelState;
 class SessionGroup;
 
 // Colour pictures from the mono stacks of one target: which ones the scanned sessions offer (RGB, LRGB, HOO, SHO),
@@ -43,6 +44,8 @@ public:
         std::function<const FrameRow*()> SelectedRow;
         std::function<bool()> IsBusy; // a scan or a stack runs
         ColourRun::Needs Run;
+        // Where whether a colour picture is being made is published for the other panels (none: on its own).
+        PanelState* SharedState{};
     };
 
     explicit ColourPanel(Needs needs, QObject* parent = nullptr);
@@ -128,6 +131,8 @@ signals:
     void StacksStored();
 
 private:
+    // Hands whether a colour picture is being made to the shared state, before the panel tells of a change.
+    void PublishRunning();
     void RunEnded(ColourRun::Ended ended);
     // Another picture offered to the editor for its stars: made on the UI thread when the editor asks, without
     // showing it, and read back from its stored file on the editor's thread.

@@ -3,6 +3,7 @@
 #include "common/OperationErrors.h"
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/OrderedReports.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/colour/ColourRun.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -40,7 +41,13 @@ double FilterStacks::ProgressOf(int done, int total, bool rejectOutliers) {
 }
 
 void FilterStacks::SetMaking(bool on) {
-    if (std::exchange(m_making, on) != on && m_needs.MakingChanged) {
+    if (std::exchange(m_making, on) == on) {
+        return;
+    }
+    if (m_needs.SharedState != nullptr) {
+        m_needs.SharedState->SetFilterStacksRunning(on);
+    }
+    if (m_needs.MakingChanged) {
         m_needs.MakingChanged();
     }
 }

@@ -23,6 +23,7 @@ struct NumberCulture;
 
 namespace halvorn::app {
 
+class PanelState;
 class SessionGroup;
 class StackEntries;
 
@@ -41,6 +42,8 @@ public:
         std::function<void()> MakingChanged;
         // A stack was stored: the lists of stored stacks follow.
         std::function<void()> Stored;
+        // Where whether a filter stack is being made is published for the other panels (none: on its own).
+        PanelState* SharedState{};
     };
 
     // One stack asked for.

@@ -26,13 +26,13 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
             .ScanDatabase = [this] { return m_ctx.Cache ? std::optional(m_ctx.Cache->DatabasePath()) : std::nullopt; },
             .Culture = m_ctx.Culture,
             .SelectedTarget = [this]() -> std::optional<std::string> {
-                const FrameRow* row = m_owner.Frames()->SelectedRow();
-                if (row == nullptr || row->Session() == nullptr) {
+                const SessionGroup* session = m_ctx.State.SelectedSession();
+                if (session == nullptr) {
                     return std::nullopt;
                 }
-                return row->Session()->Target().toStdString();
+                return session->Target().toStdString();
             },
-            .IsBusy = [this] { return m_owner.Scan()->IsRunning() || m_owner.Stack()->MakingStacks(); },
+            .IsBusy = [this] { return m_ctx.State.ScanRunning() || m_ctx.State.AnyStackRunning(); },
             .RememberedFrameSet = [this](const std::string& setKey) -> std::optional<int> {
                 const auto& sets = m_ctx.Settings.Settings().WorkflowFrameSets;
                 const auto found = sets.find(setKey);
@@ -42,14 +42,11 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
             .Stacking = {.Runner = m_ctx.Runner,
                          .Entries = *m_owner.Entries(),
                          .Culture = m_ctx.Culture,
-                         .IsBusy = [this] { return m_owner.Scan()->IsRunning() || m_owner.Stack()->MakingStacks(); },
+                         .IsBusy = [this] { return m_ctx.State.ScanRunning() || m_ctx.State.AnyStackRunning(); },
                          .Switches = switches,
-                         .MakingChanged =
-                             [this] {
-                                 m_owner.Scan()->RecheckCommands();
-                                 m_colour->Refresh();
-                             },
-                         .Stored = refreshRecent},
+                         .MakingChanged = [this] { m_colour->Refresh(); },
+                         .Stored = refreshRecent,
+                         .SharedState = &m_ctx.State},
             .BuildColour =
                 [this](ColourRun::Request request) { return m_colour->BuildColourPicture(std::move(request)); },
             .LightRows = [this] { return m_owner.Frames()->LightRows(); },
@@ -66,12 +63,8 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{
             .HandOffs = *m_handOffs,
-            .SelectedRow = [this] { return m_owner.Frames()->SelectedRow(); },
-            .IsBusy =
-                [this] {
-                    return m_owner.Scan()->IsRunning() || m_owner.Scan()->IsRejudging() ||
-                           m_owner.Stack()->MakingStacks();
-                },
+            .SelectedRow = [this] { return m_ctx.State.SelectedRow(); },
+            .IsBusy = [this] { return m_ctx.State.ScanBusy() || m_ctx.State.AnyStackRunning(); },
             .Run = {.Runner = m_ctx.Runner,
                     .Status = m_ctx.Status.Report(),
                     .Entries = *m_owner.Entries(),
@@ -84,10 +77,10 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
                         [this] {
                             return m_owner.Preview()->FullResolution() ? std::numeric_limits<int>::max()
                                                                        : StackPanel::PreviewSide;
-                        }}},
+                        }},
+            .SharedState = &m_ctx.State},
         &m_owner);
-    // A colour run is a stack run to the scan commands, Edit… and the recent stacks.
-    QObject::connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_owner.Scan(), &ScanPanel::RecheckCommands);
+    // A colour run is a stack run to Edit… and the recent stacks (and to the scan commands, through the state).
     QObject::connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_owner.Edit(), &EditPanel::Refresh);
     QObject::connect(m_colour.get(), &ColourPanel::StacksStored, &m_owner, refreshRecent);
     QObject::connect(m_owner.Stack(), &StackPanel::IsStackingChanged, m_colour.get(), &ColourPanel::Refresh);

@@ -10,6 +10,7 @@
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/OrderedReports.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/ScreenPictures.h"
 #include "viewmodels/rail/RailNode.h"
@@ -365,6 +366,9 @@ void StackPanel::SetVisible(bool on) {
 
 void StackPanel::SetStacking(bool on) {
     m_busy->store(on);
+    if (m_needs.SharedState != nullptr) {
+        m_needs.SharedState->SetStackCardRunning(on);
+    }
     if (Assign(m_isStacking, on)) {
         emit IsStackingChanged();
         emit CardChanged();

@@ -37,6 +37,7 @@ namespace halvorn::app {
 
 class FrameRow;
 class NightVision;
+class PanelState;
 class SessionGroup;
 class ScanCache;
 class ShownStackPanel;
@@ -119,6 +120,8 @@ public:
         // colour picture on screen (none: a stack or a frame is shown).
         std::function<bool()> OtherStackRuns{};
         std::function<const ColourPicture*()> ShownColour{};
+        // Where whether the card's run goes is published for the other panels (none: a card on its own).
+        PanelState* SharedState{};
     };
 
     // What the last finished stack was, as the window stored it.
