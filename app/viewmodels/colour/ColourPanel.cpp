@@ -1,18 +1,18 @@
 #include "viewmodels/colour/ColourPanel.h"
 
+#include "colour/ColourStretch.h"
+#include "common/SaveFailure.h"
+#include "export/PictureFile.h"
+#include "measure/FrameResult.h"
+#include "stores/StackStore.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/ScreenPictures.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
-#include "stores/StackStore.h"
-#include "measure/FrameResult.h"
-#include "colour/ColourStretch.h"
-#include "common/SaveFailure.h"
-#include "export/PictureFile.h"
-#include "viewmodels/ScreenPictures.h"
-#include "viewmodels/common/PanelState.h"
 #include "workflow/ColourOptions.h"
 #include "workflow/ColourPictureFile.h"
 #include "workflow/ColourStackPlanning.h"
@@ -82,7 +82,7 @@ std::vector<ColourPictureOption> ColourPanel::ColourOptionsOf(const std::vector<
 }
 
 std::vector<ColourPictureOption> ColourPanel::ColourOptionsForSelected() const {
-    const FrameRow* row = m_needs.SelectedRow();
+    const FrameRow* row = m_needs.State.SelectedRow();
     if (row == nullptr || row->Session() == nullptr) {
         return {};
     }
@@ -90,7 +90,7 @@ std::vector<ColourPictureOption> ColourPanel::ColourOptionsForSelected() const {
 }
 
 void ColourPanel::Refresh() {
-    const bool has = !m_needs.IsBusy() && m_run == nullptr && m_needs.SelectedRow() != nullptr &&
+    const bool has = !Busy() && m_run == nullptr && m_needs.State.SelectedRow() != nullptr &&
                      !ColourOptionsForSelected().empty();
     if (has != m_hasColourOptions) {
         m_hasColourOptions = has;
@@ -99,7 +99,7 @@ void ColourPanel::Refresh() {
 }
 
 bool ColourPanel::BuildColourPicture(ColourRun::Request request) {
-    if (m_run != nullptr || m_needs.IsBusy()) {
+    if (m_run != nullptr || Busy()) {
         m_needs.Run.Status(QStringLiteral("Busy. Make the color picture when this finishes."), true);
         return false;
     }
@@ -127,9 +127,11 @@ bool ColourPanel::MakeColourPicture(const ColourPictureOption& option) {
 }
 
 void ColourPanel::PublishRunning() {
-    if (m_needs.SharedState != nullptr) {
-        m_needs.SharedState->SetColourRunning(ColourRunning());
-    }
+    m_needs.State.SetColourRunning(ColourRunning());
+}
+
+bool ColourPanel::Busy() const {
+    return m_needs.State.ScanBusy() || m_needs.State.AnyStackRunning();
 }
 
 void ColourPanel::RunEnded(ColourRun::Ended ended) {

@@ -304,13 +304,13 @@ void FramesPanel::SetSelectedRow(FrameRow* row) {
     if (!Assign(m_selectedRow, row)) {
         return;
     }
+    PublishSelection();
     if (old) {
         old->SetIsSelected(false);
     }
     if (row) {
         row->SetIsSelected(true);
     }
-    PublishSelection();
     emit SelectedRowChanged();
     if ((old == nullptr) != (row == nullptr)) {
         emit HasSelectionChanged();

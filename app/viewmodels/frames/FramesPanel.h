@@ -148,16 +148,16 @@ public:
         std::function<const RailNode*()> SelectedSession;
         std::function<QString(const QString&)> TargetName;
         VerdictNeeds Verdicts{};
-        // The frame menu's stack entries: whether a stack runs (they are refused then), and the stack card opened
-        // for a frame set.
-        std::function<bool()> IsStacking{};
+        // The frame menu's stack card opened for a frame set (its entries are refused while any stack is being
+        // made, as the shared state says).
         std::function<void(int set)> OpenStack{};
         // The colour pictures the frame's target offers, added at the end of the frame menu.
         std::function<void(MenuBuilder&)> ColourSection{};
         // The frame pinned as the viewer's reference: its session's thumbnails are stretched like it (none: the
         // best frame of each session).
         std::function<std::optional<std::string>()> StretchReference{};
-        // Where the selection and the viewer mode are published for the other panels (none: a list on its own).
+        // Where the selection and the viewer mode are published for the other panels and whether a stack is being
+        // made is read (none: a list on its own).
         PanelState* SharedState{};
     };
 

@@ -3,8 +3,8 @@
 #include "common/OperationErrors.h"
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/OrderedReports.h"
-#include "viewmodels/common/PanelState.h"
 #include "viewmodels/colour/ColourRun.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
@@ -44,9 +44,7 @@ void FilterStacks::SetMaking(bool on) {
     if (std::exchange(m_making, on) == on) {
         return;
     }
-    if (m_needs.SharedState != nullptr) {
-        m_needs.SharedState->SetFilterStacksRunning(on);
-    }
+    m_needs.State.SetFilterStacksRunning(on);
     if (m_needs.MakingChanged) {
         m_needs.MakingChanged();
     }
@@ -69,7 +67,7 @@ void FilterStacks::Ensure(Ask ask, std::function<void(Outcome<Ensured>)> done) {
             return;
         }
     }
-    if (m_making || m_needs.IsBusy()) {
+    if (m_making || m_needs.State.ScanRunning() || m_needs.State.AnyStackRunning()) {
         done(Outcome<Ensured>::Failed("The main window is busy: try again when it has finished."));
         return;
     }

@@ -36,14 +36,13 @@ public:
         AsyncRunner& Runner;
         StackEntries& Entries;
         const NumberCulture& Culture;
-        std::function<bool()> IsBusy; // the window stacks, makes a colour picture or scans
+        // Whether the window stacks, makes a colour picture or scans; the filter stacks publish their own run.
+        PanelState& State;
         StackSwitches Switches;
         // A stack started or ended being made.
         std::function<void()> MakingChanged;
         // A stack was stored: the lists of stored stacks follow.
         std::function<void()> Stored;
-        // Where whether a filter stack is being made is published for the other panels (none: on its own).
-        PanelState* SharedState{};
     };
 
     // One stack asked for.

@@ -25,14 +25,7 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
             .Sessions = [this]() -> const std::vector<SessionGroup*>& { return m_owner.Rail()->Sessions(); },
             .ScanDatabase = [this] { return m_ctx.Cache ? std::optional(m_ctx.Cache->DatabasePath()) : std::nullopt; },
             .Culture = m_ctx.Culture,
-            .SelectedTarget = [this]() -> std::optional<std::string> {
-                const SessionGroup* session = m_ctx.State.SelectedSession();
-                if (session == nullptr) {
-                    return std::nullopt;
-                }
-                return session->Target().toStdString();
-            },
-            .IsBusy = [this] { return m_ctx.State.ScanRunning() || m_ctx.State.AnyStackRunning(); },
+            .State = m_ctx.State,
             .RememberedFrameSet = [this](const std::string& setKey) -> std::optional<int> {
                 const auto& sets = m_ctx.Settings.Settings().WorkflowFrameSets;
                 const auto found = sets.find(setKey);
@@ -42,11 +35,10 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
             .Stacking = {.Runner = m_ctx.Runner,
                          .Entries = *m_owner.Entries(),
                          .Culture = m_ctx.Culture,
-                         .IsBusy = [this] { return m_ctx.State.ScanRunning() || m_ctx.State.AnyStackRunning(); },
+                         .State = m_ctx.State,
                          .Switches = switches,
                          .MakingChanged = [this] { m_colour->Refresh(); },
-                         .Stored = refreshRecent,
-                         .SharedState = &m_ctx.State},
+                         .Stored = refreshRecent},
             .BuildColour =
                 [this](ColourRun::Request request) { return m_colour->BuildColourPicture(std::move(request)); },
             .LightRows = [this] { return m_owner.Frames()->LightRows(); },
@@ -63,8 +55,7 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{
             .HandOffs = *m_handOffs,
-            .SelectedRow = [this] { return m_ctx.State.SelectedRow(); },
-            .IsBusy = [this] { return m_ctx.State.ScanBusy() || m_ctx.State.AnyStackRunning(); },
+            .State = m_ctx.State,
             .Run = {.Runner = m_ctx.Runner,
                     .Status = m_ctx.Status.Report(),
                     .Entries = *m_owner.Entries(),
@@ -77,8 +68,7 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
                         [this] {
                             return m_owner.Preview()->FullResolution() ? std::numeric_limits<int>::max()
                                                                        : StackPanel::PreviewSide;
-                        }},
-            .SharedState = &m_ctx.State},
+                        }}},
         &m_owner);
     // A colour run is a stack run to Edit… and the recent stacks (and to the scan commands, through the state).
     QObject::connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_owner.Edit(), &EditPanel::Refresh);

@@ -20,13 +20,7 @@ void OpenFamily::Build() {
     m_edit = std::make_unique<EditPanel>(
         EditPanel::Needs{.Runner = m_ctx.Runner,
                          .Status = m_ctx.Status.Report(),
-                         .ViewerMode = [this] { return m_ctx.State.ViewerMode(); },
-                         .SelectedFile =
-                             [this] {
-                                 const FrameRow* selected = m_ctx.State.SelectedRow();
-                                 return selected != nullptr ? selected->Result().Path : std::string();
-                             },
-                         .IsStacking = [this] { return m_ctx.State.AnyStackRunning(); },
+                         .State = m_ctx.State,
                          .StackDiffShown = [this] { return m_owner.Compare() && m_owner.Compare()->StackDiffShown(); },
                          .ShownStack = [this] { return m_owner.Stack() ? m_owner.Stack()->ShownFile() : std::nullopt; },
                          .RequestEditor =

@@ -37,7 +37,6 @@ void ScanFamily::Build(ViewModelStartup& startup) {
                                         .GradeSoon = [this] { m_scanRuns->GradeSoon(); },
                                         .GradedNow = [this] { m_scanRuns->GradedNow(); },
                                         .Status = m_ctx.Status.Report()},
-                           .IsStacking = [this] { return m_ctx.State.AnyStackRunning(); },
                            .OpenStack = [this](int set) { m_owner.Stack()->OpenStack(set); },
                            .ColourSection =
                                [this](MenuBuilder& menu) {

@@ -21,17 +21,9 @@ void StackFamily::Build(ViewModelStartup& startup) {
     m_shownStack = std::make_unique<ShownStackPanel>(
         ShownStackPanel::Needs{
             .Night = m_ctx.Night,
-            .SelectedSession =
-                [this] { return m_ctx.State.SelectedSession(); },
-            .HasSelection = [this] { return m_ctx.State.HasSelection(); },
-            .ViewerMode = [this] { return m_ctx.State.ViewerMode(); },
+            .State = m_ctx.State,
             .ShowSelectedFrame = [this] { m_owner.Preview()->SchedulePreviewRefresh(); },
             .Apps = startup.ProgramRoots ? ExternalApps::Detect(*startup.ProgramRoots) : ExternalApps::Found(),
-            .SelectedFramePath =
-                [this] {
-                    const FrameRow* row = m_ctx.State.SelectedRow();
-                    return row != nullptr ? row->Result().Path : std::string();
-                },
             .ShownStackPath =
                 [this] {
                     const std::optional<ShownStackFile> shown = m_stack ? m_stack->ShownFile() : std::nullopt;
@@ -51,10 +43,8 @@ void StackFamily::Build(ViewModelStartup& startup) {
             .Shown = *m_shownStack,
             .Night = m_ctx.Night,
             .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_owner.Frames()->AllRows(); },
-            .SelectedRow = [this] { return m_ctx.State.SelectedRow(); },
-            .SelectedRows = [this] { return m_ctx.State.SelectedRows(); },
+            .State = m_ctx.State,
             .Select = [this](FrameRow* row) { m_owner.Frames()->SetSelectedRow(row); },
-            .ScanBusy = [this] { return m_ctx.State.ScanBusy(); },
             .UseGpu = [this] { return m_owner.Settings()->StackUseGpu(); },
             .SetUseGpu = [this](bool on) { m_owner.Settings()->SetStackUseGpu(on); },
             .HasGpu = [this] { return m_owner.Settings()->HasGpuAccelerator(); },
@@ -82,9 +72,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                        const std::vector<std::string>& chosen) {
                     m_owner.Frames()->ReplaceMeasuredRows(std::move(measured), focus, chosen);
                 },
-            .OtherStackRuns = [this] { return m_ctx.State.AnyStackRunning(); },
-            .ShownColour = [this] { return m_owner.Colour() ? m_owner.Colour()->ShownColour() : nullptr; },
-            .SharedState = &m_ctx.State},
+            .ShownColour = [this] { return m_owner.Colour() ? m_owner.Colour()->ShownColour() : nullptr; }},
         &m_owner);
     // The card looks its rows up again whenever the list regroups, replaces rows or empties.
     QObject::connect(m_owner.Rail(), &RailPanel::SessionsRegrouped, m_stack.get(), &StackPanel::FollowRows);
@@ -97,7 +85,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                             .StackFrames = [this]() -> const std::vector<FrameRow*>& { return m_stack->StackFrames(); },
                             .Session = [this] { return m_stack->SessionToStack(); },
                             .StackVisible = [this] { return m_stack->StackVisible(); },
-                            .IsStacking = [this] { return m_ctx.State.StackCardRunning(); },
+                            .State = m_ctx.State,
                             .SetProblem = [this](const QString& text) { m_stack->ReportProblem(text); }},
         &m_owner);
     m_storedStacks = std::make_unique<StoredStacks>(
@@ -106,10 +94,8 @@ void StackFamily::Build(ViewModelStartup& startup) {
                             .Entries = *m_owner.Entries(),
                             .Shown = *m_shownStack,
                             .Night = m_ctx.Night,
-                            .SelectedSession = [this] { return m_ctx.State.SelectedSession(); },
+                            .State = m_ctx.State,
                             .SetHasStack = [this](bool on) { m_shownStack->SetHasStack(on); },
-                            .IsStacking = [this] { return m_ctx.State.StackCardRunning(); },
-                            .IsRunning = [this] { return m_ctx.State.ScanRunning(); },
                             .ShowSingleView = [this] { m_owner.Frames()->SetViewMode(FramesPanel::ViewMode::Single); },
                             .StoreChanged = [this] { m_owner.RefreshRecentStacks(); },
                             .FullResolution = [this] { return m_owner.Preview()->FullResolution(); },
@@ -126,7 +112,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
         StackStatsPanel::Needs{.Runner = m_ctx.Runner,
                                .Entries = *m_owner.Entries(),
                                .Shown = *m_shownStack,
-                               .ViewerMode = [this] { return m_ctx.State.ViewerMode(); },
+                               .State = m_ctx.State,
                                .DifferenceNote = [this]() -> std::optional<QString> {
                                    if (m_compare == nullptr || !m_compare->StackDiffShown()) {
                                        return std::nullopt;
@@ -148,7 +134,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                                                            .Stored = *m_storedStacks,
                                                            .Night = m_ctx.Night,
                                                            .Timers = m_ctx.Services.Timers,
-                                                           .IsStacking = [this] { return m_ctx.State.StackCardRunning(); },
+                                                           .State = m_ctx.State,
                                                            .CardSession = [this] { return m_stack->SessionToStack(); }},
                                        &m_owner);
     QObject::connect(m_stack.get(), &StackPanel::CardOpened, m_compare.get(), &ComparePanel::OnCardOpened);
@@ -162,8 +148,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
             .Shown = *m_shownStack,
             .Stored = *m_storedStacks,
             .Sessions = [this] { return m_owner.Rail()->Sessions(); },
-            .SelectedSession = [this] { return m_ctx.State.SelectedSession(); },
-            .IsStacking = [this] { return m_ctx.State.StackCardRunning(); },
+            .State = m_ctx.State,
             .KeptRecentStacks = [this] { return m_owner.KeptRecentStacks(); },
             .SelectSession =
                 [this](SessionGroup* session) {
@@ -200,7 +185,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                          .Entries = *m_owner.Entries(),
                          .Shown = *m_shownStack,
                          .Night = m_ctx.Night,
-                         .SelectedRow = [this]() -> const FrameRow* { return m_ctx.State.SelectedRow(); },
+                         .State = m_ctx.State,
                          .ShownStackPath =
                              [this] {
                                  const std::optional<ShownStackFile> shown = m_stack->ShownFile();
@@ -242,7 +227,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                               .Settings = m_ctx.Settings,
                               .Status = m_ctx.Status.Report(),
                               .ModelsFolder = SyncPaths::LocalDirectory() / "models",
-                              .SelectedRow = [this] { return m_ctx.State.SelectedRow(); },
+                              .State = m_ctx.State,
                               .StoreScored =
                                   [this](const FrameResult& record) {
                                       if (m_ctx.Cache) {

@@ -2,6 +2,7 @@
 
 #include "../frames/FramesPanelFixture.h"
 
+#include "stores/MeasuredHistory.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/frames/FramesPanel.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -85,14 +87,12 @@ TEST(PanelState, AScanIsBusyWhileItRunsOrJudgesAgain) {
     EXPECT_FALSE(state.ScanBusy());
 }
 
+// A light frame of the night, as listed or as measured again before a stack.
 FrameResult Light(const std::string& name, bool measured) {
     FrameResult result;
     result.Path = "/night/" + name;
     result.ImageType = "Light Frame";
     result.Measured = measured;
-    result.NStars = measured ? 60 : 0;
-    result.NShapeStars = measured ? 50 : 0;
-    result.MedianFwhm = measured ? 3 : 0;
     return result;
 }
 
@@ -110,7 +110,8 @@ protected:
     }
 
     FramesPanel::Needs SharedNeeds() {
-        FramesPanel::Needs needs = PlainNeeds();
+        FramesPanel::Needs needs = PlainNeeds(
+            {.History = [] { return std::make_shared<const MeasuredHistory>(); }, .GradedNow = [] {}});
         needs.SharedState = &m_state;
         return needs;
     }
