@@ -73,10 +73,9 @@ void SavePanelJpeg(benchmark::State& state) {
     app::AsyncRunner runner(services.Services());
     const app::NightVision night(false);
     app::StackEntries entries(runner, stack.Root / "scans.db", stack.Root / "stacks");
+    const app::PanelState panelState;
     app::ShownStackPanel shown({.Night = night,
-                                .SelectedSession = [] { return nullptr; },
-                                .HasSelection = [] { return true; },
-                                .ViewerMode = [] { return false; },
+                                .State = panelState,
                                 .ShowSelectedFrame = [] {}});
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::gray);
@@ -86,7 +85,7 @@ void SavePanelJpeg(benchmark::State& state) {
                          .Entries = entries,
                          .Shown = shown,
                          .Night = night,
-                         .SelectedRow = [] { return nullptr; },
+                         .State = panelState,
                          .ShownStackPath = [&stack] { return stack.File.string(); },
                          .FullResolution = [] { return false; },
                          .ShownPicture = [picture] { return picture; },

@@ -75,17 +75,16 @@ void BM_LibraryShowAgainstReadAndRender(benchmark::State& state) {
     app::AsyncRunner runner(services.Services());
     app::NightVision night(false);
     app::StackEntries entries(runner, stack.Root / "scans.db", stack.Root / "stacks");
+    const app::PanelState panelState;
     app::ShownStackPanel shown({.Night = night,
-                                .SelectedSession = [] { return nullptr; },
-                                .HasSelection = [] { return false; },
-                                .ViewerMode = [] { return false; },
+                                .State = panelState,
                                 .ShowSelectedFrame = [] {}});
     app::StoredStacks stored({.Runner = runner,
                               .Status = [](const QString&, bool) {},
                               .Entries = entries,
                               .Shown = shown,
                               .Night = night,
-                              .SelectedSession = [] { return nullptr; },
+                              .State = panelState,
                               .SetHasStack = [](bool) {}});
     app::LibraryPanel library({.Runner = runner,
                                .Status = [](const QString&, bool) {},

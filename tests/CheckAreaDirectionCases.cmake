@@ -9,6 +9,7 @@ function(write_sound_tree root)
     file(REMOVE_RECURSE ${root})
     file(COPY ${SOURCE_ROOT}/engine/README.md DESTINATION ${root}/engine)
     file(COPY ${SOURCE_ROOT}/app/README.md DESTINATION ${root}/app)
+    file(COPY ${SOURCE_ROOT}/app/viewmodels/README.md DESTINATION ${root}/app/viewmodels)
     file(WRITE ${root}/engine/common/Text.h "#pragma once\n")
     file(WRITE ${root}/engine/pictures/Reader.cpp "#include \"pictures/Reader.h\"\n#include \"common/Text.h\"\n")
     file(WRITE ${root}/gpu/Device.cpp "#include \"gpu/Device.h\"\n#include \"registration/Transform.h\"\n#include \"kernels/DeviceTypes.h\"\n")
@@ -18,8 +19,12 @@ function(write_sound_tree root)
     file(WRITE ${root}/app/services/Service.cpp "#include \"settings/Settings.h\"\n")
     file(WRITE ${root}/app/decoders/Decoder.cpp "#include \"services/Service.h\"\n#include \"pictures/Reader.h\"\n")
     file(WRITE ${root}/app/export/Writer.cpp "#include \"stores/Store.h\"\n")
-    file(WRITE ${root}/app/viewmodels/panel/Model.cpp "#include \"decoders/Decoder.h\"\n#include \"export/Writer.h\"\n")
-    file(WRITE ${root}/app/window/View.cpp "#include \"viewmodels/panel/Model.h\"\n")
+    file(WRITE ${root}/app/viewmodels/common/Plumbing.h "#pragma once\n")
+    file(WRITE ${root}/app/viewmodels/records/Row.h "#include \"viewmodels/common/Plumbing.h\"\n")
+    file(WRITE ${root}/app/viewmodels/stack/Model.cpp
+        "#include \"decoders/Decoder.h\"\n#include \"export/Writer.h\"\n#include \"viewmodels/records/Row.h\"\n")
+    file(WRITE ${root}/app/viewmodels/rail/Panel.cpp "#include \"viewmodels/stack/Model.h\"\n")
+    file(WRITE ${root}/app/window/View.cpp "#include \"viewmodels/rail/Panel.h\"\n")
     file(WRITE ${root}/app/main/main.cpp "#include \"window/View.h\"\n#include \"stacking/Stacker.h\"\n")
     file(WRITE ${root}/app/qml/Main.qml "import QtQuick\n")
 endfunction()
@@ -28,7 +33,9 @@ function(run_check root result output)
     execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${root} -P ${check}
         RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
     set(${result} ${code} PARENT_SCOPE)
-    set(${output} "${out}${err}" PARENT_SCOPE)
+    # CMake wraps a long message at spaces: the words are compared, not the line breaks.
+    string(REGEX REPLACE "[ \t\r\n]+" " " text "${out}${err}")
+    set(${output} "${text}" PARENT_SCOPE)
 endfunction()
 
 set(failures "")
@@ -52,7 +59,14 @@ set(cases
     "the window uses the composition root|app/window/deep/Upward.cpp|#include \"main/App.h\"|window may not use main"
     "an engine folder without a line|engine/newarea/File.cpp|#include \"common/Text.h\"|engine/newarea: no line"
     "an app folder without a place|app/newlayer/File.cpp|#include \"stores/Store.h\"|app/newlayer: no place"
-    "code beside the layers' folders|app/main.cpp|#include \"main/Program.h\"|app/main.cpp: outside the layers")
+    "code beside the layers' folders|app/main.cpp|#include \"main/Program.h\"|app/main.cpp: outside the layers"
+    "the stack card uses the rail above it|app/viewmodels/stack/Upward.cpp|#include \"viewmodels/rail/Panel.h\"|viewmodels/stack may not use viewmodels/rail"
+    "a record uses a panel|app/viewmodels/records/Upward.h|  #  include \"viewmodels/stack/Model.h\"|viewmodels/records may not use viewmodels/stack"
+    "plumbing uses a record on the level above|app/viewmodels/common/Upward.h|#include \"viewmodels/records/Row.h\"|viewmodels/common may not use viewmodels/records"
+    "a panel uses its neighbour on one level|app/viewmodels/rail/Side.cpp|#include \"viewmodels/frames/List.h\"|viewmodels/rail may not use viewmodels/frames"
+    "a panel uses a folder without a place|app/viewmodels/stack/Elsewhere.cpp|#include \"viewmodels/nowhere/Thing.h\"|viewmodels/nowhere has no place"
+    "a view model folder without a place|app/viewmodels/newpanel/File.cpp|#include \"viewmodels/common/Plumbing.h\"|app/viewmodels/newpanel: no place"
+    "code beside the view models' folders|app/viewmodels/Loose.cpp|#include \"viewmodels/common/Plumbing.h\"|app/viewmodels/Loose.cpp: outside the panels' folders")
 foreach(case IN LISTS cases)
     string(REPLACE "|" ";" case "${case}")
     list(GET case 0 name)
@@ -65,7 +79,7 @@ foreach(case IN LISTS cases)
     string(FIND "${text}" "${expected}" at)
     if(code EQUAL 0 OR at EQUAL -1)
         list(APPEND failures "${name}: expected a failure saying \"${expected}\", got ${code}:\n${text}")
-    elseif(NOT planted MATCHES "^app/(newlayer|main.cpp)|^engine/newarea")
+    elseif(NOT planted MATCHES "^app/(newlayer|main.cpp|viewmodels/newpanel|viewmodels/Loose.cpp)|^engine/newarea")
         string(FIND "${text}" "${planted}" at)
         if(at EQUAL -1)
             list(APPEND failures "${name}: the failure does not name ${planted}:\n${text}")
@@ -77,7 +91,9 @@ endforeach()
 set(readmeCases
     "engine/README.md|Uses: nothing.|Uses: pictures.|common uses pictures, which is not listed before it"
     "engine/README.md|Uses: nothing.|Uses: nowhere.|common uses nowhere, which has no line"
-    "app/README.md|Layers: |Order: |no line \"Layers:")
+    "app/README.md|Layers: |Order: |no line \"Layers:"
+    "app/viewmodels/README.md|Panels: |Order: |no line \"Panels:"
+    "app/viewmodels/README.md|common < records <|common < records < common <|common has two places")
 foreach(case IN LISTS readmeCases)
     string(REPLACE "|" ";" case "${case}")
     list(GET case 0 readme)

@@ -28,6 +28,7 @@ MainViewModel::MainViewModel(AppSettings& settings, std::unique_ptr<ScanCache> s
                                .Services = services,
                                .Status = *m_statusBar,
                                .Culture = m_culture,
+                               .State = m_panelState,
                                .Solving = startup.Solving ? startup.Solving : std::make_shared<PlateSolving>()};
     m_settingsPanels = std::make_unique<SettingsFamily>(context);
     m_settingsPanels->Build(startup);

@@ -4,6 +4,7 @@
 #include "grading/RuleSettings.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/owner/HandOffsFamily.h"
 #include "viewmodels/owner/LibraryFamily.h"
 #include "viewmodels/owner/OpenFamily.h"
@@ -201,6 +202,7 @@ private:
     AsyncRunner m_runner;
     std::unique_ptr<StatusBarPanel> m_statusBar; // before the panels that report to it
     NumberCulture m_culture;
+    PanelState m_panelState; // before the families that read and write it
     // In the order they are built: a family's reactions reach the families built before it at once.
     std::unique_ptr<SettingsFamily> m_settingsPanels;
     std::unique_ptr<ScanFamily> m_scan;

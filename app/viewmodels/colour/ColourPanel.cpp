@@ -1,17 +1,18 @@
 #include "viewmodels/colour/ColourPanel.h"
 
+#include "colour/ColourStretch.h"
+#include "common/SaveFailure.h"
+#include "export/PictureFile.h"
+#include "measure/FrameResult.h"
+#include "stores/StackStore.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/ScreenPictures.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
-#include "stores/StackStore.h"
-#include "measure/FrameResult.h"
-#include "colour/ColourStretch.h"
-#include "common/SaveFailure.h"
-#include "export/PictureFile.h"
-#include "viewmodels/ScreenPictures.h"
 #include "workflow/ColourOptions.h"
 #include "workflow/ColourPictureFile.h"
 #include "workflow/ColourStackPlanning.h"
@@ -81,7 +82,7 @@ std::vector<ColourPictureOption> ColourPanel::ColourOptionsOf(const std::vector<
 }
 
 std::vector<ColourPictureOption> ColourPanel::ColourOptionsForSelected() const {
-    const FrameRow* row = m_needs.SelectedRow();
+    const FrameRow* row = m_needs.State.SelectedRow();
     if (row == nullptr || row->Session() == nullptr) {
         return {};
     }
@@ -89,7 +90,7 @@ std::vector<ColourPictureOption> ColourPanel::ColourOptionsForSelected() const {
 }
 
 void ColourPanel::Refresh() {
-    const bool has = !m_needs.IsBusy() && m_run == nullptr && m_needs.SelectedRow() != nullptr &&
+    const bool has = !Busy() && m_run == nullptr && m_needs.State.SelectedRow() != nullptr &&
                      !ColourOptionsForSelected().empty();
     if (has != m_hasColourOptions) {
         m_hasColourOptions = has;
@@ -98,7 +99,7 @@ void ColourPanel::Refresh() {
 }
 
 bool ColourPanel::BuildColourPicture(ColourRun::Request request) {
-    if (m_run != nullptr || m_needs.IsBusy()) {
+    if (m_run != nullptr || Busy()) {
         m_needs.Run.Status(QStringLiteral("Busy. Make the color picture when this finishes."), true);
         return false;
     }
@@ -115,6 +116,7 @@ bool ColourPanel::BuildColourPicture(ColourRun::Request request) {
     m_run = std::make_unique<ColourRun>(m_needs.Run, std::move(request),
                                         [this](ColourRun::Ended ended) { RunEnded(std::move(ended)); });
     ++m_runsStarted;
+    PublishRunning();
     emit ColourRunningChanged();
     Refresh();
     return m_run->Start();
@@ -122,6 +124,14 @@ bool ColourPanel::BuildColourPicture(ColourRun::Request request) {
 
 bool ColourPanel::MakeColourPicture(const ColourPictureOption& option) {
     return BuildColourPicture({.Option = option});
+}
+
+void ColourPanel::PublishRunning() {
+    m_needs.State.SetColourRunning(ColourRunning());
+}
+
+bool ColourPanel::Busy() const {
+    return m_needs.State.ScanBusy() || m_needs.State.AnyStackRunning();
 }
 
 void ColourPanel::RunEnded(ColourRun::Ended ended) {
@@ -135,6 +145,7 @@ void ColourPanel::RunEnded(ColourRun::Ended ended) {
     }
     const bool stored = ended.StacksMade > 0 || !ended.StoreKey.empty();
     m_last = std::move(ended);
+    PublishRunning();
     emit ColourRunningChanged();
     emit ColourProgressChanged();
     Refresh();

@@ -22,6 +22,7 @@ class MenuBuilder;
 
 class FrameRow;
 class HandOffsPanel;
+class PanelState;
 class SessionGroup;
 
 // Colour pictures from the mono stacks of one target: which ones the scanned sessions offer (RGB, LRGB, HOO, SHO),
@@ -40,8 +41,8 @@ class ColourPanel final : public QObject {
 public:
     struct Needs {
         HandOffsPanel& HandOffs;
-        std::function<const FrameRow*()> SelectedRow;
-        std::function<bool()> IsBusy; // a scan or a stack runs
+        // The selected row, and whether a scan or a stack runs; the panel publishes its own run there.
+        PanelState& State;
         ColourRun::Needs Run;
     };
 
@@ -128,6 +129,10 @@ signals:
     void StacksStored();
 
 private:
+    // Hands whether a colour picture is being made to the shared state, before the panel tells of a change.
+    void PublishRunning();
+    // A scan or a stack (this panel's own among them) runs: no other colour picture starts.
+    bool Busy() const;
     void RunEnded(ColourRun::Ended ended);
     // Another picture offered to the editor for its stars: made on the UI thread when the editor asks, without
     // showing it, and read back from its stored file on the editor's thread.

@@ -49,7 +49,7 @@ void ColourPanel::AddMenuSection(MenuBuilder& menu) {
 }
 
 void ColourPanel::AddMenuSection(MenuBuilder& menu, const std::vector<SessionGroup*>& sessions) {
-    const bool enabled = m_run == nullptr && !m_needs.IsBusy();
+    const bool enabled = m_run == nullptr && !Busy();
     // The options are made again when one is chosen, from the line's sessions while they all still exist.
     std::vector<QPointer<SessionGroup>> held(sessions.begin(), sessions.end());
     AddSection(menu, MenuEntries(ColourOptionsOf(sessions), enabled),

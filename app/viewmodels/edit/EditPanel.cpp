@@ -3,7 +3,9 @@
 #include "pictures/FitsReader.h"
 #include "pictures/TiffReader.h"
 #include "sky/PlateSolution.h"
+#include "viewmodels/FrameRow.h"
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PanelState.h"
 #include "workflow/EditorPlanes.h"
 
 #include <filesystem>
@@ -79,17 +81,22 @@ std::string EditPanel::DefaultTemporaryDirectory() {
 }
 
 bool EditPanel::CanEdit() const {
-    if (m_needs.StackDiffShown() || m_needs.IsStacking()) {
+    if (m_needs.StackDiffShown() || m_needs.State.AnyStackRunning()) {
         return false;
     }
     if (m_needs.ShownStack().has_value()) {
         return true;
     }
-    if (!m_needs.ViewerMode()) {
+    if (!m_needs.State.ViewerMode()) {
         return false;
     }
-    const std::string file = m_needs.SelectedFile();
+    const std::string file = SelectedFile();
     return !file.empty() && !FitsReader::IsPicture(file);
+}
+
+std::string EditPanel::SelectedFile() const {
+    const FrameRow* selected = m_needs.State.SelectedRow();
+    return selected != nullptr ? selected->Result().Path : std::string();
 }
 
 void EditPanel::Refresh() {
@@ -115,7 +122,7 @@ void EditPanel::PrepareEditorAsync(SourceSink done) {
         ReadStack(*stack, std::move(done));
         return;
     }
-    ReadFile(m_needs.SelectedFile(), std::move(done));
+    ReadFile(SelectedFile(), std::move(done));
 }
 
 void EditPanel::OpenTiffInEditorAsync(const QString& path) {

@@ -2,6 +2,7 @@
 
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/edit/ShownStackFile.h"
 #include "viewmodels/editor/EditorSource.h"
 
@@ -35,10 +36,8 @@ public:
     struct Needs {
         AsyncRunner& Runner;
         StatusReport Status;
-        std::function<bool()> ViewerMode;
-        // The selected frame's file, or empty without a selection.
-        std::function<std::string()> SelectedFile;
-        std::function<bool()> IsStacking;
+        // The viewer mode, the selected frame's file, and whether any stack is being made.
+        const PanelState& State;
         std::function<bool()> StackDiffShown;
         // The stack on screen, or none while no stack is shown.
         std::function<std::optional<ShownStackFile>()> ShownStack;
@@ -61,7 +60,7 @@ public:
     static EditorSource SourceOfFile(const std::string& path, PictureWithStars read, const std::string& temporary);
 
     bool CanEdit() const;
-    bool ShowMosaicAndOpenWith() const { return !m_needs.ViewerMode(); }
+    bool ShowMosaicAndOpenWith() const { return !m_needs.State.ViewerMode(); }
     QString TemporaryDirectory() const { return QString::fromStdString(m_needs.TemporaryDirectory()); }
     // "Veldrin" in the system's temporary folder, as it is now (the user may move it).
     static std::string DefaultTemporaryDirectory();
@@ -83,6 +82,8 @@ signals:
     void ShowMosaicAndOpenWithChanged();
 
 private:
+    // The selected frame's file, or empty without a selection.
+    std::string SelectedFile() const;
     void ReadFile(const std::string& path, SourceSink done);
     void ReadStack(const ShownStackFile& stack, SourceSink done);
     void MakeColour(SourceMaker make, SourceSink done);

@@ -5,6 +5,7 @@
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/SummaryPick.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/RailNode.h"
 
 #include <algorithm>
@@ -252,6 +253,7 @@ std::vector<FrameRow*> FramesPanel::DetachRows(const std::set<std::string>& path
         SetSelectedRow(nullptr);
     }
     std::erase_if(m_selectedRows, gone);
+    PublishSelection();
     std::vector<FrameRow*> shown = m_rows->Items();
     std::erase_if(shown, gone);
     m_rows->ReplaceAll(std::move(shown));
@@ -274,6 +276,7 @@ void FramesPanel::Clear() {
     DropFocus();
     SetSelectedRow(nullptr);
     m_selectedRows.clear();
+    PublishSelection();
     m_rows->Clear();
     m_sheetRows->Clear();
     const std::vector<FrameRow*> rows = std::move(m_allRows);
@@ -301,6 +304,7 @@ void FramesPanel::SetSelectedRow(FrameRow* row) {
     if (!Assign(m_selectedRow, row)) {
         return;
     }
+    PublishSelection();
     if (old) {
         old->SetIsSelected(false);
     }
@@ -312,6 +316,13 @@ void FramesPanel::SetSelectedRow(FrameRow* row) {
         emit HasSelectionChanged();
     }
     emit SelectedReasonsChanged();
+}
+
+void FramesPanel::PublishSelection() {
+    if (m_needs.SharedState != nullptr) {
+        m_needs.SharedState->SetSelectedRows(m_selectedRows);
+        m_needs.SharedState->SetSelectedRow(m_selectedRow);
+    }
 }
 
 void FramesPanel::SetSelectedRowList(const QVariantList& rows) {
@@ -351,6 +362,9 @@ QVariant FramesPanel::SelectedWarningsFull() const {
 void FramesPanel::SetViewerMode(bool on) {
     if (!Assign(m_viewerMode, on)) {
         return;
+    }
+    if (m_needs.SharedState != nullptr) {
+        m_needs.SharedState->SetViewerMode(on);
     }
     emit ViewerModeChanged();
     // In viewer mode the list shows file names.

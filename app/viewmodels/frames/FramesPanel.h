@@ -36,6 +36,7 @@ namespace halvorn::app {
 
 class FrameImages;
 class NightVision;
+class PanelState;
 class RailNode;
 class SettingsSaver;
 struct SummaryPick;
@@ -147,15 +148,17 @@ public:
         std::function<const RailNode*()> SelectedSession;
         std::function<QString(const QString&)> TargetName;
         VerdictNeeds Verdicts{};
-        // The frame menu's stack entries: whether a stack runs (they are refused then), and the stack card opened
-        // for a frame set.
-        std::function<bool()> IsStacking{};
+        // The frame menu's stack card opened for a frame set (its entries are refused while any stack is being
+        // made, as the shared state says).
         std::function<void(int set)> OpenStack{};
         // The colour pictures the frame's target offers, added at the end of the frame menu.
         std::function<void(MenuBuilder&)> ColourSection{};
         // The frame pinned as the viewer's reference: its session's thumbnails are stretched like it (none: the
         // best frame of each session).
         std::function<std::optional<std::string>()> StretchReference{};
+        // Where the selection and the viewer mode are published for the other panels and whether a stack is being
+        // made is read (none: a list on its own).
+        PanelState* SharedState{};
     };
 
     FramesPanel(AsyncRunner& runner, Needs needs, QObject* parent = nullptr);
@@ -234,7 +237,10 @@ public:
     void SelectWhenListed(const std::string& path) { m_wantedPath = path; }
     bool HasSelection() const { return m_selectedRow != nullptr; }
     // The rows selected in the list (the view hands them in whenever its selection changes).
-    void SetSelectedRows(std::vector<FrameRow*> rows) { m_selectedRows = std::move(rows); }
+    void SetSelectedRows(std::vector<FrameRow*> rows) {
+        m_selectedRows = std::move(rows);
+        PublishSelection();
+    }
     const std::vector<FrameRow*>& SelectedRows() const { return m_selectedRows; }
     Q_INVOKABLE void SetSelectedRowList(const QVariantList& rows);
     QString SelectedReasons() const;
@@ -433,6 +439,8 @@ signals:
     void PickRequested(const std::vector<halvorn::app::FrameRow*>& rows);
 
 private:
+    // Hands the current row and the selected rows to the shared state, before the list tells of a change.
+    void PublishSelection();
     // Whether the row passes the verdict and name filters and the summary's pick.
     bool Passes(const FrameRow& row) const;
     // The row of a scanned frame, graded by itself with its manual verdict applied, not yet in any list.

@@ -108,6 +108,7 @@ void FramesPanel::PutInPlace(FrameRow* old, FrameRow* made) {
         m_rows->Replace(static_cast<int>(at - shown.begin()), made);
     }
     std::ranges::replace(m_selectedRows, old, made);
+    PublishSelection();
     if (m_selectedRow == old) {
         // Straight from the old row to the new one: the window never sees the list without a selection.
         SetSelectedRow(made);

@@ -3,6 +3,7 @@
 #include "viewmodels/FrameImages.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/menu/FrameMenu.h"
 #include "viewmodels/menu/MenuBuilder.h"
 #include "viewmodels/preview/PreviewPanel.h"
@@ -131,7 +132,7 @@ MenuModel* FramesPanel::FrameMenuFor(FrameRow* row) {
     };
     texts.AddTo(menu, {.StackSelected = openStack(StackFrameSets::Chosen),
                        .StackAll = openStack(StackFrameSets::Matched),
-                       .Stacking = m_needs.IsStacking && m_needs.IsStacking(),
+                       .Stacking = m_needs.SharedState != nullptr && m_needs.SharedState->AnyStackRunning(),
                        .SetVerdict =
                            [this, path](const QString& verdict) {
                                if (FrameRow* target = RowOf(QString::fromStdString(path))) {

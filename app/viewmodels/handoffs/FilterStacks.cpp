@@ -4,6 +4,7 @@
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/OrderedReports.h"
 #include "viewmodels/colour/ColourRun.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
@@ -40,7 +41,11 @@ double FilterStacks::ProgressOf(int done, int total, bool rejectOutliers) {
 }
 
 void FilterStacks::SetMaking(bool on) {
-    if (std::exchange(m_making, on) != on && m_needs.MakingChanged) {
+    if (std::exchange(m_making, on) == on) {
+        return;
+    }
+    m_needs.State.SetFilterStacksRunning(on);
+    if (m_needs.MakingChanged) {
         m_needs.MakingChanged();
     }
 }
@@ -62,7 +67,7 @@ void FilterStacks::Ensure(Ask ask, std::function<void(Outcome<Ensured>)> done) {
             return;
         }
     }
-    if (m_making || m_needs.IsBusy()) {
+    if (m_making || m_needs.State.ScanRunning() || m_needs.State.AnyStackRunning()) {
         done(Outcome<Ensured>::Failed("The main window is busy: try again when it has finished."));
         return;
     }

@@ -23,6 +23,7 @@ struct NumberCulture;
 
 namespace halvorn::app {
 
+class PanelState;
 class SessionGroup;
 class StackEntries;
 
@@ -35,7 +36,8 @@ public:
         AsyncRunner& Runner;
         StackEntries& Entries;
         const NumberCulture& Culture;
-        std::function<bool()> IsBusy; // the window stacks, makes a colour picture or scans
+        // Whether the window stacks, makes a colour picture or scans; the filter stacks publish their own run.
+        PanelState& State;
         StackSwitches Switches;
         // A stack started or ended being made.
         std::function<void()> MakingChanged;

@@ -29,6 +29,7 @@ struct NumberCulture;
 namespace halvorn::app {
 
 class FilterColours;
+class PanelState;
 class FrameRow;
 class MasterLibrary;
 class MastersPanel;
@@ -55,10 +56,8 @@ public:
         // The scan database's file; none while there is none.
         std::function<std::optional<std::filesystem::path>()> ScanDatabase;
         const NumberCulture& Culture;
-        // The selected frame's session target; none without one.
-        std::function<std::optional<std::string>()> SelectedTarget;
-        // A scan or a stack runs.
-        std::function<bool()> IsBusy;
+        // The selected frame (its session's target is the one to offer first), and whether a scan or a stack runs.
+        const PanelState& State;
         // The frame set each workflow set key remembers (1 all frames; anything else or none good frames).
         std::function<std::optional<int>(const std::string& setKey)> RememberedFrameSet;
         // The stack store; none without a scan database.
@@ -205,6 +204,8 @@ signals:
     void HasWorkflowsChanged();
 
 private:
+    // The selected frame's session target; none without one.
+    std::optional<std::string> SelectedTarget() const;
     // The newest 200 stored stacks whose files exist, of scanned targets, not offered ready already.
     static void StoredStackChoices(const StackStore& store, const std::vector<SessionFacts>& facts,
                                    std::vector<MosaicSourceChoice>& choices);

@@ -2,9 +2,18 @@
 
 #include "catalog/MosaicBaseName.h"
 #include "colour/ColourPalette.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 
 namespace halvorn::app {
+
+std::optional<std::string> HandOffsPanel::SelectedTarget() const {
+    const SessionGroup* session = m_needs.State.SelectedSession();
+    if (session == nullptr) {
+        return std::nullopt;
+    }
+    return session->Target().toStdString();
+}
 
 namespace {
 
@@ -22,7 +31,7 @@ std::vector<const SessionFacts*> PointersTo(const std::vector<SessionFacts>& fac
 std::optional<WorkflowSources> HandOffsPanel::WorkflowSourcesOf(const std::vector<SessionFacts>& facts,
                                                                 const std::optional<std::string>& target,
                                                                 const std::vector<std::string>& panelTargets) {
-    return WorkflowSourcing::Find(target, panelTargets, m_needs.SelectedTarget(), PointersTo(facts), Filters());
+    return WorkflowSourcing::Find(target, panelTargets, SelectedTarget(), PointersTo(facts), Filters());
 }
 
 void HandOffsPanel::RefreshWorkflows(bool hasColourOptions) {
@@ -72,10 +81,10 @@ bool HandOffsPanel::HasWorkflows(bool hasColourOptions) {
     if (hasColourOptions) {
         return true;
     }
-    if (m_needs.IsBusy()) {
+    if (m_needs.State.ScanRunning() || m_needs.State.AnyStackRunning()) {
         return false;
     }
-    const auto target = m_needs.SelectedTarget();
+    const auto target = SelectedTarget();
     if (!target) {
         return false;
     }

@@ -8,6 +8,7 @@
 #include "viewmodels/FolderPaths.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/masters/MasterRules.h"
 #include "viewmodels/masters/MastersNearFrames.h"
 #include "viewmodels/masters/NightMasters.h"
@@ -304,7 +305,7 @@ void MastersPanel::FindMastersForStack() {
     FindNear(m_needs.StackFrames(), [this](int found) {
             --m_findingNear;
             m_foundNear = found;
-            if (found > 0 && m_needs.StackVisible() && !m_needs.IsStacking()) {
+            if (found > 0 && m_needs.StackVisible() && !m_needs.State.StackCardRunning()) {
                 Refill(false);
                 SelectFirstRecommended(MasterKind::Flat);
                 SelectFirstRecommended(MasterKind::Dark);

@@ -19,6 +19,7 @@
 
 namespace halvorn::app {
 
+class PanelState;
 class AsyncRunner;
 class FrameRow;
 class MasterLibrary;
@@ -59,7 +60,8 @@ public:
         // The session the card stacks (an all-nights session for a stack over several nights).
         std::function<SessionGroup*()> Session;
         std::function<bool()> StackVisible;
-        std::function<bool()> IsStacking;
+        // Whether the stack card's run goes.
+        const PanelState& State;
         std::function<void(const QString&)> SetProblem;
     };
 

@@ -25,14 +25,7 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
             .Sessions = [this]() -> const std::vector<SessionGroup*>& { return m_owner.Rail()->Sessions(); },
             .ScanDatabase = [this] { return m_ctx.Cache ? std::optional(m_ctx.Cache->DatabasePath()) : std::nullopt; },
             .Culture = m_ctx.Culture,
-            .SelectedTarget = [this]() -> std::optional<std::string> {
-                const FrameRow* row = m_owner.Frames()->SelectedRow();
-                if (row == nullptr || row->Session() == nullptr) {
-                    return std::nullopt;
-                }
-                return row->Session()->Target().toStdString();
-            },
-            .IsBusy = [this] { return m_owner.Scan()->IsRunning() || m_owner.Stack()->MakingStacks(); },
+            .State = m_ctx.State,
             .RememberedFrameSet = [this](const std::string& setKey) -> std::optional<int> {
                 const auto& sets = m_ctx.Settings.Settings().WorkflowFrameSets;
                 const auto found = sets.find(setKey);
@@ -42,13 +35,9 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
             .Stacking = {.Runner = m_ctx.Runner,
                          .Entries = *m_owner.Entries(),
                          .Culture = m_ctx.Culture,
-                         .IsBusy = [this] { return m_owner.Scan()->IsRunning() || m_owner.Stack()->MakingStacks(); },
+                         .State = m_ctx.State,
                          .Switches = switches,
-                         .MakingChanged =
-                             [this] {
-                                 m_owner.Scan()->RecheckCommands();
-                                 m_colour->Refresh();
-                             },
+                         .MakingChanged = [this] { m_colour->Refresh(); },
                          .Stored = refreshRecent},
             .BuildColour =
                 [this](ColourRun::Request request) { return m_colour->BuildColourPicture(std::move(request)); },
@@ -66,12 +55,7 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
     m_colour = std::make_unique<ColourPanel>(
         ColourPanel::Needs{
             .HandOffs = *m_handOffs,
-            .SelectedRow = [this] { return m_owner.Frames()->SelectedRow(); },
-            .IsBusy =
-                [this] {
-                    return m_owner.Scan()->IsRunning() || m_owner.Scan()->IsRejudging() ||
-                           m_owner.Stack()->MakingStacks();
-                },
+            .State = m_ctx.State,
             .Run = {.Runner = m_ctx.Runner,
                     .Status = m_ctx.Status.Report(),
                     .Entries = *m_owner.Entries(),
@@ -86,8 +70,7 @@ void HandOffsFamily::Build(ViewModelStartup& startup) {
                                                                        : StackPanel::PreviewSide;
                         }}},
         &m_owner);
-    // A colour run is a stack run to the scan commands, Edit… and the recent stacks.
-    QObject::connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_owner.Scan(), &ScanPanel::RecheckCommands);
+    // A colour run is a stack run to Edit… and the recent stacks (and to the scan commands, through the state).
     QObject::connect(m_colour.get(), &ColourPanel::ColourRunningChanged, m_owner.Edit(), &EditPanel::Refresh);
     QObject::connect(m_colour.get(), &ColourPanel::StacksStored, &m_owner, refreshRecent);
     QObject::connect(m_owner.Stack(), &StackPanel::IsStackingChanged, m_colour.get(), &ColourPanel::Refresh);

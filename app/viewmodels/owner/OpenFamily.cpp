@@ -20,13 +20,7 @@ void OpenFamily::Build() {
     m_edit = std::make_unique<EditPanel>(
         EditPanel::Needs{.Runner = m_ctx.Runner,
                          .Status = m_ctx.Status.Report(),
-                         .ViewerMode = [this] { return m_owner.Frames()->ViewerMode(); },
-                         .SelectedFile =
-                             [this] {
-                                 const FrameRow* selected = m_owner.Frames()->SelectedRow();
-                                 return selected != nullptr ? selected->Result().Path : std::string();
-                             },
-                         .IsStacking = [this] { return m_owner.Stack() && m_owner.Stack()->MakingStacks(); },
+                         .State = m_ctx.State,
                          .StackDiffShown = [this] { return m_owner.Compare() && m_owner.Compare()->StackDiffShown(); },
                          .ShownStack = [this] { return m_owner.Stack() ? m_owner.Stack()->ShownFile() : std::nullopt; },
                          .RequestEditor =
@@ -54,7 +48,7 @@ void OpenFamily::Build() {
             .Culture = m_ctx.Culture,
             .IsBusy =
                 [this] {
-                    return m_owner.Scan()->IsRunning() || m_owner.Scan()->IsRejudging() || m_owner.Move()->IsMoving();
+                    return m_ctx.State.ScanBusy() || m_owner.Move()->IsMoving();
                 },
             .ShowSingleView =
                 [this] {
@@ -97,7 +91,7 @@ void OpenFamily::Build() {
                           .Scan = *m_owner.Scan(),
                           .ScanFolders = [this] { m_owner.Scan()->Analyse(); },
                           .HasResults = [this] { return m_owner.Frames()->HasResults(); },
-                          .IsRunning = [this] { return m_owner.Scan()->IsRunning(); },
+                          .IsRunning = [this] { return m_ctx.State.ScanRunning(); },
                           .StackShown = [this] { return m_owner.ShownStack() && m_owner.ShownStack()->StackShown(); },
                           .LibraryView =
                               [this] {

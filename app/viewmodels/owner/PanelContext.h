@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/PanelState.h"
 
 #include <memory>
 
@@ -20,7 +21,8 @@ class SettingsSaver;
 class StatusBarPanel;
 
 // What every family of panels is built with: the owner it reaches the other families' panels through (they are
-// built in turn, so a reaction asks for them when it runs) and the collaborators all panels share.
+// built in turn, so a reaction asks for them when it runs), the state several panels read, and the collaborators
+// all panels share.
 struct PanelContext {
     MainViewModel& Owner;
     SettingsSaver& Settings;
@@ -31,6 +33,8 @@ struct PanelContext {
     ViewModelServices Services;
     StatusBarPanel& Status;
     const NumberCulture& Culture;
+    // The selection, the viewer mode and what runs: each value written by the panel that owns it, read by the rest.
+    PanelState& State;
     std::shared_ptr<PlateSolving> Solving;
 };
 

@@ -37,7 +37,6 @@ void ScanFamily::Build(ViewModelStartup& startup) {
                                         .GradeSoon = [this] { m_scanRuns->GradeSoon(); },
                                         .GradedNow = [this] { m_scanRuns->GradedNow(); },
                                         .Status = m_ctx.Status.Report()},
-                           .IsStacking = [this] { return m_owner.Stack() && m_owner.Stack()->MakingStacks(); },
                            .OpenStack = [this](int set) { m_owner.Stack()->OpenStack(set); },
                            .ColourSection =
                                [this](MenuBuilder& menu) {
@@ -45,7 +44,8 @@ void ScanFamily::Build(ViewModelStartup& startup) {
                                        m_owner.Colour()->AddMenuSection(menu);
                                    }
                                },
-                           .StretchReference = [this] { return m_owner.Preview()->ReferencePath(); }},
+                           .StretchReference = [this] { return m_owner.Preview()->ReferencePath(); },
+                           .SharedState = &m_ctx.State},
         &m_owner);
     m_railPanel = std::make_unique<RailPanel>(
         m_ctx.Settings,
@@ -113,20 +113,22 @@ void ScanFamily::Build(ViewModelStartup& startup) {
         m_ctx.Settings, m_ctx.Services.Clock,
         ScanPanel::Needs{.Start = [this](bool bypassStore) { return m_scanRuns->Start(bypassStore); },
                          .Stop = [this] { m_scanRuns->Cancel(); },
-                         .Stacking = [this] { return m_owner.Stack() && m_owner.Stack()->MakingStacks(); },
+                         .Stacking = [this] { return m_ctx.State.AnyStackRunning(); },
                          .HasResults = [this] { return m_frames->HasResults(); },
                          .LeaveViewer = [this] { m_frames->SetViewerMode(false); },
                          .ClearList = [this] { m_owner.ClearResults(); },
                          .SelectedPath =
                              [this] {
-                                 const FrameRow* selected = m_frames->SelectedRow();
+                                 const FrameRow* selected = m_ctx.State.SelectedRow();
                                  return selected != nullptr ? selected->Result().Path : std::string();
                              },
                          .SelectWhenListed = [this](const std::string& path) { m_frames->SelectWhenListed(path); },
-                         .Status = m_ctx.Status.Report()},
+                         .Status = m_ctx.Status.Report(),
+                         .SharedState = &m_ctx.State},
         &m_owner);
-    // Clearing the list needs results to clear.
+    // Clearing the list needs results to clear; the scan commands wait for every stack being made.
     QObject::connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_scan.get(), &ScanPanel::RecheckCommands);
+    QObject::connect(&m_ctx.State, &PanelState::AnyStackRunningChanged, m_scan.get(), &ScanPanel::RecheckCommands);
     m_scanRuns = std::make_unique<ScanRunner>(ScanRunner::Needs{.Runner = m_ctx.Runner,
                                                                 .Panel = *m_scan,
                                                                 .Settings = m_ctx.Settings,

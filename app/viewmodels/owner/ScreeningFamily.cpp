@@ -36,7 +36,7 @@ void ScreeningFamily::Build() {
                 [this](const QString& title, const QString& message, std::function<void()> action,
                        const QString& button) { m_prompts->RequestConfirm(title, message, std::move(action), button); },
             .IsBusy =
-                [this] { return m_owner.Scan()->IsRunning() || (m_owner.Stack() && m_owner.Stack()->MakingStacks()); },
+                [this] { return m_ctx.State.ScanRunning() || m_ctx.State.AnyStackRunning(); },
             .ClearList =
                 [this] {
                     m_owner.Frames()->SetViewerMode(false);

@@ -35,7 +35,7 @@ void SkyFamily::Build(ViewModelStartup& startup) {
             .Status = m_ctx.Status.Report(),
             .Selected =
                 [this] {
-                    const FrameRow* selected = m_owner.Frames()->SelectedRow();
+                    const FrameRow* selected = m_ctx.State.SelectedRow();
                     return selected != nullptr ? &selected->Result() : nullptr;
                 },
             .Solving = m_ctx.Solving,
@@ -62,8 +62,8 @@ void SkyFamily::Build(ViewModelStartup& startup) {
                     }
                 },
             .ShowingReference = [this] { return m_owner.Preview()->IsShowingReference(); },
-            .StackRunning = [this] { return m_owner.Stack() && m_owner.Stack()->MakingStacks(); },
-            .ScanRunning = [this] { return m_owner.Scan()->IsRunning() || m_owner.Scan()->IsRejudging(); },
+            .StackRunning = [this] { return m_ctx.State.AnyStackRunning(); },
+            .ScanRunning = [this] { return m_ctx.State.ScanBusy(); },
             .ShownFramePicture = [this] { return m_owner.Preview()->HeroDisplay(); },
             .Culture = m_ctx.Culture,
             .Night = m_ctx.Night},

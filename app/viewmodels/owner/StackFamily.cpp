@@ -21,20 +21,9 @@ void StackFamily::Build(ViewModelStartup& startup) {
     m_shownStack = std::make_unique<ShownStackPanel>(
         ShownStackPanel::Needs{
             .Night = m_ctx.Night,
-            .SelectedSession =
-                [this] {
-                    const FrameRow* row = m_owner.Frames()->SelectedRow();
-                    return row != nullptr ? row->Session() : nullptr;
-                },
-            .HasSelection = [this] { return m_owner.Frames()->HasSelection(); },
-            .ViewerMode = [this] { return m_owner.Frames()->ViewerMode(); },
+            .State = m_ctx.State,
             .ShowSelectedFrame = [this] { m_owner.Preview()->SchedulePreviewRefresh(); },
             .Apps = startup.ProgramRoots ? ExternalApps::Detect(*startup.ProgramRoots) : ExternalApps::Found(),
-            .SelectedFramePath =
-                [this] {
-                    const FrameRow* row = m_owner.Frames()->SelectedRow();
-                    return row != nullptr ? row->Result().Path : std::string();
-                },
             .ShownStackPath =
                 [this] {
                     const std::optional<ShownStackFile> shown = m_stack ? m_stack->ShownFile() : std::nullopt;
@@ -54,10 +43,8 @@ void StackFamily::Build(ViewModelStartup& startup) {
             .Shown = *m_shownStack,
             .Night = m_ctx.Night,
             .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_owner.Frames()->AllRows(); },
-            .SelectedRow = [this] { return m_owner.Frames()->SelectedRow(); },
-            .SelectedRows = [this] { return m_owner.Frames()->SelectedRows(); },
+            .State = m_ctx.State,
             .Select = [this](FrameRow* row) { m_owner.Frames()->SetSelectedRow(row); },
-            .ScanBusy = [this] { return m_owner.Scan()->IsRunning() || m_owner.Scan()->IsRejudging(); },
             .UseGpu = [this] { return m_owner.Settings()->StackUseGpu(); },
             .SetUseGpu = [this](bool on) { m_owner.Settings()->SetStackUseGpu(on); },
             .HasGpu = [this] { return m_owner.Settings()->HasGpuAccelerator(); },
@@ -85,11 +72,6 @@ void StackFamily::Build(ViewModelStartup& startup) {
                        const std::vector<std::string>& chosen) {
                     m_owner.Frames()->ReplaceMeasuredRows(std::move(measured), focus, chosen);
                 },
-            .OtherStackRuns =
-                [this] {
-                    return (m_owner.Colour() && m_owner.Colour()->ColourRunning()) ||
-                           (m_owner.HandOffs() && m_owner.HandOffs()->FilterStackMaker().IsMaking());
-                },
             .ShownColour = [this] { return m_owner.Colour() ? m_owner.Colour()->ShownColour() : nullptr; }},
         &m_owner);
     // The card looks its rows up again whenever the list regroups, replaces rows or empties.
@@ -103,7 +85,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                             .StackFrames = [this]() -> const std::vector<FrameRow*>& { return m_stack->StackFrames(); },
                             .Session = [this] { return m_stack->SessionToStack(); },
                             .StackVisible = [this] { return m_stack->StackVisible(); },
-                            .IsStacking = [this] { return m_stack->IsStacking(); },
+                            .State = m_ctx.State,
                             .SetProblem = [this](const QString& text) { m_stack->ReportProblem(text); }},
         &m_owner);
     m_storedStacks = std::make_unique<StoredStacks>(
@@ -112,13 +94,8 @@ void StackFamily::Build(ViewModelStartup& startup) {
                             .Entries = *m_owner.Entries(),
                             .Shown = *m_shownStack,
                             .Night = m_ctx.Night,
-                            .SelectedSession = [this]() -> SessionGroup* {
-                                const FrameRow* row = m_owner.Frames()->SelectedRow();
-                                return row != nullptr ? row->Session() : nullptr;
-                            },
+                            .State = m_ctx.State,
                             .SetHasStack = [this](bool on) { m_shownStack->SetHasStack(on); },
-                            .IsStacking = [this] { return m_stack->IsStacking(); },
-                            .IsRunning = [this] { return m_owner.Scan()->IsRunning(); },
                             .ShowSingleView = [this] { m_owner.Frames()->SetViewMode(FramesPanel::ViewMode::Single); },
                             .StoreChanged = [this] { m_owner.RefreshRecentStacks(); },
                             .FullResolution = [this] { return m_owner.Preview()->FullResolution(); },
@@ -135,7 +112,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
         StackStatsPanel::Needs{.Runner = m_ctx.Runner,
                                .Entries = *m_owner.Entries(),
                                .Shown = *m_shownStack,
-                               .ViewerMode = [this] { return m_owner.Frames()->ViewerMode(); },
+                               .State = m_ctx.State,
                                .DifferenceNote = [this]() -> std::optional<QString> {
                                    if (m_compare == nullptr || !m_compare->StackDiffShown()) {
                                        return std::nullopt;
@@ -157,7 +134,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                                                            .Stored = *m_storedStacks,
                                                            .Night = m_ctx.Night,
                                                            .Timers = m_ctx.Services.Timers,
-                                                           .IsStacking = [this] { return m_stack->IsStacking(); },
+                                                           .State = m_ctx.State,
                                                            .CardSession = [this] { return m_stack->SessionToStack(); }},
                                        &m_owner);
     QObject::connect(m_stack.get(), &StackPanel::CardOpened, m_compare.get(), &ComparePanel::OnCardOpened);
@@ -171,11 +148,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
             .Shown = *m_shownStack,
             .Stored = *m_storedStacks,
             .Sessions = [this] { return m_owner.Rail()->Sessions(); },
-            .SelectedSession = [this]() -> SessionGroup* {
-                const FrameRow* row = m_owner.Frames()->SelectedRow();
-                return row != nullptr ? row->Session() : nullptr;
-            },
-            .IsStacking = [this] { return m_stack->IsStacking(); },
+            .State = m_ctx.State,
             .KeptRecentStacks = [this] { return m_owner.KeptRecentStacks(); },
             .SelectSession =
                 [this](SessionGroup* session) {
@@ -212,7 +185,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                          .Entries = *m_owner.Entries(),
                          .Shown = *m_shownStack,
                          .Night = m_ctx.Night,
-                         .SelectedRow = [this]() -> const FrameRow* { return m_owner.Frames()->SelectedRow(); },
+                         .State = m_ctx.State,
                          .ShownStackPath =
                              [this] {
                                  const std::optional<ShownStackFile> shown = m_stack->ShownFile();
@@ -254,7 +227,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
                               .Settings = m_ctx.Settings,
                               .Status = m_ctx.Status.Report(),
                               .ModelsFolder = SyncPaths::LocalDirectory() / "models",
-                              .SelectedRow = [this] { return m_owner.Frames()->SelectedRow(); },
+                              .State = m_ctx.State,
                               .StoreScored =
                                   [this](const FrameResult& record) {
                                       if (m_ctx.Cache) {
@@ -309,8 +282,6 @@ void StackFamily::Build(ViewModelStartup& startup) {
                      });
     // At start the temporary stacks are kept to the newest few, up to a month old, before the cards are read.
     m_owner.Entries()->PruneTemporary(m_owner.KeptRecentStacks(), refreshRecent);
-    // The scan commands wait for a stack; the viewer goes back to the frame when another frame is chosen.
-    QObject::connect(m_stack.get(), &StackPanel::IsStackingChanged, m_owner.Scan(), &ScanPanel::RecheckCommands);
     // The header panel and the histogram follow the picture on screen.
     QObject::connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, &m_owner, [this] {
         std::optional<HeaderPanel::Frame> stack;
@@ -324,6 +295,7 @@ void StackFamily::Build(ViewModelStartup& startup) {
     // Edit… follows the stack on screen and the run.
     QObject::connect(m_shownStack.get(), &ShownStackPanel::ShownChanged, m_owner.Edit(), &EditPanel::Refresh);
     QObject::connect(m_stack.get(), &StackPanel::IsStackingChanged, m_owner.Edit(), &EditPanel::Refresh);
+    // The viewer goes back to the frame when another frame is chosen.
     QObject::connect(m_owner.Frames(), &FramesPanel::SelectedRowChanged, m_shownStack.get(), [this] {
         if (m_shownStack->StackShown()) {
             m_shownStack->ShowFrame();

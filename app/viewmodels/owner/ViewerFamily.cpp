@@ -24,7 +24,7 @@ void ViewerFamily::Build(ViewModelStartup& startup) {
             .Culture = m_ctx.Culture,
             .Status = m_ctx.Status.Report(),
             .Rows = {
-                .Selected = [this] { return m_owner.Frames()->SelectedRow(); },
+                .Selected = [this] { return m_ctx.State.SelectedRow(); },
                 .All = [this]() -> const std::vector<FrameRow*>& { return m_owner.Frames()->AllRows(); },
                 .Shown = [this]() -> const std::vector<FrameRow*>& { return m_owner.Frames()->ShownRows().Items(); },
                 .RowOf = [this](const QString& path) { return m_owner.Frames()->RowOf(path); }},
@@ -48,11 +48,11 @@ void ViewerFamily::Build(ViewModelStartup& startup) {
 ViewerFamily::~ViewerFamily() = default;
 
 void ViewerFamily::ShowSelection() {
-    const FrameRow* selected = m_owner.Frames()->SelectedRow();
+    const FrameRow* selected = m_ctx.State.SelectedRow();
     m_header->ShowFrame(selected != nullptr
                             ? std::optional(HeaderPanel::Frame{selected->Result().Path, selected->ShortName()})
                             : std::nullopt);
-    m_preview->ShowPreview(m_owner.Frames()->SelectedRow());
+    m_preview->ShowPreview(m_ctx.State.SelectedRow());
 }
 
 } // namespace halvorn::app

@@ -9,6 +9,7 @@
 #include "pictures/FitsReader.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackFrameSets.h"
@@ -92,7 +93,7 @@ QString SavePanel::SuggestedPictureFileName() const {
     QString name = QStringLiteral("picture");
     if (m_needs.Shown.StackShown()) {
         name = QString::fromStdString(std::filesystem::path(SuggestedStackFileName().toStdString()).stem().string());
-    } else if (const FrameRow* row = m_needs.SelectedRow()) {
+    } else if (const FrameRow* row = m_needs.State.SelectedRow()) {
         name = QString::fromStdString(std::filesystem::path(row->Result().Path).stem().string());
     }
     const std::optional<SkyNotes> notes = m_needs.ShownSkyNotes();

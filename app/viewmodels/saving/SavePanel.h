@@ -16,6 +16,7 @@
 
 namespace halvorn::app {
 
+class PanelState;
 class AsyncRunner;
 class FrameRow;
 class NightVision;
@@ -46,7 +47,8 @@ public:
         StackEntries& Entries;
         const ShownStackPanel& Shown;
         const NightVision& Night;
-        std::function<const FrameRow*()> SelectedRow;
+        // The selected row.
+        const PanelState& State;
         // The stored file of the stack on screen; empty when it has none.
         std::function<std::string()> ShownStackPath;
         // The stack renders are not downsized (the stack card's full-resolution switch).

@@ -1,6 +1,7 @@
 #include "viewmodels/scan/ScanPanel.h"
 
 #include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/scan/ScanReport.h"
 
 #include <QLocale>
@@ -61,6 +62,7 @@ void ScanPanel::RestoreCalculateMetrics() {
 void ScanPanel::SetRunning(bool running, bool listing, bool cancelling) {
     const bool wasBusy = IsBusy();
     m_scanning->store(running);
+    PublishRunning(running, m_isRejudging);
     if (Assign(m_isRunning, running)) {
         emit IsRunningChanged();
     }
@@ -75,8 +77,15 @@ void ScanPanel::SetRunning(bool running, bool listing, bool cancelling) {
     }
 }
 
+void ScanPanel::PublishRunning(bool running, bool rejudging) {
+    if (m_needs.SharedState != nullptr) {
+        m_needs.SharedState->SetScanRunning(running, rejudging);
+    }
+}
+
 void ScanPanel::SetRejudging(bool on) {
     const bool wasBusy = IsBusy();
+    PublishRunning(m_isRunning, on);
     if (Assign(m_isRejudging, on)) {
         emit IsRejudgingChanged();
     }

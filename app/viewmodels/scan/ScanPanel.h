@@ -20,6 +20,8 @@
 
 namespace halvorn::app {
 
+class PanelState;
+
 // The scan card and what a scan starts from: the folders, whether their subfolders are taken and whether frames are
 // measured (stored in the settings), whether a scan, its listing, its stopping or a re-grade runs, the progress, and
 // the card's headline and detail with the rate and the time left, and the commands that start, stop and clear a
@@ -58,6 +60,8 @@ public:
         std::function<std::string()> SelectedPath;
         std::function<void(const std::string& path)> SelectWhenListed;
         StatusReport Status;
+        // Where whether a scan runs is published for the other panels (none: a card on its own).
+        PanelState* SharedState;
     };
 
     ScanPanel(SettingsSaver& settings, const SteadyClock& clock, Needs needs = {}, QObject* parent = nullptr);
@@ -131,6 +135,8 @@ signals:
     void ScanDetailChanged();
 
 private:
+    // Hands whether a scan runs or judges again to the shared state, before the card tells of a change.
+    void PublishRunning(bool running, bool rejudging);
     bool CanStart() const;
     bool CanClear() const;
 

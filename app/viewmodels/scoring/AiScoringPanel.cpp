@@ -6,6 +6,7 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/PanelState.h"
 
 #include <QCollator>
 #include <QPointer>
@@ -112,7 +113,7 @@ void AiScoringPanel::SetUseCnn(bool on) {
 }
 
 bool AiScoringPanel::CanScoreSelectedWithAi() const {
-    const FrameRow* row = m_needs.SelectedRow();
+    const FrameRow* row = m_needs.State.SelectedRow();
     return !m_scoring && IsCnnAvailable() && row != nullptr && row->IsJudgeable();
 }
 
@@ -124,7 +125,7 @@ std::optional<std::filesystem::path> AiScoringPanel::ScanModel() const {
 }
 
 void AiScoringPanel::ScoreSelectedWithAiAsync() {
-    FrameRow* row = m_needs.SelectedRow();
+    FrameRow* row = m_needs.State.SelectedRow();
     if (row == nullptr) {
         return;
     }

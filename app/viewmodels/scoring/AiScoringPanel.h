@@ -19,6 +19,7 @@ struct FrameResult;
 
 namespace halvorn::app {
 
+class PanelState;
 class AsyncRunner;
 class FrameRow;
 class SettingsSaver;
@@ -45,7 +46,8 @@ public:
         SettingsSaver& Settings;
         StatusReport Status;
         std::filesystem::path ModelsFolder; // "$XDG_DATA_HOME/Halvorn/models"
-        std::function<FrameRow*()> SelectedRow;
+        // The selected row.
+        const PanelState& State;
         // Keeps a scored frame in the scan database, marked as scored; empty without one.
         std::function<void(const FrameResult&)> StoreScored{};
     };

@@ -7,6 +7,7 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/ScreenPictures.h"
 #include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -154,7 +155,7 @@ void ComparePanel::ToggleStackBlink() {
 void ComparePanel::BlinkTick() {
     SessionGroup* session = m_needs.Shown.ShownStackSession();
     StackStore* store = m_needs.Entries.Stacks();
-    const bool stacking = m_needs.IsStacking && m_needs.IsStacking();
+    const bool stacking = m_needs.State.StackCardRunning();
     if (!m_needs.Shown.StackShown() || stacking || session == nullptr || store == nullptr ||
         StackEntries::StackKey(*session) != m_blinkSessionKey) {
         StopStackBlink();

@@ -15,6 +15,7 @@
 
 namespace halvorn::app {
 
+class PanelState;
 class AsyncRunner;
 class NightVision;
 class SessionGroup;
@@ -55,7 +56,8 @@ public:
         StoredStacks& Stored;
         const NightVision& Night;
         TimerFactory& Timers;
-        std::function<bool()> IsStacking;
+        // Whether the stack card's run goes.
+        const PanelState& State;
         // The session the stack card is about (none: no card, no comparison table).
         std::function<SessionGroup*()> CardSession;
     };

@@ -5,6 +5,7 @@
 #include "pictures/FitsReader.h"
 #include "stacking/StackMeasure.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -43,7 +44,7 @@ void ComparePanel::UpdateCanCompare() {
 
 void ComparePanel::OpenStackComparison() {
     SessionGroup* session = m_needs.CardSession ? m_needs.CardSession() : nullptr;
-    if ((m_needs.IsStacking && m_needs.IsStacking()) || session == nullptr) {
+    if (m_needs.State.StackCardRunning() || session == nullptr) {
         return;
     }
     if (m_needs.Entries.StackCountOf(session) < 2) {

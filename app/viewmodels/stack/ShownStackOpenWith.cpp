@@ -1,5 +1,8 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/PanelState.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -28,7 +31,8 @@ std::optional<std::string> ShownStackPanel::OpenWithPath(QString& error) const {
     };
     error.clear();
     if (!StackShown()) {
-        const std::string frame = m_needs.SelectedFramePath ? m_needs.SelectedFramePath() : std::string();
+        const FrameRow* selected = m_needs.State.SelectedRow();
+        const std::string frame = selected != nullptr ? selected->Result().Path : std::string();
         if (exists(frame)) {
             return frame;
         }

@@ -3,6 +3,7 @@
 #include "colour/ColourPalette.h"
 #include "services/NightVision.h"
 #include "viewmodels/FrameRow.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/StackFrameSets.h"
 
@@ -124,7 +125,7 @@ SessionGroup* ShownStackPanel::ShownStackSession() const {
     if (StackShown() && m_nights != nullptr) {
         return m_nights;
     }
-    return m_needs.SelectedSession();
+    return m_needs.State.SelectedSession();
 }
 
 QString ShownStackPanel::ShownStackTitle() const {

@@ -4,6 +4,7 @@
 #include "services/ExternalApp.h"
 #include "sky/PlateSolution.h"
 #include "viewmodels/StatusReport.h"
+#include "viewmodels/common/PanelState.h"
 
 #include <QColor>
 #include <QImage>
@@ -54,15 +55,13 @@ class ShownStackPanel final : public QObject {
 public:
     struct Needs {
         const NightVision& Night;
-        std::function<SessionGroup*()> SelectedSession; // of the selected row; none without one
-        std::function<bool()> HasSelection;
-        std::function<bool()> ViewerMode;
+        // The selection (its session, the frame's file for "Open with") and the viewer mode.
+        const PanelState& State;
         // Puts the selected frame back on screen.
         std::function<void()> ShowSelectedFrame;
-        // "Open with": the outside programs found, the selected frame's file ("" without one), the stored file
-        // of the stack on screen ("" without one) and where it reports.
+        // "Open with": the outside programs found, the stored file of the stack on screen ("" without one) and
+        // where it reports.
         std::vector<ExternalApp> Apps{};
-        std::function<std::string()> SelectedFramePath{};
         std::function<std::string()> ShownStackPath{};
         StatusReport Status{};
         // The frame sets of the difference of two stacks shown in place of the stack on screen (the second minus
@@ -97,7 +96,7 @@ public:
     void CloseStandaloneStack();
     bool ShowingStandaloneStack() const { return m_standalone; }
     // The viewer has something to show: a selected frame, or a standalone stack.
-    bool ViewerHasPicture() const { return m_standalone || m_needs.HasSelection(); }
+    bool ViewerHasPicture() const { return m_standalone || m_needs.State.HasSelection(); }
 
     bool StackShown() const { return !m_picture.isNull(); }
     const QImage& Picture() const { return m_picture; }
@@ -115,7 +114,9 @@ public:
     QString StackNotUsedRemedy() const;
     QString BackFromStackText() const;
     QString BackFromStackTip() const;
-    bool FrameActionsVisible() const { return m_needs.HasSelection() && !StackShown() && !m_needs.ViewerMode(); }
+    bool FrameActionsVisible() const {
+        return m_needs.State.HasSelection() && !StackShown() && !m_needs.State.ViewerMode();
+    }
     // A stack was shown and the frame is on screen now: "Back to stack" is offered.
     bool CanReturnToStack() const { return m_hasStack && !StackShown(); }
     // Whether a stored stack can be shown again (none after the one asked for could not be read).

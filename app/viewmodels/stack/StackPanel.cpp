@@ -5,19 +5,20 @@
 #include "services/CrashReports.h"
 #include "services/MemoryTrim.h"
 #include "services/TemporaryFolder.h"
-#include "stackrecords/StackProgress.h"
 #include "stacking/StackCancelled.h"
+#include "stackrecords/StackProgress.h"
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/OrderedReports.h"
 #include "viewmodels/PropertyRule.h"
 #include "viewmodels/ScreenPictures.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/RailNode.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFramesMeasuring.h"
 #include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/stack/StackFramesMeasuring.h"
 #include "viewmodels/stack/StackMenus.h"
 #include "viewmodels/stack/StackRun.h"
 #include "viewmodels/stack/StackRunTexts.h"
@@ -138,7 +139,7 @@ SessionGroup* StackPanel::SessionToStack() const {
     if (m_nights != nullptr) {
         return m_nights;
     }
-    const FrameRow* row = m_needs.SelectedRow();
+    const FrameRow* row = m_needs.State.SelectedRow();
     return row != nullptr ? row->Session() : nullptr;
 }
 
@@ -151,7 +152,7 @@ QStringList StackPanel::StackFramePaths() const {
 }
 
 void StackPanel::OpenStackDialog(std::optional<int> set, SessionGroup* nightsSession) {
-    FrameRow* row = m_needs.SelectedRow();
+    FrameRow* row = m_needs.State.SelectedRow();
     if (m_isStacking || row == nullptr || row->Session() == nullptr) {
         return;
     }
@@ -167,7 +168,7 @@ void StackPanel::OpenStackDialog(std::optional<int> set, SessionGroup* nightsSes
     }
     m_problem.clear();
     m_chosenPaths.clear();
-    for (const FrameRow* selected : m_needs.SelectedRows()) {
+    for (const FrameRow* selected : m_needs.State.SelectedRows()) {
         if (selected->Result().IsLightFrame() && !selected->Result().Error) {
             m_chosenPaths.push_back(selected->Result().Path);
         }
@@ -214,7 +215,7 @@ FrameRow* StackPanel::FirstToStack(SessionGroup* session) {
     }
     const auto measured = std::ranges::find_if(lights, [](const FrameRow* row) { return row->Result().Measured; });
     // A frame of the session the user has selected stays selected: the list does not jump as the card opens.
-    FrameRow* selected = m_needs.SelectedRow();
+    FrameRow* selected = m_needs.State.SelectedRow();
     if (std::ranges::find(lights, selected) != lights.end() &&
         (selected->Result().Measured || measured == lights.end())) {
         return selected;
@@ -273,7 +274,7 @@ void StackPanel::SetStackFrameSet(int set) {
 }
 
 void StackPanel::SelectStackFrames() {
-    const FrameRow* row = m_needs.SelectedRow();
+    const FrameRow* row = m_needs.State.SelectedRow();
     if (row == nullptr) {
         m_frames.clear();
         m_summary.clear();
@@ -365,6 +366,7 @@ void StackPanel::SetVisible(bool on) {
 
 void StackPanel::SetStacking(bool on) {
     m_busy->store(on);
+    m_needs.State.SetStackCardRunning(on);
     if (Assign(m_isStacking, on)) {
         emit IsStackingChanged();
         emit CardChanged();
@@ -389,7 +391,7 @@ void StackPanel::RunStack() {
     if (m_isStacking || m_frames.size() < 2) {
         return;
     }
-    if (m_needs.ScanBusy()) {
+    if (m_needs.State.ScanBusy()) {
         SetProblem(QStringLiteral("Wait for the scan to finish first."));
         return;
     }
@@ -459,7 +461,7 @@ void StackPanel::MeasureFirst(std::vector<std::string> paths) {
     StackFramesMeasuring::Tools tools{.Cache = m_needs.ScanStore ? m_needs.ScanStore() : nullptr,
                                       .Rules = m_needs.Rules ? m_needs.Rules() : RuleSettings{},
                                       .Culture = m_needs.Culture ? m_needs.Culture() : NumberCulture{}};
-    const FrameRow* focus = m_needs.SelectedRow();
+    const FrameRow* focus = m_needs.State.SelectedRow();
     // Filled on the measuring's thread and read back here also after a stop: what was measured keeps its rows.
     auto measured = std::make_shared<StackFramesMeasuring::Measured>();
     m_needs.Runner.StartLong<bool>(
@@ -765,7 +767,7 @@ void StackPanel::EndRun() {
 }
 
 void StackPanel::StackGoodAndAll(SessionGroup* session) {
-    if (m_isStacking || m_needs.ScanBusy() || session == nullptr) {
+    if (m_isStacking || m_needs.State.ScanBusy() || session == nullptr) {
         return;
     }
     int good = 0;

@@ -4,6 +4,7 @@
 #include "viewmodels/SettingsSaver.h"
 #include "viewmodels/StatusReport.h"
 #include "viewmodels/buildup/BuildUpPanel.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/edit/ShownStackFile.h"
 #include "viewmodels/masters/MasterPlan.h"
 #include "viewmodels/stack/StackFramesMeasuring.h"
@@ -81,11 +82,10 @@ public:
         ShownStackPanel& Shown;
         const NightVision& Night;
         std::function<const std::vector<FrameRow*>&()> AllRows;
-        std::function<FrameRow*()> SelectedRow;
-        std::function<std::vector<FrameRow*>()> SelectedRows;
+        // The selected rows, whether a scan or a new grading runs (no stack starts then) and whether other stacks
+        // are being made (a colour picture, the workflows' filter stacks); the card publishes its own run there.
+        PanelState& State;
         std::function<void(FrameRow*)> Select;
-        // A scan or a new grading runs: no stack starts.
-        std::function<bool()> ScanBusy;
         // The switch kept in the settings, whether a graphics card was found and the switch's label naming it.
         std::function<bool()> UseGpu;
         std::function<void(bool)> SetUseGpu;
@@ -115,9 +115,7 @@ public:
         std::function<void(std::vector<FrameResult> measured, const std::string& focusPath,
                            const std::vector<std::string>& chosenPaths)>
             ReplaceMeasured{};
-        // Stacks made outside the card: whether one runs (a colour picture, the workflows' filter stacks), and the
-        // colour picture on screen (none: a stack or a frame is shown).
-        std::function<bool()> OtherStackRuns{};
+        // The colour picture on screen (none: a stack or a frame is shown).
         std::function<const ColourPicture*()> ShownColour{};
     };
 
@@ -203,7 +201,7 @@ public:
     void ReportProblem(const QString& text) { SetProblem(text); }
     bool IsStacking() const { return m_isStacking; }
     // Whether any stack is being made: the card's run, or one made outside the card.
-    bool MakingStacks() const { return m_isStacking || (m_needs.OtherStackRuns && m_needs.OtherStackRuns()); }
+    bool MakingStacks() const { return m_needs.State.AnyStackRunning(); }
     // The stack on screen as the editor, the Save menu and "Open with" read it: its file (the last run's, or a colour
     // picture's store entry), title, caption, suggested file name and solution; none while a frame is shown.
     std::optional<ShownStackFile> ShownFile() const;

@@ -6,6 +6,7 @@
 #include "stacking/StackMeasure.h"
 #include "stores/UtcDate.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -232,7 +233,7 @@ void StackStatsPanel::Refresh() {
             m_note = aligned.isEmpty() ? QString() : aligned + QStringLiteral("\n");
             if (measured.Good) {
                 m_note += FromStd(StackMeasure::Verdict(*measured.Good, measured.Shown, culture));
-            } else if (m_needs.ViewerMode && m_needs.ViewerMode()) {
+            } else if (m_needs.State.ViewerMode()) {
                 m_note = aligned;
             } else if (set == 0) {
                 m_note += QStringLiteral("The good stack is the reference the others are compared with.");

@@ -24,6 +24,7 @@ struct ColourPicture;
 
 namespace halvorn::app {
 
+class PanelState;
 class AsyncRunner;
 class ShownStackPanel;
 class StackEntries;
@@ -46,7 +47,8 @@ public:
         AsyncRunner& Runner;
         StackEntries& Entries;
         ShownStackPanel& Shown;
-        std::function<bool()> ViewerMode;
+        // Whether the list shows the viewer's strip.
+        const PanelState& State;
         // The note of the difference of two stacks while one is on screen in place of the stack.
         std::function<std::optional<QString>()> DifferenceNote;
         // The colour picture on screen; none while the screen shows a frame or a stack, or before its run ended.

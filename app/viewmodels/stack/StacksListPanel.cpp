@@ -5,6 +5,7 @@
 #include "sky/PlateSolution.h"
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SearchWords.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
@@ -182,7 +183,7 @@ bool StacksListPanel::MayDeleteFile(const std::filesystem::path& file, const std
 }
 
 void StacksListPanel::Open() {
-    SessionGroup* selected = m_needs.SelectedSession ? m_needs.SelectedSession() : nullptr;
+    SessionGroup* selected = m_needs.State.SelectedSession();
     m_target = selected != nullptr ? selected->Target().trimmed() : QString();
     m_pendingDelete.reset();
     m_filter.clear();
@@ -491,7 +492,7 @@ const StacksListPanel::Item* StacksListPanel::Find(const QString& key) const {
 
 void StacksListPanel::ShowItem(const QString& key) {
     const Item* found = Find(key);
-    if (found == nullptr || (m_needs.IsStacking && m_needs.IsStacking())) {
+    if (found == nullptr || m_needs.State.StackCardRunning()) {
         return;
     }
     Item item = *found;
@@ -510,7 +511,7 @@ void StacksListPanel::ShowItem(const QString& key) {
 }
 
 void StacksListPanel::ShowStored(const StackEntry& entry) {
-    if (m_needs.IsStacking && m_needs.IsStacking()) {
+    if (m_needs.State.StackCardRunning()) {
         return;
     }
     const std::vector<SessionGroup*> sessions = m_needs.Sessions ? m_needs.Sessions() : std::vector<SessionGroup*>{};
@@ -603,7 +604,7 @@ void StacksListPanel::KeepFile() {
 
 bool StacksListPanel::RemoveStack(const Item& removed) {
     StackStore* store = m_needs.Entries.Stacks();
-    if ((m_needs.IsStacking && m_needs.IsStacking()) || store == nullptr) {
+    if (m_needs.State.StackCardRunning() || store == nullptr) {
         return false;
     }
     const Item item = removed; // the list it came from is rebuilt below
@@ -635,7 +636,7 @@ bool StacksListPanel::RemoveStack(const Item& removed) {
 }
 
 bool StacksListPanel::CanCompareSession() const {
-    SessionGroup* selected = m_needs.SelectedSession ? m_needs.SelectedSession() : nullptr;
+    SessionGroup* selected = m_needs.State.SelectedSession();
     return selected != nullptr && m_needs.Entries.StackCountOf(selected) > 1;
 }
 

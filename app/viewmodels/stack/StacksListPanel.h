@@ -19,6 +19,7 @@
 
 namespace halvorn::app {
 
+class PanelState;
 class AsyncRunner;
 class SessionGroup;
 class ShownStackPanel;
@@ -52,8 +53,8 @@ public:
         ShownStackPanel& Shown;
         StoredStacks& Stored;
         std::function<std::vector<SessionGroup*>()> Sessions; // the scan's sessions
-        std::function<SessionGroup*()> SelectedSession;
-        std::function<bool()> IsStacking;
+        // The selected session, and whether the stack card's run goes.
+        const PanelState& State;
         std::function<int()> KeptRecentStacks;
         // Puts the session's row on screen before its stack is shown; false when it has none.
         std::function<bool(SessionGroup*)> SelectSession;

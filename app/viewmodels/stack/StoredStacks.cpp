@@ -6,6 +6,7 @@
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/ScreenPictures.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -84,7 +85,7 @@ std::optional<std::string> StoredStacks::AnchorKeyOf(const std::string& key) con
 void StoredStacks::Display(const StackEntry& entry, const Shown& shown, SessionGroup* nights) {
     m_needs.Shown.DisplayStack(shown.Picture, shown.Solution, FromStd(entry.Caption), shown.Set, nights,
                                FromStd(entry.Key), entry.Frames);
-    if (SessionGroup* session = nights != nullptr ? nights : m_needs.SelectedSession()) {
+    if (SessionGroup* session = nights != nullptr ? nights : m_needs.State.SelectedSession()) {
         m_lastShownSets[StackEntries::StackKey(*session)] = shown.Set;
     }
     if (m_needs.SetHasStack) {
@@ -122,7 +123,7 @@ void StoredStacks::ShowEntry(const StackEntry& entry, SessionGroup* nights, std:
         bool Invalid = false; // the file is damaged, not unreachable
     };
     // Drawn in the grid of the session's stack of a lower frame set, so flipping through the sets does not jump.
-    SessionGroup* session = nights != nullptr ? nights : m_needs.SelectedSession();
+    SessionGroup* session = nights != nullptr ? nights : m_needs.State.SelectedSession();
     const int set = StackFrameSets::SetOfKey(entry.Key);
     std::optional<StackEntry> anchor = session != nullptr ? m_needs.Entries.AnchorOf(*session, set) : std::nullopt;
     const bool full = m_needs.FullResolution && m_needs.FullResolution();
@@ -221,7 +222,7 @@ std::size_t StoredStacks::PicturesKept() const {
 }
 
 void StoredStacks::ShowNightsStack(SessionGroup* nights) {
-    if (nights == nullptr || (m_needs.IsStacking && m_needs.IsStacking())) {
+    if (nights == nullptr || m_needs.State.StackCardRunning()) {
         return;
     }
     if (const auto entry = m_needs.Entries.Find(*nights, StackFrameSets::Good)) {
@@ -240,7 +241,7 @@ void StoredStacks::FollowViewerSize() {
     }
     m_drawnFull = full;
     // A colour picture is drawn by what made it; a stack being made is drawn by its run.
-    if (!m_needs.Shown.StackShown() || m_needs.Shown.ShowingColour() || (m_needs.IsStacking && m_needs.IsStacking())) {
+    if (!m_needs.Shown.StackShown() || m_needs.Shown.ShowingColour() || m_needs.State.StackCardRunning()) {
         return;
     }
     SessionGroup* session = m_needs.Shown.ShownStackSession();
@@ -256,7 +257,7 @@ void StoredStacks::FollowViewerSize() {
 }
 
 void StoredStacks::BackToStack() {
-    SessionGroup* session = m_needs.SelectedSession();
+    SessionGroup* session = m_needs.State.SelectedSession();
     StackStore* store = m_needs.Entries.Stacks();
     if (session == nullptr || store == nullptr) {
         if (m_needs.SetHasStack) {

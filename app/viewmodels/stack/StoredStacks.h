@@ -25,6 +25,7 @@ struct PlateSolution;
 
 namespace halvorn::app {
 
+class PanelState;
 class AsyncRunner;
 class NightVision;
 class SessionGroup;
@@ -52,12 +53,11 @@ public:
         StackEntries& Entries;
         ShownStackPanel& Shown;
         const NightVision& Night;
-        std::function<SessionGroup*()> SelectedSession;
+        // The selected session, and whether the stack card's run or a scan goes: a stack opened from a card waits
+        // for neither.
+        const PanelState& State;
         // The window stores whether a stack can be shown again.
         std::function<void(bool)> SetHasStack;
-        // A stack is being made, a scan runs: a stack opened from a card waits for neither.
-        std::function<bool()> IsStacking{};
-        std::function<bool()> IsRunning{};
         // The viewer shows one picture (not the grid), for a stack opened from a card.
         std::function<void()> ShowSingleView{};
         // A row of the store was dropped here: the lists of stored stacks are read again.

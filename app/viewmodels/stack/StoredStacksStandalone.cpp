@@ -5,6 +5,7 @@
 #include "process/PictureSolver.h"
 #include "stores/ScanDatabaseError.h"
 #include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -64,7 +65,7 @@ SessionGroup* StoredStacks::StoredSessionOf(const StackEntry& entry, const QStri
 }
 
 void StoredStacks::ShowStored(const StackEntry& entry, const QString& target, const QString& filter) {
-    const SessionGroup* selected = m_needs.SelectedSession();
+    const SessionGroup* selected = m_needs.State.SelectedSession();
     if (selected != nullptr && StackEntries::StackKey(*selected) == SessionKeyOf(entry.Key)) {
         ShowEntry(entry);
         return;
@@ -73,7 +74,7 @@ void StoredStacks::ShowStored(const StackEntry& entry, const QString& target, co
 }
 
 void StoredStacks::OpenStandalone(const StackEntry& entry, const QString& target, const QString& filter) {
-    if ((m_needs.IsStacking && m_needs.IsStacking()) || (m_needs.IsRunning && m_needs.IsRunning())) {
+    if (m_needs.State.StackCardRunning() || m_needs.State.ScanRunning()) {
         return;
     }
     if (std::error_code error; !std::filesystem::exists(entry.Path, error)) {

@@ -2,8 +2,13 @@
 
 #include "../ManualServices.h"
 #include "edit/TiffWriter.h"
+#include "measure/FrameResult.h"
 #include "pictures/FitsWriter.h"
+#include "services/NightVision.h"
 #include "support/TempDir.h"
+#include "viewmodels/FrameRow.h"
+#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/PanelState.h"
 #include "workflow/EditorPlanes.h"
 
 #include <QImage>
@@ -13,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +43,12 @@ protected:
 
     std::string Path(const std::string& name) const { return (m_dir.Path() / name).string(); }
 
+    // Selects a frame of this file in the list (none: an empty path).
+    void SelectFile(const std::string& path) {
+        m_result->Path = path;
+        m_state.SetSelectedRow(path.empty() ? nullptr : &m_row);
+    }
+
     // Runs Edit…'s preparation to its end; the source, or none.
     std::optional<EditorSource> Prepare() {
         std::optional<EditorSource> prepared;
@@ -54,9 +66,11 @@ protected:
     testing::TempDir m_dir;
     testing::ManualServices m_services;
     AsyncRunner m_runner{m_services.Services()};
-    bool m_viewerMode = false;
-    std::string m_selected;
-    bool m_stacking = false;
+    NightVision m_night{false};
+    FrameRowLook m_look{m_night};
+    std::shared_ptr<FrameResult> m_result = std::make_shared<FrameResult>();
+    FrameRow m_row{m_result, m_look};
+    PanelState m_state;
     bool m_diffShown = false;
     std::optional<ShownStackFile> m_stack;
     std::vector<EditorSource> m_requests;
@@ -68,9 +82,7 @@ protected:
                                m_status = text;
                                m_isError = isError;
                            },
-                       .ViewerMode = [this] { return m_viewerMode; },
-                       .SelectedFile = [this] { return m_selected; },
-                       .IsStacking = [this] { return m_stacking; },
+                       .State = m_state,
                        .StackDiffShown = [this] { return m_diffShown; },
                        .ShownStack = [this] { return m_stack; },
                        .RequestEditor = [this](EditorSource source) { m_requests.push_back(std::move(source)); },
@@ -99,10 +111,10 @@ TEST_F(EditPanelTest, EditIsOfferedForAStackOnScreenOrAFrameFileInViewerMode) {
         {"a frame in viewer mode while stacking", true, "m94.fits", false, true, false, false},
     };
     for (const Case& c : cases) {
-        m_viewerMode = c.ViewerMode;
-        m_selected = c.Selected[0] == '\0' ? std::string() : Path(c.Selected);
+        m_state.SetViewerMode(c.ViewerMode);
+        SelectFile(c.Selected[0] == '\0' ? std::string() : Path(c.Selected));
         m_stack = c.Stack ? std::optional<ShownStackFile>(ShownStackFile{.Path = Path("stack.fits")}) : std::nullopt;
-        m_stacking = c.Stacking;
+        m_state.SetStackCardRunning(c.Stacking);
         m_diffShown = c.DiffShown;
         EXPECT_EQ(m_panel.CanEdit(), c.CanEdit) << c.Name;
         EXPECT_EQ(m_panel.ShowMosaicAndOpenWith(), !c.ViewerMode) << c.Name;
@@ -114,8 +126,8 @@ TEST_F(EditPanelTest, RefreshAnnouncesOnlyChanges) {
     QSignalSpy mosaic(&m_panel, &EditPanel::ShowMosaicAndOpenWithChanged);
     m_panel.Refresh();
     EXPECT_EQ(canEdit.count(), 0);
-    m_viewerMode = true;
-    m_selected = Path("m94.fits");
+    m_state.SetViewerMode(true);
+    SelectFile(Path("m94.fits"));
     m_panel.Refresh();
     m_panel.Refresh();
     EXPECT_EQ(canEdit.count(), 1);
@@ -174,8 +186,8 @@ TEST_F(EditPanelTest, StackRefusalsNameWhatWentWrong) {
 
 TEST_F(EditPanelTest, AFrameFileInViewerModeOpensAsAPicture) {
     WritePlanes(Path("m94.fits"), 1, 5, 3, 20.0f);
-    m_viewerMode = true;
-    m_selected = Path("m94.fits");
+    m_state.SetViewerMode(true);
+    SelectFile(Path("m94.fits"));
     const std::optional<EditorSource> source = Prepare();
     ASSERT_TRUE(source.has_value());
     EXPECT_EQ(m_status, "Reading m94.fits for the editor\u2026");

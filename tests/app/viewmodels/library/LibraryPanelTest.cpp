@@ -9,12 +9,13 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/PanelState.h"
+#include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StoredStackPreview.h"
 #include "viewmodels/stack/StoredStacks.h"
-#include "viewmodels/menu/MenuModel.h"
 
 #include <QSignalSpy>
 
@@ -113,11 +114,10 @@ protected:
     halvorn::testing::ManualServices m_services;
     AsyncRunner m_runner{m_services.Services()};
     NightVision m_night{false};
+    PanelState m_state;
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
-                             .SelectedSession = [] { return nullptr; },
-                             .HasSelection = [] { return false; },
-                             .ViewerMode = [] { return false; },
+                             .State = m_state,
                              .ShowSelectedFrame = [] {}}};
     QString m_status;
     bool m_error = false;
@@ -130,7 +130,7 @@ protected:
                            .Entries = m_entries,
                            .Shown = m_shown,
                            .Night = m_night,
-                           .SelectedSession = [] { return nullptr; },
+                           .State = m_state,
                            .SetHasStack = [this](bool on) { m_hasStack = on; }}};
     LibraryPanel m_library{{.Runner = m_runner,
                             .Status = [this](const QString& text, bool isError) {
@@ -307,6 +307,8 @@ TEST_F(LibraryPanelTest, BackToStackShowsTheSetLastShownForTheSession) {
     SessionGroup session;
     session.Fill("rig\x1fM 94", "M 94", "L", "2025-03-26", {&row});
     row.SetSession(&session);
+    PanelState state;
+    state.SetSelectedRow(&row);
     StoredStacks stored{{.Runner = m_runner,
                          .Status = [this](const QString& text, bool isError) {
                              m_status = text;
@@ -315,7 +317,7 @@ TEST_F(LibraryPanelTest, BackToStackShowsTheSetLastShownForTheSession) {
                          .Entries = m_entries,
                          .Shown = m_shown,
                          .Night = m_night,
-                         .SelectedSession = [&] { return &session; },
+                         .State = state,
                          .SetHasStack = [this](bool on) { m_hasStack = on; }}};
     stored.BackToStack();
     EXPECT_FALSE(m_hasStack) << "no stack of the session yet";

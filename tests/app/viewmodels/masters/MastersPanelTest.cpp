@@ -11,6 +11,7 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/masters/NightMastersRow.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
@@ -98,6 +99,7 @@ protected:
     SessionGroup* m_session = nullptr;
     bool m_visible = false;
     QString m_problem;
+    PanelState m_state;
     MastersPanel m_panel{{.Runner = m_runner,
                           .Settings = m_saver,
                           .Library = [this] { return &m_library; },
@@ -105,7 +107,7 @@ protected:
                           .StackFrames = [this]() -> const std::vector<FrameRow*>& { return m_frames; },
                           .Session = [this] { return m_session; },
                           .StackVisible = [this] { return m_visible; },
-                          .IsStacking = [] { return false; },
+                          .State = m_state,
                           .SetProblem = [this](const QString& text) { m_problem = text; }}};
 };
 

@@ -10,6 +10,7 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -42,6 +43,7 @@ protected:
         m_result->Path = (m_dir / "night" / "M94_Light_0001.fits").string();
         m_session.Fill("rig\x1f" "M 94", "M 94", "IRCUT", "2025-03-26", {&m_row});
         m_row.SetSession(&m_session);
+        m_state.SetSelectedRow(&m_row);
     }
 
     // A stored stack of the session's frame set: noise over a gradient, three planes for a colour stack.
@@ -87,7 +89,7 @@ protected:
     std::shared_ptr<FrameResult> m_result = std::make_shared<FrameResult>();
     FrameRow m_row{m_result, m_look};
     SessionGroup m_session;
-    bool m_selected = true;
+    PanelState m_state;
     QString m_status;
     bool m_isError = false;
     int m_statusCount = 0;
@@ -96,16 +98,14 @@ protected:
     QImage m_picture;
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
-                             .SelectedSession = [this] { return m_selected ? &m_session : nullptr; },
-                             .HasSelection = [this] { return m_selected; },
-                             .ViewerMode = [] { return false; },
+                             .State = m_state,
                              .ShowSelectedFrame = [] {}}};
     StoredStacks m_stored{{.Runner = m_runner,
                            .Status = [](const QString&, bool) {},
                            .Entries = m_entries,
                            .Shown = m_shown,
                            .Night = m_night,
-                           .SelectedSession = [this] { return m_selected ? &m_session : nullptr; },
+                           .State = m_state,
                            .SetHasStack = [](bool) {}}};
     SavePanel m_save{{.Runner = m_runner,
                       .Status =
@@ -117,7 +117,7 @@ protected:
                       .Entries = m_entries,
                       .Shown = m_shown,
                       .Night = m_night,
-                      .SelectedRow = [this]() -> const FrameRow* { return m_selected ? &m_row : nullptr; },
+                      .State = m_state,
                       .ShownStackPath =
                           [this] {
                               const auto entry = m_entries.Stacks()->Find(m_shown.ShownStackKey().toStdString());
@@ -143,7 +143,7 @@ TEST_F(SavePanelTest, SuggestedNamesFollowTheShownStackTheSelectedFrameOrNothing
     Show(StackFrameSets::All);
     EXPECT_EQ(m_save.SuggestedPictureFileName().toStdString(), "M_94_IRCUT_2025-03-26_all_stack");
     m_shown.ShowFrame();
-    m_selected = false;
+    m_state.SetSelectedRow(nullptr);
     EXPECT_EQ(m_save.SuggestedStackFileName().toStdString(), "stack.fits");
     EXPECT_EQ(m_save.SuggestedPictureFileName().toStdString(), "picture");
 }

@@ -11,6 +11,7 @@
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
 #include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/PanelState.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@ protected:
     }
 
     std::unique_ptr<AiScoringPanel> Make() {
+        m_state.SetSelectedRow(&m_row);
         auto panel = std::make_unique<AiScoringPanel>(AiScoringPanel::Needs{
             .Runner = m_runner,
             .Settings = m_saver,
@@ -71,7 +73,7 @@ protected:
                     ++m_statuses;
                 },
             .ModelsFolder = m_dir / "models",
-            .SelectedRow = [this] { return &m_row; },
+            .State = m_state,
             .StoreScored = [this](const FrameResult& record) { m_stored = record; }});
         return panel;
     }
@@ -86,6 +88,7 @@ protected:
     FrameRowLook m_look{m_night};
     std::shared_ptr<FrameResult> m_result = std::make_shared<FrameResult>();
     FrameRow m_row{m_result, m_look};
+    PanelState m_state;
     QString m_status;
     bool m_isError = false;
     int m_statuses = 0;

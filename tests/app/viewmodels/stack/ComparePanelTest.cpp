@@ -3,6 +3,7 @@
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
 #include "stacking/StackMeasure.h"
+#include "viewmodels/common/PanelState.h"
 
 #include "../ManualServices.h"
 #include "pictures/FitsWriter.h"
@@ -90,6 +91,7 @@ protected:
         m_result->Path = (m_dir / "night" / "a.fits").string();
         m_session.Fill("rig\x1f" "M 94", "M 94", "L", "2025-03-26", {&m_row});
         m_row.SetSession(&m_session);
+        m_state.SetSelectedRow(&m_row);
     }
 
     halvorn::testing::TempDir m_dir;
@@ -100,20 +102,18 @@ protected:
     std::shared_ptr<FrameResult> m_result = std::make_shared<FrameResult>();
     FrameRow m_row{m_result, m_look};
     SessionGroup m_session;
+    PanelState m_state;
     QString m_status;
-    bool m_stacking = false;
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
-                             .SelectedSession = [this] { return &m_session; },
-                             .HasSelection = [] { return true; },
-                             .ViewerMode = [] { return false; },
+                             .State = m_state,
                              .ShowSelectedFrame = [] {}}};
     StoredStacks m_stored{{.Runner = m_runner,
                            .Status = [this](const QString& text, bool) { m_status = text; },
                            .Entries = m_entries,
                            .Shown = m_shown,
                            .Night = m_night,
-                           .SelectedSession = [this] { return &m_session; },
+                           .State = m_state,
                            .SetHasStack = [](bool) {}}};
     ComparePanel m_compare{{.Runner = m_runner,
                             .Status = [this](const QString& text, bool) { m_status = text; },
@@ -122,7 +122,7 @@ protected:
                             .Stored = m_stored,
                             .Night = m_night,
                             .Timers = m_services,
-                            .IsStacking = [this] { return m_stacking; },
+                            .State = m_state,
                             .CardSession = [this] { return &m_session; }}};
 };
 
@@ -183,10 +183,10 @@ TEST_F(ComparePanelTest, BlinkingAlternatesThePairUntilTheScreenChanges) {
     m_compare.ToggleStackBlink();
     m_services.Settle();
     ASSERT_TRUE(m_compare.StackBlinking());
-    m_stacking = true;
+    m_state.SetStackCardRunning(true);
     m_services.Advance(milliseconds(ComparePanel::BlinkMilliseconds));
     EXPECT_FALSE(m_compare.StackBlinking()) << "stacking";
-    m_stacking = false;
+    m_state.SetStackCardRunning(false);
 
     m_compare.ToggleStackBlink();
     m_services.Settle();
@@ -366,12 +366,12 @@ TEST_F(ComparePanelTest, OpeningTheComparisonWantsTwoStacksAndPutsOneOnScreen) {
     EXPECT_FALSE(m_shown.StackShown());
 
     Store(1, 1032, 2);
-    m_stacking = true;
+    m_state.SetStackCardRunning(true);
     m_status.clear();
     m_compare.OpenStackComparison();
     m_services.Settle();
     EXPECT_FALSE(m_shown.StackShown()) << "nothing while a stack is being made";
-    m_stacking = false;
+    m_state.SetStackCardRunning(false);
     m_compare.OpenStackComparison();
     m_services.Settle();
     EXPECT_TRUE(m_shown.StackShown()) << m_status.toStdString();

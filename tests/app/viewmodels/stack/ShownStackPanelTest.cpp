@@ -1,6 +1,7 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 
 #include "services/NightVision.h"
+#include "viewmodels/common/PanelState.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -19,10 +20,9 @@ protected:
     }
 
     NightVision m_night{false};
+    PanelState m_state;
     ShownStackPanel m_shown{{.Night = m_night,
-                             .SelectedSession = [] { return nullptr; },
-                             .HasSelection = [] { return false; },
-                             .ViewerMode = [] { return false; },
+                             .State = m_state,
                              .ShowSelectedFrame = [] {}}};
 };
 

@@ -4,12 +4,13 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
-#include "support/Process.h"
 #include "support/BuildUpSteps.h"
+#include "support/Process.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -67,7 +68,7 @@ protected:
         for (FrameRow* row : m_all) {
             row->SetSession(&m_session);
         }
-        m_selected = m_all.front();
+        m_state.SetSelectedRow(m_all.front());
     }
 
     // The sessions made anew from the rows as the window's rail does after a regroup: one per night of
@@ -104,7 +105,7 @@ protected:
         }
         Regroup();
         const auto selected = std::ranges::find_if(m_all, [&](const FrameRow* row) { return row->Result().Path == focus; });
-        m_selected = selected != m_all.end() ? *selected : nullptr;
+        m_state.SetSelectedRow(selected != m_all.end() ? *selected : nullptr);
         m_panel.FollowRows();
     }
 
@@ -131,21 +132,17 @@ protected:
     std::map<std::string, std::string> m_nightOf; // a row's night by path, for Regroup
     std::vector<std::unique_ptr<SessionGroup>> m_groups;
     SessionGroup m_session;
-    FrameRow* m_selected = nullptr;
-    bool m_scanBusy = false;
+    PanelState m_state;
     bool m_useGpu = false;
     std::int64_t m_memory = 0;
     std::int64_t m_free = -1;
     QString m_status;
     std::function<void(std::stop_token)> m_gate; // what the card's start gate does; none: it lets every run go
     ScanCache* m_cache = nullptr;                // the scan store frames are measured with; none: no store
-    bool m_otherRuns = false;                    // a stack made outside the card runs
     std::optional<ColourPicture> m_colour;       // the colour picture on screen
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
-                             .SelectedSession = [this] { return m_selected ? m_selected->Session() : nullptr; },
-                             .HasSelection = [this] { return m_selected != nullptr; },
-                             .ViewerMode = [] { return false; },
+                             .State = m_state,
                              .ShowSelectedFrame = [] {}}};
     StackPanel m_panel{m_saver,
                        {.Runner = m_runner,
@@ -154,10 +151,8 @@ protected:
                         .Shown = m_shown,
                         .Night = m_night,
                         .AllRows = [this]() -> const std::vector<FrameRow*>& { return m_all; },
-                        .SelectedRow = [this] { return m_selected; },
-                        .SelectedRows = [this] { return std::vector<FrameRow*>{}; },
-                        .Select = [this](FrameRow* row) { m_selected = row; },
-                        .ScanBusy = [this] { return m_scanBusy; },
+                        .State = m_state,
+                        .Select = [this](FrameRow* row) { m_state.SetSelectedRow(row); },
                         .UseGpu = [this] { return m_useGpu; },
                         .SetUseGpu = [this](bool on) { m_useGpu = on; },
                         .HasGpu = [] { return false; },
@@ -175,7 +170,6 @@ protected:
                         .ScanStore = [this] { return m_cache; },
                         .ReplaceMeasured = [this](std::vector<FrameResult> measured, const std::string& focus,
                                                   const std::vector<std::string>&) { ReplaceRows(std::move(measured), focus); },
-                        .OtherStackRuns = [this] { return m_otherRuns; },
                         .ShownColour = [this] { return m_colour ? &*m_colour : nullptr; }}};
 };
 
@@ -201,7 +195,7 @@ TEST_F(StackPanelTest, RefusalsStartNoRun) {
          "This stack needs about 2.7 GB of scratch space, and the temporary folder ("},
     };
     for (const RefusalCase& test : cases) {
-        m_scanBusy = test.ScanBusy;
+        m_state.SetScanRunning(test.ScanBusy, false);
         m_memory = test.Memory;
         m_useGpu = test.Gpu;
         m_free = test.Free;
@@ -286,16 +280,16 @@ TEST_F(StackPanelTest, OpeningTheCardKeepsTheSelectedFrameOfItsSession) {
     };
     for (const auto& test : cases) {
         m_panel.CloseStack();
-        m_selected = test.Selected;
+        m_state.SetSelectedRow(test.Selected);
         m_panel.OpenStackForSession(&m_session, StackFrameSets::Good);
         EXPECT_TRUE(m_panel.StackVisible()) << test.What;
-        EXPECT_EQ(m_selected, test.After) << test.What;
+        EXPECT_EQ(m_state.SelectedRow(), test.After) << test.What;
     }
 }
 
 TEST_F(StackPanelTest, AStackMadeOutsideTheCardCountsAsStacking) {
     EXPECT_FALSE(m_panel.MakingStacks());
-    m_otherRuns = true;
+    m_state.SetColourRunning(true);
     EXPECT_TRUE(m_panel.MakingStacks());
     EXPECT_FALSE(m_panel.IsStacking()) << "the card's own run is not started by another";
 }

@@ -8,6 +8,7 @@
 #include "viewmodels/AsyncRunner.h"
 #include "viewmodels/FrameRow.h"
 #include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
@@ -127,6 +128,7 @@ protected:
         m_result->Path = (m_dir / "night" / "a.fits").string();
         m_session.Fill("rig\x1f" "M 94", "M 94", "L", "2025-03-26", {&m_row});
         m_row.SetSession(&m_session);
+        m_state.SetSelectedRow(&m_row);
     }
 
     halvorn::testing::TempDir m_dir;
@@ -137,13 +139,12 @@ protected:
     std::shared_ptr<FrameResult> m_result = std::make_shared<FrameResult>();
     FrameRow m_row{m_result, m_look};
     SessionGroup m_session;
+    PanelState m_state;
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
-                             .SelectedSession = [this] { return &m_session; },
-                             .HasSelection = [] { return true; },
-                             .ViewerMode = [] { return false; },
+                             .State = m_state,
                              .ShowSelectedFrame = [] {}}};
-    StackStatsPanel m_stats{{.Runner = m_runner, .Entries = m_entries, .Shown = m_shown, .ViewerMode = [] { return false; }}};
+    StackStatsPanel m_stats{{.Runner = m_runner, .Entries = m_entries, .Shown = m_shown, .State = m_state}};
 };
 
 TEST_F(StackStatsRefreshTest, TheShownStackIsComparedWithTheGoodOne) {
@@ -190,7 +191,7 @@ TEST_F(StackStatsRefreshTest, TabsNameTheStoredStacksOfTheShownSession) {
                          .Entries = m_entries,
                          .Shown = m_shown,
                          .Night = m_night,
-                         .SelectedSession = [this] { return &m_session; },
+                         .State = m_state,
                          .SetHasStack = [](bool) {}}};
     Store(0, 1000);
     Store(1, 1000);
@@ -225,12 +226,12 @@ TEST_F(StackStatsRefreshTest, TheNoteSaysHowTheStackWasLinedUp) {
                          .Entries = m_entries,
                          .Shown = m_shown,
                          .Night = m_night,
-                         .SelectedSession = [this] { return &m_session; },
+                         .State = m_state,
                          .SetHasStack = [](bool) {}}};
     StackStatsPanel stats{{.Runner = m_runner,
                            .Entries = m_entries,
                            .Shown = m_shown,
-                           .ViewerMode = [] { return false; },
+                           .State = m_state,
                            .AlignNote = [&](const std::string& key) { return stored.AlignNoteOf(key); }}};
     QObject::connect(&m_shown, &ShownStackPanel::ShownChanged, &stats, &StackStatsPanel::Refresh);
     Store(0, 1000);

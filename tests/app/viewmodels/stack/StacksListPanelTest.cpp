@@ -1,6 +1,7 @@
 #include "viewmodels/stack/StacksListPanel.h"
 
 #include "../ManualServices.h"
+#include "../common/SelectionState.h"
 #include "pictures/FitsWriter.h"
 #include "services/NightVision.h"
 #include "support/TempDir.h"
@@ -115,20 +116,18 @@ protected:
     NightVision m_night{false};
     FrameRowLook m_look{m_night};
     std::vector<std::unique_ptr<Night>> m_nights;
-    SessionGroup* m_selected = nullptr;
+    halvorn::testing::SelectionState m_selection{m_night};
     QString m_status;
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     ShownStackPanel m_shown{{.Night = m_night,
-                             .SelectedSession = [this] { return m_selected; },
-                             .HasSelection = [] { return true; },
-                             .ViewerMode = [] { return false; },
+                             .State = m_selection.State(),
                              .ShowSelectedFrame = [] {}}};
     StoredStacks m_stored{{.Runner = m_runner,
                            .Status = [this](const QString& text, bool) { m_status = text; },
                            .Entries = m_entries,
                            .Shown = m_shown,
                            .Night = m_night,
-                           .SelectedSession = [this] { return m_selected; },
+                           .State = m_selection.State(),
                            .SetHasStack = [](bool) {}}};
     StacksListPanel m_list{{.Runner = m_runner,
                             .Status = [this](const QString& text, bool) { m_status = text; },
@@ -143,12 +142,11 @@ protected:
                                     }
                                     return sessions;
                                 },
-                            .SelectedSession = [this] { return m_selected; },
-                            .IsStacking = [] { return false; },
+                            .State = m_selection.State(),
                             .KeptRecentStacks = [] { return 12; },
                             .SelectSession =
                                 [this](SessionGroup* session) {
-                                    m_selected = session;
+                                    m_selection.Select(session);
                                     return true;
                                 },
                             .OpenComparison = [] {}}};
@@ -167,7 +165,7 @@ TEST_F(StacksListPanelTest, NightsOfOneTargetListTheirJoinedStackFirstThenByTarg
     for (int set = 0; set < 5; ++set) {
         Store(StackEntries::StackKey(other.Session, set), false, "m31-" + std::to_string(set));
     }
-    m_selected = &first.Session;
+    m_selection.Select(&first.Session);
     Open();
     EXPECT_EQ(Titles(), (std::vector<std::string>{"L · 2024-09-01 / 0", "L · 2024-09-01 / 1", "L · 2024-09-01 / 2",
                                                   "L · 2024-09-01 / 3", "L · 2024-09-01 / 4", "Ha · all 2 nights / 0",
@@ -217,7 +215,7 @@ TEST_F(StacksListPanelTest, TheRefillFollowsTheModeAndTheFilter) {
          {"M 31", "NGC 7000"}, ""},
     };
     for (const auto& c : cases) {
-        m_selected = c.Selected;
+        m_selection.Select(c.Selected);
         Open();
         if (c.ToggleMode) {
             m_list.ToggleMode();
@@ -234,14 +232,14 @@ TEST_F(StacksListPanelTest, TheRefillFollowsTheModeAndTheFilter) {
         EXPECT_EQ(headers, c.Headers) << c.Name;
         EXPECT_EQ(m_list.EmptyText().toStdString(), c.Empty) << c.Name;
     }
-    m_selected = &here.Session;
+    m_selection.Select(&here.Session);
     Open();
     EXPECT_EQ(m_list.Rows()[0].Segments[0].Text, "★ Good") << "a saved stack is starred";
 }
 
 TEST_F(StacksListPanelTest, RemovingAsksForASavedFileAndNeverDeletesAForeignOne) {
     Night& night = AddNight("NGC 7000", "Ha", "2024-09-01");
-    m_selected = &night.Session;
+    m_selection.Select(&night.Session);
     const StackEntry saved = Store(StackEntries::StackKey(night.Session, 1), true, "NGC_7000_Ha_2024-09-01_all");
     // A row naming a user's file that the program did not write (a damaged or foreign row).
     const fs::path foreign = m_dir / "mine.fits";
@@ -303,11 +301,11 @@ TEST_F(StacksListPanelTest, AStoredStackShownFromElsewhereFindsItsSessionOrItsNi
         {"a stack of nothing scanned", foreign, nullptr, "made elsewhere"},
     };
     for (const auto& c : cases) {
-        m_selected = &first.Session;
+        m_selection.Select(&first.Session);
         m_list.ShowStored(c.Entry);
         m_services.Settle();
         EXPECT_EQ(m_shown.ShownStackKey().toStdString(), c.Entry.Key) << c.Name;
-        EXPECT_EQ(m_selected, c.Selected != nullptr ? c.Selected : &first.Session) << c.Name;
+        EXPECT_EQ(m_selection.Selected(), c.Selected != nullptr ? c.Selected : &first.Session) << c.Name;
         ASSERT_NE(m_shown.ShownStackSession(), nullptr) << c.Name;
         EXPECT_EQ(m_shown.ShownStackSession()->Key().toStdString(), c.ShownSession) << c.Name;
     }

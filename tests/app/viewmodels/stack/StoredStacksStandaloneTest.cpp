@@ -1,6 +1,7 @@
 #include "viewmodels/stack/StoredStacks.h"
 
 #include "../ManualServices.h"
+#include "../common/SelectionState.h"
 #include "pictures/FitsWriter.h"
 #include "process/PictureSolver.h"
 #include "services/NightVision.h"
@@ -88,15 +89,12 @@ protected:
     NightVision m_night{false};
     StackEntries m_entries{m_runner, m_dir / "scans.db", m_dir / "stacks"};
     int m_frameShown = 0;
-    SessionGroup* m_selected = nullptr;
+    halvorn::testing::SelectionState m_selection{m_night};
     ShownStackPanel m_shown{{.Night = m_night,
-                             .SelectedSession = [this] { return m_selected; },
-                             .HasSelection = [] { return false; },
-                             .ViewerMode = [] { return false; },
+                             .State = m_selection.State(),
                              .ShowSelectedFrame = [this] { ++m_frameShown; }}};
     QString m_status;
     bool m_error = false;
-    bool m_stacking = false;
     bool m_full = false;
     int m_storeChanged = 0;
     int m_singleView = 0;
@@ -108,10 +106,8 @@ protected:
                            .Entries = m_entries,
                            .Shown = m_shown,
                            .Night = m_night,
-                           .SelectedSession = [this] { return m_selected; },
+                           .State = m_selection.State(),
                            .SetHasStack = [](bool) {},
-                           .IsStacking = [this] { return m_stacking; },
-                           .IsRunning = [] { return false; },
                            .ShowSingleView = [this] { ++m_singleView; },
                            .StoreChanged = [this] { ++m_storeChanged; },
                            .FullResolution = [this] { return m_full; }}};
@@ -203,7 +199,7 @@ TEST_F(StoredStacksStandaloneTest, AStackPickedFromAListStandsAloneUnlessItIsThe
                                                       {"its own session selected", &own, false, "Stack · M 94 · L · 2025-03-26"},
                                                       {"another session selected", &other, true, "Stack · M 94 · L · " + Night()}}) {
         m_shown.CloseStandaloneStack();
-        m_selected = test.Selected;
+        m_selection.Select(test.Selected);
         m_stored.ShowStored(entry, "M 94", "L");
         m_services.Settle();
         ASSERT_TRUE(m_shown.StackShown()) << test.Name;
@@ -235,10 +231,9 @@ TEST_F(StoredStacksStandaloneTest, AStackWithoutASkySolutionIsSolvedWhenTheStarD
     };
     for (const SolveCase& test : cases) {
         auto solver = std::make_shared<FakeSolver>(test.Available, test.Solution);
+        PanelState none;
         ShownStackPanel shown{{.Night = m_night,
-                               .SelectedSession = [] { return nullptr; },
-                               .HasSelection = [] { return false; },
-                               .ViewerMode = [] { return false; },
+                               .State = none,
                                .ShowSelectedFrame = [] {}}};
         std::vector<std::string> statuses;
         StoredStacks stored{{.Runner = m_runner,
@@ -246,7 +241,7 @@ TEST_F(StoredStacksStandaloneTest, AStackWithoutASkySolutionIsSolvedWhenTheStarD
                              .Entries = m_entries,
                              .Shown = shown,
                              .Night = m_night,
-                             .SelectedSession = [] { return nullptr; },
+                             .State = none,
                              .SetHasStack = [](bool) {},
                              .Solver = solver,
                              .ShowsSky = [&test] { return test.Annotating; }}};
@@ -270,6 +265,7 @@ TEST_F(StoredStacksStandaloneTest, AStackShownBeforeTheDatabaseWasInstalledIsSol
     FrameRow row(result, look);
     SessionGroup own;
     own.Fill("rig|M 94|L|300", "M 94", "L", "2025-03-26", {&row});
+    row.SetSession(&own);
     const StackEntry entry = Store(m_session, "good.fits");
     const PlateSolution solved{.RaDeg = 192.78, .DecDeg = 41.12, .PixelScaleArcsec = 2.4, .SensorWidth = 4,
                                .SensorHeight = 4, .CdXX = -1e-5, .CdYY = 1e-5};
@@ -285,10 +281,10 @@ TEST_F(StoredStacksStandaloneTest, AStackShownBeforeTheDatabaseWasInstalledIsSol
               "M 94 · L · 2025-03-26: could not tell where the stack points - its stars did not match the catalogue.",
               true}}) {
         auto solver = std::make_shared<FakeSolver>(false, test.Solution);
+        PanelState ownSelected;
+        ownSelected.SetSelectedRow(&row);
         ShownStackPanel shown{{.Night = m_night,
-                               .SelectedSession = [&own] { return &own; },
-                               .HasSelection = [] { return true; },
-                               .ViewerMode = [] { return false; },
+                               .State = ownSelected,
                                .ShowSelectedFrame = [] {}}};
         std::vector<std::pair<std::string, bool>> statuses;
         StoredStacks stored{{.Runner = m_runner,
@@ -298,7 +294,7 @@ TEST_F(StoredStacksStandaloneTest, AStackShownBeforeTheDatabaseWasInstalledIsSol
                              .Entries = m_entries,
                              .Shown = shown,
                              .Night = m_night,
-                             .SelectedSession = [&own] { return &own; },
+                             .State = ownSelected,
                              .SetHasStack = [](bool) {},
                              .Solver = solver,
                              // Annotate is on: a stack solved now has its sky drawn.
@@ -330,7 +326,7 @@ TEST_F(StoredStacksStandaloneTest, AStackShownBeforeTheDatabaseWasInstalledIsSol
 
 TEST_F(StoredStacksStandaloneTest, NothingOpensWhileAStackIsBeingMade) {
     const StackEntry entry = Store(m_session, "good.fits");
-    m_stacking = true;
+    m_selection.State().SetStackCardRunning(true);
     m_stored.OpenStandalone(entry, "M 94", "L");
     m_services.Settle();
     EXPECT_FALSE(m_shown.ShowingStandaloneStack());
