@@ -531,20 +531,16 @@ Window {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: programDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: programDialog }
         property QtObject row
         function ask(setting) {
             row = setting
             title = setting.DialogTitle
             open()
         }
-        fileMode: FileDialog.OpenFile
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: {
-            const path = settingsWindow.localPath(selectedFile)
+        onChosen: file => {
+            const path = settingsWindow.localPath(file)
             if (path !== "" && row)
                 row.SetPathAsync(path)
         }

@@ -200,23 +200,13 @@ Item {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: openDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: openDialog }
         objectName: "AnnotateOpenDialog"
         title: "Choose a picture to annotate"
-        fileMode: FileDialog.OpenFile
         nameFilters: ["Pictures and stacks (*.jpg *.jpeg *.png *.webp *.bmp *.tif *.tiff *.fits *.fit *.fts *.xisf)",
                       "All (*.*)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: view.actions.Choose(selectedFile)
-        // The probe's answer, as if the user had chosen the file.
-        function acceptPaths(urls) {
-            close()
-            if (urls.length > 0)
-                view.actions.Choose(urls[0])
-        }
+        onChosen: file => view.actions.Choose(file)
     }
     VSaveDialog {
         id: saveDialog

@@ -889,20 +889,17 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: addDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: addDialog }
         objectName: "MosaicAddDialog"
         title: "Choose stacked FITS, XISF or TIFF panel files, or JPEG or PNG pictures, for the mosaic"
-        fileMode: FileDialog.OpenFiles
+        multiple: true
         nameFilters: ["FITS, XISF, TIFF, JPEG or PNG images (*.fits *.fit *.fts *.xisf *.tif *.tiff *.jpg *.jpeg *.png *.webp *.bmp)",
                       "All (*)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: {
+        onChosenFiles: files => {
             const paths = []
-            for (let i = 0; i < selectedFiles.length; ++i)
-                paths.push(decodeURIComponent(selectedFiles[i].toString().replace(/^file:\/\//, "")))
+            for (let i = 0; i < files.length; ++i)
+                paths.push(decodeURIComponent(files[i].toString().replace(/^file:\/\//, "")))
             mosaicWindow.vm.AddFiles(paths)
         }
     }
