@@ -194,7 +194,7 @@ Item {
             model: view.model
             controller: view.controller
             onSave: {
-                saveDialog.openNear("", view.model.SuggestedName)
+                saveDialog.openNear(openDialog.currentFolder.toString(), view.model.SuggestedName)
             }
             onCopy: view.actions.Copy()
         }

@@ -834,7 +834,7 @@ ApplicationWindow {
                                     Layout.fillWidth: true
                                     focusPolicy: Qt.NoFocus
                                     enabled: mosaicWindow.vm.CanSave
-                                    onPressed: saveDialog.openNear("", "Mosaic_" + mosaicWindow.vm.PanelCount + "panels.fits")
+                                    onPressed: saveDialog.openNear(addDialog.currentFolder.toString(), "Mosaic_" + mosaicWindow.vm.PanelCount + "panels.fits")
                                 }
                             }
                         }

@@ -152,7 +152,7 @@ ApplicationWindow {
                             enabled: workflowWindow.viewModel.Idle
                             ToolTip.visible: hovered
                             ToolTip.text: "Save this workflow's settings (which steps are on, and every step's settings) to a file"
-                            onClicked: workflowSaveDialog.openNear("", workflowWindow.viewModel.SettingsFileName)
+                            onClicked: workflowSaveDialog.openNear(workflowLoadDialog.currentFolder.toString(), workflowWindow.viewModel.SettingsFileName)
                         }
                         VButton {
                             objectName: "LoadSettingsButton"
