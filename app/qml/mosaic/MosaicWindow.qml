@@ -508,12 +508,6 @@ ApplicationWindow {
                             // A sharper full-size crop of what is shown once the view rests zoomed in.
                             onViewChanged: mosaicWindow.vm.PreviewViewChanged(visibleRect, zoom)
                         }
-                        VText {
-                            anchors.centerIn: parent
-                            kind: "muted"
-                            visible: !mosaicWindow.vm.HasPanels && mosaicWindow.vm.LayoutFootprints.length === 0
-                            text: "Add stack files to see their footprints"
-                        }
                         // The running job: its status, progress and Cancel.
                         Rectangle {
                             objectName: "MosaicProgressCard"
