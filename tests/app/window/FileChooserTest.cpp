@@ -2,6 +2,7 @@
 
 #include "services/NightVision.h"
 #include "support/TempDir.h"
+#include "window/ShownItem.h"
 #include "window/Theme.h"
 
 #include <QColor>
@@ -73,21 +74,6 @@ bool WaitFor(const std::function<bool()>& done) {
     return true;
 }
 
-QQuickItem* FirstShown(QQuickItem* root, const std::function<bool(const QQuickItem&)>& wanted) {
-    if (root == nullptr || !root->isVisible()) {
-        return nullptr;
-    }
-    if (wanted(*root)) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = FirstShown(child, wanted)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // A night: a folder of darks with no subfolders, three stacks and a JPEG.
 class FileChooserTest : public ::testing::Test {
 protected:
@@ -115,13 +101,13 @@ protected:
         return *dialog;
     }
     QQuickItem* Shown(const QString& name, const QString& text = {}) const {
-        return FirstShown(m_window->contentItem(), [&](const QQuickItem& item) {
+        return FirstShownItem(m_window->contentItem(), [&](const QQuickItem& item) {
             return item.objectName() == name && (text.isEmpty() || item.property("text").toString() == text);
         });
     }
     // The dialog's button of that text (its buttons are known by their texts).
     QQuickItem* Button(const QString& text) const {
-        return FirstShown(m_window->contentItem(), [&](const QQuickItem& item) {
+        return FirstShownItem(m_window->contentItem(), [&](const QQuickItem& item) {
             return item.inherits("QQuickAbstractButton") && item.property("text").toString() == text;
         });
     }
