@@ -2,11 +2,15 @@
 
 #include "stores/StoreAccess.h"
 
+#include "grading/SessionRules.h"
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <set>
 #include <stdexcept>
 
@@ -100,6 +104,24 @@ StackStore::StackStore(fs::path database, fs::path temporaryDirectory)
         SqliteConnection connection(m_database);
         connection.Execute(TableSql);
     });
+}
+
+std::string StackStore::NameOf(const fs::path& file, const std::string& target, const std::string& filter,
+                               const std::string& dateObs) {
+    const std::string stem = file.stem().string();
+    const bool hashed = file.extension() == StackExtension && stem.size() == FileNameDigits &&
+                        std::ranges::all_of(stem, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ||
+                                                                      (c >= 'A' && c <= 'F'); });
+    if (!hashed) {
+        return file.filename().string();
+    }
+    std::string name;
+    for (const std::string& part : {target, filter, dateObs.empty() ? std::string() : SessionRules::NightOf(dateObs)}) {
+        if (!part.empty()) {
+            name += (name.empty() ? "" : " \u00b7 ") + part;
+        }
+    }
+    return name.empty() ? file.filename().string() : name;
 }
 
 fs::path StackStore::TemporaryPathFor(const std::string& key) const {

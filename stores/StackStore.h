@@ -46,6 +46,11 @@ public:
     // The temporary folder joined with the first 16 upper-case hexadecimal digits of the SHA-256 of the key's
     // UTF-8 bytes and ".fits".
     std::filesystem::path TemporaryPathFor(const std::string& key) const;
+    // What a stack is called where its file's name says nothing (a temporary stack's, named after its key): its
+    // target, filter and night ("M 94 · L · 2025-03-26", the empty ones left out; the night is the evening's date
+    // of DATE-OBS); any other file keeps its name.
+    static std::string NameOf(const std::filesystem::path& file, const std::string& target, const std::string& filter,
+                              const std::string& dateObs);
 
     // The key's stack when its file still exists; a row whose file is gone from a folder that exists is removed
     // (one on an unplugged disk stays). Throws when the database cannot be read or the row cannot be removed.

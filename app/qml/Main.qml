@@ -308,67 +308,34 @@ ApplicationWindow {
 
     // The dialogs: drawn by the program (the platform's own are not there under a bare display), one of each.
     // A folder dialog gives one folder: several come from "Add multiple folders" or typed "; "-joined.
-    FolderDialog {
+    VFolderDialog {
         id: browseDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: browseDialog }
         objectName: "BrowseDialog"
-        // Opened with its path box ready for typing.
-        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
         title: "Choose a folder of FITS or XISF frames"
-        options: FolderDialog.DontUseNativeDialog
-        // "Open" in a folder without subfolders selects none: the folder shown is the one chosen then.
-        onAccepted: window.controller.ScanBrowsedFolder(window.controller.ChosenFolder(selectedFolder, currentFolder))
-        // What the probe's dialog-accept hands in, as a choice of the user.
-        function acceptPaths(urls) {
-            close()
-            if (urls.length > 0)
-                window.controller.ScanBrowsedFolder(urls[0])
-        }
+        onChosen: folder => window.controller.ScanBrowsedFolder(folder)
     }
     // A cancelled choice changes nothing.
-    FileDialog {
+    VOpenDialog {
         id: openFileDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: openFileDialog }
         objectName: "OpenFileDialog"
-        // Opened with its path box ready for typing.
-        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
         title: "Open a FITS frame, a TIFF or a picture"
-        fileMode: FileDialog.OpenFiles
-        options: FileDialog.DontUseNativeDialog
+        multiple: true
         nameFilters: ["FITS frames, TIFFs and pictures (*.fits *.fit *.fts *.xisf *.tif *.tiff *.jpg *.jpeg *.png *.bmp *.webp)",
             "All files (*)"]
-        onAccepted: window.controller.OpenDropped(selectedFiles)
-        function acceptPaths(urls) {
-            close()
-            window.controller.OpenDropped(urls)
-        }
+        onChosenFiles: files => window.controller.OpenDropped(files)
     }
     // "Open in the editor…" and its start tile: one picture file, opened in the editor.
     VOpenDialog {
         id: editFileDialog
         objectName: "EditFileDialog"
-        // Opened with its path box ready for typing.
-        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
         title: "Open in the editor"
         nameFilters: ["FITS, XISF and TIFF (*.fits *.fit *.fts *.xisf *.tif *.tiff)", "All files (*)"]
         onChosen: file => window.controller.OpenInEditor(file)
     }
-    FolderDialog {
+    VFolderDialog {
         id: pickerRootDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: pickerRootDialog }
         objectName: "PickerRootDialog"
-        // Opened with its path box ready for typing.
-        onVisibleChanged: if (visible) Qt.callLater(window.controller.ShowPathBox)
         title: "Choose the folder that holds your sessions"
-        options: FolderDialog.DontUseNativeDialog
-        onAccepted: window.controller.ChoosePickerRoot(window.controller.ChosenFolder(selectedFolder, currentFolder))
-        function acceptPaths(urls) {
-            close()
-            if (urls.length > 0)
-                window.controller.ChoosePickerRoot(urls[0])
-        }
+        onChosen: folder => window.controller.ChoosePickerRoot(folder)
     }
 }

@@ -230,21 +230,11 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: starDbDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: starDbDialog }
         objectName: "StarDbFileDialog"
         title: "Choose the star database file"
-        fileMode: FileDialog.OpenFile
-        options: FileDialog.DontUseNativeDialog
         nameFilters: ["Star databases (*.vddb *.zst)", "All files (*)"]
-        onAccepted: strip.starDb.InstallFromFileUrl(selectedFile)
-        // What the probe's dialog-accept hands in, as a choice of the user.
-        function acceptPaths(urls) {
-            close()
-            if (urls.length > 0)
-                strip.starDb.InstallFromFileUrl(urls[0])
-        }
+        onChosen: file => strip.starDb.InstallFromFileUrl(file)
     }
 }

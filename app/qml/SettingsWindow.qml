@@ -466,6 +466,28 @@ Window {
                     }
 
                     Section {
+                        title: "ACCOUNT"
+                        rowSpacing: 6
+                        Small {
+                            text: "The Orbisk server to sign in to (your observation log on the web). Left empty, "
+                                + "Veldrin uses " + (settingsWindow.viewModel.Publish?.StandardAddress ?? "the build's")
+                                + "."
+                        }
+                        VTextField {
+                            objectName: "ServiceAddressField"
+                            Layout.fillWidth: true
+                            text: settingsWindow.viewModel.Settings.ServiceAddress
+                            placeholderText: settingsWindow.viewModel.Publish?.StandardAddress ?? ""
+                            onEditingFinished: settingsWindow.viewModel.Settings.SetServiceAddress(text)
+                        }
+                        Small {
+                            objectName: "ServiceAddressNote"
+                            text: settingsWindow.viewModel.Settings.ServiceAddressNote
+                            visible: text !== ""
+                        }
+                    }
+
+                    Section {
                         title: "STORED DATA"
                         rowSpacing: 8
                         Small { text: "Measurements are stored, so a rescan skips frames that have not changed." }
@@ -531,20 +553,16 @@ Window {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: programDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: programDialog }
         property QtObject row
         function ask(setting) {
             row = setting
             title = setting.DialogTitle
             open()
         }
-        fileMode: FileDialog.OpenFile
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: {
-            const path = settingsWindow.localPath(selectedFile)
+        onChosen: file => {
+            const path = settingsWindow.localPath(file)
             if (path !== "" && row)
                 row.SetPathAsync(path)
         }

@@ -38,20 +38,31 @@ Hud {
                 ToolTip.text: "Stretch, curves, color, sharpen and denoise this picture; take its stars out to stretch the nebulosity alone, or lay other stars over it"
                 onClicked: bar.viewModel.Edit.AskToEdit()
             }
-            VButton {
-                objectName: "WorkflowButton"
-                focusPolicy: Qt.TabFocus
-                implicitHeight: 22
-                topPadding: 1
-                bottomPadding: 1
-                leftPadding: 7
-                rightPadding: 7
-                font.pixelSize: 11
-                text: "Workflows\u2026"
-                visible: bar.viewModel.HandOffs.HasWorkflows
-                ToolTip.visible: hovered
-                ToolTip.text: "Workflows for this target: for example RGB with Ha, or narrowband with the RGB stars, as steps you can see, set and run one by one"
-                onClicked: bar.controller.OpenWorkflows()
+            // Shown disabled, its tip saying why, when too few frames of a filter keep the target's pictures back;
+            // the tip is the holder's, as a disabled button takes no hover.
+            Item {
+                implicitWidth: workflowButton.implicitWidth
+                implicitHeight: workflowButton.implicitHeight
+                visible: bar.viewModel.HandOffs.HasWorkflows || bar.viewModel.HandOffs.WorkflowsReason !== ""
+                ToolTip.visible: workflowHover.hovered
+                ToolTip.text: workflowButton.enabled
+                    ? "Workflows for this target: for example RGB with Ha, or narrowband with the RGB stars, as steps you can see, set and run one by one"
+                    : bar.viewModel.HandOffs.WorkflowsReason
+                HoverHandler { id: workflowHover }
+                VButton {
+                    id: workflowButton
+                    objectName: "WorkflowButton"
+                    focusPolicy: Qt.TabFocus
+                    implicitHeight: 22
+                    topPadding: 1
+                    bottomPadding: 1
+                    leftPadding: 7
+                    rightPadding: 7
+                    font.pixelSize: 11
+                    text: "Workflows\u2026"
+                    enabled: bar.viewModel.HandOffs.HasWorkflows
+                    onClicked: bar.controller.OpenWorkflows()
+                }
             }
             VButton {
                 objectName: "MosaicButton"

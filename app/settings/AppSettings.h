@@ -54,6 +54,7 @@ struct AppSettings {
     std::optional<SavedFrame> Frame{};           // the editor's picture-frame decoration; none until it stores one
     std::optional<SavedTools> Tools{};           // the editor's tool settings; none until it stores them
     std::string TemporaryFolder{};               // the user's folder for temporary files; empty means the system's
+    std::string ServiceAddress{};                // the sign-in service's address; empty: ORBISK_BASE_URL or the build's
     std::string DismissedScales{};               // the mixed image-scale notice the user dismissed, as its text
     bool KeepStacks = false;                     // keep stacks as FITS files next to the frames
     int KeptRecentStacks = 12;                   // recent temporary stacks to keep

@@ -148,6 +148,7 @@ template <> struct Fields<AppSettings> {
             Field<AppSettings>("NoiseReduction", &AppSettings::NoiseReduction),
             Field<AppSettings>("Frame", &AppSettings::Frame), Field<AppSettings>("Tools", &AppSettings::Tools),
             Field<AppSettings>("TemporaryFolder", &AppSettings::TemporaryFolder),
+            Field<AppSettings>("ServiceAddress", &AppSettings::ServiceAddress),
             Field<AppSettings>("DismissedScales", &AppSettings::DismissedScales),
             Field<AppSettings>("KeepStacks", &AppSettings::KeepStacks),
             Field<AppSettings>("KeptRecentStacks", &AppSettings::KeptRecentStacks),

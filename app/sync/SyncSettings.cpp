@@ -33,9 +33,7 @@ namespace {
 constexpr std::string_view FileName = "sync.json";
 constexpr std::string_view EnvironmentName = "ORBISK_BASE_URL";
 constexpr std::size_t InstallIdBytes = 16;
-constexpr std::string_view PlainHttpNote =
-    "ORBISK_BASE_URL is not used: plain http is allowed only to this computer.";
-constexpr std::string_view NotAnAddressNote = "ORBISK_BASE_URL is not used: it is not an https address.";
+constexpr std::string_view SettingsName = "Settings";
 
 // One read-change-write of the file at a time in this process.
 std::mutex& UpdateLock() {
@@ -59,7 +57,27 @@ std::string Trimmed(std::string_view text) {
     return std::string(text);
 }
 
+// ORBISK_BASE_URL trimmed; empty when it is not set.
+std::string VariableAddress() {
+    const char* variable = std::getenv(std::string(EnvironmentName).c_str());
+    return variable == nullptr ? std::string() : Trimmed(variable);
+}
+
 } // namespace
+
+std::string SyncSettings::StandardAddress(const std::string& builtIn) {
+    const std::string chosen = VariableAddress();
+    return !chosen.empty() && !AddressRefusal(chosen) ? chosen : builtIn;
+}
+
+std::optional<std::string> SyncSettings::AddressRefusal(const std::string& address) {
+    if (HttpClient::IsAllowedAddress(address)) {
+        return std::nullopt;
+    }
+    // A token sent in the clear to another computer could be read on the way.
+    return std::string(address.starts_with("http://") ? "plain http is allowed only to this computer."
+                                                      : "it is not an https address.");
+}
 
 std::filesystem::path SyncSettings::FilePath(const std::filesystem::path& folder) {
     return folder / FileName;
@@ -112,15 +130,26 @@ SyncSettings SyncSettings::Load(const Place& place) {
     settings.BaseUrl = place.DefaultBaseUrl;
     settings.ServerSource = "default";
     settings.ServerNote.clear();
-    const char* variable = std::getenv(std::string(EnvironmentName).c_str());
-    const std::string chosen = variable == nullptr ? std::string() : Trimmed(variable);
+    const std::string inSettings = Trimmed(place.ChosenBaseUrl);
+    if (!inSettings.empty()) {
+        if (const auto refused = AddressRefusal(inSettings)) {
+            settings.ServerNote = "The service address in Settings is not used: " + *refused;
+        } else {
+            settings.BaseUrl = inSettings;
+            settings.ServerSource = std::string(SettingsName);
+            return settings;
+        }
+    }
+    const std::string chosen = VariableAddress();
     if (!chosen.empty()) {
-        if (HttpClient::IsAllowedAddress(chosen)) {
+        if (const auto refused = AddressRefusal(chosen)) {
+            // The built-in server is kept; a refused address of Settings is the one the note names.
+            if (settings.ServerNote.empty()) {
+                settings.ServerNote = std::string(EnvironmentName) + " is not used: " + *refused;
+            }
+        } else {
             settings.BaseUrl = chosen;
             settings.ServerSource = std::string(EnvironmentName);
-        } else {
-            // A token sent in the clear to another computer could be read on the way: keep the built-in server.
-            settings.ServerNote = std::string(chosen.starts_with("http://") ? PlainHttpNote : NotAnAddressNote);
         }
     }
     return settings;

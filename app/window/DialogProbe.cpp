@@ -19,7 +19,7 @@ std::vector<QObject*> Dialogs() {
     std::vector<QObject*> dialogs;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         for (QObject* child : window->findChildren<QObject*>()) {
-            if (child->inherits("QQuickAbstractDialog") && !child->objectName().isEmpty()) {
+            if (DialogProbe::IsFileDialog(*child) && !child->objectName().isEmpty()) {
                 dialogs.push_back(child);
             }
         }
@@ -41,6 +41,10 @@ QObject* OpenDialog() {
 }
 
 } // namespace
+
+bool DialogProbe::IsFileDialog(const QObject& object) {
+    return object.inherits("QQuickDialog") && object.property("picker").value<QObject*>() != nullptr;
+}
 
 Json DialogProbe::List() {
     Json dialogs = Json::array();

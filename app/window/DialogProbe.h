@@ -4,6 +4,8 @@
 
 #include <string>
 
+class QObject;
+
 namespace halvorn::app {
 
 // The program's file and folder dialogs as the UI probe shows and answers them, so that scripts never click inside
@@ -12,6 +14,8 @@ namespace halvorn::app {
 // those paths, a line "dialog-reject" cancels it.
 class DialogProbe {
 public:
+    // Whether the object is one of the program's file or folder dialogs (the kit's FileChooser).
+    static bool IsFileDialog(const QObject& object);
     // Every named dialog of the program's windows: name, title, visible, folder (a local path), nameFilters.
     static nlohmann::ordered_json List();
     // Carries out the request's dialog lines; a request without them changes nothing. The open dialog is the

@@ -654,60 +654,6 @@ void MainViewController::ChoosePickerRoot(const QUrl& folder) {
     emit pickerFocusRequested();
 }
 
-QUrl MainViewController::ChosenFolder(const QUrl& selected, const QUrl& shown) {
-    if (!selected.isLocalFile() || !shown.isLocalFile()) {
-        return shown.isLocalFile() ? shown : selected;
-    }
-    const auto folderOf = [](const std::filesystem::path& path) {
-        std::string text = path.lexically_normal().string();
-        while (text.size() > 1 && text.back() == '/') {
-            text.pop_back();
-        }
-        return text;
-    };
-    const std::filesystem::path inside(selected.toLocalFile().toStdString());
-    const std::filesystem::path place(shown.toLocalFile().toStdString());
-    return folderOf(inside.parent_path()) == folderOf(place) ? selected : shown;
-}
-
-void MainViewController::ShowPathBox() {
-    if (!m_window) {
-        return;
-    }
-    // The dialogs lie on the window's overlay: their items are found through the item tree.
-    std::vector<QQuickItem*> bars;
-    const std::function<void(QQuickItem*)> gather = [&](QQuickItem* item) {
-        if (item->inherits("QQuickFolderBreadcrumbBar")) {
-            bars.push_back(item);
-        }
-        for (QQuickItem* child : item->childItems()) {
-            gather(child);
-        }
-    };
-    gather(m_window->contentItem());
-    for (QQuickItem* bar : bars) {
-        if (!bar->isVisible()) {
-            continue;
-        }
-        auto* box = bar->property("textField").value<QQuickItem*>();
-        auto* crumbs = bar->property("contentItem").value<QQuickItem*>();
-        if (box == nullptr || box->isVisible()) {
-            continue;
-        }
-        // What the dialog's Ctrl+L does: the box with the folder's path in place of the folder names.
-        const QVariant dialog = bar->property("dialog");
-        if (auto* owner = dialog.value<QObject*>()) {
-            const QUrl folder = owner->property("currentFolder").toUrl();
-            box->setProperty("text", folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
-        }
-        if (crumbs != nullptr) {
-            crumbs->setVisible(false);
-        }
-        box->setVisible(true);
-        box->forceActiveFocus(Qt::ShortcutFocusReason);
-    }
-}
-
 QString MainViewController::ElidePath(const QString& text, const QFont& font, double width) {
     return halvorn::app::ElidePath(text, font, width);
 }

@@ -97,13 +97,6 @@ public:
     }
     // The root dialog's answer: listed as the picker's root, and the list takes the keys once it is listed.
     Q_INVOKABLE void ChoosePickerRoot(const QUrl& folder);
-    // The folder a folder dialog's "Open" chose: the selected subfolder of the folder shown, or the folder shown
-    // itself when none of its subfolders is selected (a folder without subfolders, or a selection left from a
-    // folder shown before).
-    Q_INVOKABLE static QUrl ChosenFolder(const QUrl& selected, const QUrl& shown);
-    // The open file or folder dialog shows its path box ready for typing (the dialog's own way to it, Ctrl+L, is
-    // hidden), with the folder's path in it.
-    Q_INVOKABLE void ShowPathBox();
     // A path shortened to a width by dropping whole folder names from its middle (ElidePath).
     Q_INVOKABLE static QString ElidePath(const QString& text, const QFont& font, double width);
     // Moves the selection one shown row up (-1) or down (+1).

@@ -141,7 +141,7 @@ bool IsDialogButton(const QQuickItem& item) {
 // The window's named dialogs (pickers), which are no items: whether each is open, its title and its folder.
 void AddDialogs(const QQuickWindow& window, Json& items) {
     for (const QObject* dialog : window.findChildren<QObject*>()) {
-        if (!dialog->inherits("QQuickAbstractDialog") || dialog->objectName().isEmpty()) {
+        if (!DialogProbe::IsFileDialog(*dialog) || dialog->objectName().isEmpty()) {
             continue;
         }
         const QUrl folder = dialog->property("currentFolder").toUrl();

@@ -40,8 +40,8 @@ bool IsPieceBreak(char c) {
 
 std::string StackFile::ToString() const {
     return fmt::format("StackFile {{ Path = {}, Role = {}, Filter = {}, Target = {}, Width = {}, Height = {}, "
-                       "IsColour = {} }}",
-                       Path, Role ? std::string(1, *Role) : "none", Filter, Target, Width, Height, IsColour);
+                       "IsColour = {}, DateObs = {} }}",
+                       Path, Role ? std::string(1, *Role) : "none", Filter, Target, Width, Height, IsColour, DateObs);
 }
 
 std::string StackFilesResult::ToString() const {
@@ -100,7 +100,8 @@ StackFile StackFiles::Describe(const std::filesystem::path& path) {
                      .Target = FirstValue(image, {"OBJECT"}),
                      .Width = image.Width,
                      .Height = image.Height,
-                     .IsColour = planes && Trimmed(*planes) == "3"};
+                     .IsColour = planes && Trimmed(*planes) == "3",
+                     .DateObs = FirstValue(image, {"DATE-OBS"})};
 }
 
 } // namespace halvorn

@@ -22,6 +22,7 @@ struct StackFile {
     int Width = 0;            // pixels
     int Height = 0;           // pixels
     bool IsColour = false;    // the header says three planes
+    std::string DateObs{};    // DATE-OBS, the first frame's start in UTC; "" when none
 
     bool operator==(const StackFile&) const = default;
     std::string ToString() const;

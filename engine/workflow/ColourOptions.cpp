@@ -64,10 +64,8 @@ int FramesReaching(const std::vector<double>& squared, double m) {
     return static_cast<int>(i);
 }
 
-} // namespace
-
-std::vector<ColourPictureOption> ColourOptions::For(const std::vector<const SessionFacts*>& sessions,
-                                                    const SessionFilters& filters) {
+// The sessions with a usable frame, by target (trimmed, compared ignoring case, in the order first met).
+std::vector<Group> GroupsOf(const std::vector<const SessionFacts*>& sessions) {
     std::vector<Group> groups;
     for (const SessionFacts* session : sessions) {
         if (SessionFilters::UsableFrames(*session) < 1) {
@@ -81,8 +79,53 @@ std::vector<ColourPictureOption> ColourOptions::For(const std::vector<const Sess
         }
         group->Sessions.push_back(session);
     }
+    return groups;
+}
+
+} // namespace
+
+std::vector<ColourShortfall> ColourOptions::Shortfalls(const std::vector<const SessionFacts*>& sessions,
+                                                       const SessionFilters& filters) {
+    std::vector<ColourShortfall> shortfalls;
+    for (const Group& group : GroupsOf(sessions)) {
+        std::string seen;
+        std::string enough;
+        std::string few;
+        for (const SessionFacts* session : group.Sessions) {
+            const auto role = filters.RoleOf(*session);
+            if (!role || seen.find(*role) != std::string::npos) {
+                continue;
+            }
+            seen += *role;
+            int usable = 0;
+            for (const SessionFacts* other : group.Sessions) {
+                if (filters.RoleOf(*other) == role) {
+                    usable += SessionFilters::UsableFrames(*other);
+                }
+            }
+            if (usable >= EnoughUsableFrames) {
+                enough += *role;
+                continue;
+            }
+            const std::string name = session->Filter.empty() ? std::string(1, *role) : session->Filter;
+            few += (few.empty() ? "" : ", ") + name + " has " + std::to_string(usable);
+        }
+        std::vector<ColourPalette> held = Palettes::Available(seen);
+        if (few.empty() || held.empty() || !Palettes::Available(enough).empty()) {
+            continue;
+        }
+        shortfalls.push_back({.Target = group.Name,
+                              .Palettes = std::move(held),
+                              .Reason = "A color picture needs at least " + std::to_string(EnoughUsableFrames) +
+                                        " usable frames of each filter: " + few + "."});
+    }
+    return shortfalls;
+}
+
+std::vector<ColourPictureOption> ColourOptions::For(const std::vector<const SessionFacts*>& sessions,
+                                                    const SessionFilters& filters) {
     std::vector<ColourPictureOption> options;
-    for (const Group& group : groups) {
+    for (const Group& group : GroupsOf(sessions)) {
         std::string roles;
         std::map<char, SessionFacts> roleSessions;
         for (const SessionFacts* session : group.Sessions) {

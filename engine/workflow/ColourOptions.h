@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workflow/ColourPictureOption.h"
+#include "workflow/ColourShortfall.h"
 
 #include <map>
 #include <optional>
@@ -17,6 +18,11 @@ namespace ColourOptions {
 // Every colour picture the sessions can make, target by target (targets trimmed and compared ignoring case, in
 // the order first met), palettes in the order Lrgb, Rgb, Sho, Hoo. A role needs 2 usable frames over its sessions.
 std::vector<ColourPictureOption> For(const std::vector<const SessionFacts*>& sessions, const SessionFilters& filters);
+
+// For each target of which no colour picture can be made although its filters would give one were every filter
+// with a usable frame counted: those pictures and the filters that have too few frames.
+std::vector<ColourShortfall> Shortfalls(const std::vector<const SessionFacts*>& sessions,
+                                        const SessionFilters& filters);
 
 // The order capped stacks take frames in, lower first: sharp and round stars first; unmeasured frames last.
 double CapSharpness(const FrameResult& frame);

@@ -194,29 +194,19 @@ Item {
             model: view.model
             controller: view.controller
             onSave: {
-                saveDialog.openNear("", view.model.SuggestedName)
+                saveDialog.openNear(openDialog.currentFolder.toString(), view.model.SuggestedName)
             }
             onCopy: view.actions.Copy()
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: openDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: openDialog }
         objectName: "AnnotateOpenDialog"
         title: "Choose a picture to annotate"
-        fileMode: FileDialog.OpenFile
         nameFilters: ["Pictures and stacks (*.jpg *.jpeg *.png *.webp *.bmp *.tif *.tiff *.fits *.fit *.fts *.xisf)",
                       "All (*.*)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: view.actions.Choose(selectedFile)
-        // The probe's answer, as if the user had chosen the file.
-        function acceptPaths(urls) {
-            close()
-            if (urls.length > 0)
-                view.actions.Choose(urls[0])
-        }
+        onChosen: file => view.actions.Choose(file)
     }
     VSaveDialog {
         id: saveDialog

@@ -23,9 +23,13 @@ ModalCard {
             implicitHeight: Math.min(640, column.implicitHeight)
             veilStops: [0, 0.2, 0.36, 0.5, 1.0]
 
+            // Over the heading only: the credits are read on the plain card.
             StarField {
                 objectName: "AboutStarField"
-                anchors.fill: parent
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: column.y + credits.y
                 opacity: 0.7
                 nightVision: Theme.Night
             }
@@ -36,6 +40,7 @@ ModalCard {
                 anchors.topMargin: 5
                 spacing: 0
 
+                // The heading, centred on the card.
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.leftMargin: 34
@@ -43,15 +48,21 @@ ModalCard {
                     Layout.topMargin: 150
                     Layout.bottomMargin: 14
                     spacing: 6
-                    ShadowedTitle { Layout.alignment: Qt.AlignHCenter }
+                    ShadowedTitle {
+                        objectName: "AboutTitle"
+                        Layout.fillWidth: true
+                    }
                     VText {
-                        Layout.alignment: Qt.AlignHCenter
+                        objectName: "AboutTagline"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
                         text: "Session screening for astrophotography"
                         color: Theme.C_AEB8C4
                     }
                     VText {
                         objectName: "AboutVersion"
-                        Layout.alignment: Qt.AlignHCenter
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
                         text: about.prompts.AboutVersion
                         size: 12
                         color: Theme.C_8B96A3
@@ -60,6 +71,7 @@ ModalCard {
 
                 ScrollView {
                     id: credits
+                    objectName: "AboutCredits"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.leftMargin: 34

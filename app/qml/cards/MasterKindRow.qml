@@ -38,17 +38,12 @@ RowLayout {
         objectName: row.addName
         enabled: !row.busy
         text: "Add file…"
-        onClicked: fileDialog.open()
+        onClicked: fileDialog.openNear(row.masters.SuggestedFolder)
     }
-    FileDialog {
+    VOpenDialog {
         id: fileDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: fileDialog }
         title: "Choose a master " + row.kindName.toLowerCase()
-        options: FileDialog.DontUseNativeDialog
         nameFilters: ["FITS and XISF files (*.fits *.fit *.fts *.xisf)", "All files (*)"]
-        currentFolder: row.masters.SuggestedFolder === "" ? "" : "file://" + row.masters.SuggestedFolder
-        onAccepted: row.masters.AddMaster(row.kind,
-                                          decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
+        onChosen: file => row.masters.AddMaster(row.kind, decodeURIComponent(file.toString().replace(/^file:\/\//, "")))
     }
 }

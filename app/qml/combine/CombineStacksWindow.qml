@@ -337,15 +337,12 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: addDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: addDialog }
         objectName: "CombineAddDialog"
         title: "Add stacks"
-        fileMode: FileDialog.OpenFiles
+        multiple: true
         nameFilters: ["FITS, XISF and TIFF stacks (*.fits *.fit *.fts *.xisf *.tif *.tiff)", "All files (*)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: combineWindow.vm.AddFiles(combineWindow.localPaths(selectedFiles))
+        onChosenFiles: files => combineWindow.vm.AddFiles(combineWindow.localPaths(files))
     }
 }

@@ -88,15 +88,11 @@ Flyout {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: starsFromFileDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: starsFromFileDialog }
         objectName: "StarsFromFileDialog"
         title: "The picture to take the stars from"
-        fileMode: FileDialog.OpenFile
         nameFilters: ["Pictures (*.fits *.fit *.fts *.xisf *.tif *.tiff)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: menu.controller.OnStarsFromFile(selectedFile)
+        onChosen: file => menu.controller.OnStarsFromFile(file)
     }
 }

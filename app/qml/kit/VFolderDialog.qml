@@ -1,24 +1,15 @@
 import QtQuick
-import QtQuick.Dialogs
 import Veldrin
 
-// The program's folder dialog: Qt's own, without the platform's, kept by its guard to what Qt 6.4 can take. It
-// opens with `openIn(folder)` in a folder that exists (`openNear` where it last chose, when it has); its Open hands `chosen` the folder selected in it, else the
-// folder it shows (so a folder without subfolders can be chosen from inside it).
-FolderDialog {
+// The program's folder dialog (FileChooser in its folder mode). It opens with `openIn(folder)` in a folder that
+// exists (`openNear` where it last chose, when it has); its Open hands `chosen` the folder selected in it, else
+// the folder it shows (so a folder without subfolders is chosen from inside it).
+FileChooser {
     id: dialog
     signal chosen(url folder)
-    readonly property FileDialogGuard guard: FileDialogGuard { dialog: dialog }
 
-    options: FolderDialog.DontUseNativeDialog
-
-    function openIn(folder) {
-        guard.Open(folder, "")
-    }
-    function openNear(folder) {
-        guard.OpenNear(folder, "")
-    }
-    onAccepted: chosen(guard.ChosenFolder())
+    fileMode: 3
+    onChosenUrls: urls => chosen(urls[0])
     // The probe's answer, as if the user had chosen the folder.
     function acceptPaths(urls) {
         close()

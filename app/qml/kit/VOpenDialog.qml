@@ -1,26 +1,26 @@
 import QtQuick
-import QtQuick.Dialogs
 import Veldrin
 
-// The program's dialog for one file to open: Qt's own, without the platform's, kept by its guard to what Qt 6.4
-// can take (a folder typed in its path box is gone to without its crash). Its Open hands `chosen` the file
-// selected; a cancelled dialog hands nothing.
-FileDialog {
+// The program's dialog for files to open (FileChooser in its open mode): one file, or several with `multiple`
+// (Ctrl/Shift-click, Shift+↑/↓, Ctrl+A). Its Open hands `chosen` the first file chosen and `chosenFiles` all of
+// them in the list's order; a cancelled dialog hands nothing.
+FileChooser {
     id: dialog
+    property bool multiple: false
     signal chosen(url file)
-    readonly property FileDialogGuard guard: FileDialogGuard { dialog: dialog }
+    signal chosenFiles(var files)
 
-    fileMode: FileDialog.OpenFile
-    options: FileDialog.DontUseNativeDialog
-
-    onAccepted: {
-        if (selectedFile.toString() !== "")
-            chosen(selectedFile)
+    fileMode: multiple ? 1 : 0
+    onChosenUrls: urls => {
+        chosen(urls[0])
+        chosenFiles(urls)
     }
-    // The probe's answer, as if the user had chosen the file.
+    // The probe's answer, as if the user had chosen the files.
     function acceptPaths(urls) {
         close()
-        if (urls.length > 0)
+        if (urls.length > 0) {
             chosen(urls[0])
+            chosenFiles(urls)
+        }
     }
 }

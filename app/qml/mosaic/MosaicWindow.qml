@@ -508,12 +508,6 @@ ApplicationWindow {
                             // A sharper full-size crop of what is shown once the view rests zoomed in.
                             onViewChanged: mosaicWindow.vm.PreviewViewChanged(visibleRect, zoom)
                         }
-                        VText {
-                            anchors.centerIn: parent
-                            kind: "muted"
-                            visible: !mosaicWindow.vm.HasPanels && mosaicWindow.vm.LayoutFootprints.length === 0
-                            text: "Add stack files to see their footprints"
-                        }
                         // The running job: its status, progress and Cancel.
                         Rectangle {
                             objectName: "MosaicProgressCard"
@@ -834,7 +828,7 @@ ApplicationWindow {
                                     Layout.fillWidth: true
                                     focusPolicy: Qt.NoFocus
                                     enabled: mosaicWindow.vm.CanSave
-                                    onPressed: saveDialog.openNear("", "Mosaic_" + mosaicWindow.vm.PanelCount + "panels.fits")
+                                    onPressed: saveDialog.openNear(addDialog.currentFolder.toString(), "Mosaic_" + mosaicWindow.vm.PanelCount + "panels.fits")
                                 }
                             }
                         }
@@ -889,20 +883,17 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: addDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: addDialog }
         objectName: "MosaicAddDialog"
         title: "Choose stacked FITS, XISF or TIFF panel files, or JPEG or PNG pictures, for the mosaic"
-        fileMode: FileDialog.OpenFiles
+        multiple: true
         nameFilters: ["FITS, XISF, TIFF, JPEG or PNG images (*.fits *.fit *.fts *.xisf *.tif *.tiff *.jpg *.jpeg *.png *.webp *.bmp)",
                       "All (*)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: {
+        onChosenFiles: files => {
             const paths = []
-            for (let i = 0; i < selectedFiles.length; ++i)
-                paths.push(decodeURIComponent(selectedFiles[i].toString().replace(/^file:\/\//, "")))
+            for (let i = 0; i < files.length; ++i)
+                paths.push(decodeURIComponent(files[i].toString().replace(/^file:\/\//, "")))
             mosaicWindow.vm.AddFiles(paths)
         }
     }

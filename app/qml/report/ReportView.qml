@@ -105,7 +105,7 @@ FocusScope {
                             objectName: "ShareSaveImageItem"
                             text: "Save image…"
                             onTriggered: {
-                                shareSaveDialog.openNear("", view.report.ShareFileName)
+                                shareSaveDialog.openNear(view.report.ReportFramePath, view.report.ShareFileName)
                             }
                         }
                         MenuItem {

@@ -163,16 +163,13 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: addFilesDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: addFilesDialog }
         objectName: "MastersAddFilesDialog"
         title: "Choose master dark, flat, dark flat or bias files"
-        fileMode: FileDialog.OpenFiles
+        multiple: true
         nameFilters: ["FITS or XISF (*.fit *.fits *.fts *.xisf)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: mastersWindow.vm.AddFiles(selectedFiles)
+        onChosenFiles: files => mastersWindow.vm.AddFiles(files)
     }
 
     VFolderDialog {

@@ -152,7 +152,7 @@ ApplicationWindow {
                             enabled: workflowWindow.viewModel.Idle
                             ToolTip.visible: hovered
                             ToolTip.text: "Save this workflow's settings (which steps are on, and every step's settings) to a file"
-                            onClicked: workflowSaveDialog.openNear("", workflowWindow.viewModel.SettingsFileName)
+                            onClicked: workflowSaveDialog.openNear(workflowLoadDialog.currentFolder.toString(), workflowWindow.viewModel.SettingsFileName)
                         }
                         VButton {
                             objectName: "LoadSettingsButton"
@@ -543,16 +543,12 @@ ApplicationWindow {
         nameFilters: ["Veldrin workflow settings (*.vdflow)"]
         onChosen: (file) => workflowWindow.viewModel.SaveSettings(file)
     }
-    FileDialog {
+    VOpenDialog {
         id: workflowLoadDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: workflowLoadDialog }
         objectName: "WorkflowLoadDialog"
         title: "Load workflow settings"
-        fileMode: FileDialog.OpenFile
         acceptLabel: "Load"
         nameFilters: ["Veldrin workflow settings (*.vdflow)", "All files (*)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: workflowWindow.viewModel.LoadSettings(selectedFile)
+        onChosen: file => workflowWindow.viewModel.LoadSettings(file)
     }
 }

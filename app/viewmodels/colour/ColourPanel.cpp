@@ -31,6 +31,15 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+std::vector<SessionFacts> FactsOf(const std::vector<SessionGroup*>& sessions) {
+    std::vector<SessionFacts> facts;
+    facts.reserve(sessions.size());
+    for (const SessionGroup* session : sessions) {
+        facts.push_back(HandOffsPanel::FactsOf(*session));
+    }
+    return facts;
+}
+
 } // namespace
 
 ColourPanel::ColourPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {
@@ -55,30 +64,38 @@ void ColourPanel::Shutdown() {
     }
 }
 
-std::vector<ColourPictureOption> ColourPanel::ColourOptions(const std::optional<QString>& target) const {
-    const std::string wanted = target ? target->toStdString() : std::string();
-    // The facts live until the options are made: the options copy what they keep of them.
-    const std::vector<SessionFacts> facts = m_needs.HandOffs.SessionFactsOf();
-    std::vector<const SessionFacts*> sessions;
-    for (const SessionFacts& session : facts) {
-        if (!target || SameName(session.Target, wanted)) {
-            sessions.push_back(&session);
-        }
+std::vector<SessionFacts> ColourPanel::TargetFacts(const std::optional<QString>& target) const {
+    std::vector<SessionFacts> facts = m_needs.HandOffs.SessionFactsOf();
+    if (target) {
+        const std::string wanted = target->toStdString();
+        std::erase_if(facts, [&](const SessionFacts& session) { return !SameName(session.Target, wanted); });
     }
-    return ColourOptions::For(sessions, m_needs.HandOffs.Filters());
+    return facts;
+}
+
+std::vector<ColourPictureOption> ColourPanel::ColourOptions(const std::optional<QString>& target) const {
+    // The facts live until the options are made: the options copy what they keep of them.
+    const std::vector<SessionFacts> facts = TargetFacts(target);
+    return ColourOptions::For(HandOffsPanel::PointersTo(facts), m_needs.HandOffs.Filters());
 }
 
 std::vector<ColourPictureOption> ColourPanel::ColourOptionsOf(const std::vector<SessionGroup*>& sessions) const {
-    std::vector<SessionFacts> facts;
-    facts.reserve(sessions.size());
-    for (const SessionGroup* session : sessions) {
-        facts.push_back(HandOffsPanel::FactsOf(*session));
+    const std::vector<SessionFacts> facts = FactsOf(sessions);
+    return ColourOptions::For(HandOffsPanel::PointersTo(facts), m_needs.HandOffs.Filters());
+}
+
+std::vector<ColourShortfall> ColourPanel::ShortfallsOf(const std::vector<SessionGroup*>& sessions) const {
+    const std::vector<SessionFacts> facts = FactsOf(sessions);
+    return ColourOptions::Shortfalls(HandOffsPanel::PointersTo(facts), m_needs.HandOffs.Filters());
+}
+
+std::vector<ColourShortfall> ColourPanel::ShortfallsForSelected() const {
+    const FrameRow* row = m_needs.SelectedRow();
+    if (row == nullptr || row->Session() == nullptr) {
+        return {};
     }
-    std::vector<const SessionFacts*> pointers;
-    for (const SessionFacts& session : facts) {
-        pointers.push_back(&session);
-    }
-    return ColourOptions::For(pointers, m_needs.HandOffs.Filters());
+    const std::vector<SessionFacts> facts = TargetFacts(row->Session()->Target());
+    return ColourOptions::Shortfalls(HandOffsPanel::PointersTo(facts), m_needs.HandOffs.Filters());
 }
 
 std::vector<ColourPictureOption> ColourPanel::ColourOptionsForSelected() const {

@@ -4,6 +4,8 @@
 #include "viewmodels/editor/EditorSource.h"
 #include "workflow/ColourPicture.h"
 #include "workflow/ColourPictureOption.h"
+#include "workflow/ColourShortfall.h"
+#include "workflow/SessionFacts.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +58,9 @@ public:
     std::vector<ColourPictureOption> ColourOptionsOf(const std::vector<SessionGroup*>& sessions) const;
     // The options of the selected frame's target; empty without one.
     std::vector<ColourPictureOption> ColourOptionsForSelected() const;
+    // The pictures too few frames keep back, of these sessions or of the selected frame's target.
+    std::vector<ColourShortfall> ShortfallsOf(const std::vector<SessionGroup*>& sessions) const;
+    std::vector<ColourShortfall> ShortfallsForSelected() const;
     // A colour picture can be made now for the selected frame's target.
     bool HasColourOptions() const { return m_hasColourOptions; }
 
@@ -71,7 +76,8 @@ public:
     static QVariantList MenuEntries(const std::vector<ColourPictureOption>& options, bool enabled);
     Q_INVOKABLE void MakeColour(int index, bool allFrames, bool matchSnr);
     // The same entries as a section of a menu: a "Color picture" heading and a row per picture, its side buttons on
-    // the row; nothing when the target offers none.
+    // the row; when the target offers none but too few frames of a filter keep pictures back, those pictures
+    // disabled and the reason under them.
     void AddMenuSection(MenuBuilder& menu);
     // The same for the sessions of a rail line, whatever frame is selected.
     void AddMenuSection(MenuBuilder& menu, const std::vector<SessionGroup*>& sessions);
@@ -133,6 +139,8 @@ private:
     void PublishRunning();
     // A scan or a stack (this panel's own among them) runs: no other colour picture starts.
     bool Busy() const;
+    // The facts of every scanned session, or of one target's (trimmed, ignoring case).
+    std::vector<SessionFacts> TargetFacts(const std::optional<QString>& target) const;
     void RunEnded(ColourRun::Ended ended);
     // Another picture offered to the editor for its stars: made on the UI thread when the editor asks, without
     // showing it, and read back from its stored file on the editor's thread.

@@ -39,11 +39,34 @@ void AddSection(MenuBuilder& menu, const QVariantList& entries,
     }
 }
 
+// The pictures too few frames keep back: each one disabled, the reason as its tip and on a muted line under them.
+void AddKeptBack(MenuBuilder& menu, const std::vector<ColourShortfall>& shortfalls) {
+    if (shortfalls.empty()) {
+        return;
+    }
+    menu.Separator().Heading(QStringLiteral("Color picture"));
+    for (const ColourShortfall& shortfall : shortfalls) {
+        const QString reason = QString::fromStdString(shortfall.Reason);
+        const QString lead = shortfalls.size() >= 2 ? QString::fromStdString(shortfall.Target) + QStringLiteral(": ")
+                                                    : QString();
+        for (const ColourPalette palette : shortfall.Palettes) {
+            menu.Entry(lead + QString::fromStdString(Palettes::Name(palette)) + QStringLiteral("…"), [] {},
+                       {.ToolTip = reason, .Enabled = false});
+        }
+        menu.Note(reason);
+    }
+}
+
 } // namespace
 
 // Built from ColourMenu's entries, so that a menu and hvvm show the same texts.
 void ColourPanel::AddMenuSection(MenuBuilder& menu) {
-    AddSection(menu, ColourMenu(), [this](int index, bool allFrames, bool matchSnr) {
+    const QVariantList entries = ColourMenu();
+    if (entries.isEmpty()) {
+        AddKeptBack(menu, ShortfallsForSelected());
+        return;
+    }
+    AddSection(menu, entries, [this](int index, bool allFrames, bool matchSnr) {
         MakeColour(index, allFrames, matchSnr);
     });
 }
@@ -52,7 +75,12 @@ void ColourPanel::AddMenuSection(MenuBuilder& menu, const std::vector<SessionGro
     const bool enabled = m_run == nullptr && !Busy();
     // The options are made again when one is chosen, from the line's sessions while they all still exist.
     std::vector<QPointer<SessionGroup>> held(sessions.begin(), sessions.end());
-    AddSection(menu, MenuEntries(ColourOptionsOf(sessions), enabled),
+    const std::vector<ColourPictureOption> options = ColourOptionsOf(sessions);
+    if (options.empty()) {
+        AddKeptBack(menu, ShortfallsOf(sessions));
+        return;
+    }
+    AddSection(menu, MenuEntries(options, enabled),
                [this, held = std::move(held)](int index, bool allFrames, bool matchSnr) {
                    std::vector<SessionGroup*> live;
                    for (const QPointer<SessionGroup>& session : held) {

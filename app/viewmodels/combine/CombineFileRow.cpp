@@ -1,5 +1,7 @@
 #include "viewmodels/combine/CombineFileRow.h"
 
+#include "stores/StackStore.h"
+
 #include "services/FilterColours.h"
 #include "viewmodels/PropertyRule.h"
 
@@ -26,7 +28,7 @@ CombineFileRow::CombineFileRow(StackFile file, const FilterColours& colours, QOb
 }
 
 QString CombineFileRow::Name() const {
-    return QString::fromStdString(std::filesystem::path(m_file.Path).filename().string());
+    return QString::fromStdString(StackStore::NameOf(m_file.Path, m_file.Target, m_file.Filter, m_file.DateObs));
 }
 
 void CombineFileRow::SetRoleIndex(int index) {

@@ -48,6 +48,9 @@ class HandOffsPanel final : public QObject {
     Q_OBJECT
     // The window offers workflows for the selected frame's target.
     Q_PROPERTY(bool HasWorkflows READ HasWorkflows NOTIFY HasWorkflowsChanged)
+    // Why the selected frame's target has none although its filters would give a colour picture ("A color
+    // picture needs at least 2 usable frames of each filter: G has 1."); empty otherwise.
+    Q_PROPERTY(QString WorkflowsReason READ WorkflowsReason NOTIFY HasWorkflowsChanged)
 
 public:
     struct Needs {
@@ -102,6 +105,7 @@ public:
     // the sessions are rebuilt.
     std::vector<SessionFacts> SessionFactsOf() const;
     static SessionFacts FactsOf(const SessionGroup& session);
+    static std::vector<const SessionFacts*> PointersTo(const std::vector<SessionFacts>& facts);
 
     // The filter-type table; none while the scan database is not open or cannot be read.
     FilterTypeStore* FilterTypes();
@@ -122,6 +126,7 @@ public:
     // colour-camera sessions have enough frames, or two of its mosaic panels give a palette's roles.
     bool HasWorkflows(bool hasColourOptions);
     bool HasWorkflows() const { return m_hasWorkflows; }
+    QString WorkflowsReason() const { return m_workflowsReason; }
     // Looks again whether workflows are offered, after a change of the colour options, the selection or the work.
     void RefreshWorkflows(bool hasColourOptions);
     // The frame set a session's workflow stack takes: 1 (good and rejected frames) when remembered so, else 0.
@@ -227,6 +232,7 @@ private:
     std::unique_ptr<FilterStacks> m_filterStacks;
     std::optional<std::vector<std::string>> m_joinedTargets;
     bool m_hasWorkflows = false;
+    QString m_workflowsReason;
     TargetPlan::Cache m_planCache;
 };
 

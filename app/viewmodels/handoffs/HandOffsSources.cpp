@@ -4,6 +4,7 @@
 #include "colour/ColourPalette.h"
 #include "viewmodels/common/PanelState.h"
 #include "viewmodels/rail/SessionGroup.h"
+#include "workflow/ColourOptions.h"
 
 namespace halvorn::app {
 
@@ -17,7 +18,19 @@ std::optional<std::string> HandOffsPanel::SelectedTarget() const {
 
 namespace {
 
-std::vector<const SessionFacts*> PointersTo(const std::vector<SessionFacts>& facts) {
+std::vector<const SessionFacts*> OfTarget(const std::vector<SessionFacts>& facts, const std::string& target) {
+    std::vector<const SessionFacts*> sessions;
+    for (const SessionFacts& session : facts) {
+        if (SameName(session.Target, target)) {
+            sessions.push_back(&session);
+        }
+    }
+    return sessions;
+}
+
+} // namespace
+
+std::vector<const SessionFacts*> HandOffsPanel::PointersTo(const std::vector<SessionFacts>& facts) {
     std::vector<const SessionFacts*> pointers;
     pointers.reserve(facts.size());
     for (const SessionFacts& session : facts) {
@@ -25,8 +38,6 @@ std::vector<const SessionFacts*> PointersTo(const std::vector<SessionFacts>& fac
     }
     return pointers;
 }
-
-} // namespace
 
 std::optional<WorkflowSources> HandOffsPanel::WorkflowSourcesOf(const std::vector<SessionFacts>& facts,
                                                                 const std::optional<std::string>& target,
@@ -36,8 +47,18 @@ std::optional<WorkflowSources> HandOffsPanel::WorkflowSourcesOf(const std::vecto
 
 void HandOffsPanel::RefreshWorkflows(bool hasColourOptions) {
     const bool has = HasWorkflows(hasColourOptions);
-    if (has != m_hasWorkflows) {
+    QString reason;
+    const auto target = m_needs.SelectedTarget();
+    if (!has && !m_needs.IsBusy() && target) {
+        const std::vector<SessionFacts> facts = SessionFactsOf();
+        const std::vector<ColourShortfall> shortfalls = ColourOptions::Shortfalls(OfTarget(facts, *target), Filters());
+        if (!shortfalls.empty()) {
+            reason = QString::fromStdString(shortfalls.front().Reason);
+        }
+    }
+    if (has != m_hasWorkflows || reason != m_workflowsReason) {
         m_hasWorkflows = has;
+        m_workflowsReason = reason;
         emit HasWorkflowsChanged();
     }
 }
@@ -89,14 +110,8 @@ bool HandOffsPanel::HasWorkflows(bool hasColourOptions) {
         return false;
     }
     const std::vector<SessionFacts> facts = SessionFactsOf();
-    std::vector<const SessionFacts*> ofTarget;
-    for (const SessionFacts& session : facts) {
-        if (SameName(session.Target, *target)) {
-            ofTarget.push_back(&session);
-        }
-    }
     const SessionFilters filters = Filters();
-    if (filters.HasCameraFrames(ofTarget)) {
+    if (filters.HasCameraFrames(OfTarget(facts, *target))) {
         return true;
     }
     const auto sources = WorkflowSourcing::Find(target, {}, std::nullopt, PointersTo(facts), filters);

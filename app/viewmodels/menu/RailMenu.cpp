@@ -53,8 +53,9 @@ void AddStackEntries(MenuBuilder& menu, const QVariantList& entries, const RailM
 
 // The workflows of the line's target: alone ("Workflows…"), or with one of the scanned targets of a similar name;
 // for the panels of one mosaic, the mosaic's. Offered when a colour picture can be made of the line's sessions,
-// they hold colour-camera frames, or they are a mosaic's panels. A line without a target name gets none: the window
-// would open the selected frame's target instead, which need not be this line's.
+// they hold colour-camera frames, or they are a mosaic's panels; shown disabled with the reason when too few frames
+// of a filter keep its colour pictures back. A line without a target name gets none: the window would open the
+// selected frame's target instead, which need not be this line's.
 void AddWorkflowSection(MenuBuilder& menu, const RailNode& node, const std::vector<QString>& targets,
                         const RailMenu::Needs& needs) {
     if (!needs.OpenWorkflows || targets.empty() || targets.front().isEmpty()) {
@@ -64,10 +65,16 @@ void AddWorkflowSection(MenuBuilder& menu, const RailNode& node, const std::vect
     if (targets.size() != 1 && !mosaic) {
         return;
     }
+    const QString target = targets.front();
     if (!mosaic && !needs.OffersColour(node.Sessions()) && !needs.HasCameraFrames(node.Sessions())) {
+        const QString keptBack = needs.ColourKeptBack ? needs.ColourKeptBack(node.Sessions()) : QString();
+        if (!keptBack.isEmpty()) {
+            menu.Separator();
+            menu.Entry(QString::fromUtf8(RailMenu::WorkflowsText), [] {},
+                       {.Hint = QStringLiteral("too few frames"), .ToolTip = keptBack, .Enabled = false});
+        }
         return;
     }
-    const QString target = targets.front();
     menu.Separator();
     menu.Entry(QString::fromUtf8(RailMenu::WorkflowsText), [open = needs.OpenWorkflows, target] { open(target, {}); },
                {.Hint = mosaic ? QStringLiteral("stack, stitch & combine mosaic") : QStringLiteral("process step by step"),

@@ -40,6 +40,9 @@ public:
         // colour-camera frames; whether the targets are panels of one mosaic (one base name, two panels or more).
         std::function<bool(const std::vector<SessionGroup*>&)> OffersColour;
         std::function<bool(const std::vector<SessionGroup*>&)> HasCameraFrames;
+        // Why the sessions make no colour picture although their filters would give one; empty otherwise. Their
+        // "Workflows…" is then shown disabled with it.
+        std::function<QString(const std::vector<SessionGroup*>&)> ColourKeptBack{};
         std::function<bool(const std::vector<QString>& targets)> FormsMosaic;
         // Adds the "Color picture" section of the colour pictures these sessions can make (nothing when none).
         std::function<void(MenuBuilder&, const std::vector<SessionGroup*>&)> ColourSection{};

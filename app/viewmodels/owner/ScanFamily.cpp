@@ -71,6 +71,11 @@ void ScanFamily::Build(ViewModelStartup& startup) {
                 [this](const std::vector<SessionGroup*>& sessions) {
                     return m_owner.HandOffs()->HasCameraFrames(sessions);
                 },
+            .ColourKeptBack =
+                [this](const std::vector<SessionGroup*>& sessions) {
+                    const std::vector<ColourShortfall> shortfalls = m_owner.Colour()->ShortfallsOf(sessions);
+                    return shortfalls.empty() ? QString() : QString::fromStdString(shortfalls.front().Reason);
+                },
             .ColourSection =
                 [this](MenuBuilder& menu, const std::vector<SessionGroup*>& sessions) {
                     m_owner.Colour()->AddMenuSection(menu, sessions);

@@ -27,6 +27,7 @@ void SkyFamily::Build(ViewModelStartup& startup) {
         PublishViewModel::Setup{.RoamingFolder = SyncPaths::Directory(),
                                 .LocalFolder = SyncPaths::LocalDirectory(),
                                 .DefaultBaseUrl = HALVORN_ORBISK_URL,
+                                .ChosenBaseUrl = m_ctx.Settings.Settings().ServiceAddress,
                                 .OpenBrowser = startup.OpenBrowser ? startup.OpenBrowser : OpenInBrowser},
         &m_owner);
     m_sky = std::make_unique<SkyPanel>(

@@ -57,7 +57,8 @@ struct PublishViewModel::Lists {
 
 PublishViewModel::PublishViewModel(ViewModelServices services, Setup setup, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)),
-      m_settings(SyncSettings::Load({m_setup.RoamingFolder, m_setup.DefaultBaseUrl})), m_http(ServiceOptions()),
+      m_settings(SyncSettings::Load({m_setup.RoamingFolder, m_setup.DefaultBaseUrl, m_setup.ChosenBaseUrl})),
+      m_http(ServiceOptions()),
       m_keys(ChooseKeyStore(m_setup.LocalFolder, SecretServiceKeyStore::IfAnswering())),
       m_credentials(std::make_unique<CredentialStore>(m_setup.RoamingFolder, *m_keys)),
       m_log(std::make_unique<SyncLog>(m_setup.LocalFolder / "signin.log")),

@@ -47,6 +47,7 @@ class PublishViewModel final : public QObject {
     Q_PROPERTY(QStringList Locations READ Locations NOTIFY ListsChanged)
     Q_PROPERTY(QStringList Equipments READ Equipments NOTIFY ListsChanged)
     Q_PROPERTY(QStringList Projects READ Projects NOTIFY ListsChanged)
+    Q_PROPERTY(QString StandardAddress READ StandardAddress CONSTANT)
     Q_PROPERTY(halvorn::app::Command* SignInCommand READ SignInCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* CompleteSignInCommand READ CompleteSignInCommand CONSTANT)
     Q_PROPERTY(halvorn::app::Command* UseTokenCommand READ UseTokenCommand CONSTANT)
@@ -60,7 +61,9 @@ public:
         std::filesystem::path RoamingFolder;
         std::filesystem::path LocalFolder;
         std::string DefaultBaseUrl;
-        OrbiskAuth::OpenBrowser OpenBrowser;
+        // The address set in Settings (read at start); empty when none is.
+        std::string ChosenBaseUrl{};
+        OrbiskAuth::OpenBrowser OpenBrowser{};
         std::chrono::milliseconds StallTime{25000}; // until the manual sign-in is offered
     };
 
@@ -81,7 +84,8 @@ public:
     bool CanSignOut() const { return IsSignedIn(); }
     QString SignInButtonText() const { return IsSignedIn() ? "Re-sign in" : "Sign in"; }
     bool IsCustomServer() const;
-    // Whether a server to sign in to is known: the build's address, or ORBISK_BASE_URL, names a real host.
+    // Whether a server to sign in to is known: the address of Settings, ORBISK_BASE_URL or the build's names a
+    // real host.
     bool HasServer() const;
     QString ServerNote() const;
     bool IsSigningIn() const { return m_signInStop != nullptr; }
@@ -90,6 +94,10 @@ public:
     const QStringList& Projects() const { return m_projects; }
     QString BaseUrl() const { return QString::fromStdString(m_auth->BaseUrl()); }
     QString ServerSource() const { return QString::fromStdString(m_settings.ServerSource); }
+    // The address used when Settings sets none (ORBISK_BASE_URL's or the build's), for the Settings field.
+    QString StandardAddress() const {
+        return QString::fromStdString(SyncSettings::StandardAddress(m_setup.DefaultBaseUrl));
+    }
     QString InstallId() const { return QString::fromStdString(m_settings.InstallId.value_or("")); }
     QString TokenStore() const { return QString::fromUtf8(m_keys->Name().data(), m_keys->Name().size()); }
     // What the account is for, said on the card before anything is asked of the user.
@@ -136,8 +144,8 @@ public:
         "equipment sets and projects from it. Nothing is sent until you sign in.";
     static constexpr std::string_view CancelledStatus = "Sign-in cancelled.";
     static constexpr std::string_view NoServerStatus =
-        "This build of Veldrin names no Orbisk server, so it cannot sign you in. Start Veldrin with "
-        "ORBISK_BASE_URL set to the server's address.";
+        "No Orbisk server is set, so Veldrin cannot sign you in. Enter the server's address in Settings, under "
+        "ACCOUNT (it is used from the next start), or start Veldrin with ORBISK_BASE_URL set to it.";
     static constexpr std::string_view StartupSignOutStatus = "Signed out: the service rejected the stored sign-in.";
 
 signals:

@@ -102,6 +102,9 @@ public:
         // targets to process as one (none: the target alone), set just before the workflows open.
         std::function<bool(const std::vector<SessionGroup*>&)> OffersColour{};
         std::function<bool(const std::vector<SessionGroup*>&)> HasCameraFrames{};
+        // Why the sessions make no colour picture although their filters would give one (too few frames of a
+        // filter); empty otherwise.
+        std::function<QString(const std::vector<SessionGroup*>&)> ColourKeptBack{};
         // The "Color picture" section of a line's menu: the pictures its sessions can make.
         std::function<void(MenuBuilder&, const std::vector<SessionGroup*>&)> ColourSection{};
         std::function<bool(const std::vector<QString>&)> FormsMosaic{};

@@ -37,6 +37,7 @@ MenuModel* RailPanel::RailMenuFor(RailNode* node, const std::vector<RailNode*>& 
         .OpenMosaic = std::move(open.Mosaic),
         .OffersColour = m_needs.OffersColour,
         .HasCameraFrames = m_needs.HasCameraFrames,
+        .ColourKeptBack = m_needs.ColourKeptBack,
         .FormsMosaic = m_needs.FormsMosaic,
         .ColourSection = m_needs.ColourSection,
         .TargetsToJoin = m_needs.TargetsToJoin,

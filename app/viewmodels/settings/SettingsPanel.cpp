@@ -1,6 +1,7 @@
 #include "viewmodels/settings/SettingsPanel.h"
 
 #include "services/TemporaryFolder.h"
+#include "sync/SyncSettings.h"
 #include "stacking/gpu/GpuHandOff.h"
 #include "stores/StackStore.h"
 #include "stores/SyncPaths.h"
@@ -237,6 +238,26 @@ void SettingsPanel::SetTemporaryFolder(const QString& folder) {
     m_settings.Settings().TemporaryFolder = chosen;
     m_settings.Request();
     RefreshTemporaryFolder();
+}
+
+QString SettingsPanel::ServiceAddress() const {
+    return Utf8(m_settings.Settings().ServiceAddress);
+}
+
+void SettingsPanel::SetServiceAddress(const QString& address) {
+    const std::string chosen = address.trimmed().toStdString();
+    if (!chosen.empty()) {
+        if (const auto refused = SyncSettings::AddressRefusal(chosen)) {
+            m_serviceAddressNote = QStringLiteral("Not kept: ") + Utf8(*refused);
+            emit ServiceAddressChanged();
+            return;
+        }
+    }
+    const bool changed = chosen != m_settings.Settings().ServiceAddress;
+    m_settings.Settings().ServiceAddress = chosen;
+    m_settings.Request();
+    m_serviceAddressNote = changed ? QStringLiteral("Used from the next start.") : QString();
+    emit ServiceAddressChanged();
 }
 
 int SettingsPanel::StarRemovalIndex() const {

@@ -45,6 +45,9 @@ class SettingsPanel final : public QObject {
     Q_PROPERTY(QString TemporaryFolderText READ TemporaryFolderText NOTIFY TemporaryFolderChanged)
     Q_PROPERTY(bool TemporaryFolderIsCustom READ TemporaryFolderIsCustom NOTIFY TemporaryFolderChanged)
     Q_PROPERTY(QString TemporaryFolderNote READ TemporaryFolderNote NOTIFY TemporaryFolderChanged)
+    // The sign-in service's address as set (empty: ORBISK_BASE_URL's or the build's) and what is said of it.
+    Q_PROPERTY(QString ServiceAddress READ ServiceAddress NOTIFY ServiceAddressChanged)
+    Q_PROPERTY(QString ServiceAddressNote READ ServiceAddressNote NOTIFY ServiceAddressChanged)
     Q_PROPERTY(halvorn::app::StarNetAstroSetting* RcAstroSetting READ RcAstroSetting CONSTANT)
     Q_PROPERTY(QString RcAstroText READ RcAstroText NOTIFY RcAstroChanged)
     Q_PROPERTY(bool RcAstroIsCustom READ RcAstroIsCustom NOTIFY RcAstroChanged)
@@ -111,6 +114,11 @@ public:
     // Moves the temporary folder there (empty: back to the system's) and stores it; a folder that cannot be used
     // is refused with its reason in the status line and the current folder stays.
     Q_INVOKABLE void SetTemporaryFolder(const QString& folder);
+    QString ServiceAddress() const;
+    const QString& ServiceAddressNote() const { return m_serviceAddressNote; }
+    // Stores a safe address (https, or http to this computer), used from the next start; blank text goes back
+    // to ORBISK_BASE_URL's or the build's. An unsafe one is refused with the reason, the stored one kept.
+    Q_INVOKABLE void SetServiceAddress(const QString& address);
     // The outside programs' rows; each looks for its program when asked to refresh.
     StarNetAstroSetting* RcAstroSetting() const { return m_rcAstro; }
     const QString& RcAstroText() const { return m_rcAstro->Text(); }
@@ -151,6 +159,7 @@ signals:
     void FitsViewerChanged();
     void SettingSwitchesChanged();
     void TemporaryFolderChanged();
+    void ServiceAddressChanged();
     void RcAstroChanged();
     void GraXpertChanged();
     void ToolChoicesChanged();
@@ -175,6 +184,7 @@ private:
     GpuHandOff* m_gpu = nullptr;
     QString m_temporaryFolderText;
     QString m_temporaryFolderNote;
+    QString m_serviceAddressNote;
     bool m_temporaryFolderCustom = false;
     StarNetAstroSetting* m_rcAstro = nullptr;
     StarNetAstroSetting* m_graXpert = nullptr;

@@ -130,6 +130,7 @@ TEST(AppSettings, SavingWritesEveryKeyInOrderAndForm) {
         "  \"Frame\": null,",
         "  \"Tools\": null,",
         "  \"TemporaryFolder\": \"\",",
+        "  \"ServiceAddress\": \"\",",
         "  \"DismissedScales\": \"\",",
         "  \"KeepStacks\": false,",
         "  \"KeptRecentStacks\": 12,",

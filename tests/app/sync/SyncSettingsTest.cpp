@@ -112,5 +112,33 @@ TEST(SyncSettings, TheVariableChoosesTheServerOnlyWhenItIsSafe) {
     }
 }
 
+// The address set in Settings comes first, ORBISK_BASE_URL next, the build's last; each one only when safe, and a
+// refused one says why.
+TEST(SyncSettings, TheAddressOfSettingsComesBeforeTheVariable) {
+    struct Case {
+        const char* Chosen;
+        const char* Variable;
+        std::string BaseUrl;
+        std::string Source;
+        std::string Note;
+    };
+    const Case cases[] = {
+        {" http://127.0.0.1:9000 ", "https://orbisk.example", "http://127.0.0.1:9000", "Settings", ""},
+        {"", "https://orbisk.example", "https://orbisk.example", "ORBISK_BASE_URL", ""},
+        {"http://orbisk.example", nullptr, Default, "default",
+         "The service address in Settings is not used: plain http is allowed only to this computer."},
+        {"orbisk.example", "https://orbisk.example", "https://orbisk.example", "ORBISK_BASE_URL",
+         "The service address in Settings is not used: it is not an https address."},
+    };
+    for (const auto& c : cases) {
+        const ServerVariable variable(c.Variable);
+        const TempDir dir;
+        const SyncSettings settings = SyncSettings::Load({dir.Path(), Default, c.Chosen});
+        EXPECT_EQ(settings.BaseUrl, c.BaseUrl) << c.Chosen;
+        EXPECT_EQ(settings.ServerSource, c.Source) << c.Chosen;
+        EXPECT_EQ(settings.ServerNote, c.Note) << c.Chosen;
+    }
+}
+
 } // namespace
 } // namespace halvorn::app

@@ -316,6 +316,25 @@ TEST_F(cards, TheAboutCardSwallowsKeysAndF1TogglesTheGuide) {
     EXPECT_FALSE(Prompts().AboutVisible());
 }
 
+// The about card's heading is centred on the card, and its star field ends above the credits.
+TEST_F(cards, TheAboutHeadingIsCentredAndNoStarLiesOverTheCredits) {
+    Prompts().OpenAbout();
+    ASSERT_TRUE(Seen("AboutCard"));
+    QQuickItem* card = Item("AboutCard");
+    const double middle = card->mapToScene(QPointF(card->width() / 2, 0)).x();
+    // Each one draws its text centred in its own width.
+    for (const char* name : {"AboutTitle", "AboutTagline", "AboutVersion"}) {
+        QQuickItem* item = Item(name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_NEAR(item->mapToScene(QPointF(item->width() / 2, 0)).x(), middle, 2.0) << name;
+    }
+    QQuickItem* stars = Item("AboutStarField");
+    QQuickItem* credits = Item("AboutCredits");
+    EXPECT_LE(stars->mapToScene(QPointF(0, stars->height())).y(), credits->mapToScene(QPointF(0, 0)).y() + 1)
+        << "the stars end where the credits begin";
+    Click(Item("AboutCloseButton"));
+}
+
 // Each press of "Copy report" puts the report on the clipboard and shows "Copied" until its own return; a report
 // that cannot be read copies its path.
 TEST_F(cards, CopyReportFillsTheClipboardAndComesBackAfterEachPress) {

@@ -1042,31 +1042,35 @@ TEST_F(EditorWindowTest, SavePictureTakesATypedFullPathThenAFolderAndNeverCrashe
     EXPECT_EQ(ShownItem("fileNameTextField")->property("text").toString(), QStringLiteral("M 94_edit.jpg"));
 
     // Ctrl+L and a folder typed: the dialog goes there, and back to a folder whose path ends the one it is in
-    // (the change Qt 6.4 crashed on), the typed name kept all along and no file URL in the path box.
+    // (the change Qt 6.4's own dialog crashed on), the typed name kept all along and no file URL in the path box;
+    // a folder that is not there is not gone to, and the dialog says so.
     const std::filesystem::path nested = frames.Path().string() + elsewhere.Path().string();
     std::filesystem::create_directories(nested);
-    for (const std::filesystem::path& folder : {nested, elsewhere.Path()}) {
+    for (const std::filesystem::path& folder : {nested, elsewhere.Path(), elsewhere / "gone" / "deeper"}) {
         QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
-        QQuickItem* pathBox = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            QQuickItem* bar = FirstShownItem(m_window->contentItem(), [](const QQuickItem& item) {
-                return item.inherits("QQuickFolderBreadcrumbBar");
-            });
-            pathBox = bar != nullptr ? bar->property("textField").value<QQuickItem*>() : nullptr;
-            return pathBox != nullptr && pathBox->isVisible();
-        })) << folder;
+        QQuickItem* pathBox = ShownItem("FileDialogPathField");
+        ASSERT_NE(pathBox, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return pathBox->hasActiveFocus(); })) << folder;
         EXPECT_FALSE(pathBox->property("text").toString().startsWith(QStringLiteral("file:"))) << folder;
         TypeInto(*pathBox, QString::fromStdString(folder.string()));
         QTest::keyClick(m_window.get(), Qt::Key_Return);
+        if (folder.filename() == "deeper") {
+            ASSERT_NE(ShownItem("FileDialogProblemText"), nullptr);
+            EXPECT_EQ(ShownItem("FileDialogProblemText")->property("text").toString(),
+                      QString::fromStdString("There is no folder " + elsewhere.Path().string() + "/gone."));
+            EXPECT_EQ(dialog->property("currentFolder").toUrl(), LocalUrl(elsewhere.Path()));
+            continue;
+        }
         ASSERT_TRUE(WaitFor([&] { return dialog->property("currentFolder").toUrl() == LocalUrl(folder); })) << folder;
-        QTest::qWait(50);
+        EXPECT_EQ(pathBox->property("text").toString(), QString::fromStdString(folder.string()));
+        ASSERT_NE(ShownItem("fileNameTextField"), nullptr);
         EXPECT_EQ(ShownItem("fileNameTextField")->property("text").toString(), QStringLiteral("M 94_edit.jpg"))
             << folder;
     }
 
     // A click on Save saves what the name box holds.
     TypeInto(*ShownItem("fileNameTextField"), QStringLiteral("clicked.tif"));
-    // Qt's dialogs name none of their buttons.
+    // The dialog's buttons are named by their text alone, as the probe's scripts find them.
     QQuickItem* save = FirstShownItem(m_window->contentItem(), [](const QQuickItem& item) {
         return item.inherits("QQuickAbstractButton") && item.property("text").toString() == QStringLiteral("Save");
     });

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -115,6 +116,23 @@ TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
     EXPECT_FALSE(Named(QStringLiteral("ApplyToWorkflowButton"))->isVisible());
     EXPECT_EQ(Named(QStringLiteral("LayoutSummaryText"))->property("text").toString(),
               QStringLiteral("No panels loaded yet."));
+    // The empty preview says what to do once: the footprint canvas draws its hint, and no text lies over it.
+    QQuickItem* canvas = Named(QStringLiteral("LayoutCanvas"));
+    ASSERT_NE(canvas, nullptr);
+    const QRectF drawn = canvas->mapRectToScene(QRectF(0, 0, canvas->width(), canvas->height()));
+    const std::function<void(QQuickItem*)> noTextOver = [&](QQuickItem* item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_FALSE(drawn.intersects(box)) << item->property("text").toString().toStdString();
+        }
+        for (QQuickItem* child : item->childItems()) {
+            noTextOver(child);
+        }
+    };
+    noTextOver(canvas->parentItem());
 
     // A second request brings the same window to the front.
     Controller().OpenMosaic();

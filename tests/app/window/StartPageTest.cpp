@@ -397,25 +397,6 @@ TEST_F(start, OpenInAFolderWithoutSubfoldersTakesTheFolderShown) {
     WaitForScanEnd();
 }
 
-TEST(start_folder_dialog, OpenTakesASubfolderOfTheFolderShownOrTheFolderShown) {
-    struct Case {
-        const char* Name;
-        QUrl Selected;
-        QUrl Shown;
-        QUrl Chosen;
-    };
-    const QUrl night = QUrl::fromLocalFile("/astro/night");
-    const QUrl ha = QUrl::fromLocalFile("/astro/night/Ha");
-    const QUrl elsewhere = QUrl::fromLocalFile("/astro/other/Ha");
-    for (const Case& c : {Case{"a selected subfolder", ha, night, ha},
-                          Case{"no subfolder selected", QUrl(), night, night},
-                          Case{"a selection left from another folder", elsewhere, night, night},
-                          Case{"the shown folder's trailing slash", ha, QUrl::fromLocalFile("/astro/night/"), ha},
-                          Case{"nothing local shown", ha, QUrl(), ha}}) {
-        EXPECT_EQ(MainViewController::ChosenFolder(c.Selected, c.Shown), c.Chosen) << c.Name;
-    }
-}
-
 TEST_F(start, AProjectCardShowsItsNameBadgeAndSavedTextAndCutsALongName) {
     // No projects are kept for the start page yet: the card is made here over a made-up project.
     QQmlEngine* engine = qmlEngine(&Window());

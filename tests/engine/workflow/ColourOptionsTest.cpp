@@ -91,6 +91,27 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionsCase{"NoRoleNoOption", {{"Xyz", 5}, {"Ha", 5}}, {}}),
     [](const auto& info) { return info.param.Name; });
 
+// A target whose filters would give a picture but for one filter's single frame: the pictures kept back and
+// the filter that holds them back; none where a picture can be made or no palette would come of the filters.
+TEST(ColourOptions, ShortfallsNameThePicturesKeptBackAndTheFilterShortOfFrames) {
+    Frames frames;
+    const SessionFacts r = frames.Session("M 94", "R", 4);
+    const SessionFacts g = frames.Session("M 94", "G", 1);
+    const SessionFacts b = frames.Session("M 94", "B", 3);
+    const SessionFacts l = frames.Session("M 94", "L", 5);
+    const auto shortfalls = ColourOptions::Shortfalls({&r, &g, &b, &l}, SessionFilters());
+    ASSERT_EQ(shortfalls.size(), 1U);
+    EXPECT_EQ(shortfalls.front().Target, "M 94");
+    EXPECT_EQ(shortfalls.front().Palettes, (std::vector<ColourPalette>{ColourPalette::Lrgb, ColourPalette::Rgb}));
+    EXPECT_EQ(shortfalls.front().Reason, "A color picture needs at least 2 usable frames of each filter: G has 1.");
+    EXPECT_TRUE(ColourOptions::For({&r, &g, &b, &l}, SessionFilters()).empty()) << "no picture offered";
+
+    const SessionFacts g2 = frames.Session("M 94", "G", 1, "good", 0, "n2");
+    EXPECT_TRUE(ColourOptions::Shortfalls({&r, &g, &g2, &b}, SessionFilters()).empty()) << "two nights make two";
+    const SessionFacts ha = frames.Session("M 94", "Ha", 1);
+    EXPECT_TRUE(ColourOptions::Shortfalls({&ha, &l}, SessionFilters()).empty()) << "no palette of Ha and L";
+}
+
 TEST(ColourOptions, TargetsDifferingInCaseAndBlanksAreOne) {
     Frames frames;
     const SessionFacts ha = frames.Session(" ngc 7000", "Ha", 2);

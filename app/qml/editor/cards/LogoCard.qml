@@ -85,15 +85,11 @@ EditorCard {
         }
     }
 
-    FileDialog {
+    VOpenDialog {
         id: logoDialog
-        // Keeps Qt 6.4's dialog out of its crash when a folder is typed in its path box.
-        readonly property FileDialogGuard guard: FileDialogGuard { dialog: logoDialog }
         objectName: "LogoFileDialog"
         title: "Your logo (a PNG with a transparent background works best)"
-        fileMode: FileDialog.OpenFile
         nameFilters: ["Pictures (*.png *.jpg *.jpeg *.webp)"]
-        options: FileDialog.DontUseNativeDialog
-        onAccepted: card.frame.SetLogoFile(selectedFile)
+        onChosen: file => card.frame.SetLogoFile(file)
     }
 }

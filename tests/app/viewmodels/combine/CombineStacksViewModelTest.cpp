@@ -67,6 +67,18 @@ protected:
     CombineStacksViewModel m_model{{}, m_night, NumberCulture::Invariant(), m_services.Services()};
 };
 
+// A stack the program made is named after its key's digest: its row names its target, filter and night instead;
+// a file the user named keeps its name.
+TEST_F(CombineStacks, AStoredStacksRowNamesItsTargetFilterAndNight) {
+    const std::filesystem::path hashed = m_folder / "324557157900A4AB.fits";
+    FitsWriter::Cards cards{{"OBJECT", "M 94"}, {"FILTER", "L"}, {"DATE-OBS", "2025-03-27T01:20:32"}};
+    const std::vector<float> plane(48, 100.0f);
+    const std::span<const float> planes[] = {plane};
+    FitsWriter::WritePlanes(hashed, planes, 8, 6, &cards);
+    Add({hashed.string(), Stack("M94_R.fits", "R")});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"M 94 \u00b7 L \u00b7 2025-03-26", "M94_R.fits"}));
+}
+
 TEST_F(CombineStacks, AnEmptyWindowExplainsWhatToAddAndCannotCombine) {
     EXPECT_FALSE(m_model.HasFiles());
     EXPECT_EQ(m_model.PaletteIndex(), -1);

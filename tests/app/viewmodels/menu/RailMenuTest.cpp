@@ -145,6 +145,28 @@ TEST(RailMenuWorkflows, TheEntriesOpenTheTargetAloneOrJoinedAndComeBeforeThePlan
     EXPECT_EQ(opened[1].Joined, (std::vector<QString>{"M 31", "M31 Panel"}));
 }
 
+// A target whose filters would give a colour picture but for too few frames of one: "Workflows…" is there,
+// disabled, with the reason as its tip; without a reason it is not there at all.
+TEST(RailMenuWorkflows, TooFewFramesShowTheWorkflowsDisabledWithTheReason) {
+    Lines lines;
+    std::vector<Opened> opened;
+    const QString reason = QStringLiteral("A color picture needs at least 2 usable frames of each filter: G has 1.");
+    RailMenu::Needs needs = NeedsOf(false, false, false, {}, opened);
+    needs.ColourKeptBack = [reason](const std::vector<SessionGroup*>&) { return reason; };
+    MenuModel menu(RailMenu::Items(lines.Line({"M 94"}), needs));
+    const int workflows = IndexOf(menu.Items(), QStringLiteral("Workflows…"));
+    ASSERT_GE(workflows, 0);
+    const MenuItem& entry = menu.Items()[static_cast<std::size_t>(workflows)];
+    EXPECT_FALSE(entry.Enabled);
+    EXPECT_EQ(entry.ToolTip, reason);
+    EXPECT_EQ(entry.Hint, QStringLiteral("too few frames"));
+    menu.Trigger(workflows);
+    EXPECT_TRUE(opened.empty()) << "a disabled entry opens nothing";
+
+    needs.ColourKeptBack = [](const std::vector<SessionGroup*>&) { return QString(); };
+    EXPECT_LT(IndexOf(RailMenu::Items(lines.Line({"M 94"}), needs), QStringLiteral("Workflows…")), 0);
+}
+
 struct PickedCase {
     const char* Name;
     std::vector<std::vector<QString>> Lines;

@@ -39,12 +39,13 @@ protected:
     }
     ~PublishViewModelTest() override { unsetenv("ORBISK_BASE_URL"); }
 
-    std::unique_ptr<PublishViewModel> Make() {
+    std::unique_ptr<PublishViewModel> Make(const std::string& chosen = {}) {
         auto model = std::make_unique<PublishViewModel>(
             m_services.Services(),
             PublishViewModel::Setup{.RoamingFolder = m_dir.Path() / "roaming",
                                     .LocalFolder = m_dir.Path() / "local",
                                     .DefaultBaseUrl = "https://orbisk.invalid",
+                                    .ChosenBaseUrl = chosen,
                                     .OpenBrowser =
                                         [this](const std::string& url) {
                                             m_opened.push_back(url);
@@ -280,6 +281,29 @@ TEST_F(PublishViewModelTest, WithoutAServerSignInSaysSoAndOpensNoBrowser) {
     EXPECT_EQ(model->AccountStatus().toStdString(), PublishViewModel::NoServerStatus);
     EXPECT_TRUE(m_opened.empty());
     EXPECT_FALSE(PublishViewModel::Purpose().isEmpty());
+}
+
+// The address set in Settings is the server signed in to, ORBISK_BASE_URL or not; without either the card says
+// where to set one.
+TEST_F(PublishViewModelTest, TheAddressSetInSettingsIsTheServerSignedInTo) {
+    unsetenv("ORBISK_BASE_URL");
+    m_service.Script("/api/auth/validate", {{200, ""}});
+    const auto model = Make(m_service.BaseUrl());
+    EXPECT_TRUE(model->HasServer());
+    EXPECT_EQ(model->ServerSource(), "Settings");
+    EXPECT_EQ(model->BaseUrl().toStdString(), m_service.BaseUrl());
+    EXPECT_EQ(model->StandardAddress(), "https://orbisk.invalid") << "what an empty field falls back to";
+    model->SetApiTokenInput("good-token");
+    model->UseToken();
+    m_services.Settle();
+    EXPECT_TRUE(model->IsSignedIn());
+    EXPECT_EQ(RequestsTo("/api/auth/validate"), 1);
+
+    const auto none = Make();
+    none->SignIn();
+    EXPECT_EQ(none->AccountStatus().toStdString(),
+              "No Orbisk server is set, so Veldrin cannot sign you in. Enter the server's address in Settings, "
+              "under ACCOUNT (it is used from the next start), or start Veldrin with ORBISK_BASE_URL set to it.");
 }
 
 TEST_F(PublishViewModelTest, APastedTokenThatPassesSignsIn) {

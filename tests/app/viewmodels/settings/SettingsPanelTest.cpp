@@ -227,6 +227,28 @@ TEST_F(SettingsPanelTest, OnlyTheNewestOfOverlappingSearchesIsShown) {
     EXPECT_FALSE(panel->RcAstroIsCustom());
 }
 
+// The sign-in service's address: a safe one is stored for the next start, an unsafe one refused with the reason,
+// blank text goes back to the standard address.
+TEST_F(SettingsPanelTest, TheServiceAddressIsStoredOnlyWhenItIsSafe) {
+    auto panel = Make();
+    EXPECT_TRUE(panel->ServiceAddress().isEmpty());
+    panel->SetServiceAddress(QStringLiteral("  http://127.0.0.1:8080 "));
+    m_services.RunPosted();
+    EXPECT_EQ(panel->ServiceAddress(), QStringLiteral("http://127.0.0.1:8080"));
+    EXPECT_EQ(panel->ServiceAddressNote(), QStringLiteral("Used from the next start."));
+    EXPECT_EQ(AppSettings::Load().ServiceAddress, "http://127.0.0.1:8080");
+
+    panel->SetServiceAddress(QStringLiteral("http://orbisk.example"));
+    m_services.RunPosted();
+    EXPECT_EQ(panel->ServiceAddressNote(), QStringLiteral("Not kept: plain http is allowed only to this computer."));
+    EXPECT_EQ(AppSettings::Load().ServiceAddress, "http://127.0.0.1:8080") << "the refused address is not stored";
+
+    panel->SetServiceAddress(QStringLiteral("  "));
+    m_services.RunPosted();
+    EXPECT_TRUE(panel->ServiceAddress().isEmpty());
+    EXPECT_TRUE(AppSettings::Load().ServiceAddress.empty());
+}
+
 TEST_F(SettingsPanelTest, ATemporaryFolderIsTriedBeforeItIsStored) {
     auto panel = Make();
     EXPECT_TRUE(panel->TemporaryFolderText().endsWith(" (the system's)"));
