@@ -10,10 +10,10 @@
 #include "edit/EditPipeline.h"
 #include "pictures/FitsReader.h"
 #include "services/NightVision.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/QtServices.h"
 #include "viewmodels/annotate/AnnotateViewModel.h"
 #include "viewmodels/annotate/InsetChoice.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/QtServices.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -19,8 +19,8 @@
 #include "process/WaveletDenoise.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
-#include "viewmodels/QtServices.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 #include "support/QtBench.h"
 
 #include "settings/AppSettings.h"
-#include "viewmodels/FolderPickerViewModel.h"
-#include "viewmodels/QtServices.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/FolderPickerViewModel.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "workflow/FrameFiles.h"
 
 #include <QCoreApplication>

@@ -7,8 +7,8 @@
 #include "services/FilterColours.h"
 #include "services/NightVision.h"
 #include "sky/SkyPlanner.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 
 #include <benchmark/benchmark.h>

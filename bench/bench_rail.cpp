@@ -9,9 +9,9 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/QtServices.h"
-#include "viewmodels/RowOrder.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/common/RowOrder.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <fmt/format.h>
 

@@ -7,7 +7,7 @@
 #include "common/NumberCulture.h"
 #include "grading/ScreeningThresholds.h"
 #include "services/NightVision.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "workflow/FrameScan.h"
 
 #include "support/BenchFolder.h"

@@ -9,7 +9,7 @@
 #include "main/Shell.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "window/BlinkPlayback.h"
 #include "window/MainViewController.h"
 

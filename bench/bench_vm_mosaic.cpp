@@ -12,7 +12,7 @@
 #include "mosaic/PanelLoading.h"
 #include "pictures/FitsWriter.h"
 #include "sky/PlateSolution.h"
-#include "viewmodels/QtServices.h"
+#include "viewmodels/common/QtServices.h"
 #include "viewmodels/mosaic/MosaicPreview.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 

@@ -8,7 +8,7 @@
 #include "support/QtBench.h"
 
 #include "edit/StarStretchOptions.h"
-#include "viewmodels/QtServices.h"
+#include "viewmodels/common/QtServices.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 #include "workflow/EditorPlanes.h"
 #include "workflow/StackNight.h"

@@ -9,12 +9,12 @@
 #include "support/QtBench.h"
 
 #include "common/NumberCulture.h"
-#include "settings/AppSettings.h"
 #include "services/NightVision.h"
+#include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
 #include "stores/ScanLookup.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/QtServices.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "workflow/FrameScan.h"
 
 #include <QCoreApplication>

@@ -9,16 +9,16 @@
 #include "support/BusySky.h"
 #include "support/QtBench.h"
 
-#include "settings/AppSettings.h"
 #include "services/NightVision.h"
+#include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticFrame.h"
-#include "viewmodels/FrameImages.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/QtServices.h"
+#include "viewmodels/common/FrameImages.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

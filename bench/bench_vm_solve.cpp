@@ -11,9 +11,9 @@
 #include "pictures/FitsReader.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/QtServices.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/sky/SkyPanel.h"
 #include "workflow/PlateSolving.h"
 

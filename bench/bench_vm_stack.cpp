@@ -7,7 +7,7 @@
 #include "support/QtBench.h"
 #include "support/StackNightFolder.h"
 
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "workflow/StackNight.h"
 
 #include <fmt/format.h>

@@ -10,7 +10,7 @@
 #include "support/PeerTool.h"
 #include "support/QtBench.h"
 
-#include "viewmodels/QtServices.h"
+#include "viewmodels/common/QtServices.h"
 #include "viewmodels/workflow/StackFilesSetup.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 

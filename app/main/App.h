@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/FileOpenRouter.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <QObject>
 #include <QStringList>

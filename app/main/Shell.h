@@ -1,9 +1,9 @@
 #pragma once
 
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include "viewmodels/editor/EditorRecovery.h"
-#include "viewmodels/handoffs/ChosenMasters.h"
+#include "viewmodels/records/ChosenMasters.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "window/BlinkPlayback.h"
 
-#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/ViewModelServices.h"
 #include "viewmodels/frames/FramesPanel.h"
 #include "viewmodels/preview/PreviewPanel.h"
 

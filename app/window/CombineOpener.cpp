@@ -1,8 +1,8 @@
 #include "window/CombineOpener.h"
 
 #include "services/MemoryTrim.h"
-#include "viewmodels/QtServices.h"
 #include "viewmodels/combine/CombinedSource.h"
+#include "viewmodels/common/QtServices.h"
 #include "window/EditorOpener.h"
 #include "window/ToolWindowPlacement.h"
 

@@ -1,7 +1,7 @@
 #include "window/FrameTable.h"
 
-#include "viewmodels/BulkListModel.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/common/BulkListModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "window/ListBehaviour.h"
 
 #include <algorithm>

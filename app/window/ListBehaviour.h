@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/RowKeys.h"
+#include "viewmodels/common/RowKeys.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/QtServices.h"
+#include "viewmodels/common/QtServices.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "window/SliderReset.h"
 
-#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/common/IDefaultValues.h"
 
 #include <QMouseEvent>
 #include <QQmlContext>

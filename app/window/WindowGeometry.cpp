@@ -1,7 +1,7 @@
 #include "window/WindowGeometry.h"
 
 #include "settings/AppSettings.h"
-#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/ViewModelServices.h"
 
 #include <algorithm>
 #include <cmath>

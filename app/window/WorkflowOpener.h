@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/ViewModelServices.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/workflow/WorkflowEditorHandOff.h"
 #include "viewmodels/workflow/WorkflowSetup.h"

@@ -3,8 +3,8 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/QtServices.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

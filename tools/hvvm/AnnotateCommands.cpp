@@ -2,10 +2,10 @@
 
 #include "decoders/ClipboardPictures.h"
 #include "decorations/ObjectInsets.h"
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/annotate/AnnotateViewModel.h"
 #include "viewmodels/annotate/InsetChoice.h"
 #include "viewmodels/editor/EditorFrame.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <QMetaProperty>
 #include <QWindow>

@@ -1,8 +1,8 @@
 #include "Commands.h"
 #include "EditorCommandParts.h"
 
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/buildup/BuildUpPanel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/stack/StackPanel.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "Commands.h"
 
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/colour/ColourPanel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "workflow/ColourPictureFile.h"
 

@@ -3,12 +3,12 @@
 #include "colour/ColourPalette.h"
 #include "common/PartFile.h"
 #include "pictures/FitsWriter.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/QtServices.h"
 #include "viewmodels/combine/CombineFileRow.h"
 #include "viewmodels/combine/CombineStacksViewModel.h"
 #include "viewmodels/combine/CombinedSource.h"
+#include "viewmodels/common/QtServices.h"
 #include "viewmodels/edit/EditPanel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/rail/RailStacks.h"
 
 #include <QTimer>

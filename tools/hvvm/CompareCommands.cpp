@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "EditorCommandParts.h"
 
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StoredStacks.h"

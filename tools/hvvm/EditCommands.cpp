@@ -3,11 +3,11 @@
 
 #include "services/ProgramTools.h"
 #include "stores/SyncPaths.h"
-#include "viewmodels/LocaleCulture.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/common/LocaleCulture.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/editor/EditorRecovery.h"
 #include "viewmodels/editor/EditorSnapshot.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <QLocale>
 #include <QObject>

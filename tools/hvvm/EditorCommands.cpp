@@ -5,15 +5,15 @@
 #include "common/InvariantNumber.h"
 #include "common/PartFile.h"
 #include "decoders/ClipboardPictures.h"
+#include "decorations/PictureAnnotations.h"
+#include "decorations/PictureFrame.h"
 #include "edit/LookJson.h"
 #include "settings/AppSettings.h"
-#include "viewmodels/LocaleCulture.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/LocaleCulture.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/editor/EditorFileSource.h"
 #include "viewmodels/editor/EditorSnapshot.h"
 #include "viewmodels/editor/EditorViewModel.h"
-#include "decorations/PictureAnnotations.h"
-#include "decorations/PictureFrame.h"
 
 #include <QLocale>
 #include <QClipboard>

@@ -2,11 +2,11 @@
 #include "EditorSession.h"
 
 #include "stores/projects/ProjectStore.h"
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/editor/EditorRecovery.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/editor/ProjectOpener.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/projects/SaveProjectDialogModel.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "Session.h"
 
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/EditorViewModel.h"
 

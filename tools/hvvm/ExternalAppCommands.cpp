@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "services/ExternalApps.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #include "Commands.h"
 
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/colour/ColourPanel.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "workflow/ColourOptions.h"
 
 #include <chrono>

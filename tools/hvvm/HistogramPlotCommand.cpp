@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "services/HistogramPicture.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "Commands.h"
 
 #include "stores/MosaicRecipes.h"
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/library/MosaicsViewActions.h"
 #include "viewmodels/mosaic/MosaicLibraryPanel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 
 #include "common/NumberCulture.h"
 #include "decoders/PictureFiles.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "workflow/FrameScan.h"
 
 #include <stdexcept>

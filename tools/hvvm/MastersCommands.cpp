@@ -1,8 +1,8 @@
 #include "Commands.h"
 
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/masters/MastersPanel.h"
 #include "viewmodels/masters/NightMastersRow.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <optional>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #include "Commands.h"
 #include "MastersDialogDriver.h"
 
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/handoffs/WorkflowMastersDialog.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/workflow/PreparedSetup.h"
 #include "viewmodels/workflow/ScratchFolder.h"
 #include "workflow/graph/Workflow.h"

@@ -2,11 +2,11 @@
 
 #include "Commands.h"
 
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/handoffs/WorkflowMastersDialog.h"
 #include "viewmodels/masters/MastersPanel.h"
 #include "viewmodels/masters/NightMastersDialog.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #include "Commands.h"
 
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/menu/MenuModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -3,11 +3,11 @@
 
 #include "pictures/FitsWriter.h"
 #include "stores/MosaicRecipes.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/common/QtServices.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
-#include "viewmodels/QtServices.h"
 #include "viewmodels/mosaic/MosaicLayoutPainter.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <stdexcept>
 

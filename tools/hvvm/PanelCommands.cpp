@@ -1,9 +1,9 @@
 #include "Commands.h"
 
-#include "viewmodels/Command.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/PropertyLookup.h"
+#include "viewmodels/common/Command.h"
 #include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
+#include "viewmodels/owner/PropertyLookup.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
 #include <QMetaProperty>

@@ -1,11 +1,11 @@
 #include "Commands.h"
 
 #include "common/InvariantNumber.h"
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/menu/MenuModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/rail/RailModel.h"
-#include "viewmodels/rail/RailNode.h"
 #include "viewmodels/rail/RailPanel.h"
+#include "viewmodels/records/RailNode.h"
 #include "viewmodels/report/paint/SeasonChartPainter.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 

@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "EditorSession.h"
 
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/projects/LibraryProjectsPanel.h"
 #include "viewmodels/projects/ProjectMenu.h"
 

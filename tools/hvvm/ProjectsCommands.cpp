@@ -2,14 +2,14 @@
 #include "EditorSession.h"
 
 #include "stores/projects/ProjectStore.h"
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/editor/ProjectOpener.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/projects/ProjectListings.h"
 #include "viewmodels/projects/ProjectsViewModel.h"
 #include "viewmodels/rail/RailModel.h"
-#include "viewmodels/rail/RailNode.h"
 #include "viewmodels/rail/RailPanel.h"
+#include "viewmodels/records/RailNode.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -1,11 +1,11 @@
 #include "Commands.h"
 
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/rail/RailStacks.h"
-#include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/rail/TargetMapping.h"
+#include "viewmodels/records/RailNode.h"
+#include "viewmodels/records/SessionGroup.h"
 #include "viewmodels/stack/StackEntries.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "common/InvariantNumber.h"
 #include "common/PartFile.h"
 #include "services/NightVision.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/report/paint/FieldCharts.h"
 #include "viewmodels/report/paint/RibbonPainter.h"
 #include "viewmodels/report/paint/ShareCard.h"

@@ -2,9 +2,9 @@
 
 #include "common/NumberCulture.h"
 #include "decoders/PictureFiles.h"
-#include "settings/AppSettings.h"
 #include "services/NightVision.h"
-#include "viewmodels/FrameRow.h"
+#include "settings/AppSettings.h"
+#include "viewmodels/common/FrameRow.h"
 #include "workflow/FrameScan.h"
 
 #include <memory>

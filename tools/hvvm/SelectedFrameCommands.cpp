@@ -1,7 +1,7 @@
 #include "Commands.h"
 
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <stdexcept>
 

@@ -1,11 +1,11 @@
 #include "Commands.h"
 #include "EditorCommandParts.h"
 
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/owner/MainViewModel.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/RecentStackCards.h"
-#include "viewmodels/stack/StackFrameSets.h"
 
 
 #include <array>

@@ -1,12 +1,12 @@
 #include "Commands.h"
 
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/rail/RailStacks.h"
 #include "viewmodels/stack/ShownStackPanel.h"
-#include "viewmodels/statusbar/StatusBarPanel.h"
 #include "viewmodels/stack/StacksListPanel.h"
 #include "viewmodels/stack/StoredStacks.h"
+#include "viewmodels/statusbar/StatusBarPanel.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "Commands.h"
 
-#include "viewmodels/ElidePath.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/common/ElidePath.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <QFont>
 #include <QGuiApplication>

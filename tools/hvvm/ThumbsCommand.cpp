@@ -1,8 +1,8 @@
 #include "Commands.h"
 
-#include "viewmodels/FrameImages.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/common/FrameImages.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #include "Commands.h"
 
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/StarNetAstroSetting.h"
+#include "viewmodels/common/StarNetAstroSetting.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/settings/SettingsPanel.h"
 

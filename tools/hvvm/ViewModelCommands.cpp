@@ -1,10 +1,10 @@
 #include "Commands.h"
 
 #include "catalog/BatchTargetGuess.h"
-#include "settings/AppSettings.h"
 #include "services/FilterColours.h"
 #include "services/NightVision.h"
-#include "viewmodels/MainViewModel.h"
+#include "settings/AppSettings.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <algorithm>
 #include <stdexcept>

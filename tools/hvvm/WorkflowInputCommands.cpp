@@ -3,11 +3,11 @@
 
 #include "common/NumberCulture.h"
 #include "mosaic/MosaicResult.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/colour/ColourRun.h"
+#include "viewmodels/handoffs/ColourRun.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/handoffs/OnDemandInputs.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/owner/MainViewModel.h"
+#include "viewmodels/records/SessionGroup.h"
 #include "workflow/EditorPlanes.h"
 
 #include <exception>

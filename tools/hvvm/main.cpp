@@ -1,13 +1,13 @@
 #include "Commands.h"
 #include "EditorSession.h"
 
-#include "settings/AppSettings.h"
 #include "services/NightVision.h"
+#include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
 #include "stores/projects/ProjectStore.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/projects/ProjectListings.h"
-#include "viewmodels/QtServices.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

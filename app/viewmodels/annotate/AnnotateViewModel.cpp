@@ -7,8 +7,8 @@
 #include "export/PictureFile.h"
 #include "process/PictureSolver.h"
 #include "services/NightVision.h"
-#include "viewmodels/AsyncRunner.h"
 #include "viewmodels/annotate/InsetChoice.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/editor/EditorFrame.h"
 #include "viewmodels/editor/EditorSkyNotes.h"
 

@@ -4,8 +4,8 @@
 #include "decorations/AnnotatedPicture.h"
 #include "decorations/InsetStyle.h"
 #include "decorations/SkyNotes.h"
-#include "viewmodels/IDefaultValues.h"
-#include "viewmodels/LatestWins.h"
+#include "viewmodels/common/IDefaultValues.h"
+#include "viewmodels/common/LatestWins.h"
 
 #include <QImage>
 #include <QList>

@@ -2,14 +2,14 @@
 
 #include "common/NumberCulture.h"
 #include "pictures/PreviewImage.h"
-#include "stackrecords/StackProgress.h"
 #include "stacking/buildup/BuildUpStretch.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/PropertyRule.h"
-#include "viewmodels/ScreenPictures.h"
+#include "stackrecords/StackProgress.h"
 #include "viewmodels/buildup/BuildUpPreviewBudget.h"
 #include "viewmodels/buildup/BuildUpTexts.h"
 #include "viewmodels/buildup/RejectionOverlay.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/common/ScreenPictures.h"
 
 #include <QLocale>
 

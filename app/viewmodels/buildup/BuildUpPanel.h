@@ -3,8 +3,8 @@
 #include "stacking/buildup/BuildUpRejection.h"
 #include "stacking/buildup/BuildUpStep.h"
 #include "stackrecords/BuildUpFocus.h"
-#include "viewmodels/IDefaultValues.h"
 #include "viewmodels/buildup/BuildUpRemake.h"
+#include "viewmodels/common/IDefaultValues.h"
 
 #include <QImage>
 #include <QObject>

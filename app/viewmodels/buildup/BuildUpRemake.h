@@ -3,7 +3,7 @@
 #include "pictures/BayerLayout.h"
 #include "stacking/buildup/RegionFrame.h"
 #include "stackrecords/StackResult.h"
-#include "viewmodels/masters/MasterSet.h"
+#include "viewmodels/records/MasterSet.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewmodels/colour/ColourRun.h"
 #include "viewmodels/editor/EditorSource.h"
+#include "viewmodels/handoffs/ColourRun.h"
 #include "workflow/ColourPicture.h"
 #include "workflow/ColourPictureOption.h"
 #include "workflow/ColourShortfall.h"

@@ -1,7 +1,7 @@
 #include "viewmodels/colour/ColourPanel.h"
 
 #include "viewmodels/menu/MenuBuilder.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
 
 #include <QPointer>
 

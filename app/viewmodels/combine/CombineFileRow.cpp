@@ -3,7 +3,7 @@
 #include "stores/StackStore.h"
 
 #include "services/FilterColours.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <filesystem>
 

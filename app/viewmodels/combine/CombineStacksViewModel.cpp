@@ -1,8 +1,8 @@
 #include "viewmodels/combine/CombineStacksViewModel.h"
 
 #include "colour/ColourCombine.h"
-#include "viewmodels/PropertyRule.h"
 #include "viewmodels/combine/CombineFileRow.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -4,7 +4,7 @@
 #include "colour/StackFiles.h"
 #include "common/NumberCulture.h"
 #include "services/FilterColours.h"
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "viewmodels/common/PanelState.h"
 
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 
 #include <utility>
 

@@ -3,9 +3,9 @@
 #include "pictures/FitsReader.h"
 #include "pictures/TiffReader.h"
 #include "sky/PlateSolution.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "workflow/EditorPlanes.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/PanelState.h"
-#include "viewmodels/edit/ShownStackFile.h"
+#include "viewmodels/common/StatusReport.h"
 #include "viewmodels/editor/EditorSource.h"
+#include "viewmodels/records/ShownStackFile.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "process/DenoiseOptions.h"
-#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/common/IDefaultValues.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "viewmodels/editor/EditorColour.h"
 
 #include "process/SpccColourModel.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <algorithm>
 

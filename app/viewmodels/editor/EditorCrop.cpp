@@ -1,7 +1,7 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
-#include "viewmodels/PropertyRule.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include <fmt/format.h>
 

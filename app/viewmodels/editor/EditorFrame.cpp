@@ -2,7 +2,7 @@
 
 #include "decorations/PictureFrame.h"
 #include "services/NightVision.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/editor/EditorSkyNotes.h"
 
 #include <QFileInfo>

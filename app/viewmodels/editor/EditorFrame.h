@@ -3,8 +3,8 @@
 #include "decorations/FrameLook.h"
 #include "decorations/FrameMargins.h"
 #include "settings/SavedFrame.h"
-#include "viewmodels/IDefaultValues.h"
-#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/IDefaultValues.h"
+#include "viewmodels/common/ViewModelServices.h"
 
 #include <QImage>
 #include <QList>

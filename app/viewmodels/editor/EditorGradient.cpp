@@ -1,6 +1,6 @@
 #include "viewmodels/editor/EditorGradient.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <algorithm>
 #include <cmath>

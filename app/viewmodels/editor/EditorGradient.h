@@ -1,7 +1,7 @@
 #pragma once
 
 #include "process/GradientOptions.h"
-#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/common/IDefaultValues.h"
 #include "viewmodels/editor/EditorToolSettings.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/common/IDefaultValues.h"
 #include "viewmodels/editor/EditorLookProperties.h"
 
 #include <QColor>

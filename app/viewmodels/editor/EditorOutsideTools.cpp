@@ -5,7 +5,7 @@
 #include "process/tools/RcAstro.h"
 #include "process/tools/StarNetAstro.h"
 #include "process/tools/ToolRouting.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/editor/DenoiseSettings.h"
 
 #include <exception>

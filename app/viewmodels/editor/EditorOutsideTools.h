@@ -1,7 +1,7 @@
 #pragma once
 
 #include "process/StarRemovalOptions.h"
-#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/ViewModelServices.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/editor/DetailWindow.h"
 #include "viewmodels/editor/PixelReadout.h"
 

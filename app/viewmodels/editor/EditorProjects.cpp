@@ -8,7 +8,7 @@
 #include "stores/projects/ProjectInputs.h"
 #include "stores/projects/ProjectPartFolder.h"
 #include "stores/projects/ProjectStore.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 
 #include <algorithm>

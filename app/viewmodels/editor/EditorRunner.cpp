@@ -2,7 +2,7 @@
 
 #include "common/FailureReason.h"
 #include "common/SaveFailure.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <cstddef>
 #include <filesystem>

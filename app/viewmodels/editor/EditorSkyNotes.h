@@ -3,8 +3,8 @@
 #include "decorations/SkyNotes.h"
 #include "settings/SavedFrame.h"
 #include "sky/PlateSolution.h"
-#include "viewmodels/IDefaultValues.h"
-#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/IDefaultValues.h"
+#include "viewmodels/common/ViewModelServices.h"
 
 #include <QObject>
 #include <QSize>

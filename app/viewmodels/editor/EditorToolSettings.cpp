@@ -1,7 +1,7 @@
 #include "viewmodels/editor/EditorToolSettings.h"
 
 #include "settings/SavedTools.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/editor/SharpenSettings.h"
 

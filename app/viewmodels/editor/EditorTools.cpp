@@ -1,6 +1,6 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 // The tools that take presses on the picture: one at a time, and none while the picture is presented.
 namespace halvorn::app {

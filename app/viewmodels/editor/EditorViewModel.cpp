@@ -2,8 +2,8 @@
 
 #include "process/tools/GraXpertLocator.h"
 #include "services/ProgramTools.h"
-#include "viewmodels/PropertyRule.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include <exception>
 #include <utility>

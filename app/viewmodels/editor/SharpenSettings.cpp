@@ -1,6 +1,6 @@
 #include "viewmodels/editor/SharpenSettings.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 namespace halvorn::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "process/BlurOptions.h"
-#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/common/IDefaultValues.h"
 
 #include <QObject>
 

@@ -1,12 +1,12 @@
 #include "viewmodels/frames/FramesPanel.h"
 
 #include "grading/SessionRules.h"
-#include "viewmodels/FrameImages.h"
-#include "viewmodels/PropertyRule.h"
-#include "viewmodels/SettingsSaver.h"
-#include "viewmodels/SummaryPick.h"
+#include "viewmodels/common/FrameImages.h"
 #include "viewmodels/common/PanelState.h"
-#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/common/SettingsSaver.h"
+#include "viewmodels/common/SummaryPick.h"
+#include "viewmodels/records/RailNode.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "viewmodels/frames/FramesPanel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/scan/ScanReport.h"
 
 #include <algorithm>

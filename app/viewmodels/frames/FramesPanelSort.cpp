@@ -1,7 +1,7 @@
 // The frame list's order: the list's column, the viewer's choice and the direction.
 #include "viewmodels/frames/FramesPanel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 #include "viewmodels/frames/FramesPanel.h"
 
-#include "viewmodels/FrameImages.h"
-#include "viewmodels/PropertyRule.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/FrameImages.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/menu/FrameMenu.h"
 #include "viewmodels/menu/MenuBuilder.h"
 #include "viewmodels/preview/PreviewPanel.h"
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/records/StackFrameSets.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,12 +2,12 @@
 
 #include "common/OperationErrors.h"
 #include "stores/ScanDatabaseError.h"
-#include "viewmodels/OrderedReports.h"
-#include "viewmodels/colour/ColourRun.h"
+#include "viewmodels/common/OrderedReports.h"
 #include "viewmodels/common/PanelState.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/handoffs/ColourRun.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFrameSets.h"
 #include "workflow/ColourPictureBuild.h"
 
 #include <algorithm>

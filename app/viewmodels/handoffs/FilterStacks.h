@@ -1,9 +1,9 @@
 #pragma once
 
 #include "stores/StackStore.h"
-#include "viewmodels/handoffs/ChosenMasters.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/stack/StackSwitches.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/records/ChosenMasters.h"
+#include "viewmodels/records/StackSwitches.h"
 
 #include "workflow/ColourStackPlan.h"
 

@@ -1,8 +1,8 @@
 #include "viewmodels/handoffs/HandOffsPanel.h"
 
 #include "measure/FrameResult.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFrameSets.h"
 
 #include <QDateTime>
 #include <QLocale>

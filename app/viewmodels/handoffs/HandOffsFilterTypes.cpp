@@ -2,8 +2,8 @@
 
 #include "catalog/MosaicBaseName.h"
 #include "stores/ScanDatabaseError.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/records/SessionGroup.h"
 #include "workflow/ExposureLabel.h"
 
 namespace halvorn::app {

@@ -1,8 +1,8 @@
 #include "viewmodels/handoffs/HandOffsPanel.h"
 
 #include "stores/ScanDatabaseError.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/records/SessionGroup.h"
 
 namespace halvorn::app {
 

@@ -2,13 +2,13 @@
 
 #include "stores/FilterTypeStore.h"
 #include "stores/StackStore.h"
-#include "viewmodels/colour/ColourRun.h"
+#include "viewmodels/handoffs/ColourRun.h"
 #include "viewmodels/handoffs/FilterStacks.h"
 #include "viewmodels/handoffs/MosaicSourceChoice.h"
 #include "viewmodels/report/planner/TargetPlan.h"
+#include "workflow/FileWorkflowInputs.h"
 #include "workflow/SessionFacts.h"
 #include "workflow/SessionFilters.h"
-#include "workflow/FileWorkflowInputs.h"
 #include "workflow/WorkflowSources.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "viewmodels/handoffs/HandOffsPanel.h"
 
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 
 #include <QTimeZone>
 

@@ -3,7 +3,7 @@
 #include "catalog/MosaicBaseName.h"
 #include "colour/ColourPalette.h"
 #include "viewmodels/common/PanelState.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
 #include "workflow/ColourOptions.h"
 
 namespace halvorn::app {

@@ -5,15 +5,15 @@
 #include "stores/MasterLibrary.h"
 #include "stores/MasterScanner.h"
 #include "stores/ScanDatabaseError.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/handoffs/WorkflowMastersRow.h"
 #include "viewmodels/masters/MastersNearFrames.h"
 #include "viewmodels/masters/MastersPanel.h"
 #include "viewmodels/masters/NightMasters.h"
-#include "viewmodels/rail/SessionGroup.h"
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 
 #include <QPointer>
 

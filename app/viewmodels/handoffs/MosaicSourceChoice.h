@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sky/PlateSolution.h"
-#include "viewmodels/Outcome.h"
+#include "viewmodels/common/Outcome.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/handoffs/ChosenMasters.h"
+#include "viewmodels/records/ChosenMasters.h"
 #include "workflow/recipes/WorkflowInputs.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewmodels/handoffs/ChosenMasters.h"
 #include "viewmodels/handoffs/WorkflowMastersRow.h"
+#include "viewmodels/records/ChosenMasters.h"
 
 #include <QList>
 #include <QObject>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "stores/MasterKind.h"
-#include "viewmodels/handoffs/ChosenMasters.h"
 #include "viewmodels/masters/MasterKindLists.h"
 #include "viewmodels/masters/NightMastersRow.h"
+#include "viewmodels/records/ChosenMasters.h"
 
 #include <QObject>
 #include <QString>

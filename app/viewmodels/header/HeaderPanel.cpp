@@ -2,7 +2,7 @@
 
 #include "decoders/PictureFiles.h"
 #include "pictures/FitsReader.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <filesystem>
 #include <system_error>

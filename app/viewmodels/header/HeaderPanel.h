@@ -1,10 +1,10 @@
 #pragma once
 
 #include "pictures/HeaderCard.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/HeaderLine.h"
-#include "viewmodels/LatestWins.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/HeaderLine.h"
+#include "viewmodels/common/LatestWins.h"
 
 #include <QObject>
 #include <QString>

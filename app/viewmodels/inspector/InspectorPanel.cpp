@@ -1,6 +1,6 @@
 #include "viewmodels/inspector/InspectorPanel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <algorithm>
 #include <cmath>

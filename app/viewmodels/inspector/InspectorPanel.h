@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include <QObject>
 

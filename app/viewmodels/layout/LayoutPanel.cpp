@@ -1,6 +1,6 @@
 #include "viewmodels/layout/LayoutPanel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/layout/PaneFit.h"
 
 #include <algorithm>

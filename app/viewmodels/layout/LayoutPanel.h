@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include <QObject>
 #include <QSizeF>

@@ -1,6 +1,6 @@
 #include "viewmodels/library/LibraryCards.h"
 
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/records/StackFrameSets.h"
 
 #include <QDateTime>
 #include <QLocale>

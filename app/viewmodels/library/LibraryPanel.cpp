@@ -1,7 +1,7 @@
 #include "viewmodels/library/LibraryPanel.h"
 
 #include "stores/StackStore.h"
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/menu/MenuBuilder.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/StatusReport.h"
 #include "viewmodels/library/LibraryCards.h"
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/stack/StackThumbnails.h"

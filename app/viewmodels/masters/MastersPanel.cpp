@@ -4,16 +4,16 @@
 #include "stores/MasterLibrary.h"
 #include "stores/NightMastersStore.h"
 #include "stores/ScanDatabaseError.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/FolderPaths.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/FolderPaths.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/masters/MasterRules.h"
 #include "viewmodels/masters/MastersNearFrames.h"
 #include "viewmodels/masters/NightMasters.h"
 #include "viewmodels/masters/NightMastersRow.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "stores/MasterKind.h"
 #include "stores/MasterMatch.h"
 #include "viewmodels/masters/MasterChoice.h"
-#include "viewmodels/masters/MasterPlan.h"
+#include "viewmodels/records/MasterPlan.h"
 
 #include <QObject>
 #include <QString>

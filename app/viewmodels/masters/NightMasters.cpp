@@ -2,10 +2,10 @@
 
 #include "stores/MasterLibrary.h"
 #include "stores/NightMastersStore.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/masters/MasterRules.h"
 #include "viewmodels/masters/NightMastersRow.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -3,7 +3,7 @@
 #include "stores/LightProfile.h"
 #include "stores/MasterKind.h"
 #include "stores/MasterMatch.h"
-#include "viewmodels/masters/MasterSet.h"
+#include "viewmodels/records/MasterSet.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "viewmodels/masters/NightMastersRow.h"
 
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "viewmodels/menu/FrameMenu.h"
 
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/StackMenus.h"
 
 namespace halvorn::app {

@@ -1,8 +1,8 @@
 #include "viewmodels/menu/RailMenu.h"
 
 #include "viewmodels/menu/MenuBuilder.h"
-#include "viewmodels/rail/RailNode.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/RailNode.h"
+#include "viewmodels/records/SessionGroup.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 
 #include <QPointer>

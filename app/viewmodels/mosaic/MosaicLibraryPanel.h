@@ -2,7 +2,7 @@
 
 #include "common/NumberCulture.h"
 #include "stores/MosaicRecipes.h"
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/mosaic/MosaicCard.h"
 
 #include <QImage>

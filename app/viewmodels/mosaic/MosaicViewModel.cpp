@@ -13,7 +13,7 @@
 #include "mosaic/MosaicPlanning.h"
 #include "mosaic/MosaicStitch.h"
 #include "pictures/FitsWriter.h"
-#include "viewmodels/LocaleCulture.h"
+#include "viewmodels/common/LocaleCulture.h"
 #include "viewmodels/mosaic/MosaicLayoutPainter.h"
 #include "viewmodels/mosaic/MosaicPanelNotes.h"
 #include "viewmodels/mosaic/MosaicPreview.h"

@@ -1,7 +1,7 @@
 #include "viewmodels/move/MovePanel.h"
 
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "workflow/FrameFiles.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "viewmodels/notices/NoticesPanel.h"
 
-#include "viewmodels/FolderPaths.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/FolderPaths.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "workflow/FrameFiles.h"
 
 #include <QObject>

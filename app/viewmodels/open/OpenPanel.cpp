@@ -5,7 +5,7 @@
 #include "pictures/FitsImage.h"
 #include "pictures/TiffReader.h"
 #include "services/FileOpenRouter.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "viewmodels/sky/SkyPanel.h"
 #include "workflow/FrameFiles.h"

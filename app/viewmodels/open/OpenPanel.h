@@ -2,8 +2,8 @@
 
 #include "common/NumberCulture.h"
 #include "measure/FrameResult.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/StatusReport.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "measure/FrameAnalyzer.h"
 #include "stores/ScanCache.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"

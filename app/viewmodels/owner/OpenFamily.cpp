@@ -1,7 +1,7 @@
 #include "viewmodels/owner/OpenFamily.h"
 
-#include "viewmodels/MainViewModel.h"
 #include "viewmodels/editor/EditorSource.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/stack/ComparePanel.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StacksListPanel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewmodels/ViewModelServices.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/common/ViewModelServices.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "viewmodels/owner/ScanFamily.h"
 
 #include "stores/ScanCache.h"
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/VerdictRows.h"
+#include "viewmodels/common/VerdictRows.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "viewmodels/owner/ScanFamily.h"
 
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <filesystem>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "viewmodels/owner/ScreeningFamily.h"
 
 #include "stores/ScanCache.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 namespace halvorn::app {
 

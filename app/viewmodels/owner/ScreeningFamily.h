@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/FolderPickerViewModel.h"
+#include "viewmodels/common/FolderPickerViewModel.h"
 #include "viewmodels/owner/PanelContext.h"
 #include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/screening/ScreeningPanel.h"

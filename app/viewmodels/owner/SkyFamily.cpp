@@ -3,7 +3,7 @@
 #include "stores/ScanCache.h"
 #include "stores/SyncPaths.h"
 #include "sync/BrowserLauncher.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
 #include "viewmodels/stack/StoredStacks.h"
 

@@ -5,7 +5,7 @@
 #include "stores/FileIdentity.h"
 #include "stores/ScanCache.h"
 #include "stores/SyncPaths.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"

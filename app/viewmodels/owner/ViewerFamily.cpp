@@ -1,7 +1,7 @@
 #include "viewmodels/owner/ViewerFamily.h"
 
 #include "services/MemoryTrim.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/owner/ViewModelStartup.h"
 
 namespace halvorn::app {

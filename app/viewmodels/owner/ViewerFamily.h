@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/SliderDefaults.h"
+#include "viewmodels/common/SliderDefaults.h"
 #include "viewmodels/header/HeaderPanel.h"
 #include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/owner/PanelContext.h"

@@ -9,10 +9,10 @@
 #include "pictures/Debayer.h"
 #include "pictures/FitsReader.h"
 #include "services/NightVision.h"
-#include "viewmodels/FwhmMapValues.h"
-#include "viewmodels/PropertyRule.h"
-#include "viewmodels/ScreenPictures.h"
-#include "viewmodels/SmearNote.h"
+#include "viewmodels/common/FwhmMapValues.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/common/ScreenPictures.h"
+#include "viewmodels/common/SmearNote.h"
 #include "viewmodels/screening/ScreeningPanel.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "viewmodels/preview/PreviewPanel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "measure/StarDetector.h"
 #include "pictures/FitsReader.h"
 #include "stacking/StackAlign.h"
-#include "viewmodels/ScreenPictures.h"
+#include "viewmodels/common/ScreenPictures.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/BulkCollection.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/BulkCollection.h"
+#include "viewmodels/common/StatusReport.h"
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/projects/ProjectMenu.h"
 #include "viewmodels/rail/ProjectCard.h"

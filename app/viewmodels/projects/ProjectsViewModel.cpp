@@ -1,6 +1,6 @@
 #include "viewmodels/projects/ProjectsViewModel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <filesystem>
 #include <memory>

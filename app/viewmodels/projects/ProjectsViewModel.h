@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/BulkCollection.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/BulkCollection.h"
 #include "viewmodels/rail/ProjectCard.h"
 
 #include <QObject>

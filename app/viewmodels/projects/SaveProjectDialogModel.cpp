@@ -1,6 +1,6 @@
 #include "viewmodels/projects/SaveProjectDialogModel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 namespace halvorn::app {
 

@@ -4,7 +4,7 @@
 #include "services/CrashReports.h"
 #include "services/NightVision.h"
 #include "sync/ClientIdentity.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <QDesktopServices>
 #include <QUrl>

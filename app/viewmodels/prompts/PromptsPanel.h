@@ -1,9 +1,9 @@
 #pragma once
 
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/SettingsSaver.h"
-#include "viewmodels/StatusReport.h"
-#include "viewmodels/WelcomeFeature.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/SettingsSaver.h"
+#include "viewmodels/common/StatusReport.h"
+#include "viewmodels/common/WelcomeFeature.h"
 
 #include <QObject>
 #include <QString>

@@ -2,13 +2,13 @@
 
 #include "common/HttpClient.h"
 #include "sync/CredentialStore.h"
-#include "sync/SyncKeyStore.h"
 #include "sync/OrbiskAuth.h"
 #include "sync/OrbiskClient.h"
+#include "sync/SyncKeyStore.h"
 #include "sync/SyncLog.h"
 #include "sync/SyncSettings.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/CommandCache.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/CommandCache.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "viewmodels/rail/RailModel.h"
 
-#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/records/RailNode.h"
 
 namespace halvorn::app {
 namespace {

@@ -1,6 +1,6 @@
 #include "viewmodels/rail/RailPanel.h"
 
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/rail/RailStacks.h"
 
 #include <chrono>

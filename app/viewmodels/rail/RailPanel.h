@@ -1,17 +1,17 @@
 #pragma once
 
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/BulkCollection.h"
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/SettingsSaver.h"
-#include "viewmodels/StatusReport.h"
-#include "viewmodels/ViewModelServices.h"
+#include "sky/UtcTime.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/BulkCollection.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/SettingsSaver.h"
+#include "viewmodels/common/StatusReport.h"
+#include "viewmodels/common/ViewModelServices.h"
 #include "viewmodels/rail/ProjectCard.h"
 #include "viewmodels/rail/RailModel.h"
-#include "viewmodels/rail/RailNode.h"
-#include "viewmodels/rail/SessionGroup.h"
 #include "viewmodels/rail/TargetMapping.h"
-#include "sky/UtcTime.h"
+#include "viewmodels/records/RailNode.h"
+#include "viewmodels/records/SessionGroup.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // The rail's projects: its project cards, the start page's cards and the notes on target nodes.
 #include "viewmodels/rail/RailPanel.h"
 
+#include "viewmodels/common/SearchWords.h"
 #include "viewmodels/rail/ProjectNotes.h"
-#include "viewmodels/rail/SearchWords.h"
 
 namespace halvorn::app {
 

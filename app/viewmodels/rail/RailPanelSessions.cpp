@@ -2,12 +2,12 @@
 #include "viewmodels/rail/RailPanel.h"
 
 #include "grading/SessionRules.h"
-#include "viewmodels/FolderPaths.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/PropertyRule.h"
-#include "viewmodels/VerdictRows.h"
-#include "viewmodels/rail/SearchWords.h"
+#include "viewmodels/common/FolderPaths.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/common/SearchWords.h"
+#include "viewmodels/common/VerdictRows.h"
 
 #include <algorithm>
 #include <map>

@@ -2,7 +2,7 @@
 #include "viewmodels/rail/RailPanel.h"
 
 #include "catalog/TargetCleanser.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 
 #include <algorithm>
 #include <map>

@@ -1,9 +1,9 @@
 #include "viewmodels/rail/RailStackNotes.h"
 
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFrameSets.h"
 
 #include <QObject>
 #include <QStringList>

@@ -2,10 +2,10 @@
 
 #include "services/FilterColours.h"
 #include "stores/ScanDatabaseError.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/rail/SearchWords.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/SearchWords.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFrameSets.h"
 
 #include <QDateTime>
 #include <QLocale>

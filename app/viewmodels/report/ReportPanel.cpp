@@ -5,9 +5,9 @@
 #include "decorations/PictureExport.h"
 #include "grading/SessionRules.h"
 #include "measure/FrameResult.h"
-#include "viewmodels/FileNameChars.h"
-#include "viewmodels/FwhmMapValues.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FileNameChars.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FwhmMapValues.h"
 #include "viewmodels/report/paint/ShareCard.h"
 
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewmodels/StatusReport.h"
 #include "services/NightVision.h"
+#include "viewmodels/common/StatusReport.h"
 #include "viewmodels/report/paint/ReportInk.h"
 #include "workflow/report/OpticsReport.h"
 #include "workflow/report/SessionReport.h"

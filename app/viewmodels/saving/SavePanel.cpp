@@ -7,12 +7,12 @@
 #include "display/StretchLevel.h"
 #include "export/PictureFile.h"
 #include "pictures/FitsReader.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFrameSets.h"
 
 #include <QUrl>
 

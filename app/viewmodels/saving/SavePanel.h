@@ -2,7 +2,7 @@
 
 #include "decorations/SkyNotes.h"
 #include "stores/StackStore.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/StatusReport.h"
 
 #include <QImage>
 #include <QObject>

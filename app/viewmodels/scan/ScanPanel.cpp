@@ -1,7 +1,7 @@
 #include "viewmodels/scan/ScanPanel.h"
 
-#include "viewmodels/PropertyRule.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/scan/ScanReport.h"
 
 #include <QLocale>

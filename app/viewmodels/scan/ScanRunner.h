@@ -2,8 +2,8 @@
 
 #include "common/NumberCulture.h"
 #include "stores/MeasuredHistory.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/scan/ScanRun.h"
 #include "viewmodels/scan/ScanWiring.h"
 #include "workflow/FrameFiles.h"

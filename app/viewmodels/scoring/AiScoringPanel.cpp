@@ -3,10 +3,10 @@
 #include "measure/FrameResult.h"
 #include "pictures/FitsReader.h"
 #include "scoring/CnnScorer.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include <QCollator>
 #include <QPointer>

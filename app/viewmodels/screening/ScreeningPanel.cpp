@@ -1,7 +1,7 @@
 #include "viewmodels/screening/ScreeningPanel.h"
 
 #include "measure/Elongation.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <algorithm>
 #include <cmath>

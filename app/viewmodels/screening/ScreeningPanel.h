@@ -2,10 +2,10 @@
 
 #include "grading/RuleSettings.h"
 #include "settings/ScreeningProfile.h"
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/IDefaultValues.h"
-#include "viewmodels/SettingsSaver.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/IDefaultValues.h"
+#include "viewmodels/common/SettingsSaver.h"
+#include "viewmodels/common/StatusReport.h"
 
 #include <QObject>
 #include <QString>

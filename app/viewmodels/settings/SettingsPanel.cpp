@@ -1,11 +1,11 @@
 #include "viewmodels/settings/SettingsPanel.h"
 
 #include "services/TemporaryFolder.h"
-#include "sync/SyncSettings.h"
 #include "stacking/gpu/GpuHandOff.h"
 #include "stores/StackStore.h"
 #include "stores/SyncPaths.h"
-#include "viewmodels/PropertyRule.h"
+#include "sync/SyncSettings.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/stack/StackEntries.h"
 
 #include <array>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "services/ExternalApps.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/SettingsSaver.h"
-#include "viewmodels/StarNetAstroSetting.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/SettingsSaver.h"
+#include "viewmodels/common/StarNetAstroSetting.h"
+#include "viewmodels/common/StatusReport.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "viewmodels/settings/SettingsPanel.h"
 
 #include "stores/FileAssociation.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 namespace halvorn::app {
 namespace {

@@ -5,13 +5,13 @@
 #include "decorations/SkyNotes.h"
 #include "grading/RuleSettings.h"
 #include "measure/FrameResult.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/IDefaultValues.h"
-#include "viewmodels/RecordCopies.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/IDefaultValues.h"
+#include "viewmodels/common/RecordCopies.h"
+#include "viewmodels/common/StatusReport.h"
 #include "viewmodels/sky/SkyAnnotationsPointer.h"
 #include "viewmodels/sky/SkyLookPointer.h"
-#include "viewmodels/StatusReport.h"
 
 #include <QImage>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "measure/FrameAnalyzer.h"
 #include "services/MemoryTrim.h"
 #include "settings/AppSettings.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/stack/StackFramesMeasuring.h"
 #include "workflow/PlateSolving.h"
 

@@ -1,7 +1,7 @@
 #include "viewmodels/sky/SkyPanel.h"
 
 #include "settings/AppSettings.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/sky/SkyColourSetting.h"
 
 #include <QCollator>

@@ -2,8 +2,8 @@
 
 #include "install/SolverDatabaseStore.h"
 #include "sync/ClientIdentity.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/StatusReport.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "stores/StackStore.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/StatusReport.h"
 
 #include <QImage>
 #include <QObject>

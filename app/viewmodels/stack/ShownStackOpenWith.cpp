@@ -1,6 +1,6 @@
 #include "viewmodels/stack/ShownStackPanel.h"
 
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/PanelState.h"
 
 #include <filesystem>

@@ -2,10 +2,10 @@
 
 #include "colour/ColourPalette.h"
 #include "services/NightVision.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/PanelState.h"
-#include "viewmodels/rail/SessionGroup.h"
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 
 #include <algorithm>
 #include <array>

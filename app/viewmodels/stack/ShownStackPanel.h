@@ -3,8 +3,8 @@
 #include "colour/ColourPalette.h"
 #include "services/ExternalApp.h"
 #include "sky/PlateSolution.h"
-#include "viewmodels/StatusReport.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/common/StatusReport.h"
 
 #include <QColor>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
 #include "stacking/StackAlign.h"
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 
 #include <QLocale>

@@ -2,7 +2,7 @@
 
 #include "registration/SimilarityTransform.h"
 #include "stores/StackStore.h"
-#include "viewmodels/StarCache.h"
+#include "viewmodels/common/StarCache.h"
 
 #include <QString>
 

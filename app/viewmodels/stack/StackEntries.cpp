@@ -7,12 +7,12 @@
 #include "stores/MasterLibrary.h"
 #include "stores/NightMastersStore.h"
 #include "stores/ScanDatabaseError.h"
-#include "viewmodels/FileNameChars.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/rail/SessionGroup.h"
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/FileNameChars.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/RecentStackCards.h"
-#include "viewmodels/stack/StackFrameSets.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "viewmodels/stack/StackMenus.h"
 
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/rail/SessionGroup.h"
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 
 #include <QVariantMap>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/SettingsSaver.h"
-#include "viewmodels/StatusReport.h"
 #include "viewmodels/buildup/BuildUpPanel.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/PanelState.h"
-#include "viewmodels/edit/ShownStackFile.h"
-#include "viewmodels/masters/MasterPlan.h"
+#include "viewmodels/common/SettingsSaver.h"
+#include "viewmodels/common/StatusReport.h"
+#include "viewmodels/records/MasterPlan.h"
+#include "viewmodels/records/ShownStackFile.h"
 #include "viewmodels/stack/StackFramesMeasuring.h"
 #include "viewmodels/stack/StackRun.h"
 

@@ -5,7 +5,7 @@
 #include "stacking/FrameStacker.h"
 #include "stacking/buildup/RegionFrame.h"
 #include "stackrecords/BuildUpFocus.h"
-#include "viewmodels/masters/MasterPlan.h"
+#include "viewmodels/records/MasterPlan.h"
 #include "workflow/FramePreview.h"
 
 #include <filesystem>

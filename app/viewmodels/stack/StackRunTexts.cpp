@@ -2,7 +2,7 @@
 
 #include "measure/FrameResult.h"
 #include "stackrecords/StackProgress.h"
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/records/StackFrameSets.h"
 
 #include <algorithm>
 #include <cmath>

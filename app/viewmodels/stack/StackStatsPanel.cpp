@@ -5,12 +5,12 @@
 #include "pictures/FitsReader.h"
 #include "stacking/StackMeasure.h"
 #include "stores/UtcDate.h"
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/PanelState.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFrameSets.h"
 #include "workflow/ColourPicture.h"
 
 #include <QLocale>

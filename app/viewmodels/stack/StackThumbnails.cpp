@@ -3,7 +3,7 @@
 #include "pictures/FitsReader.h"
 #include "stores/AtomicFile.h"
 #include "stores/StackPreviewName.h"
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/stack/StoredStackPreview.h"
 
 #include <QBuffer>

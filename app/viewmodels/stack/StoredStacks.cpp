@@ -4,13 +4,13 @@
 #include "pictures/FitsReader.h"
 #include "sky/PlateSolution.h"
 #include "stores/ScanDatabaseError.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/ScreenPictures.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/PanelState.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/common/ScreenPictures.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/stack/StoredStackPreview.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "sky/PlateSolution.h"
 #include "stores/StackStore.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/StatusReport.h"
 #include "viewmodels/stack/StackAligner.h"
 
 #include <QImage>

@@ -4,12 +4,12 @@
 #include "pictures/FitsReader.h"
 #include "process/PictureSolver.h"
 #include "stores/ScanDatabaseError.h"
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/PanelState.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFrameSets.h"
 
 #include <QDateTime>
 #include <QTimeZone>

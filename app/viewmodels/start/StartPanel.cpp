@@ -1,8 +1,8 @@
 #include "viewmodels/start/StartPanel.h"
 
-#include "viewmodels/PropertyRule.h"
-#include "viewmodels/RecentFolderItem.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/common/RecentFolderItem.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "workflow/FrameFiles.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/StatusReport.h"
 #include "viewmodels/start/StartStacks.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "services/CrashReports.h"
 #include "services/NightVision.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
 #include <QColor>
 

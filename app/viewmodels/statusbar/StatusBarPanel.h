@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/StatusReport.h"
 
 #include <QBrush>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "stores/ScanCache.h"
 #include "stores/ScanLookup.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "workflow/PlateSolving.h"
 
 #include <QLocale>

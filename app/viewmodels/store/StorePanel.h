@@ -1,10 +1,10 @@
 #pragma once
 
 #include "measure/FrameResult.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/SettingsSaver.h"
-#include "viewmodels/StatusReport.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/SettingsSaver.h"
+#include "viewmodels/common/StatusReport.h"
 
 #include <QObject>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/NumberCulture.h"
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/SettingsSaver.h"
-#include "viewmodels/StorageSummary.h"
-#include "viewmodels/SummaryPick.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/SettingsSaver.h"
+#include "viewmodels/common/StorageSummary.h"
+#include "viewmodels/common/SummaryPick.h"
 
 #include <QObject>
 #include <QString>

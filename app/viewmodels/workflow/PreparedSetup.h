@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/handoffs/ChosenMasters.h"
+#include "viewmodels/records/ChosenMasters.h"
 #include "viewmodels/workflow/WorkflowSetup.h"
 
 #include <map>

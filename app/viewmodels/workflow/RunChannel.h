@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/ViewModelServices.h"
 #include "viewmodels/workflow/StepView.h"
 #include "workflow/graph/NodeEvent.h"
 #include "workflow/graph/Workflow.h"

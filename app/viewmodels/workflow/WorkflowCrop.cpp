@@ -3,7 +3,7 @@
 // summary line.
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
-#include "viewmodels/ScopedFlag.h"
+#include "viewmodels/common/ScopedFlag.h"
 
 #include "common/NumberCulture.h"
 

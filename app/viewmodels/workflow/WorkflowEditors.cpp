@@ -14,7 +14,7 @@
 #include "process/SpccOptions.h"
 #include "process/StarRemovalOptions.h"
 #include "process/tools/ToolRouting.h"
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/editor/EditorGradient.h"
 #include "viewmodels/editor/SharpenSettings.h"

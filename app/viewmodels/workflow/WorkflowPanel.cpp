@@ -2,7 +2,7 @@
 // two shortcuts, the values a double-click goes back to and the value texts.
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
-#include "viewmodels/ScopedFlag.h"
+#include "viewmodels/common/ScopedFlag.h"
 
 #include "common/NumberCulture.h"
 #include "edit/CropOptions.h"

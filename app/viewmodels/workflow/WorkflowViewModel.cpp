@@ -4,9 +4,9 @@
 
 #include "common/NumberCulture.h"
 #include "common/OperationErrors.h"
-#include "mosaic/MosaicOptions.h"
 #include "edit/StarStretchOptions.h"
-#include "viewmodels/PropertyRule.h"
+#include "mosaic/MosaicOptions.h"
+#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/workflow/PauseGate.h"
 #include "viewmodels/workflow/ScratchFolder.h"
 #include "workflow/graph/WorkflowException.h"

@@ -1,6 +1,6 @@
 // Built with the checking standard library (_GLIBCXX_DEBUG): a sort or search over a comparison that is not a
 // strict weak order aborts here instead of passing unnoticed.
-#include "viewmodels/RowKeys.h"
+#include "viewmodels/common/RowKeys.h"
 
 #include <gtest/gtest.h>
 

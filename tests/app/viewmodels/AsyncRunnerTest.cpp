@@ -1,8 +1,8 @@
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
 
 #include "ManualServices.h"
-#include "viewmodels/LatestWins.h"
-#include "viewmodels/QtServices.h"
+#include "viewmodels/common/LatestWins.h"
+#include "viewmodels/common/QtServices.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

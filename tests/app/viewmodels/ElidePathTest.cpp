@@ -1,4 +1,4 @@
-#include "viewmodels/ElidePath.h"
+#include "viewmodels/common/ElidePath.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "viewmodels/FolderPaths.h"
+#include "viewmodels/common/FolderPaths.h"
 
 #include <gtest/gtest.h>
 

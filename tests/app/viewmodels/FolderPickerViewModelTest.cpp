@@ -1,9 +1,9 @@
-#include "viewmodels/FolderPickerViewModel.h"
+#include "viewmodels/common/FolderPickerViewModel.h"
 
 #include "ManualServices.h"
 #include "support/Process.h"
 #include "support/UserFolders.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "workflow/FrameFiles.h"
 
 #include <QAbstractItemModelTester>

@@ -1,4 +1,4 @@
-#include "viewmodels/FrameImages.h"
+#include "viewmodels/common/FrameImages.h"
 
 #include "ManualServices.h"
 
@@ -6,8 +6,8 @@
 #include "services/NightVision.h"
 #include "support/SyntheticFits.h"
 #include "support/TempDir.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 
 #include "measure/Elongation.h"
-#include "viewmodels/FrameImageSource.h"
-#include "viewmodels/ReasonTags.h"
+#include "viewmodels/common/FrameImageSource.h"
+#include "viewmodels/common/ReasonTags.h"
 
 #include <QSignalSpy>
 

@@ -1,4 +1,4 @@
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include "ViewModelFixture.h"
 

@@ -1,5 +1,5 @@
-#include "viewmodels/MainViewModel.h"
-#include "viewmodels/VerdictRows.h"
+#include "viewmodels/common/VerdictRows.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include "ViewModelFixture.h"
 #include "settings/AppSettings.h"

@@ -1,10 +1,10 @@
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include "ManualServices.h"
 #include "services/NightVision.h"
-#include "viewmodels/PropertyLookup.h"
 #include "stores/ScanCache.h"
-#include "viewmodels/QtServices.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/owner/PropertyLookup.h"
 
 #include <QCoreApplication>
 #include "support/UserFolders.h"

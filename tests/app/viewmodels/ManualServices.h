@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/ViewModelServices.h"
 
 #include <chrono>
 #include <deque>

@@ -1,8 +1,8 @@
-#include "viewmodels/PropertyRule.h"
+#include "viewmodels/common/PropertyRule.h"
 
-#include "viewmodels/Command.h"
-#include "viewmodels/CommandCache.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/Command.h"
+#include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include "ManualServices.h"
 #include "support/UserFolders.h"

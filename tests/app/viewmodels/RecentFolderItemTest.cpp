@@ -1,6 +1,6 @@
-#include "viewmodels/RecentFolderItem.h"
+#include "viewmodels/common/RecentFolderItem.h"
 
-#include "viewmodels/HeaderLine.h"
+#include "viewmodels/common/HeaderLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "viewmodels/RegionTile.h"
+#include "viewmodels/common/RegionTile.h"
 
 #include "measure/RegionProfile.h"
 #include "services/NightVision.h"

@@ -1,7 +1,7 @@
-#include "viewmodels/BulkCollection.h"
-#include "viewmodels/OnUiThread.h"
-#include "viewmodels/QtServices.h"
-#include "viewmodels/Relay.h"
+#include "viewmodels/common/BulkCollection.h"
+#include "viewmodels/common/OnUiThread.h"
+#include "viewmodels/common/QtServices.h"
+#include "viewmodels/common/Relay.h"
 
 #include "ManualServices.h"
 

@@ -1,6 +1,6 @@
-#include "viewmodels/RowOrder.h"
+#include "viewmodels/common/RowOrder.h"
 
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include "ManualServices.h"
 #include "support/UserFolders.h"

@@ -1,4 +1,4 @@
-#include "viewmodels/SliderDefaults.h"
+#include "viewmodels/common/SliderDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "viewmodels/StarCache.h"
+#include "viewmodels/common/StarCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "viewmodels/StorageSummary.h"
+#include "viewmodels/common/StorageSummary.h"
 
 #include "services/NightVision.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ManualServices.h"
-#include "settings/AppSettings.h"
 #include "services/NightVision.h"
+#include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
 #include "support/UserFolders.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/menu/RailMenu.h"
 #include "viewmodels/preview/PreviewPanel.h"
-#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/records/RailNode.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackStatsPanel.h"
 #include "window/EditorWindowController.h"

@@ -1,7 +1,7 @@
 #include "ClickPoint.h"
 #include "WindowFixture.h"
 
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 
 #include <QQmlContext>
 #include <QQmlProperty>

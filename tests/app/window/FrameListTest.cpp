@@ -3,7 +3,7 @@
 
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 
 #include <QQmlProperty>
 #include <QQuickItem>

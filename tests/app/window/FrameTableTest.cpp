@@ -2,12 +2,12 @@
 #include "WindowFixture.h"
 
 #include "support/GeneratedNight.h"
-#include "viewmodels/FrameRow.h"
 #include "viewmodels/colour/ColourPanel.h"
-#include "viewmodels/stack/ShownStackPanel.h"
-#include "viewmodels/RowKeys.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/RowKeys.h"
 #include "viewmodels/inspector/InspectorPanel.h"
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/records/StackFrameSets.h"
+#include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackPanel.h"
 #include "viewmodels/workflow/PauseGate.h"
 

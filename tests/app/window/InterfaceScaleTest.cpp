@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/inspector/InspectorPanel.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "ClickPoint.h"
 #include "services/NightVision.h"
-#include "viewmodels/IDefaultValues.h"
+#include "viewmodels/common/IDefaultValues.h"
 #include "window/Motion.h"
 #include "window/PictureItem.h"
 #include "window/SliderReset.h"

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 #include "window/PictureItem.h"
 
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/inspector/InspectorPanel.h"
 
 #include <QColor>

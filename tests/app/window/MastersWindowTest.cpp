@@ -1,15 +1,15 @@
 #include "WindowFixture.h"
 #include "ClickPoint.h"
 
-#include "viewmodels/handoffs/WorkflowMastersDialog.h"
-#include "viewmodels/masters/NightMastersDialog.h"
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
+#include "viewmodels/handoffs/WorkflowMastersDialog.h"
+#include "viewmodels/masters/NightMastersDialog.h"
 #include "viewmodels/rail/RailPanel.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
-#include "viewmodels/stack/StackFrameSets.h"
 #include "viewmodels/stack/StackPanel.h"
 
 #include <QQmlComponent>

@@ -4,7 +4,7 @@
 #include "support/SmallLight.h"
 #include "viewmodels/menu/RailMenu.h"
 #include "viewmodels/rail/RailModel.h"
-#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/records/RailNode.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 
 #include <QTest>

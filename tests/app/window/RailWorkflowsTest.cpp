@@ -9,8 +9,8 @@
 #include "viewmodels/menu/RailMenu.h"
 #include "viewmodels/prompts/PromptsPanel.h"
 #include "viewmodels/rail/RailModel.h"
-#include "viewmodels/rail/RailNode.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/RailNode.h"
+#include "viewmodels/records/SessionGroup.h"
 
 #include <QTest>
 

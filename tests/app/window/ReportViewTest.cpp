@@ -1,8 +1,8 @@
 #include "ClickPoint.h"
 #include "measure/FrameResult.h"
 #include "services/NightVision.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/report/ReportPanel.h"
 #include "window/Theme.h"
 

@@ -2,11 +2,11 @@
 
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/RowKeys.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/RowKeys.h"
 #include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/menu/MenuModel.h"
-#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/records/RailNode.h"
 #include "viewmodels/report/ReportPanel.h"
 
 #include <QClipboard>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "settings/AppSettings.h"
-#include "services/NightVision.h"
 #include "main/Shell.h"
+#include "services/NightVision.h"
+#include "settings/AppSettings.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 #include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
 #include "window/MainViewController.h"

@@ -4,7 +4,7 @@
 #include "measure/FrameResult.h"
 #include "sky/Sky.h"
 #include "sky/SkyPlanner.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "workflow/report/ReportRow.h"
 #include "workflow/report/SessionReport.h"
 

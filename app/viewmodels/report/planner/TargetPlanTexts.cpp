@@ -2,7 +2,7 @@
 
 #include "common/NumberCulture.h"
 #include "services/FilterColours.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "workflow/report/ReportRow.h"
 #include "workflow/report/SessionReport.h"
 

@@ -1,6 +1,6 @@
 #include "viewmodels/workflow/steps/GradientStep.h"
 
-#include "viewmodels/ScopedFlag.h"
+#include "viewmodels/common/ScopedFlag.h"
 #include "viewmodels/editor/EditorGradient.h"
 #include "viewmodels/editor/EditorToolSettings.h"
 

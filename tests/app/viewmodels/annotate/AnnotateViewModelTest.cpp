@@ -8,8 +8,8 @@
 #include "services/NightVision.h"
 #include "support/PlacedStack.h"
 #include "support/TempDir.h"
-#include "viewmodels/AsyncRunner.h"
 #include "viewmodels/annotate/InsetChoice.h"
+#include "viewmodels/common/AsyncRunner.h"
 
 #include <QImage>
 

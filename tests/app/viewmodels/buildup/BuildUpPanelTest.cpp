@@ -4,9 +4,9 @@
 #include "services/NightVision.h"
 #include "stackrecords/StackProgress.h"
 #include "support/BuildUpSteps.h"
-#include "viewmodels/AsyncRunner.h"
 #include "viewmodels/buildup/BuildUpPreviewBudget.h"
 #include "viewmodels/buildup/BuildUpTexts.h"
+#include "viewmodels/common/AsyncRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "viewmodels/colour/ColourPanel.h"
 
 #include "ColourRunFixture.h"
+#include "colour/ColourPalette.h"
 #include "pictures/FitsReader.h"
 #include "stores/StackStore.h"
 #include "support/SyntheticFits.h"
 #include "support/SyntheticSession.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "colour/ColourPalette.h"
 #include "workflow/ColourPictureFile.h"
 
 #include <gmock/gmock.h>

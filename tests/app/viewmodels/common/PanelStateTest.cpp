@@ -3,7 +3,7 @@
 #include "../frames/FramesPanelFixture.h"
 
 #include "stores/MeasuredHistory.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/frames/FramesPanel.h"
 
 #include <QSignalSpy>

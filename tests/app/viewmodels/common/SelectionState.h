@@ -1,8 +1,8 @@
 #pragma once
 
 #include "measure/FrameResult.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/common/PanelState.h"
 
 #include <memory>

@@ -6,8 +6,8 @@
 #include "pictures/FitsWriter.h"
 #include "services/NightVision.h"
 #include "support/TempDir.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/common/PanelState.h"
 #include "workflow/EditorPlanes.h"
 

@@ -6,7 +6,7 @@
 #include "settings/AppSettings.h"
 #include "sky/PlateSolution.h"
 #include "support/UserFolders.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/editor/EditorViewModel.h"
 
 #include <QMetaMethod>

@@ -4,7 +4,7 @@
 #include "settings/AppSettings.h"
 #include "settings/SavedTools.h"
 #include "support/UserFolders.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/editor/SharpenSettings.h"
 

@@ -4,8 +4,8 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/frames/FramesPanel.h"
 
 #include <gtest/gtest.h>

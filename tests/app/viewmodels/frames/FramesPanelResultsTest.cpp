@@ -3,10 +3,10 @@
 #include "FramesPanelFixture.h"
 
 #include "../ManualServices.h"
-#include "support/UserFolders.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
-#include "viewmodels/SettingsSaver.h"
+#include "support/UserFolders.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include <QSignalSpy>
 

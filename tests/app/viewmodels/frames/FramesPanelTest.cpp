@@ -6,10 +6,10 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
-#include "viewmodels/FrameImages.h"
-#include "viewmodels/SettingsSaver.h"
-#include "viewmodels/SummaryGroup.h"
-#include "viewmodels/SummaryPick.h"
+#include "viewmodels/common/FrameImages.h"
+#include "viewmodels/common/SettingsSaver.h"
+#include "viewmodels/common/SummaryGroup.h"
+#include "viewmodels/common/SummaryPick.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

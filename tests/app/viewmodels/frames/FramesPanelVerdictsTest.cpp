@@ -6,7 +6,7 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/menu/MenuModel.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "viewmodels/masters/MasterPlan.h"
+#include "viewmodels/records/MasterPlan.h"
 
 #include "../../../stores/MasterFixture.h"
 #include "support/TempDir.h"

@@ -7,13 +7,13 @@
 #include "stores/MasterLibrary.h"
 #include "stores/NightMastersStore.h"
 #include "support/TempDir.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/masters/NightMastersRow.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/records/SessionGroup.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 
 #include <gmock/gmock.h>

@@ -4,8 +4,8 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "viewmodels/notices/NoticesPanel.h"
 
 #include "../ManualServices.h"
-#include "settings/AppSettings.h"
 #include "services/NightVision.h"
-#include "viewmodels/FrameRowLook.h"
+#include "settings/AppSettings.h"
+#include "viewmodels/common/FrameRowLook.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "settings/AppSettings.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "workflow/FrameFiles.h"
 

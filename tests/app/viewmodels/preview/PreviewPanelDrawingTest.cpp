@@ -1,7 +1,7 @@
 #include "viewmodels/preview/PreviewPanel.h"
 
 #include "PreviewPanelFixture.h"
-#include "viewmodels/PlayCache.h"
+#include "viewmodels/common/PlayCache.h"
 
 #include "ScatteredStars.h"
 #include "measure/Elongation.h"

@@ -8,8 +8,8 @@
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/FrameRowLook.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/screening/ScreeningPanel.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "viewmodels/rail/RailNode.h"
+#include "viewmodels/records/RailNode.h"
 
 #include "viewmodels/rail/RailModel.h"
 
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/records/SessionGroup.h"
 
 #include <gtest/gtest.h>
 

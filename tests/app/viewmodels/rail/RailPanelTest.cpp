@@ -1,19 +1,19 @@
 #include "viewmodels/rail/RailPanel.h"
 
 #include "../ManualServices.h"
+#include "pictures/FitsWriter.h"
+#include "services/FilterColours.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
+#include "support/TempDir.h"
 #include "support/UserFolders.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/menu/RailMenu.h"
 #include "viewmodels/rail/RailStacks.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "pictures/FitsWriter.h"
-#include "services/FilterColours.h"
-#include "support/TempDir.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

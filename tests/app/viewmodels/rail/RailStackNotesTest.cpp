@@ -1,9 +1,9 @@
 #include "viewmodels/rail/RailStackNotes.h"
 
 #include "services/NightVision.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
+#include "viewmodels/records/SessionGroup.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "services/FilterColours.h"
 #include "services/NightVision.h"
 #include "support/TempDir.h"
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/stack/StackEntries.h"
 
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 
 #include "measure/FrameResult.h"
 #include "services/NightVision.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 
 #include <QColor>
 

@@ -7,11 +7,11 @@
 #include "support/ScoringModels.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/common/PanelState.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include <gtest/gtest.h>
 

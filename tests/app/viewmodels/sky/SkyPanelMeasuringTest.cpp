@@ -5,7 +5,7 @@
 #include "settings/AppSettings.h"
 #include "support/SolvableSky.h"
 #include "support/TempDir.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "workflow/FrameScan.h"
 #include "workflow/PlateSolving.h"
 

@@ -4,7 +4,7 @@
 #include "QuietSkyNeeds.h"
 #include "settings/AppSettings.h"
 #include "support/SolvableSky.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "workflow/PlateSolving.h"
 
 #include <gtest/gtest.h>

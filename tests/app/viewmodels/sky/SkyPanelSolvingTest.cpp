@@ -3,9 +3,9 @@
 #include "../ManualServices.h"
 #include "QuietSkyNeeds.h"
 #include "common/NumberCulture.h"
-#include "support/SolvableSky.h"
 #include "settings/AppSettings.h"
-#include "viewmodels/SettingsSaver.h"
+#include "support/SolvableSky.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "workflow/PlateSolving.h"
 
 #include <gtest/gtest.h>

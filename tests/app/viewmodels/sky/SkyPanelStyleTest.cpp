@@ -3,7 +3,7 @@
 #include "../ManualServices.h"
 #include "QuietSkyNeeds.h"
 #include "settings/AppSettings.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/sky/SkyColourSetting.h"
 
 #include <QSignalSpy>

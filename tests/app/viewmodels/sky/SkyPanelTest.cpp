@@ -4,7 +4,7 @@
 #include "QuietSkyNeeds.h"
 #include "settings/AppSettings.h"
 #include "support/TempDir.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "settings/AppSettings.h"
 #include "support/SolvableSky.h"
 #include "support/TempDir.h"
-#include "viewmodels/SettingsSaver.h"
+#include "viewmodels/common/SettingsSaver.h"
 #include "workflow/PlateSolving.h"
 
 #include <gtest/gtest.h>

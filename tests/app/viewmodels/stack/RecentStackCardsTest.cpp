@@ -1,6 +1,6 @@
 #include "viewmodels/stack/RecentStackCards.h"
 
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/records/StackFrameSets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "viewmodels/MainViewModel.h"
+#include "viewmodels/owner/MainViewModel.h"
 
 #include "../ManualServices.h"
 #include "pictures/FitsWriter.h"

@@ -4,11 +4,11 @@
 #include "pictures/FitsWriter.h"
 #include "services/NightVision.h"
 #include "support/TempDir.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/rail/SessionGroup.h"
-#include "viewmodels/stack/StackFrameSets.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "viewmodels/stack/StackMenus.h"
 
 #include "services/NightVision.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/ShownStackPanel.h"
-#include "viewmodels/stack/StackFrameSets.h"
 
 #include <gtest/gtest.h>
 

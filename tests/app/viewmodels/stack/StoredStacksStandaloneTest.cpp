@@ -7,13 +7,13 @@
 #include "services/NightVision.h"
 #include "stores/StackStore.h"
 #include "support/TempDir.h"
-#include "viewmodels/AsyncRunner.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
-#include "viewmodels/rail/SessionGroup.h"
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
+#include "viewmodels/records/SessionGroup.h"
+#include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
-#include "viewmodels/stack/StackFrameSets.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "services/NightVision.h"
 #include "stores/StackStore.h"
 #include "support/TempDir.h"
-#include "viewmodels/AsyncRunner.h"
+#include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/stack/StackEntries.h"
 #include "viewmodels/stack/StackThumbnails.h"
 

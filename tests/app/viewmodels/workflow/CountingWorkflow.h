@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/TempDir.h"
 #include "common/OperationErrors.h"
-#include "viewmodels/QtServices.h"
+#include "support/TempDir.h"
+#include "viewmodels/common/QtServices.h"
 #include "viewmodels/workflow/WorkflowSetup.h"
 #include "workflow/graph/StepTools.h"
 

@@ -1,9 +1,9 @@
 #include "../WindowFixture.h"
 
-#include "viewmodels/FrameRow.h"
-#include "window/FrameTable.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/scoring/AiScoringPanel.h"
 #include "viewmodels/screening/ScreeningPanel.h"
+#include "window/FrameTable.h"
 
 #include <QQmlProperty>
 

@@ -1,7 +1,7 @@
 #include "window/BlinkPlayback.h"
 
 #include "../WindowFixture.h"
-#include "viewmodels/ViewModelServices.h"
+#include "viewmodels/common/ViewModelServices.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "pictures/FitsWriter.h"
 #include "stores/StackStore.h"
 #include "support/TempDir.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/saving/SavePanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"

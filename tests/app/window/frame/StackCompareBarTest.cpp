@@ -2,7 +2,7 @@
 
 #include "pictures/FitsWriter.h"
 #include "stores/StackStore.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/stack/ComparePanel.h"

@@ -2,7 +2,7 @@
 
 #include "pictures/FitsWriter.h"
 #include "stores/StackStore.h"
-#include "viewmodels/FrameRow.h"
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/preview/PreviewPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"

@@ -4,8 +4,8 @@
 #include "measure/FrameResult.h"
 #include "services/FilterColours.h"
 #include "services/NightVision.h"
-#include "viewmodels/FrameRow.h"
-#include "viewmodels/FrameRowLook.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 
 #include <gtest/gtest.h>
 
