@@ -90,7 +90,7 @@ std::vector<ColourShortfall> ColourPanel::ShortfallsOf(const std::vector<Session
 }
 
 std::vector<ColourShortfall> ColourPanel::ShortfallsForSelected() const {
-    const FrameRow* row = m_needs.SelectedRow();
+    const FrameRow* row = m_needs.State.SelectedRow();
     if (row == nullptr || row->Session() == nullptr) {
         return {};
     }

@@ -48,8 +48,9 @@ std::optional<WorkflowSources> HandOffsPanel::WorkflowSourcesOf(const std::vecto
 void HandOffsPanel::RefreshWorkflows(bool hasColourOptions) {
     const bool has = HasWorkflows(hasColourOptions);
     QString reason;
-    const auto target = m_needs.SelectedTarget();
-    if (!has && !m_needs.IsBusy() && target) {
+    const auto target = SelectedTarget();
+    const bool busy = m_needs.State.ScanRunning() || m_needs.State.AnyStackRunning();
+    if (!has && !busy && target) {
         const std::vector<SessionFacts> facts = SessionFactsOf();
         const std::vector<ColourShortfall> shortfalls = ColourOptions::Shortfalls(OfTarget(facts, *target), Filters());
         if (!shortfalls.empty()) {

@@ -10,6 +10,7 @@
 #include "support/UserFolders.h"
 #include "viewmodels/common/FrameRow.h"
 #include "viewmodels/edit/EditPanel.h"
+#include "viewmodels/editor/EditorInspector.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/projects/ProjectListings.h"
 #include "viewmodels/records/RailNode.h"
@@ -169,10 +170,11 @@ protected:
     }
     // Unfolds the card by its fold button unless the model has it open.
     void Unfold(const char* card, const char* openProperty) const {
-        if (!EditorModel().property(openProperty).toBool()) {
+        const QObject& inspector = *EditorModel().Inspector();
+        if (!inspector.property(openProperty).toBool()) {
             ClickInEditor((std::string(card) + "FoldButton").c_str());
         }
-        ASSERT_TRUE(WaitFor([&] { return EditorModel().property(openProperty).toBool(); })) << card;
+        ASSERT_TRUE(WaitFor([&] { return inspector.property(openProperty).toBool(); })) << card;
     }
     // Clicks a tool's button and waits for the step it adds to the history.
     void RunTool(const char* name) const {
