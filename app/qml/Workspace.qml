@@ -195,7 +195,7 @@ Item {
     }
 
     // The inspector: its splitter, then its dock or its folded strip.
-    WorkspaceInspector {
+    WorkspaceDetails {
         id: inspectorPane
         // As wide as its dock or strip; in the views without it, it takes no room at all.
         x: workspace.inspectorLeft

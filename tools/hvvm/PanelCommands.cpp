@@ -29,7 +29,7 @@ struct EditorPart {
 const EditorPart EditorParts[] = {
     {"Editor", &app::EditorViewModel::staticMetaObject},
     {"Editor.Look", &app::EditorLookControls::staticMetaObject},
-    {"Editor.Inspector", &app::EditorInspector::staticMetaObject},
+    {"Editor.Inspector", &app::EditorSidebar::staticMetaObject},
     {"Editor.Steps", &app::EditorSteps::staticMetaObject},
     {"Editor.View", &app::EditorView::staticMetaObject},
     {"Editor.CanvasTools", &app::EditorCanvasTools::staticMetaObject},

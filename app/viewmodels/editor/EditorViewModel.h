@@ -14,12 +14,12 @@
 #include "viewmodels/editor/EditorColour.h"
 #include "viewmodels/editor/EditorFrame.h"
 #include "viewmodels/editor/EditorGradient.h"
-#include "viewmodels/editor/EditorInspector.h"
 #include "viewmodels/editor/EditorLookControls.h"
 #include "viewmodels/editor/EditorLookProperties.h"
 #include "viewmodels/editor/EditorOutsideTools.h"
 #include "viewmodels/editor/EditorRecovery.h"
 #include "viewmodels/editor/EditorSaveState.h"
+#include "viewmodels/editor/EditorSidebar.h"
 #include "viewmodels/editor/EditorSkyNotes.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/EditorStamp.h"
@@ -160,7 +160,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressKnownChanged)
     // The parts of the window, each bound by its own controls.
     Q_PROPERTY(halvorn::app::EditorLookControls* Look READ Look CONSTANT)
-    Q_PROPERTY(halvorn::app::EditorInspector* Inspector READ Inspector CONSTANT)
+    Q_PROPERTY(halvorn::app::EditorSidebar* Inspector READ Inspector CONSTANT)
     Q_PROPERTY(halvorn::app::EditorSteps* Steps READ Steps CONSTANT)
     Q_PROPERTY(halvorn::app::EditorView* View READ View CONSTANT)
     Q_PROPERTY(halvorn::app::EditorCanvasTools* CanvasTools READ CanvasTools CONSTANT)
@@ -287,7 +287,7 @@ public:
     EditorStamp* Stamp() const { return m_stamp; }
     // What the Look tab's cards, the inspector, the history column, the canvas, the tool bars and the save bar bind.
     EditorLookControls* Look() const { return m_lookControls; }
-    EditorInspector* Inspector() const { return m_inspector; }
+    EditorSidebar* Inspector() const { return m_inspector; }
     EditorSteps* Steps() const { return m_historyColumn; }
     EditorView* View() const { return m_view; }
     EditorCanvasTools* CanvasTools() const { return m_canvasTools; }
@@ -954,7 +954,7 @@ private:
 
     // Made last: each relays the editor's announcements from its construction on.
     EditorLookControls* m_lookControls = new EditorLookControls(*this);
-    EditorInspector* m_inspector = new EditorInspector(*this);
+    EditorSidebar* m_inspector = new EditorSidebar(*this);
     EditorSteps* m_historyColumn = new EditorSteps(*this);
     EditorView* m_view = new EditorView(*this);
     EditorCanvasTools* m_canvasTools = new EditorCanvasTools(*this);

@@ -70,7 +70,7 @@ class MainViewModel final : public QObject {
     // The interface scale, kept in the settings.
     Q_PROPERTY(halvorn::app::LayoutPanel* Layout READ Layout CONSTANT)
     // The inspector column: open or folded, and its width.
-    Q_PROPERTY(halvorn::app::InspectorPanel* Inspector READ Inspector CONSTANT)
+    Q_PROPERTY(halvorn::app::DetailsPanel* Inspector READ Inspector CONSTANT)
     Q_PROPERTY(halvorn::app::RailPanel* Rail READ Rail CONSTANT)
     // The small panels and prompts: about, guide, welcome, confirmation, crash notice, night vision.
     Q_PROPERTY(halvorn::app::PromptsPanel* Prompts READ Prompts CONSTANT)
@@ -137,7 +137,7 @@ public:
     PromptsPanel* Prompts() const { return m_screening ? m_screening->Prompts() : nullptr; }
     StorePanel* Store() const { return m_screening ? m_screening->Store() : nullptr; }
     HeaderPanel* Header() const { return m_viewer ? m_viewer->Header() : nullptr; }
-    InspectorPanel* Inspector() const { return m_viewer ? m_viewer->Inspector() : nullptr; }
+    DetailsPanel* Inspector() const { return m_viewer ? m_viewer->Inspector() : nullptr; }
     PreviewPanel* Preview() const { return m_viewer ? m_viewer->Preview() : nullptr; }
     SliderDefaults* Defaults() const { return m_viewer ? m_viewer->Defaults() : nullptr; }
     SkyPanel* Sky() const { return m_sky ? m_sky->Sky() : nullptr; }

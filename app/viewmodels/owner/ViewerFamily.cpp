@@ -11,9 +11,9 @@ ViewerFamily::ViewerFamily(const PanelContext& context) : m_ctx(context), m_owne
 void ViewerFamily::Build(ViewModelStartup& startup) {
     m_header = std::make_unique<HeaderPanel>(m_ctx.Runner, &m_owner);
     // The inspector column has no place in the views that take the whole width.
-    m_inspector = std::make_unique<InspectorPanel>(
+    m_inspector = std::make_unique<DetailsPanel>(
         m_ctx.Settings, [this] { return m_owner.Frames()->CurrentView() < FramesPanel::ViewMode::Summary; }, &m_owner);
-    QObject::connect(m_owner.Frames(), &FramesPanel::ViewModeChanged, m_inspector.get(), &InspectorPanel::ViewChanged);
+    QObject::connect(m_owner.Frames(), &FramesPanel::ViewModeChanged, m_inspector.get(), &DetailsPanel::ViewChanged);
     QObject::connect(m_owner.Frames(), &FramesPanel::ViewModeChanged, &m_owner,
                      [this] { m_owner.Layout()->SetShowFramesPane(m_owner.Frames()->IsSingleView()); });
     m_preview = std::make_unique<PreviewPanel>(

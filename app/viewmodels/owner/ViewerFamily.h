@@ -1,8 +1,8 @@
 #pragma once
 
 #include "viewmodels/common/SliderDefaults.h"
+#include "viewmodels/details/DetailsPanel.h"
 #include "viewmodels/header/HeaderPanel.h"
-#include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/owner/PanelContext.h"
 #include "viewmodels/preview/PreviewPanel.h"
 
@@ -26,7 +26,7 @@ public:
     ViewerFamily& operator=(const ViewerFamily&) = delete;
 
     HeaderPanel* Header() const { return m_header.get(); }
-    InspectorPanel* Inspector() const { return m_inspector.get(); }
+    DetailsPanel* Inspector() const { return m_inspector.get(); }
     PreviewPanel* Preview() const { return m_preview.get(); }
     SliderDefaults* Defaults() const { return m_defaults.get(); }
 
@@ -37,7 +37,7 @@ private:
     PanelContext m_ctx;
     MainViewModel& m_owner;
     std::unique_ptr<HeaderPanel> m_header;
-    std::unique_ptr<InspectorPanel> m_inspector;
+    std::unique_ptr<DetailsPanel> m_inspector;
     std::unique_ptr<PreviewPanel> m_preview;
     std::unique_ptr<SliderDefaults> m_defaults;
 };

@@ -186,7 +186,7 @@ TEST_F(MainViewModelReactionsTest, AViewPlacesTheListPaneTheInspectorColumnAndTh
                              Step{View::Table, false, true, true}, Step{View::Mosaics, false, false, false},
                              Step{View::Single, true, true, true}}) {
         SCOPED_TRACE(static_cast<int>(step.Mode));
-        QSignalSpy inspector(vm.Inspector(), &InspectorPanel::InspectorChanged);
+        QSignalSpy inspector(vm.Inspector(), &DetailsPanel::InspectorChanged);
         vm.Frames()->SetViewMode(step.Mode);
         EXPECT_EQ(vm.Layout()->ShowFramesPane(), step.ListPane);
         EXPECT_GE(inspector.count(), 1) << "the column's place is asked again";

@@ -5,7 +5,7 @@
 #include "viewmodels/colour/ColourPanel.h"
 #include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/RowKeys.h"
-#include "viewmodels/inspector/InspectorPanel.h"
+#include "viewmodels/details/DetailsPanel.h"
 #include "viewmodels/records/StackFrameSets.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackPanel.h"

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "viewmodels/common/FrameRow.h"
-#include "viewmodels/inspector/InspectorPanel.h"
+#include "viewmodels/details/DetailsPanel.h"
 
 #include <QGuiApplication>
 #include <QQmlProperty>

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
+#include "viewmodels/details/DetailsPanel.h"
 #include "viewmodels/frames/FramesPanel.h"
-#include "viewmodels/inspector/InspectorPanel.h"
 #include "viewmodels/layout/LayoutPanel.h"
 #include "viewmodels/layout/PaneFit.h"
 

@@ -2,7 +2,7 @@
 #include "window/PictureItem.h"
 
 #include "viewmodels/common/FrameRow.h"
-#include "viewmodels/inspector/InspectorPanel.h"
+#include "viewmodels/details/DetailsPanel.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 #include "support/UserFolders.h"
 #include "viewmodels/common/FrameRow.h"
 #include "viewmodels/edit/EditPanel.h"
-#include "viewmodels/editor/EditorInspector.h"
+#include "viewmodels/editor/EditorSidebar.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/projects/ProjectListings.h"
 #include "viewmodels/records/RailNode.h"

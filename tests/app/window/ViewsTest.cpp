@@ -4,7 +4,7 @@
 #include "support/TempDir.h"
 #include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/RowKeys.h"
-#include "viewmodels/inspector/InspectorPanel.h"
+#include "viewmodels/details/DetailsPanel.h"
 #include "viewmodels/menu/MenuModel.h"
 #include "viewmodels/records/RailNode.h"
 #include "viewmodels/report/ReportPanel.h"

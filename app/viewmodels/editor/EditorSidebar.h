@@ -11,7 +11,7 @@ class EditorViewModel;
 // The inspector as its tabs and cards bind them: the tab shown and which card of each tab is open. The editor holds
 // them and remembers the open cards in the settings; this object gives them to the inspector and announces what the
 // editor announced. UI thread only.
-class EditorInspector : public QObject {
+class EditorSidebar : public QObject {
     Q_OBJECT
     Q_PROPERTY(int InspectorTab READ InspectorTab WRITE SetInspectorTab NOTIFY InspectorTabChanged)
     Q_PROPERTY(bool IsLookTab READ IsLookTab NOTIFY IsLookTabChanged)
@@ -23,7 +23,7 @@ class EditorInspector : public QObject {
 
 public:
     // Made by the editor, its parent.
-    explicit EditorInspector(EditorViewModel& editor);
+    explicit EditorSidebar(EditorViewModel& editor);
 
     int InspectorTab() const;
     void SetInspectorTab(int tab);

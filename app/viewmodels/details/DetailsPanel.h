@@ -14,7 +14,7 @@ namespace halvorn::app {
 // the library views). Its width starts at 292 in every run and stays within 240..640; it is not stored. In a window
 // too narrow for the dock beside the list (told by the window) the open dock shows folded, as its strip, and the
 // setting stays; opening it there shows it anyway until it is folded or the window has room again.
-class InspectorPanel final : public QObject {
+class DetailsPanel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool IsInspectorVisible READ IsInspectorVisible NOTIFY InspectorChanged)
     Q_PROPERTY(bool ShowInspectorDock READ ShowInspectorDock NOTIFY InspectorChanged)
@@ -29,7 +29,7 @@ public:
     static constexpr double MaximumWidth = 640;
 
     // Built with the settings and what it asks the frame list: whether the current view leaves room for the column.
-    InspectorPanel(SettingsSaver& settings, std::function<bool()> viewHasColumn, QObject* parent = nullptr);
+    DetailsPanel(SettingsSaver& settings, std::function<bool()> viewHasColumn, QObject* parent = nullptr);
 
     bool IsInspectorVisible() const { return m_visible; }
     void SetIsInspectorVisible(bool visible);

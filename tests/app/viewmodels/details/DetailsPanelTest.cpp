@@ -1,4 +1,4 @@
-#include "viewmodels/inspector/InspectorPanel.h"
+#include "viewmodels/details/DetailsPanel.h"
 
 #include "../ManualServices.h"
 #include "settings/AppSettings.h"
@@ -17,7 +17,7 @@ namespace halvorn::app {
 namespace {
 
 // The panel over the settings saver and a view that leaves room for the column or not.
-class InspectorPanelTest : public ::testing::Test {
+class DetailsPanelTest : public ::testing::Test {
 protected:
     testing::UserFolders m_folders;
     testing::ManualServices m_services;
@@ -25,18 +25,18 @@ protected:
     SettingsSaver m_saver{m_settings, m_services};
 };
 
-TEST_F(InspectorPanelTest, StartsFoldedWhenTheSettingsSaySo) {
+TEST_F(DetailsPanelTest, StartsFoldedWhenTheSettingsSaySo) {
     m_settings.InspectorFolded = true;
-    InspectorPanel panel(m_saver, [] { return true; });
+    DetailsPanel panel(m_saver, [] { return true; });
     EXPECT_FALSE(panel.IsInspectorVisible());
     EXPECT_TRUE(panel.ShowInspectorStrip());
     EXPECT_FALSE(panel.ShowInspectorDock());
     EXPECT_EQ(panel.InspectorWidth(), 292);
 }
 
-TEST_F(InspectorPanelTest, TheToggleFlipsAndStoresItsFold) {
-    InspectorPanel panel(m_saver, [] { return true; });
-    QSignalSpy changed(&panel, &InspectorPanel::InspectorChanged);
+TEST_F(DetailsPanelTest, TheToggleFlipsAndStoresItsFold) {
+    DetailsPanel panel(m_saver, [] { return true; });
+    QSignalSpy changed(&panel, &DetailsPanel::InspectorChanged);
     ASSERT_TRUE(panel.ShowInspectorDock());
     EXPECT_TRUE(panel.ToggleInspectorCommand()->Run());
     EXPECT_FALSE(panel.IsInspectorVisible());
@@ -51,9 +51,9 @@ TEST_F(InspectorPanelTest, TheToggleFlipsAndStoresItsFold) {
 
 // A window too narrow for the dock folds it to its strip and keeps the setting; the toggle then opens it anyway,
 // the next toggle folds it, and a window with room again shows the dock the setting asks for.
-TEST_F(InspectorPanelTest, ADockWithoutRoomShowsFoldedUntilTheUserOpensItThere) {
-    InspectorPanel panel(m_saver, [] { return true; });
-    QSignalSpy changed(&panel, &InspectorPanel::InspectorChanged);
+TEST_F(DetailsPanelTest, ADockWithoutRoomShowsFoldedUntilTheUserOpensItThere) {
+    DetailsPanel panel(m_saver, [] { return true; });
+    QSignalSpy changed(&panel, &DetailsPanel::InspectorChanged);
     panel.SetDockHasRoom(false);
     EXPECT_FALSE(panel.ShowInspectorDock());
     EXPECT_TRUE(panel.ShowInspectorStrip());
@@ -81,9 +81,9 @@ TEST_F(InspectorPanelTest, ADockWithoutRoomShowsFoldedUntilTheUserOpensItThere) 
     EXPECT_FALSE(AppSettings::Load().InspectorFolded);
 }
 
-TEST_F(InspectorPanelTest, AViewWithoutTheColumnHidesDockAndStripButKeepsTheFold) {
+TEST_F(DetailsPanelTest, AViewWithoutTheColumnHidesDockAndStripButKeepsTheFold) {
     bool room = true;
-    InspectorPanel panel(m_saver, [&room] { return room; });
+    DetailsPanel panel(m_saver, [&room] { return room; });
     room = false;
     panel.ViewChanged();
     EXPECT_FALSE(panel.ShowInspectorDock());
@@ -105,10 +105,10 @@ void PrintTo(const WidthCase& row, std::ostream* out) {
     *out << row.Name;
 }
 
-class InspectorWidthTest : public InspectorPanelTest, public ::testing::WithParamInterface<WidthCase> {};
+class InspectorWidthTest : public DetailsPanelTest, public ::testing::WithParamInterface<WidthCase> {};
 
 TEST_P(InspectorWidthTest, TheWidthStaysWithinItsLimits) {
-    InspectorPanel panel(m_saver, [] { return true; });
+    DetailsPanel panel(m_saver, [] { return true; });
     panel.SetInspectorWidth(GetParam().Asked);
     EXPECT_EQ(panel.InspectorWidth(), GetParam().Kept);
 }

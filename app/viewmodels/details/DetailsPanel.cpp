@@ -1,4 +1,4 @@
-#include "viewmodels/inspector/InspectorPanel.h"
+#include "viewmodels/details/DetailsPanel.h"
 
 #include "viewmodels/common/PropertyRule.h"
 
@@ -7,11 +7,11 @@
 
 namespace halvorn::app {
 
-InspectorPanel::InspectorPanel(SettingsSaver& settings, std::function<bool()> viewHasColumn, QObject* parent)
+DetailsPanel::DetailsPanel(SettingsSaver& settings, std::function<bool()> viewHasColumn, QObject* parent)
     : QObject(parent), m_settings(settings), m_viewHasColumn(std::move(viewHasColumn)), m_commands(*this),
       m_visible(!settings.Settings().InspectorFolded) {}
 
-void InspectorPanel::SetIsInspectorVisible(bool visible) {
+void DetailsPanel::SetIsInspectorVisible(bool visible) {
     // Opened while it has no room, it shows anyway; folded, it folds again for the room from then on.
     const bool withoutRoom = visible && !m_dockHasRoom;
     const bool shownChanged = Assign(m_openWithoutRoom, withoutRoom);
@@ -26,7 +26,7 @@ void InspectorPanel::SetIsInspectorVisible(bool visible) {
     emit InspectorChanged();
 }
 
-void InspectorPanel::SetInspectorWidth(double width) {
+void DetailsPanel::SetInspectorWidth(double width) {
     // A NaN width from a broken drag keeps the width it had.
     if (std::isnan(width)) {
         return;
@@ -36,7 +36,7 @@ void InspectorPanel::SetInspectorWidth(double width) {
     }
 }
 
-void InspectorPanel::SetDockHasRoom(bool room) {
+void DetailsPanel::SetDockHasRoom(bool room) {
     const bool dock = ShowInspectorDock();
     if (!Assign(m_dockHasRoom, room)) {
         return;
@@ -49,7 +49,7 @@ void InspectorPanel::SetDockHasRoom(bool room) {
     }
 }
 
-Command* InspectorPanel::ToggleInspectorCommand() {
+Command* DetailsPanel::ToggleInspectorCommand() {
     // What the toggle shows is what it changes: a dock folded for the room opens.
     return m_commands.Get("ToggleInspector", [this](const QVariant&) {
         SetIsInspectorVisible(!(m_visible && (m_dockHasRoom || m_openWithoutRoom)));
