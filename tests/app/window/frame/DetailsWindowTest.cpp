@@ -17,7 +17,7 @@ namespace {
 using testing::WindowFixture;
 
 // The inspector column in the real window over the scanned frames.
-class InspectorWindowTest : public WindowFixture {
+class DetailsWindowTest : public WindowFixture {
 protected:
     void SetUp() override { ScanFrames(); }
     bool Shown(const char* name) const {
@@ -65,7 +65,7 @@ void PrintTo(const Visibility& row, std::ostream* out) {
     *out << row.Name;
 }
 
-class InspectorVisibility : public InspectorWindowTest, public ::testing::WithParamInterface<Visibility> {};
+class InspectorVisibility : public DetailsWindowTest, public ::testing::WithParamInterface<Visibility> {};
 
 TEST_P(InspectorVisibility, ShowsWhatTheViewAndTheSelectionCallFor) {
     const auto& row = GetParam();
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Visibility{"summary_folded", "summary", true, true, false, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(InspectorWindowTest, ListsTheFileFactsAndMeasurementsInOrder) {
+TEST_F(DetailsWindowTest, ListsTheFileFactsAndMeasurementsInOrder) {
     SelectIndex(0);
     const QStringList facts = Texts("FileFactValue");
     ASSERT_EQ(facts.size(), 8);
@@ -116,7 +116,7 @@ TEST_F(InspectorWindowTest, ListsTheFileFactsAndMeasurementsInOrder) {
     EXPECT_FALSE(Shown("NotMeasuredHint"));
 }
 
-TEST_F(InspectorWindowTest, TheFoldKeyAndButtonsSwitchDockAndStripAndTheFoldIsKept) {
+TEST_F(DetailsWindowTest, TheFoldKeyAndButtonsSwitchDockAndStripAndTheFoldIsKept) {
     ASSERT_TRUE(Shown("InspectorDock"));
     Click(Item("HeroViewport")); // the keys go to the view, not to the folder box
     Key(Qt::Key_BracketRight);
@@ -131,7 +131,7 @@ TEST_F(InspectorWindowTest, TheFoldKeyAndButtonsSwitchDockAndStripAndTheFoldIsKe
     EXPECT_FALSE(Shown("InspectorDock"));
 }
 
-TEST_F(InspectorWindowTest, TheSplitterWidensTheDockWithinItsLimits) {
+TEST_F(DetailsWindowTest, TheSplitterWidensTheDockWithinItsLimits) {
     QQuickItem* splitter = Item("InspectorSplitter");
     const QPointF centre = splitter->mapToScene(QPointF(splitter->width() / 2, splitter->height() / 2));
     Controller().PressInspectorSplitter(centre.x());
@@ -146,7 +146,7 @@ TEST_F(InspectorWindowTest, TheSplitterWidensTheDockWithinItsLimits) {
     EXPECT_EQ(Item("InspectorDock")->width(), 240);
 }
 
-TEST_F(InspectorWindowTest, TheMoveActionsOpenTheMoveCard) {
+TEST_F(DetailsWindowTest, TheMoveActionsOpenTheMoveCard) {
     SelectIndex(0);
     QQuickItem* rejected = Item("MoveRejectedAction");
     ASSERT_TRUE(rejected->isVisible());
@@ -160,7 +160,7 @@ TEST_F(InspectorWindowTest, TheMoveActionsOpenTheMoveCard) {
     EXPECT_FALSE(ViewModel().Move()->IsMoveVisible());
 }
 
-TEST_F(InspectorWindowTest, ActualSizeShowsTheFramesFullSize) {
+TEST_F(DetailsWindowTest, ActualSizeShowsTheFramesFullSize) {
     SelectIndex(0);
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     // A frame smaller than the viewer is fitted again by the next picture (the view keeps the visible part of the
@@ -180,7 +180,7 @@ TEST_F(InspectorWindowTest, ActualSizeShowsTheFramesFullSize) {
     EXPECT_EQ(QQmlProperty::read(Item("ZoomLabel"), "text").toString(), "Fit");
 }
 
-TEST_F(InspectorWindowTest, TickingAStarMarkKeepsTheViewerStillUnderItsFlyout) {
+TEST_F(DetailsWindowTest, TickingAStarMarkKeepsTheViewerStillUnderItsFlyout) {
     SelectIndex(0);
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->IsRenderingPreview(); }));
     QCoreApplication::processEvents();
@@ -202,7 +202,7 @@ TEST_F(InspectorWindowTest, TickingAStarMarkKeepsTheViewerStillUnderItsFlyout) {
     EXPECT_EQ(Item("HeroViewport")->height(), height);
 }
 
-TEST_F(InspectorWindowTest, WithoutAPictureTheZoomLabelReadsFit) {
+TEST_F(DetailsWindowTest, WithoutAPictureTheZoomLabelReadsFit) {
     SelectIndex(0);
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->HeroDisplay().isNull(); }));
     for (int i = 0; i < 5; ++i) {
@@ -219,7 +219,7 @@ TEST_F(InspectorWindowTest, WithoutAPictureTheZoomLabelReadsFit) {
     EXPECT_EQ(QQmlProperty::read(Item("ZoomLabel"), "text").toString(), "Fit");
 }
 
-TEST_F(InspectorWindowTest, TheStarSectionsFollowTheFramesPictures) {
+TEST_F(DetailsWindowTest, TheStarSectionsFollowTheFramesPictures) {
     SelectIndex(0);
     ASSERT_TRUE(WaitFor([this] { return !ViewModel().Preview()->IsRenderingPreview(); }));
     QCoreApplication::processEvents();
@@ -246,7 +246,7 @@ TEST_F(InspectorWindowTest, TheStarSectionsFollowTheFramesPictures) {
     EXPECT_FALSE(Shown("MeasurementsSection"));
 }
 
-TEST_F(InspectorWindowTest, TheSummaryViewListsItsLinesAndACountNarrowsTheList) {
+TEST_F(DetailsWindowTest, TheSummaryViewListsItsLinesAndACountNarrowsTheList) {
     ViewModel().Frames()->SetView("summary");
     QCoreApplication::processEvents();
     const SummaryPanel& summary = *ViewModel().Summary();
