@@ -61,16 +61,7 @@ bool CombineOpener::Open(std::vector<std::string> files) {
     m_opening = std::make_shared<CombineParts>();
     m_opening->Model = std::make_unique<CombineStacksViewModel>(std::move(files), m_needs.Night, m_needs.Culture,
                                                                 m_opening->Services->Services());
-    if (!m_component) {
-        m_component = std::make_unique<QQmlComponent>(&m_engine);
-        m_component->loadUrl(QUrl(QString::fromLatin1(CombineWindowUrl)), QQmlComponent::Asynchronous);
-    }
-    if (!m_component->isLoading()) {
-        Build();
-    } else {
-        connect(m_component.get(), &QQmlComponent::statusChanged, this, &CombineOpener::Build,
-                Qt::SingleShotConnection);
-    }
+    WindowIncubation::WhenLoaded(m_component, m_engine, CombineWindowUrl, *this, [this] { Build(); });
     return true;
 }
 

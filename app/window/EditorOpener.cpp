@@ -160,19 +160,7 @@ void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failur
 }
 
 void EditorOpener::WhenWindowLoaded(std::function<void()> then) {
-    if (!m_component) {
-        m_component = std::make_unique<QQmlComponent>(&m_engine);
-        m_component->loadUrl(QUrl(QString::fromLatin1(EditorWindowUrl)), QQmlComponent::Asynchronous);
-    }
-    if (!then) {
-        return;
-    }
-    if (!m_component->isLoading()) {
-        then();
-        return;
-    }
-    connect(m_component.get(), &QQmlComponent::statusChanged, this, [then = std::move(then)] { then(); },
-            Qt::SingleShotConnection);
+    WindowIncubation::WhenLoaded(m_component, m_engine, EditorWindowUrl, *this, std::move(then));
 }
 
 void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDone done) {

@@ -15,8 +15,31 @@ WindowIncubation::WindowIncubation(QQmlComponent& component, const QVariantMap& 
                         ? QQmlIncubator::Asynchronous
                         : QQmlIncubator::Synchronous),
       m_done(std::move(made)) {
+    if (!component.isReady()) {
+        // Qt makes nothing of a component that failed to load: the hand-over says so.
+        qWarning("The window's QML could not be loaded: %s", qPrintable(component.errorString()));
+        statusChanged(QQmlIncubator::Error);
+        return;
+    }
     setInitialProperties(properties);
     component.create(*this);
+}
+
+void WindowIncubation::WhenLoaded(std::unique_ptr<QQmlComponent>& component, QQmlEngine& engine, const char* url,
+                                  QObject& context, std::function<void()> then) {
+    if (!component) {
+        component = std::make_unique<QQmlComponent>(&engine);
+        component->loadUrl(QUrl(QString::fromLatin1(url)), QQmlComponent::Asynchronous);
+    }
+    if (!then) {
+        return;
+    }
+    if (!component->isLoading()) {
+        then();
+        return;
+    }
+    QObject::connect(component.get(), &QQmlComponent::statusChanged, &context, [then = std::move(then)] { then(); },
+                     Qt::SingleShotConnection);
 }
 
 WindowIncubation::~WindowIncubation() {

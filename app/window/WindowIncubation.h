@@ -9,6 +9,7 @@
 #include <memory>
 
 class QQmlComponent;
+class QQmlEngine;
 class QQuickWindow;
 
 namespace halvorn::app {
@@ -25,6 +26,10 @@ public:
 
     // Starts the making at once; the component must have loaded.
     WindowIncubation(QQmlComponent& component, const QVariantMap& properties, Made made);
+    // Runs then (when given) once the window's QML has loaded: at once when it has, else when the engine's loader
+    // thread is done with it. The first call starts the load, into the component kept for later windows.
+    static void WhenLoaded(std::unique_ptr<QQmlComponent>& component, QQmlEngine& engine, const char* url,
+                           QObject& context, std::function<void()> then);
     ~WindowIncubation();
 
     WindowIncubation(const WindowIncubation&) = delete;

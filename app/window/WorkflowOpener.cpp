@@ -108,16 +108,7 @@ bool WorkflowOpener::Open(WorkflowSetup setup) {
     opening->Model = std::make_unique<WorkflowViewModel>(std::move(setup), m_services);
     opening->HandOff = std::make_unique<WorkflowEditorHandOff>(*opening->Model, EditorPortFor(opening->Model.get()));
     m_opening = opening;
-    if (!m_component) {
-        m_component = std::make_unique<QQmlComponent>(&m_engine);
-        m_component->loadUrl(QUrl(QString::fromLatin1(WorkflowWindowUrl)), QQmlComponent::Asynchronous);
-    }
-    if (!m_component->isLoading()) {
-        Build();
-    } else {
-        connect(m_component.get(), &QQmlComponent::statusChanged, this, &WorkflowOpener::Build,
-                Qt::SingleShotConnection);
-    }
+    WindowIncubation::WhenLoaded(m_component, m_engine, WorkflowWindowUrl, *this, [this] { Build(); });
     return true;
 }
 

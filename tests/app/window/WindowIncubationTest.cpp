@@ -85,15 +85,21 @@ TEST_F(WindowIncubationTest, AnEngineWithoutFramesBuildsAtOnceYetHandsOverFromTh
     EXPECT_EQ(window->property("answer").toInt(), 7);
 }
 
-TEST_F(WindowIncubationTest, AComponentThatCannotBeMadeHandsOverNothing) {
+TEST_F(WindowIncubationTest, AComponentThatCannotBeMadeOrLoadedHandsOverNothing) {
     QQmlEngine& engine = *qmlEngine(Window().contentItem());
     const auto component = Loaded(engine);
-    std::optional<QQuickWindow*> made;
-    // The required property is missing.
-    WindowIncubation incubation(*component, {}, [&](QQuickWindow* window) { made = window; });
-    ASSERT_TRUE(WaitFor([&] { return made.has_value(); }));
-    EXPECT_EQ(*made, nullptr);
-    EXPECT_FALSE(TakeWarnings().isEmpty()) << "the reasons are logged";
+    QQmlComponent broken(&engine);
+    broken.setData("import QtQuick\nWindow { width: }", QUrl(QStringLiteral("qrc:/incubated/Broken.qml")));
+    ASSERT_TRUE(broken.isError());
+    // The required property missing, and QML that does not load.
+    for (QQmlComponent* made : {component.get(), &broken}) {
+        std::optional<QQuickWindow*> handed;
+        WindowIncubation incubation(*made, {}, [&](QQuickWindow* window) { handed = window; });
+        EXPECT_FALSE(handed.has_value());
+        ASSERT_TRUE(WaitFor([&] { return handed.has_value(); }));
+        EXPECT_EQ(*handed, nullptr);
+        EXPECT_FALSE(TakeWarnings().isEmpty()) << "the reasons are logged";
+    }
 }
 
 } // namespace
