@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickWindow;
 
@@ -19,9 +20,11 @@ namespace halvorn::app {
 
 class EditorOpener;
 class NightVision;
+class WindowIncubation;
 
 // Keeps the program's one "Color picture from stacks" window, on its own model and services. A request opens it
-// beside its owner at the interface scale; a request while it is open brings it to the front and adds the files.
+// beside its owner at the interface scale, built between frames; a request while it is open brings it to the front
+// and adds the files (while it is being built, its model takes them).
 // A finished combination goes to the editor (or, with the editor open, brings that one to the front with an
 // error) and the window closes; closing cancels a running combination. UI thread only.
 class CombineOpener : public QObject {
@@ -49,8 +52,8 @@ public:
     ~CombineOpener() override;
 
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
-    // Opens the window with the files (described and added at once), or adds them to the open one. False when no
-    // window was made.
+    // Opens the window with the files (described and added at once), or adds them to the open one or the one being
+    // built. The window is built between frames and shows once built (CombineShown); true when its making started.
     bool Open(std::vector<std::string> files);
     bool IsOpen() const { return m_window != nullptr; }
     QQuickWindow* Window() const { return m_window; }
@@ -61,6 +64,9 @@ signals:
     void CombineClosed();
 
 private:
+    struct CombineParts;
+    void Build();
+    void Show(QQuickWindow& window, std::shared_ptr<CombineParts> parts);
     void HandOn(const CombinedStacks& combined);
     void OnClosed();
 
@@ -70,6 +76,9 @@ private:
     QPointer<QQuickWindow> m_owner;
     QPointer<QQuickWindow> m_window;
     CombineStacksViewModel* m_model = nullptr;
+    std::unique_ptr<QQmlComponent> m_component; // the window's QML, loaded off the UI thread and kept
+    std::shared_ptr<CombineParts> m_opening;    // the model of a window being built
+    std::unique_ptr<WindowIncubation> m_incubation;
 };
 
 } // namespace halvorn::app

@@ -6,6 +6,7 @@
 #include "window/EditorProjectActions.h"
 #include "window/EditorWindowController.h"
 #include "window/ToolWindowPlacement.h"
+#include "window/WindowIncubation.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,7 +31,15 @@ EditorOpener::EditorOpener(QQmlEngine& engine, EditorServices services, StatusSi
       m_withdraw(std::move(withdraw)), m_scale(std::move(scale)) {}
 
 EditorOpener::~EditorOpener() {
+    // A window still being built goes first, then the model its objects were given.
+    m_incubation.reset();
+    delete m_incubating.data();
     delete m_window.data();
+    // Closed windows whose deferred deletion has not come yet go now, while their controllers can still be let go
+    // here: a controller left behind would keep its model's timers and renders running on services that are gone.
+    for (const QPointer<QQuickWindow>& window : m_closedWindows) {
+        delete window.data();
+    }
     // The pool that ran their work has been stopped and waited for by now, or the program ends.
     for (const QPointer<EditorWindowController>& controller : m_closing) {
         delete controller.data();
@@ -81,6 +90,16 @@ void EditorOpener::GoOnQuitting() {
 }
 
 void EditorOpener::CloseForQuit() {
+    if (m_incubation) {
+        // The window being built is dropped before it shows; its model goes once its work has ended.
+        m_incubation.reset();
+        m_opening = false;
+        if (m_incubating != nullptr) {
+            ReleaseWhenIdle(std::exchange(m_incubating, nullptr));
+        }
+        emit EditorOpenFailed();
+        return;
+    }
     if (m_window == nullptr) {
         return;
     }
@@ -124,13 +143,7 @@ void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failur
                 return;
             }
             auto held = std::make_shared<std::unique_ptr<EditorViewModel>>(std::move(model));
-            WhenWindowLoaded([this, held, done] {
-                m_opening = false;
-                ShowEditor(std::move(*held));
-                if (done) {
-                    done(std::nullopt);
-                }
-            });
+            WhenWindowLoaded([this, held, done] { ShowEditor(std::move(*held), done); });
         },
         [this, alive, failurePrefix, done](const std::string& message) {
             if (alive.expired()) {
@@ -147,54 +160,58 @@ void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failur
 }
 
 void EditorOpener::WhenWindowLoaded(std::function<void()> then) {
-    if (!m_component) {
-        m_component = std::make_unique<QQmlComponent>(&m_engine);
-        m_component->loadUrl(QUrl(QString::fromLatin1(EditorWindowUrl)), QQmlComponent::Asynchronous);
-    }
-    if (!then) {
-        return;
-    }
-    if (!m_component->isLoading()) {
-        then();
-        return;
-    }
-    connect(m_component.get(), &QQmlComponent::statusChanged, this, [then = std::move(then)] { then(); },
-            Qt::SingleShotConnection);
+    WindowIncubation::WhenLoaded(m_component, m_engine, EditorWindowUrl, *this, std::move(then));
 }
 
-void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model) {
+void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDone done) {
     const QString title = model->Title();
     auto* controller = new EditorWindowController(std::move(model), m_scale ? m_scale() : 1.0);
-    auto* window = qobject_cast<QQuickWindow*>(m_component->createWithInitialProperties(
-        {{QStringLiteral("controller"), QVariant::fromValue(static_cast<QObject*>(controller))}}));
-    if (window == nullptr) {
-        // The reasons went to the Qt message log; without a window the model has nothing to show.
-        qWarning("The editor window could not be made: %s", qPrintable(m_component->errorString()));
-        delete controller;
-        emit EditorOpenFailed();
-        return;
-    }
+    m_incubating = controller;
+    // The window's objects are built between frames; the opener counts as open meanwhile.
+    m_incubation = std::make_unique<WindowIncubation>(
+        *m_component,
+        QVariantMap{{QStringLiteral("controller"), QVariant::fromValue(static_cast<QObject*>(controller))}},
+        [this, controller, title, done](QQuickWindow* window) {
+            // Not from inside its own hand-over.
+            QTimer::singleShot(0, this, [finished = std::shared_ptr<WindowIncubation>(std::move(m_incubation))] {});
+            m_incubating = nullptr;
+            m_opening = false;
+            if (window == nullptr) {
+                // The reasons went to the Qt message log; without a window the model has nothing to show.
+                qWarning("The editor window could not be made: %s", qPrintable(m_component->errorString()));
+                delete controller;
+                emit EditorOpenFailed();
+                return;
+            }
+            ShowMade(*window, *controller, title);
+            if (done) {
+                done(std::nullopt);
+            }
+        });
+}
+
+void EditorOpener::ShowMade(QQuickWindow& window, EditorWindowController& controller, const QString& title) {
     // The model goes after the window whose bindings read it, and after its work.
-    QPointer<EditorWindowController> held = controller;
-    connect(window, &QObject::destroyed, this, [this, held] {
+    QPointer<EditorWindowController> held = &controller;
+    connect(&window, &QObject::destroyed, this, [this, held] {
         if (held != nullptr) {
             ReleaseWhenIdle(held);
         }
     });
-    m_window = window;
-    m_controller = controller;
-    connect(controller->Model(), &EditorViewModel::ProjectSaved, this, &EditorOpener::ProjectSaved);
-    connect(controller->Projects(), &EditorProjectActions::QuitMayGoOn, this, &EditorOpener::GoOnQuitting);
-    connect(controller->Projects(), &EditorProjectActions::QuitKept, this, [this] { m_quitGoOn = {}; });
-    PlaceBesideOwner(*window, m_owner);
-    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+    m_window = &window;
+    m_controller = &controller;
+    connect(controller.Model(), &EditorViewModel::ProjectSaved, this, &EditorOpener::ProjectSaved);
+    connect(controller.Projects(), &EditorProjectActions::QuitMayGoOn, this, &EditorOpener::GoOnQuitting);
+    connect(controller.Projects(), &EditorProjectActions::QuitKept, this, [this] { m_quitGoOn = {}; });
+    PlaceBesideOwner(window, m_owner);
+    connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             OnClosed();
         }
     });
     m_editingText = QStringLiteral("Editing ") + title + QStringLiteral(".");
     m_status(m_editingText, false);
-    window->show();
+    window.show();
     emit EditorShown();
 }
 
@@ -231,6 +248,8 @@ void EditorOpener::OnClosed() {
     QQuickWindow* window = m_window;
     m_window = nullptr;
     m_controller = nullptr;
+    std::erase_if(m_closedWindows, [](const QPointer<QQuickWindow>& gone) { return gone.isNull(); });
+    m_closedWindows.emplace_back(window);
     window->deleteLater();
     if (m_withdraw) {
         m_withdraw(std::exchange(m_editingText, {}));

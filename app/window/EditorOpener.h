@@ -19,13 +19,15 @@ class QQuickWindow;
 namespace halvorn::app {
 
 class EditPanel;
+class WindowIncubation;
 
 // Keeps the program's one editor window. A request opens the editor's model on the pool and then its window,
 // beside the main window and centred on it; a request while one is open brings that one to the front instead.
 // Closing the window cancels its running operation; its model goes once the window is gone and its work has ended
 // (so a cancelled save has removed its ".part" file first), and memory is given back a little later. The main
 // window closes the editor before it shuts its view model down. The window's QML is loaded by the engine's loader
-// thread while the model is made, not on the UI thread, and kept for later openings. UI thread only.
+// thread while the model is made, not on the UI thread, and kept for later openings; its objects are built between
+// frames, and the window shows once they all are. UI thread only.
 class EditorOpener : public QObject {
     Q_OBJECT
 
@@ -61,6 +63,8 @@ public:
     // The main window closes: the editor closes with it, its work asked to stop.
     void CloseForQuit();
     bool IsOpen() const { return m_window != nullptr || m_opening; }
+    // The model is made and the window's objects are being built between frames.
+    bool Building() const { return m_incubation != nullptr && m_incubating != nullptr; }
     // The open editor window, or nullptr.
     QQuickWindow* Window() const { return m_window; }
     // Shows the open editor in front of the others, restored when it was minimised.
@@ -83,7 +87,10 @@ private:
     void RefuseWhileOpen(bool isError);
     // Runs then once the window's QML has loaded (at once when it has), starting its load the first time.
     void WhenWindowLoaded(std::function<void()> then);
-    void ShowEditor(std::unique_ptr<EditorViewModel> model);
+    using OpeningDone = std::function<void(std::optional<QString>)>;
+    // Builds the window over the model between frames and shows it once built; done hears of it then.
+    void ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDone done);
+    void ShowMade(QQuickWindow& window, EditorWindowController& controller, const QString& title);
     // Deletes the controller, with its model, once the model's running work has ended.
     void ReleaseWhenIdle(EditorWindowController* controller);
     void OnClosed();
@@ -100,9 +107,14 @@ private:
     // Owned by its window, which deletes it when it goes.
     QPointer<EditorWindowController> m_controller;
     bool m_opening = false;
+    // The window being built, and its controller until the window shows.
+    std::unique_ptr<WindowIncubation> m_incubation;
+    QPointer<EditorWindowController> m_incubating;
     std::unique_ptr<QQmlComponent> m_component; // the window's QML, loaded off the UI thread
     // What a held quit does once the editor lets it go.
     std::function<void()> m_quitGoOn;
+    // Closed windows not deleted yet; deleted with this object at the latest.
+    std::vector<QPointer<QQuickWindow>> m_closedWindows;
     // Controllers of closed windows whose work is still ending; deleted with this object at the latest.
     std::vector<QPointer<EditorWindowController>> m_closing;
     // Whether this object still exists when an opening ends.

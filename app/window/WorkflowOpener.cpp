@@ -6,11 +6,13 @@
 #include "window/EditorWindowController.h"
 #include "window/MosaicOpener.h"
 #include "window/ToolWindowPlacement.h"
+#include "window/WindowIncubation.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QEvent>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -70,18 +72,30 @@ bool WorkflowOpener::eventFilter(QObject* watched, QEvent* event) {
 }
 
 WorkflowOpener::~WorkflowOpener() {
+    // A window still being built goes before the model its objects were given; the model clears its scratch.
+    m_incubation.reset();
+    if (m_opening) {
+        m_opening->Model->Dispose();
+    }
     if (m_window != nullptr) {
         // The program is ending: the run is cancelled and the scratch folder goes with the model.
         if (m_model != nullptr) m_model->Dispose();
         delete m_window;
     }
+    // Closed windows whose deferred deletion has not come yet go now, with their models, while the services those
+    // run on still exist.
+    for (const QPointer<QQuickWindow>& window : m_closedWindows) {
+        delete window.data();
+    }
 }
 
 bool WorkflowOpener::FrontIfOpen() {
-    if (m_window == nullptr) {
+    if (m_window == nullptr && !m_opening) {
         return false;
     }
-    BringToolWindowToFront(*m_window);
+    if (m_window != nullptr) {
+        BringToolWindowToFront(*m_window);
+    }
     m_status(QStringLiteral("The workflow window is open: close it to open another target's."), false);
     return true;
 }
@@ -90,40 +104,61 @@ bool WorkflowOpener::Open(WorkflowSetup setup) {
     if (FrontIfOpen()) {
         return false;
     }
-    auto model = std::make_unique<WorkflowViewModel>(std::move(setup), m_services);
-    auto handOff = std::make_unique<WorkflowEditorHandOff>(*model, EditorPortFor(model.get()));
-    QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(WorkflowWindowUrl)));
-    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(model.get()))},
-         {QStringLiteral("editorHandOff"), QVariant::fromValue(static_cast<QObject*>(handOff.get()))},
-         {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}}));
-    if (window == nullptr) {
-        // The reasons went to the Qt message log; the model clears what it was given as it goes.
-        qWarning("The workflow window could not be made: %s", qPrintable(component.errorString()));
-        return false;
+    auto opening = std::make_shared<Opening>();
+    opening->Model = std::make_unique<WorkflowViewModel>(std::move(setup), m_services);
+    opening->HandOff = std::make_unique<WorkflowEditorHandOff>(*opening->Model, EditorPortFor(opening->Model.get()));
+    m_opening = opening;
+    WindowIncubation::WhenLoaded(m_component, m_engine, WorkflowWindowUrl, *this, [this] { Build(); });
+    return true;
+}
+
+void WorkflowOpener::Build() {
+    if (!m_opening) {
+        return;
     }
+    const Opening& opening = *m_opening;
+    m_incubation = std::make_unique<WindowIncubation>(
+        *m_component,
+        QVariantMap{
+            {QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(opening.Model.get()))},
+            {QStringLiteral("editorHandOff"), QVariant::fromValue(static_cast<QObject*>(opening.HandOff.get()))},
+            {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}},
+        [this](QQuickWindow* window) {
+            // Not from inside its own hand-over.
+            QTimer::singleShot(0, this, [finished = std::shared_ptr<WindowIncubation>(std::move(m_incubation))] {});
+            const std::shared_ptr<Opening> opening = std::exchange(m_opening, nullptr);
+            if (window == nullptr) {
+                // The reasons went to the Qt message log; the model clears what it was given as it goes.
+                qWarning("The workflow window could not be made: %s", qPrintable(m_component->errorString()));
+                return;
+            }
+            Show(*window, std::move(opening->Model), std::move(opening->HandOff));
+        });
+}
+
+void WorkflowOpener::Show(QQuickWindow& window, std::unique_ptr<WorkflowViewModel> model,
+                          std::unique_ptr<WorkflowEditorHandOff> handOff) {
     WorkflowViewModel* shown = model.release();
     WorkflowEditorHandOff* handing = handOff.release();
     // The model and the hand-off go after the window whose bindings read them.
-    connect(window, &QObject::destroyed, [shown, handing] {
+    connect(&window, &QObject::destroyed, [shown, handing] {
         delete handing;
         delete shown;
     });
-    m_window = window;
-    window->installEventFilter(this);
+    m_window = &window;
+    window.installEventFilter(this);
     m_model = shown;
     m_handOff = handing;
-    m_editor->SetOwner(window);
+    m_editor->SetOwner(&window);
     connect(shown, &WorkflowViewModel::MosaicFineTuneRequested, this, &WorkflowOpener::OpenFineTune);
-    PlaceBesideOwner(*window, m_owner);
-    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+    PlaceBesideOwner(window, m_owner);
+    connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             OnClosed();
         }
     });
-    window->show();
+    window.show();
     emit WorkflowShown();
-    return true;
 }
 
 WorkflowEditorHandOff::EditorPort WorkflowOpener::EditorPortFor(QPointer<WorkflowViewModel> model) {
@@ -165,6 +200,8 @@ void WorkflowOpener::OnClosed() {
     }
     m_window = nullptr;
     m_model = nullptr;
+    std::erase_if(m_closedWindows, [](const QPointer<QQuickWindow>& gone) { return gone.isNull(); });
+    m_closedWindows.emplace_back(window);
     window->deleteLater();
     MemoryTrim::Soon(nullptr, std::chrono::milliseconds(TrimDelayMs));
     emit WorkflowClosed();

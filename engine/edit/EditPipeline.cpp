@@ -41,18 +41,38 @@ EditPipeline::EditPipeline(std::shared_ptr<EditLayer> layer)
     }
 }
 
-int EditPipeline::Channels() const {
-    const std::shared_ptr<EditLayer> layer = Layer();
-    const std::shared_ptr<EditLayer> stars = Stars();
+namespace {
+
+int ChannelsOf(const std::shared_ptr<EditLayer>& layer, const std::shared_ptr<EditLayer>& stars) {
     return std::max(layer->PlaneCount(), stars ? stars->PlaneCount() : 1);
+}
+
+} // namespace
+
+int EditPipeline::Channels() const {
+    return ChannelsOf(Layer(), Stars());
+}
+
+int EditPipeline::RenderChannels() const {
+    return ChannelsOf(RenderLayer(), RenderStars());
 }
 
 std::shared_ptr<EditLayer> EditPipeline::Layer() const {
     std::scoped_lock settings(m_settingsLock);
-    return m_layer;
+    return m_pending.empty() ? m_layer : m_pending.back().Layer;
 }
 
 std::shared_ptr<EditLayer> EditPipeline::Stars() const {
+    std::scoped_lock settings(m_settingsLock);
+    return m_pending.empty() ? m_stars : m_pending.back().Stars;
+}
+
+std::shared_ptr<EditLayer> EditPipeline::RenderLayer() const {
+    std::scoped_lock settings(m_settingsLock);
+    return m_layer;
+}
+
+std::shared_ptr<EditLayer> EditPipeline::RenderStars() const {
     std::scoped_lock settings(m_settingsLock);
     return m_stars;
 }
@@ -93,13 +113,13 @@ EditPipeline::SkyBaselineState EditPipeline::SkyBaseline() const {
 }
 
 void EditPipeline::SetSkyNoiseReference(double noise, double peak) {
-    std::scoped_lock lock(m_lock);
+    const Held held(*this);
     m_baseline.SkyNoiseReference = noise;
     m_baseline.SkyNoiseReferencePeak = peak;
 }
 
 void EditPipeline::ResetSkyBaseline() {
-    std::scoped_lock lock(m_lock);
+    const Held held(*this);
     m_baseline.Sample = nullptr;
     m_baseline.SkyMed = NaN;
     m_baseline.SkySig = NaN;
@@ -128,7 +148,7 @@ void EditPipeline::ClearCaches() {
 std::shared_ptr<const StretchTable> EditPipeline::TableOf(const Stretch::Curve& fit) {
     // A picture layer and a stars layer, three channel fits, and room for the last look's while it changes.
     constexpr std::size_t KeptTables = 8;
-    std::scoped_lock lock(m_lock);
+    const Held held(*this);
     const auto kept = std::ranges::find_if(m_tables, [&](const auto& table) { return table->Of() == fit; });
     if (kept != m_tables.end()) {
         std::shared_ptr<const StretchTable> table = *kept;
@@ -144,8 +164,8 @@ std::shared_ptr<const StretchTable> EditPipeline::TableOf(const Stretch::Curve& 
 }
 
 void EditPipeline::SetStars(std::shared_ptr<EditLayer> layer) {
-    std::scoped_lock lock(m_lock);
-    const std::shared_ptr<EditLayer> picture = Layer();
+    const Held held(*this);
+    const std::shared_ptr<EditLayer> picture = RenderLayer();
     if (layer) {
         CheckStarsSize(*layer, *picture);
     }
@@ -158,7 +178,6 @@ void EditPipeline::SetStars(std::shared_ptr<EditLayer> layer) {
 }
 
 void EditPipeline::Set(std::shared_ptr<EditLayer> layer, std::shared_ptr<EditLayer> stars) {
-    std::scoped_lock lock(m_lock);
     if (!layer) {
         throw std::invalid_argument("A pipeline needs a picture layer.");
     }
@@ -166,28 +185,51 @@ void EditPipeline::Set(std::shared_ptr<EditLayer> layer, std::shared_ptr<EditLay
     if (stars) {
         CheckStarsSize(*stars, *layer);
     }
-    const std::shared_ptr<EditLayer> current = Layer();
-    if (current->SkyNeutralized() && !Look().IsPreStretched && !layer->SkyBaseline() && m_baseline.Sample) {
-        layer->PreserveSkyFrom(*current);
-    }
     std::shared_ptr<EditLayer> starsLayer = AsStars(std::move(stars), *layer);
+    const bool preStretched = Look().IsPreStretched;
     {
         std::scoped_lock settings(m_settingsLock);
-        m_layer = std::move(layer);
-        m_stars = std::move(starsLayer);
+        m_pending.push_back(
+            PendingSet{.Layer = std::move(layer), .Stars = std::move(starsLayer), .PreStretched = preStretched});
     }
-    ClearCaches();
+    // Applied now when nothing holds the lock; else by its next holder.
+    const Held held(*this, std::try_to_lock);
+}
+
+void EditPipeline::ApplyPendingSets() {
+    while (true) {
+        PendingSet set;
+        {
+            std::scoped_lock settings(m_settingsLock);
+            if (m_pending.empty()) {
+                return;
+            }
+            set = m_pending.front();
+        }
+        const std::shared_ptr<EditLayer> current = RenderLayer();
+        if (current->SkyNeutralized() && !set.PreStretched && !set.Layer->SkyBaseline() && m_baseline.Sample) {
+            set.Layer->PreserveSkyFrom(*current);
+        }
+        {
+            // The set stays where Layer() finds it until the layers it names are the applied ones.
+            std::scoped_lock settings(m_settingsLock);
+            m_layer = std::move(set.Layer);
+            m_stars = std::move(set.Stars);
+            m_pending.erase(m_pending.begin());
+        }
+        ClearCaches();
+    }
 }
 
 void EditPipeline::PixelsChanged() {
-    std::scoped_lock lock(m_lock);
+    const Held held(*this);
     m_toneMaskCache.clear();
     m_skyMaps = {};
     m_starsMaps = {};
 }
 
 EditPipeline::View EditPipeline::SkyView(bool preview) const {
-    const std::shared_ptr<EditLayer> layer = Layer();
+    const std::shared_ptr<EditLayer> layer = RenderLayer();
     if (preview) {
         return View{layer, &layer->PreviewPlanes(), layer->PreviewWidth(), layer->PreviewHeight(), false};
     }
@@ -195,7 +237,7 @@ EditPipeline::View EditPipeline::SkyView(bool preview) const {
 }
 
 std::optional<EditPipeline::View> EditPipeline::StarsView(bool preview) const {
-    const std::shared_ptr<EditLayer> stars = Stars();
+    const std::shared_ptr<EditLayer> stars = RenderStars();
     if (!stars) {
         return std::nullopt;
     }

@@ -71,7 +71,9 @@ public:
 
     // Replaces both layers, as an edit that made a new picture does: a new picture layer without a sky baseline
     // keeps the current one's baseline and correction flag while a baseline is kept. Throws std::invalid_argument
-    // for no layer or a stars layer of another size, changing nothing.
+    // for no layer or a stars layer of another size, changing nothing. Never waits for a render: Layer() and
+    // Stars() give the new layers at once; a render running meanwhile ends on the layers it started with, and the
+    // next holder of the lock takes the new ones (their baseline and the caches' reset come then).
     void Set(std::shared_ptr<EditLayer> layer, std::shared_ptr<EditLayer> stars);
 
     // The caller changed the picture layer's pixels in place: the tone mask is made again, the fits stay.
@@ -80,13 +82,13 @@ public:
     // Runs work that changes a layer's pixels in place under the lock every set and render takes, so that it never
     // overlaps a render reading the same layer.
     template <typename Work> decltype(auto) WithLock(Work&& work) {
-        std::scoped_lock lock(m_lock);
+        const Held held(*this);
         return std::forward<Work>(work)();
     }
     // As WithLock, but only when the lock is free at once: false, the work not run, while a render holds it.
     template <typename Work> bool TryWithLock(Work&& work) {
-        const std::unique_lock lock(m_lock, std::try_to_lock);
-        if (!lock.owns_lock()) {
+        const Held held(*this, std::try_to_lock);
+        if (!held.Owns()) {
             return false;
         }
         std::forward<Work>(work)();
@@ -340,13 +342,60 @@ private:
     // The composed render of a region into display bytes.
     PreviewImage RenderComposed(bool preview, int x0, int y0, int width, int height);
 
-    // Serialises sets, fits and renders; re-entrant because renders call the fits while holding it.
+    // The lock every fit, render and change of the layers' pixels takes, with the sets that came while it was held
+    // applied first by its outermost holder.
+    class Held {
+    public:
+        explicit Held(EditPipeline& pipeline) : m_pipeline(pipeline), m_lock(pipeline.m_lock) { Enter(); }
+        Held(EditPipeline& pipeline, std::try_to_lock_t)
+            : m_pipeline(pipeline), m_lock(pipeline.m_lock, std::try_to_lock) {
+            if (m_lock.owns_lock()) {
+                Enter();
+            }
+        }
+        ~Held() {
+            if (m_lock.owns_lock()) {
+                --m_pipeline.m_lockDepth;
+            }
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        bool Owns() const { return m_lock.owns_lock(); }
+
+    private:
+        void Enter() {
+            if (m_pipeline.m_lockDepth++ == 0) {
+                m_pipeline.ApplyPendingSets();
+            }
+        }
+        EditPipeline& m_pipeline;
+        std::unique_lock<std::recursive_mutex> m_lock;
+    };
+    // A Set that came while the lock was held: the layers as Layer() and Stars() give them, and whether the look
+    // was pre-stretched then.
+    struct PendingSet {
+        std::shared_ptr<EditLayer> Layer;
+        std::shared_ptr<EditLayer> Stars;
+        bool PreStretched = false;
+    };
+    // Applies the pending sets in order; the lock is held.
+    void ApplyPendingSets();
+    // The layers the fits and renders work on (the lock is held): the last set applied.
+    std::shared_ptr<EditLayer> RenderLayer() const;
+    std::shared_ptr<EditLayer> RenderStars() const;
+    int RenderChannels() const;
+
+    // Serialises the applied sets, fits and renders; re-entrant because renders call the fits while holding it.
     mutable std::recursive_mutex m_lock;
+    // How deep the lock is held (by its one holder); changed only while holding it.
+    int m_lockDepth = 0;
     // Guards the layer pointers and looks for the readers that do not take m_lock.
     mutable std::mutex m_settingsLock;
 
     std::shared_ptr<EditLayer> m_layer;
     std::shared_ptr<EditLayer> m_stars;
+    // Sets not applied yet, oldest first; guarded by m_settingsLock.
+    std::vector<PendingSet> m_pending;
     LayerLook m_look;
     LayerLook m_starsLook;
     std::optional<Stretch::Curve> m_fixedSkyFit;

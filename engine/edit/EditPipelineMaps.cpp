@@ -581,7 +581,7 @@ EditPipeline::Map EditPipeline::StarsRatio(const View& view, Plan& plan, int x0,
     const FloatBuffer lum = StretchedLuminance(view, plan, x0, y0, width, height);
     // Two alternating passes (cross, then square) at full resolution; fewer, the last partly blended, at preview
     // size, so the erosion covers the same part of the sky.
-    const double passes = 2.0 * std::max(1, scale) / std::max(1, Layer()->Bin());
+    const double passes = 2.0 * std::max(1, scale) / std::max(1, RenderLayer()->Bin());
     const int whole = static_cast<int>(std::floor(passes));
     FloatBuffer passed = AllocateFrame(lum.size());
     FloatBuffer next = AllocateFrame(lum.size());
@@ -613,7 +613,7 @@ EditPipeline::Map EditPipeline::StarsRatio(const View& view, Plan& plan, int x0,
 
 EditPipeline::Plan EditPipeline::PlanOf(LayerKind kind) {
     const bool sky = kind == LayerKind::Sky;
-    const std::shared_ptr<EditLayer> layer = sky ? Layer() : Stars();
+    const std::shared_ptr<EditLayer> layer = sky ? RenderLayer() : RenderStars();
     const LayerLook look = sky ? Look() : StarsLook();
     const int planes = layer->PlaneCount();
     const Stretch::Curve fit = FitOf(sky ? LayerKind::Sky : LayerKind::Stars);

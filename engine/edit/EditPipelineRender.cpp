@@ -92,7 +92,7 @@ EditPipeline::RegionMaps EditPipeline::StarsMapsOf(const View& view, Plan& plan,
     const MapKey key{
         .LayerId = view.Layer->Id(),
         .Region = region,
-        .PictureBin = Layer()->Bin(),
+        .PictureBin = RenderLayer()->Bin(),
         .Fit = plan.Fit,
         .Amounts = {plan.ColorKeep, plan.CoreSoftness, plan.StarReduce, plan.StarReduceHalo ? 1.0 : 0.0, 0, 0},
         .ToneMask = nullptr};
@@ -145,14 +145,14 @@ PreviewImage EditPipeline::RenderComposed(bool preview, int x0, int y0, int widt
 }
 
 PreviewImage EditPipeline::RenderPreview() {
-    std::scoped_lock lock(m_lock);
-    const std::shared_ptr<EditLayer> layer = Layer();
+    const Held held(*this);
+    const std::shared_ptr<EditLayer> layer = RenderLayer();
     return RenderComposed(true, 0, 0, layer->PreviewWidth(), layer->PreviewHeight());
 }
 
 PreviewImage EditPipeline::RenderCrop(int x, int y, int width, int height) {
-    std::scoped_lock lock(m_lock);
-    const std::shared_ptr<EditLayer> layer = Layer();
+    const Held held(*this);
+    const std::shared_ptr<EditLayer> layer = RenderLayer();
     const int w = std::clamp(width, 1, layer->Width());
     const int h = std::clamp(height, 1, layer->Height());
     const int x0 = std::clamp(x, 0, layer->Width() - w);
@@ -216,10 +216,10 @@ void EditPipeline::RenderFullBands(const Progress& progress, const std::stop_tok
 }
 
 StretchedImage EditPipeline::RenderFull(const Progress& progress, std::stop_token stop) {
-    std::scoped_lock lock(m_lock);
-    const std::shared_ptr<EditLayer> layer = Layer();
+    const Held held(*this);
+    const std::shared_ptr<EditLayer> layer = RenderLayer();
     const int width = layer->Width();
-    const int channels = Channels();
+    const int channels = RenderChannels();
     // Every band writes its rows; a render stopped part of the way returns nothing, so the samples start unset.
     StretchedImage image{.Pixels =
                              StretchedImage::Samples(static_cast<std::size_t>(width) * layer->Height() * channels),
@@ -243,11 +243,11 @@ StretchedImage EditPipeline::RenderFull(const Progress& progress, std::stop_toke
 }
 
 EditLayer::PlaneList EditPipeline::RenderMergedPlanes(const Progress& progress, std::stop_token stop) {
-    std::scoped_lock lock(m_lock);
-    const std::shared_ptr<EditLayer> layer = Layer();
+    const Held held(*this);
+    const std::shared_ptr<EditLayer> layer = RenderLayer();
     const int width = layer->Width();
     const int height = layer->Height();
-    const int channels = Channels();
+    const int channels = RenderChannels();
     EditLayer::PlaneList planes(channels, std::vector<float>(static_cast<std::size_t>(width) * height));
     RenderFullBands(progress, stop, [&](int first, int rows, std::span<const float> rgb) {
         for (int r = 0; r < rows; ++r) {
@@ -265,7 +265,7 @@ EditLayer::PlaneList EditPipeline::RenderMergedPlanes(const Progress& progress, 
 }
 
 PreviewImage EditPipeline::RenderLayerOnly(LayerKind kind) {
-    std::scoped_lock lock(m_lock);
+    const Held held(*this);
     const bool sky = kind == LayerKind::Sky;
     std::optional<View> view = sky ? std::optional<View>(SkyView(true)) : StarsView(true);
     if (!view) {
@@ -318,7 +318,7 @@ PreviewImage EditPipeline::Thumbnail(std::shared_ptr<EditLayer> layer, bool asSt
         pipeline.SetFixedSkyFit(curve);
     }
     PreviewImage image = pipeline.RenderLayerOnly(kind);
-    std::scoped_lock lock(pipeline.m_lock);
+    const Held held(pipeline);
     used = pipeline.FitOf(kind);
     return image;
 }

@@ -37,7 +37,7 @@ EditPipeline::FitNotes EditPipeline::Notes() const {
 }
 
 void EditPipeline::RefreshSharers(const EditLayer& corrected) {
-    for (const std::shared_ptr<EditLayer>& layer : {Layer(), Stars()}) {
+    for (const std::shared_ptr<EditLayer>& layer : {RenderLayer(), RenderStars()}) {
         if (layer && layer.get() != &corrected && layer->SharesPlanesWith(corrected)) {
             layer->Rebin(0, 0, layer->Width() - 1, layer->Height() - 1);
         }
@@ -45,22 +45,22 @@ void EditPipeline::RefreshSharers(const EditLayer& corrected) {
 }
 
 double EditPipeline::WhitePeak(const EditLayer& layer) const {
-    const std::shared_ptr<EditLayer> stars = Stars();
+    const std::shared_ptr<EditLayer> stars = RenderStars();
     return std::max(stars ? stars->Peak() : 0.0, layer.Peak());
 }
 
 Stretch::Curve EditPipeline::FitOf(LayerKind kind) {
-    std::scoped_lock lock(m_lock);
+    const Held held(*this);
     std::shared_ptr<EditLayer> layer;
     LayerLook look;
     if (kind == LayerKind::Sky) {
         if (const std::optional<Stretch::Curve> fixed = FixedSkyFit()) {
             return *fixed;
         }
-        layer = Layer();
+        layer = RenderLayer();
         look = Look();
     } else {
-        layer = Stars();
+        layer = RenderStars();
         if (!layer) {
             throw std::invalid_argument("The picture has no stars layer to fit.");
         }
@@ -76,9 +76,9 @@ Stretch::Curve EditPipeline::FitOf(LayerKind kind) {
 }
 
 std::array<Stretch::Curve, 3> EditPipeline::ChannelFitsOf(const LayerLook& look) {
-    std::scoped_lock lock(m_lock);
+    const Held held(*this);
     FitOf(LayerKind::Sky);
-    const std::shared_ptr<EditLayer> picture = Layer();
+    const std::shared_ptr<EditLayer> picture = RenderLayer();
     if (picture->PlaneCount() != 3) {
         throw std::invalid_argument("Only a colour picture has channels to fit.");
     }
@@ -99,7 +99,7 @@ std::array<Stretch::Curve, 3> EditPipeline::ChannelFitsOf(const LayerLook& look)
 }
 
 Stretch::Curve EditPipeline::FitSky(EditLayer& layer, const LayerLook& look, bool useBaseline) {
-    std::scoped_lock lock(m_lock);
+    const Held held(*this);
     if (look.IsPreStretched) {
         const double black = std::clamp(look.BlackClip * -0.025, 0.0, 0.45);
         return Stretch::Curve{.Maximum = 1,

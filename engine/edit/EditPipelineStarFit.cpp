@@ -28,7 +28,7 @@ float At(const std::vector<float>& sorted, double q) {
 } // namespace
 
 Stretch::Curve EditPipeline::FitStars(EditLayer& stars, const LayerLook& look) {
-    std::scoped_lock lock(m_lock);
+    const Held held(*this);
     std::vector<float> sample = LuminanceSample(stars, true);
     std::vector<float> signal = StarSignal(sample);
     // A colour layer first loses the residual background star removal left in it.
@@ -59,7 +59,7 @@ Stretch::Curve EditPipeline::FitStars(EditLayer& stars, const LayerLook& look) {
 
     // The sky noise of the picture under the stars bounds where the star signal is put.
     double skyNoise = 0;
-    const std::shared_ptr<EditLayer> picture = Layer();
+    const std::shared_ptr<EditLayer> picture = RenderLayer();
     if (picture.get() != &stars && picture->Peak() > 0) {
         const Stretch::Curve sky = FitOf(LayerKind::Sky);
         skyNoise = sky.Noise > 0 && sky.Maximum > 0 ? sky.Noise * sky.Maximum : 0;

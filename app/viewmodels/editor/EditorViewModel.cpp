@@ -112,6 +112,20 @@ EditorViewModel::~EditorViewModel() {
     if (m_runCancellation) {
         m_runCancellation->request_stop();
     }
+    // The pixels are let go on the pool: freeing a few hundred megabytes holds whichever thread does it. Work still
+    // running holds its own references; the steps' scratch files stay with the history's spill.
+    auto pixels = std::make_shared<std::vector<std::shared_ptr<const void>>>();
+    pixels->push_back(std::move(m_pipeline));
+    for (EditState& step : m_steps) {
+        pixels->push_back(std::move(step.Picture));
+        pixels->push_back(std::move(step.Stars));
+    }
+    for (std::shared_ptr<EditLayer>& copy : m_stampCopies) {
+        pixels->push_back(std::move(copy));
+    }
+    pixels->push_back(std::move(m_strokeLayer));
+    pixels->push_back(std::move(m_preparedCopy));
+    m_services.Services.Pool.RunShort([pixels = std::move(pixels)]() mutable { pixels.reset(); });
 }
 
 void EditorViewModel::Open(std::function<EditorSource()> makeSource, EditorServices services,

@@ -92,6 +92,21 @@ TEST_F(CombineWindowTest, AnEmptyWindowShowsTheHintAndTheNoteAndEscClosesIt) {
     EXPECT_TRUE(WaitFor([&] { return !Combine().IsOpen(); }));
 }
 
+TEST_F(CombineWindowTest, TheWindowIsBuiltBetweenFramesAndFilesAskedForMeanwhileJoinIt) {
+    int shown = 0;
+    QObject::connect(&Combine(), &CombineOpener::CombineShown, [&] { ++shown; });
+    Controller().OpenCombine({QString::fromStdString(Stack("m94_R.fits", "Red", 200, 1))});
+    // The request returns before the window is built; a second one meanwhile adds its files to the same window.
+    EXPECT_FALSE(Combine().IsOpen());
+    Controller().OpenCombine({QString::fromStdString(Stack("m94_G.fits", "Green", 150, 2))});
+    ASSERT_TRUE(WaitFor([&] { return Combine().IsOpen(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Combine().Model()->Describing() && Combine().Model()->Rows().size() == 2; }));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Combine().Window()->isVisible());
+    Combine().Window()->close();
+    EXPECT_TRUE(WaitFor([&] { return !Combine().IsOpen(); }));
+}
+
 TEST_F(CombineWindowTest, CombineAndEditOpensTheEditorOnThePictureAndClosesTheWindow) {
     OpenFromCreateMenu();
     CombineStacksViewModel& model = *Combine().Model();

@@ -17,17 +17,19 @@
 #include "window/EditorWindowController.h"
 #include "window/UiProbe.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlProperty>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -51,6 +53,56 @@ protected:
     EditorOpeningTest() { OpenWindow(); }
     bool EditorShown() const { return Editor().Window() != nullptr && Editor().Window()->isVisible(); }
 };
+
+TEST_F(EditorOpeningTest, TheWindowIsBuiltBetweenTurnsOfTheEventLoopAndAQuitMeanwhileDropsIt) {
+    // While the window's objects are built, the event loop goes on: a call queued once the building started runs
+    // before the window shows.
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return Editor().Building(); }));
+    bool turned = false;
+    std::optional<bool> turnedFirst;
+    QTimer::singleShot(0, [&] { turned = true; });
+    const auto shown = QObject::connect(&Editor(), &EditorOpener::EditorShown, [&] { turnedFirst = turned; });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    QObject::disconnect(shown);
+    EXPECT_EQ(turnedFirst, std::optional(true));
+    Editor().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+
+    // The owner closing while the window is built: nothing shows, and the next request opens one.
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return Editor().Building(); }));
+    bool failed = false;
+    const auto refused = QObject::connect(&Editor(), &EditorOpener::EditorOpenFailed, [&] { failed = true; });
+    Editor().CloseForQuit();
+    QObject::disconnect(refused);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(Editor().IsOpen());
+    EXPECT_FALSE(Editor().Building());
+    EXPECT_TRUE(WaitFor([] {
+        return std::ranges::none_of(QGuiApplication::topLevelWindows(), [](const QWindow* window) {
+            return window->title() == QStringLiteral("Veldrin · Edit");
+        });
+    })) << "no editor window was left";
+    EXPECT_EQ(Editor().Window(), nullptr);
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    Editor().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+}
+
+TEST_F(EditorOpeningTest, AProgramClosedRightAfterItsEditorLeavesNoModelRunningBehind) {
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    const QPointer<EditorWindowController> controller = Editor().Controller();
+    const QPointer<QQuickWindow> editor = Editor().Window();
+    // The window's deletion waits for the event loop, which does not turn before the program's end.
+    editor->close();
+    ASSERT_FALSE(editor.isNull());
+    CloseWindow();
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_TRUE(controller.isNull()) << "its model's timers and renders would run on services that are gone";
+}
 
 TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRaisesIt) {
     UiProbe probe("unused.json", ViewModel());

@@ -104,6 +104,7 @@ protected:
             return PictureMap{{"sky", WorkPicture::Of("sky", {std::vector<float>(64 * 48, 0.25f)}, 64, 48, false)}};
         };
         EXPECT_TRUE(opener->Open(std::move(setup)));
+        EXPECT_TRUE(WaitFor([&] { return opener->Window() != nullptr; }));
         return opener;
     }
     static bool Shown(const QQuickItem* item) { return item != nullptr && item->isVisible(); }
@@ -223,9 +224,17 @@ TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
                           EditorServices{m_parts.Services(), ViewModel().Saver(), ViewModel().Night()},
                           [&](const QString& text, bool) { status = text; }, [] { return 1.25; });
     opener.SetOwner(&Window());
+    int shown = 0;
+    QObject::connect(&opener, &WorkflowOpener::WorkflowShown, [&] { ++shown; });
     ASSERT_TRUE(opener.Open(m_parts.Setup()));
+    // The window is built between frames: the request returns before it is, and one opening at a time.
+    EXPECT_EQ(opener.Window(), nullptr);
+    EXPECT_FALSE(opener.Open(m_parts.Setup()));
+    EXPECT_EQ(status, QStringLiteral("The workflow window is open: close it to open another target's."));
+    ASSERT_TRUE(WaitFor([&] { return opener.Window() != nullptr; }));
+    EXPECT_EQ(shown, 1);
     QQuickWindow* window = opener.Window();
-    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->title(), QStringLiteral("Veldrin · Workflows"));
     EXPECT_EQ(window->transientParent(), &Window());
     EXPECT_EQ(window->property("uiScale").toDouble(), 1.25);
@@ -239,6 +248,7 @@ TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
     EXPECT_FALSE(std::filesystem::exists(m_parts.Scratch()));
     std::filesystem::create_directories(m_parts.Scratch());
     EXPECT_TRUE(opener.Open(m_parts.Setup()));
+    EXPECT_TRUE(WaitFor([&] { return opener.Window() != nullptr; }));
 }
 
 TEST_F(WorkflowWindowTest, OpenInTheEditorRunsTheWorkflowAndOpensOneEditorThatClosesWithTheWindow) {
@@ -591,6 +601,7 @@ TEST_F(WorkflowWindowTest, TheStitchStepsFineTuneButtonOpensTheStitcherOverItsMo
     node.Outputs = PictureMap{{"main", picture}};
     flow.Nodes.insert(flow.Nodes.end() - 1, std::move(node));
     ASSERT_TRUE(opener->Open(std::move(setup)));
+    ASSERT_TRUE(WaitFor([&] { return opener->Window() != nullptr; }));
     WorkflowViewModel& model = *opener->Model();
     const auto fineTune = [&] { return FindIn(opener->Window()->contentItem(), QStringLiteral("FineTuneButton")); };
     model.SetSelectedNodeIdText(QStringLiteral("scale"));

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace halvorn {
@@ -59,6 +62,41 @@ TEST(EditPipeline, DisplayValuesRoundAsTheMathsLibraryDoes) {
             ASSERT_EQ(EditPipeline::Byte(v), static_cast<std::uint8_t>(std::nearbyint(unit * 255.0f))) << v;
         }
     }
+}
+
+TEST(EditPipeline, ASetWhileARenderHoldsTheLockReturnsAtOnceAndTheNextHolderTakesTheNewLayers) {
+    EditPipeline pipeline(Layer(64, 48, 1));
+    const std::shared_ptr<EditLayer> before = pipeline.Layer();
+    const std::shared_ptr<EditLayer> after = Layer(32, 24, 3);
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_ptr<const EditLayer> seenInside;
+    // A render's stand-in: it holds the lock until told, and reads the layers it works on at its end.
+    std::thread render([&] {
+        pipeline.WithLock([&] {
+            holding.set_value();
+            release.get_future().wait();
+            seenInside = pipeline.SkyView(true).Layer;
+        });
+    });
+    holding.get_future().wait();
+    auto set = std::async(std::launch::async, [&] { pipeline.Set(after, nullptr); });
+    const bool returned = set.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the set waited for the render";
+    if (returned) {
+        // The new layers are the pipeline's at once for its readers; the render goes on with its own.
+        EXPECT_EQ(pipeline.Layer(), after);
+        EXPECT_EQ(pipeline.Channels(), 3);
+    }
+    release.set_value();
+    render.join();
+    set.get();
+    EXPECT_EQ(seenInside, before) << "a running render never sees the layers change under it";
+    const PreviewImage preview = pipeline.RenderPreview();
+    EXPECT_EQ(preview.Width, after->PreviewWidth());
+    EXPECT_EQ(preview.Height, after->PreviewHeight());
+    EXPECT_EQ(pipeline.SkyView(false).Layer, after);
+    EXPECT_EQ(pipeline.Layer(), after);
 }
 
 TEST(EditPipeline, SetsStarsOfThePicturesSizeOnItsGrid) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <latch>
 #include <thread>
 #include <unistd.h>
 #include <stdexcept>
@@ -115,6 +116,31 @@ TEST_F(EditorHistory, UndoRedoAndTheirTips) {
     EXPECT_EQ(m_editor->HistorySteps()[2].Text, "Tool 2");
     EXPECT_EQ(m_editor->RedoTip(), "Nothing to redo");
     EXPECT_FALSE(m_editor->CanRedo());
+}
+
+TEST_F(EditorHistory, AnUndoWhileARenderHoldsThePipelineReturnsAndTheNextRenderShowsTheStep) {
+    ToolStep(1);
+    m_services.Settle();
+    const std::shared_ptr<EditLayer> opening = m_editor->HistorySteps()[0].Picture;
+    // A render on another thread holds the pipeline until the Undo has returned: an Undo that waited for it would
+    // never return.
+    std::latch holding(1);
+    std::latch letGo(1);
+    std::thread render([&] {
+        m_editor->Pipeline().WithLock([&] {
+            holding.count_down();
+            letGo.wait();
+        });
+    });
+    holding.wait();
+    const int renders = m_editor->Counters().PreviewRenders;
+    EXPECT_TRUE(m_editor->Undo());
+    EXPECT_EQ(m_editor->Pipeline().Layer(), opening) << "the step's layers are the editor's at once";
+    letGo.count_down();
+    render.join();
+    m_services.Settle();
+    EXPECT_GT(m_editor->Counters().PreviewRenders, renders) << "the preview follows on the pool";
+    EXPECT_EQ(m_editor->Pipeline().SkyView(true).Layer, opening);
 }
 
 TEST_F(EditorHistory, StampChainsReplayBackwardsAndForwards) {

@@ -36,6 +36,18 @@ TEST_F(EditorOpens, BuildsOnThePoolAndDeliversOnTheUiThread) {
     EXPECT_TRUE(editor->ShowStars());
 }
 
+TEST_F(EditorOpens, AClosedEditorLetsGoOfItsPixelsOnThePoolNotOnTheUiThread) {
+    auto editor = Colour();
+    m_services.Settle();
+    const std::weak_ptr<EditLayer> layer = editor->ActiveLayerData();
+    ASSERT_FALSE(layer.expired());
+    editor.reset();
+    EXPECT_FALSE(layer.expired()) << "the model's close frees nothing itself";
+    EXPECT_EQ(m_services.PendingJobs(), 1u);
+    m_services.RunBackground();
+    EXPECT_TRUE(layer.expired()) << "the pool lets go of the layers";
+}
+
 TEST_F(EditorOpens, RefusedSourcesEndInTheEnginesMessage) {
     struct Case {
         const char* Name;

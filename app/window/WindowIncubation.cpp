@@ -1,0 +1,83 @@
+#include "window/WindowIncubation.h"
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <utility>
+
+namespace halvorn::app {
+
+WindowIncubation::WindowIncubation(QQmlComponent& component, const QVariantMap& properties, Made made)
+    : QQmlIncubator(component.engine() != nullptr && component.engine()->incubationController() != nullptr
+                        ? QQmlIncubator::Asynchronous
+                        : QQmlIncubator::Synchronous),
+      m_done(std::move(made)) {
+    if (!component.isReady()) {
+        // Qt makes nothing of a component that failed to load: the hand-over says so.
+        qWarning("The window's QML could not be loaded: %s", qPrintable(component.errorString()));
+        statusChanged(QQmlIncubator::Error);
+        return;
+    }
+    setInitialProperties(properties);
+    component.create(*this);
+}
+
+void WindowIncubation::WhenLoaded(std::unique_ptr<QQmlComponent>& component, QQmlEngine& engine, const char* url,
+                                  QObject& context, std::function<void()> then) {
+    if (!component) {
+        component = std::make_unique<QQmlComponent>(&engine);
+        component->loadUrl(QUrl(QString::fromLatin1(url)), QQmlComponent::Asynchronous);
+    }
+    if (!then) {
+        return;
+    }
+    if (!component->isLoading()) {
+        then();
+        return;
+    }
+    QObject::connect(component.get(), &QQmlComponent::statusChanged, &context, [then = std::move(then)] { then(); },
+                     Qt::SingleShotConnection);
+}
+
+WindowIncubation::~WindowIncubation() {
+    // Built but not handed over: nobody else holds it. Objects still being built go with clear().
+    delete m_made.data();
+    clear();
+}
+
+void WindowIncubation::statusChanged(Status status) {
+    if (status == QQmlIncubator::Loading) {
+        return;
+    }
+    if (status == QQmlIncubator::Ready) {
+        m_made = object();
+    } else {
+        for (const QQmlError& error : errors()) {
+            qWarning("%s", qPrintable(error.toString()));
+        }
+    }
+    // Not from inside the incubator's own call: the receiver may destroy this object.
+    const std::weak_ptr<int> alive = m_alive;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive] {
+        if (!alive.expired()) {
+            HandOver();
+        }
+    });
+}
+
+void WindowIncubation::HandOver() {
+    QObject* made = std::exchange(m_made, nullptr).data();
+    auto* window = qobject_cast<QQuickWindow*>(made);
+    if (made != nullptr && window == nullptr) {
+        qWarning("The component made no window.");
+        delete made;
+    }
+    if (Made done = std::exchange(m_done, {})) {
+        done(window);
+    }
+}
+
+} // namespace halvorn::app

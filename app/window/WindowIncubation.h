@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlIncubator>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QQmlComponent;
+class QQmlEngine;
+class QQuickWindow;
+
+namespace halvorn::app {
+
+// Makes a window from a loaded component without holding the UI thread: the engine's incubation controller builds
+// its objects a slice at a time between frames (all at once where the engine has none, as a bare test engine).
+// Whatever the mode, the window comes through `made` from the event loop, never from inside the call that started
+// the making: the caller owns it from then on, and it is not shown yet. A component that cannot be made gives
+// nullptr there, its errors logged. Destroying the incubation before it has handed the window over deletes what
+// was built so far, and `made` is never called. UI thread only.
+class WindowIncubation : public QQmlIncubator {
+public:
+    using Made = std::function<void(QQuickWindow* window)>;
+
+    // Starts the making at once; the component must have loaded.
+    WindowIncubation(QQmlComponent& component, const QVariantMap& properties, Made made);
+    // Runs then (when given) once the window's QML has loaded: at once when it has, else when the engine's loader
+    // thread is done with it. The first call starts the load, into the component kept for later windows.
+    static void WhenLoaded(std::unique_ptr<QQmlComponent>& component, QQmlEngine& engine, const char* url,
+                           QObject& context, std::function<void()> then);
+    ~WindowIncubation();
+
+    WindowIncubation(const WindowIncubation&) = delete;
+    WindowIncubation& operator=(const WindowIncubation&) = delete;
+
+protected:
+    void statusChanged(Status status) override;
+
+private:
+    void HandOver();
+
+    QPointer<QObject> m_made; // built and not yet handed over
+    Made m_done;
+    // Whether this object still exists when the hand-over's queued call runs.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace halvorn::app
