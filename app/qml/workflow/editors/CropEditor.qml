@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Veldrin
 
 // The crop step's settings: auto-trim or the full frame, the aspect, the rotation with its quick turns, the
-// summary, and "Set crop on picture…", which runs what the crop needs and pauses at it to frame the box.
+// summary, and "Set crop on picture…", which runs what the crop needs and pauses at it to frame the box. A label
+// keeps the width of its text however narrow the panel; the controls beside it give way.
 ColumnLayout {
     id: editor
     required property QtObject viewModel
@@ -36,7 +37,13 @@ ColumnLayout {
         columns: 2
         columnSpacing: 6
         Layout.fillWidth: true
-        VText { text: "Aspect ratio"; size: 12; Layout.preferredWidth: 96 }
+        VText {
+            objectName: "CropAspectLabel"
+            text: "Aspect ratio"
+            size: 12
+            Layout.preferredWidth: 96
+            Layout.minimumWidth: implicitWidth
+        }
         VComboBox {
             objectName: "CropAspectBox"
             model: editor.step.CropAspectNames
@@ -51,9 +58,11 @@ ColumnLayout {
         columnSpacing: 6
         Layout.fillWidth: true
         VText {
+            objectName: "CropRotationLabel"
             text: "Rotation"
             size: 12
             Layout.preferredWidth: 96
+            Layout.minimumWidth: implicitWidth
             ToolTip.visible: rotationHover.hovered
             ToolTip.text: "Rotate the crop box (double-click the slider to reset to 0°; hold Shift while dragging on the canvas to snap by 15°)"
             HoverHandler { id: rotationHover }
@@ -74,6 +83,7 @@ ColumnLayout {
             size: 12
             horizontalAlignment: Text.AlignRight
             Layout.preferredWidth: 50
+            Layout.minimumWidth: implicitWidth
             text: editor.viewModel.FormatLike(editor.step.CropRotation, "+0.0;-0.0;0.0") + "°"
         }
     }
@@ -81,9 +91,20 @@ ColumnLayout {
         columns: 2
         columnSpacing: 6
         Layout.fillWidth: true
-        VText { text: "Quick turn"; size: 12; Layout.preferredWidth: 96 }
-        RowLayout {
+        VText {
+            objectName: "CropQuickTurnLabel"
+            text: "Quick turn"
+            size: 12
+            Layout.preferredWidth: 96
+            Layout.minimumWidth: implicitWidth
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 4
+        }
+        // The turns wrap onto a second line rather than push past the panel's edge or over their label.
+        Flow {
+            objectName: "CropQuickTurns"
             spacing: 6
+            Layout.fillWidth: true
             VButton {
                 objectName: "CropTurnLeftButton"
                 text: "↺ 90°"
