@@ -6,6 +6,7 @@
 #include "common/EchoedText.h"
 #include "edit/CropOptions.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
+#include "viewmodels/workflow/steps/CropStep.h"
 
 #include <QMetaProperty>
 #include <QRectF>
@@ -278,22 +279,23 @@ double Number(const std::string& text, const std::string& what) {
 }
 
 Json CropJson(const app::WorkflowViewModel& model) {
-    const QRectF selection = model.CropSelection();
-    const auto& bounds = model.AutoTrimBounds();
+    const app::CropStep& crop = model.Crop();
+    const QRectF selection = crop.CropSelection();
+    const auto& bounds = crop.AutoTrimBounds();
     return Json{{"IsCrop", model.StepEditorKind() == QLatin1String("Crop")},
-                {"IsReviewCropping", model.IsReviewCropping()},
+                {"IsReviewCropping", crop.IsReviewCropping()},
                 {"CropSelection", Json{{"X", selection.x()},
                                        {"Y", selection.y()},
                                        {"Width", selection.width()},
                                        {"Height", selection.height()}}},
-                {"CropAspectIndex", model.CropAspectIndex()},
-                {"CropAspectRatio", model.CropAspectRatio()},
-                {"CropRotation", model.CropRotation()},
-                {"HasCropRotation", model.HasCropRotation()},
-                {"CropAutoTrim", model.CropAutoTrim()},
-                {"CropSummary", Str(model.CropSummary())},
-                {"PictureWidth", model.PictureWidth()},
-                {"PictureHeight", model.PictureHeight()},
+                {"CropAspectIndex", crop.CropAspectIndex()},
+                {"CropAspectRatio", crop.CropAspectRatio()},
+                {"CropRotation", crop.CropRotation()},
+                {"HasCropRotation", crop.HasCropRotation()},
+                {"CropAutoTrim", crop.CropAutoTrim()},
+                {"CropSummary", Str(crop.CropSummary())},
+                {"PictureWidth", crop.PictureWidth()},
+                {"PictureHeight", crop.PictureHeight()},
                 {"AutoTrimBounds",
                  bounds ? Json{{"X", bounds->X}, {"Y", bounds->Y}, {"Width", bounds->Width}, {"Height", bounds->Height}}
                         : Json(nullptr)},
@@ -305,6 +307,7 @@ constexpr std::string_view CropUsage =
     "[--auto-trim] [--full-frame] [--adjust]";
 
 Json Crop(Session& session, app::WorkflowViewModel& model, const Arguments& args) {
+    app::CropStep& crop = model.Crop();
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& option = args[i];
         const auto next = [&](const std::string& what) -> const std::string& {
@@ -315,22 +318,22 @@ Json Crop(Session& session, app::WorkflowViewModel& model, const Arguments& args
         if (option == "--select") {
             const double x = Number(next("X"), "X"), y = Number(next("Y"), "Y");
             const double w = Number(next("W"), "W"), h = Number(next("H"), "H");
-            model.SetCropSelection(QRectF(x, y, w, h));
+            crop.SetCropSelection(QRectF(x, y, w, h));
         } else if (option == "--rotate") {
-            model.SetCropRotation(Number(next("DEG"), "--rotate"));
+            crop.SetCropRotation(Number(next("DEG"), "--rotate"));
         } else if (option == "--aspect") {
-            model.SetCropAspectIndex(static_cast<int>(Number(next("N"), "--aspect")));
+            crop.SetCropAspectIndex(static_cast<int>(Number(next("N"), "--aspect")));
         } else if (option == "--turn") {
             const std::string& turn = next("turn");
-            if (turn == "left") model.RotateCropBy90(-90);
-            else if (turn == "right") model.RotateCropBy90(90);
-            else if (turn == "180") model.RotateCrop180();
-            else if (turn == "zero") model.SetCropRotation(0);
+            if (turn == "left") crop.RotateCropBy90(-90);
+            else if (turn == "right") crop.RotateCropBy90(90);
+            else if (turn == "180") crop.RotateCrop180();
+            else if (turn == "zero") crop.SetCropRotation(0);
             else throw std::invalid_argument(std::string(CropUsage));
         } else if (option == "--auto-trim") {
-            model.AutoTrimCrop();
+            crop.AutoTrimCrop();
         } else if (option == "--full-frame") {
-            model.ResetCropBox();
+            crop.ResetCropBox();
         } else if (option == "--adjust") {
             model.AdjustCropStep();
             if (!session.WaitUntil([&] { return !model.Busy() || model.Paused(); }, std::chrono::minutes(30))) {
@@ -443,7 +446,14 @@ Json Graph(app::WorkflowViewModel& model, const Arguments& args) {
 } // namespace
 
 Json PanelJson(const app::WorkflowViewModel& model) {
-    Json values = PropertiesOf(model, "", true);
+    // The crop step's values have always been printed among the model's own, after the stitch fine-tune's flag.
+    const Json own = PropertiesOf(model, "", true);
+    Json values = Json::object();
+    for (const auto& [name, value] : own.items()) {
+        values[name] = value;
+        if (name == "CanFineTuneMosaicStep")
+            values.update(PropertiesOf(model.Crop(), "", false));
+    }
     for (const char* header :
          {"NodeTitle", "NodeKindText", "NodeWhy", "NodeStateText", "NodeNote", "HasNodeNote", "NodeOptional",
           "NodeEnabled", "NodeHasReview", "NodePause", "NodeCanPauseAfter", "NodePauseAfter"}) {

@@ -38,13 +38,13 @@ GridLayout {
             imageHeight: pane.viewModel.ReviewHeight
             crop: pane.viewModel.ReviewCrop
             cropRect: pane.viewModel.ReviewCropRect
-            isCropping: pane.viewModel.IsReviewCropping
-            cropSelection: pane.viewModel.CropSelection
-            cropRotation: pane.viewModel.CropRotation
-            cropAspectRatio: pane.viewModel.CropAspectRatio
+            isCropping: pane.viewModel.Crop.IsReviewCropping
+            cropSelection: pane.viewModel.Crop.CropSelection
+            cropRotation: pane.viewModel.Crop.CropRotation
+            cropAspectRatio: pane.viewModel.Crop.CropAspectRatio
             onViewChanged: pane.viewModel.ReviewViewChanged(canvas.visibleRect, canvas.zoom)
-            onCropSelectionEdited: selection => pane.viewModel.CropSelection = selection
-            onCropRotationEdited: rotation => pane.viewModel.CropRotation = rotation
+            onCropSelectionEdited: selection => pane.viewModel.Crop.CropSelection = selection
+            onCropRotationEdited: rotation => pane.viewModel.Crop.CropRotation = rotation
         }
         Rectangle {
             objectName: "ReviewUpdatingBadge"
@@ -138,7 +138,7 @@ GridLayout {
             objectName: "ReviewAutoTrimButton"
             text: "Auto-trim borders"
             visible: pane.viewModel.StepEditorKind === "Crop"
-            onClicked: pane.viewModel.AutoTrimCrop()
+            onClicked: pane.viewModel.Crop.AutoTrimCrop()
             ToolTip.visible: hovered
             ToolTip.text: "Detect and trim dark or uncovered stacking borders around the edges"
         }
@@ -146,7 +146,7 @@ GridLayout {
             objectName: "ReviewFullFrameButton"
             text: "Full frame"
             visible: pane.viewModel.StepEditorKind === "Crop"
-            onClicked: pane.viewModel.ResetCropBox()
+            onClicked: pane.viewModel.Crop.ResetCropBox()
             ToolTip.visible: hovered
             ToolTip.text: "Reset the crop box and rotation to the whole picture"
         }

@@ -1,5 +1,5 @@
-// The settings editors of the colour input, colour calibration, star removal, sharpening, gradient and noise
-// reduction steps: their values loaded from the step's record and each edit stored as a new record.
+// The settings editors of the step kinds: their values loaded from the step's record and each edit stored as a new
+// record; "Set crop on picture…".
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
 #include "colour/HaBlendOptions.h"
@@ -21,6 +21,7 @@
 #include "viewmodels/workflow/steps/BlendStep.h"
 #include "viewmodels/workflow/steps/ColorCalibrationStep.h"
 #include "viewmodels/workflow/steps/ColourInputStep.h"
+#include "viewmodels/workflow/steps/CropStep.h"
 #include "viewmodels/workflow/steps/GradientStep.h"
 #include "viewmodels/workflow/steps/MosaicStitchStep.h"
 #include "viewmodels/workflow/steps/NarrowbandTuneStep.h"
@@ -106,6 +107,46 @@ void WorkflowViewModel::MakeStepEditors() {
             [this] { ApplyMosaicStitch(m_editors.MosaicStitch->Options()); });
     connect(m_editors.Denoise, &DenoiseSettings::Changed, this,
             [this] { StoreEdit<DenoiseOptions>(StepOptions::Of(m_editors.Denoise->ToOptions(), Culture())); });
+    m_editors.Crop = new CropStep([this] { return EditableNode() != nullptr; }, Culture(), this);
+    connect(m_editors.Crop, &StepEditorModel::Changed, this, &WorkflowViewModel::StoreCrop);
+}
+
+void WorkflowViewModel::LoadCrop(const WorkNode& node, const CropOptions& options) {
+    // The size of the picture coming in, once the step before has run.
+    const Edge* in = node.InputOf("in");
+    const StepView* from = in ? ViewOf(in->From) : nullptr;
+    std::optional<QSize> input;
+    if (from && from->Outputs) {
+        const auto picture = from->Outputs->find(in->Port);
+        const bool found = picture != from->Outputs->end() && picture->second;
+        input = found ? QSize(picture->second->Width(), picture->second->Height()) : QSize(0, 0);
+    }
+    m_editors.Crop->Load(options, input);
+}
+
+void WorkflowViewModel::StoreCrop() {
+    WorkNode* node = EditableNode();
+    if (!node || !node->Options.As<CropOptions>()) {
+        return;
+    }
+    node->Options = StepOptions::Of(m_editors.Crop->Options());
+    ++m_writes;
+    emit NodePanelChanged();
+    // At a pause the review keeps the picture it frames; the panel is reloaded when the run goes on.
+    if (!m_paused) {
+        Changed();
+    }
+}
+
+QObject* WorkflowViewModel::CropObject() const {
+    return m_editors.Crop;
+}
+
+void WorkflowViewModel::AdjustCropStep() {
+    const WorkNode* node = Node();
+    if (node && node->Options.As<CropOptions>()) {
+        Run(node->Id, true);
+    }
 }
 
 std::vector<std::pair<QString, QObject*>> WorkflowViewModel::StepEditors::All() const {
@@ -119,6 +160,7 @@ std::vector<std::pair<QString, QObject*>> WorkflowViewModel::StepEditors::All() 
             {QStringLiteral("Gradient"), Gradient},
             {QStringLiteral("Gradient"), &Gradient->Gradient()},
             {QStringLiteral("Denoise"), Denoise},
+            {QStringLiteral("Crop"), Crop},
             {QStringLiteral("MosaicStitch"), MosaicStitch}};
 }
 
@@ -133,6 +175,7 @@ std::vector<std::pair<QString, const QMetaObject*>> WorkflowViewModel::StepEdito
             {QStringLiteral("Gradient"), &GradientStep::staticMetaObject},
             {QStringLiteral("Gradient"), &EditorGradient::staticMetaObject},
             {QStringLiteral("Denoise"), &DenoiseSettings::staticMetaObject},
+            {QStringLiteral("Crop"), &CropStep::staticMetaObject},
             {QStringLiteral("MosaicStitch"), &MosaicStitchStep::staticMetaObject}};
 }
 
@@ -143,6 +186,7 @@ void WorkflowViewModel::ForgetStepDefaults() {
     m_editors.Blur->SetDefaults(std::nullopt);
     m_editors.Gradient->Gradient().SetDefaults(std::nullopt);
     m_editors.MosaicStitch->SetDefaults(std::nullopt);
+    m_editors.Crop->SetDefaults(std::nullopt);
 }
 
 void WorkflowViewModel::ShowStepEditor(const QString& kind, QObject* editor) {
@@ -159,12 +203,13 @@ void WorkflowViewModel::ShowStepEditor(const QString& kind, QObject* editor) {
     if (Assign(m_stepEditorKind, kind)) {
         emit StepEditorKindChanged();
     }
+    m_editors.Crop->SetShown(kind == QLatin1String("Crop"));
 }
 
 void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
     const StepOptions& options = node.Options;
     const QString kind = KindOf(node);
-    QObject* editor = this; // the kinds whose values the model itself still holds
+    QObject* editor = nullptr;
     ForgetStepDefaults();
     if (const auto* blend = options.As<HaBlendOptions>()) {
         m_editors.Blend->SetDefaults(InitialOf<HaBlendOptions>(InitialOptions()));
@@ -211,7 +256,9 @@ void WorkflowViewModel::LoadEditorValues(const WorkNode& node) {
         m_editors.ColorCalibration->Load(*spcc);
         editor = m_editors.ColorCalibration;
     } else if (const auto* crop = options.As<CropOptions>()) {
-        LoadCropOptionsIntoPanel(node, *crop);
+        m_editors.Crop->SetDefaults(InitialOf<CropOptions>(InitialOptions()));
+        LoadCrop(node, *crop);
+        editor = m_editors.Crop;
     } else if (const auto* mosaic = options.As<MosaicOptions>()) {
         m_editors.MosaicStitch->SetDefaults(InitialOf<MosaicOptions>(InitialOptions()));
         m_editors.MosaicStitch->Load(*mosaic);

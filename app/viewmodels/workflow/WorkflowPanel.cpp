@@ -159,21 +159,6 @@ const StepOptions* WorkflowViewModel::InitialOptions() const {
     return found == m_initialOptions.end() ? nullptr : &found->second;
 }
 
-std::optional<double> WorkflowViewModel::DefaultOf(const QString& name) const {
-    const StepOptions* initial = InitialOptions();
-    if (!initial) {
-        return std::nullopt;
-    }
-    // The editors of the other kinds answer their own sliders.
-    const CropOptions* crop = initial->As<CropOptions>();
-    return crop && name == QLatin1String("CropRotation") ? std::optional<double>(crop->RotationDegrees) : std::nullopt;
-}
-
-QVariant WorkflowViewModel::DefaultValueOf(const QString& name) const {
-    const std::optional<double> value = DefaultOf(name);
-    return value ? QVariant(*value) : QVariant();
-}
-
 QString WorkflowViewModel::FormatLike(double value, const QString& pattern) const {
     try {
         return Text(Culture().Format(value, pattern.toStdString()));

@@ -6,6 +6,7 @@
 #include "common/OperationErrors.h"
 #include "services/NightVision.h"
 #include "viewmodels/editor/PreviewBitmap.h"
+#include "viewmodels/workflow/steps/CropStep.h"
 #include "workflow/reviews/CropReviewSession.h"
 
 #include <QPointer>
@@ -189,12 +190,12 @@ void WorkflowViewModel::ReviewOpened() {
     const CropOptions* options = node ? node->Options.As<CropOptions>() : nullptr;
     if (crop && options) {
         const AutoCropBounds& bounds = crop->AutoCrop();
-        m_cropReview = {crop->FullWidth(), crop->FullHeight(),
-                        bounds.Width > 0 && bounds.Height > 0 ? std::optional(bounds) : std::nullopt};
-        LoadCropOptionsIntoPanel(*node, *options);
-        m_isReviewCropping = true;
+        m_editors.Crop->OpenReview(crop->FullWidth(), crop->FullHeight(),
+                                   bounds.Width > 0 && bounds.Height > 0 ? std::optional(bounds) : std::nullopt);
+        LoadCrop(*node, *options);
+        m_editors.Crop->SetIsReviewCropping(true);
     } else {
-        m_isReviewCropping = false;
+        m_editors.Crop->SetIsReviewCropping(false);
     }
     m_reviewFullSize = m_review && m_review->FullWidth() > 0;
     emit NodePanelChanged();
@@ -207,11 +208,10 @@ void WorkflowViewModel::CloseReview() {
     }
     m_reviewStop.reset();
     m_review.reset();
-    m_cropReview = {};
+    m_editors.Crop->CloseReview();
     m_viewTimer->Stop();
     m_renderRunning = m_renderAgain = m_windowRunning = m_windowAgain = false;
     m_showReviewPane = false;
-    m_isReviewCropping = false;
     m_reviewPreparing = false;
     m_reviewCrop = QImage();
     m_reviewCropRect = QRectF();

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "edit/AutoCropBounds.h"
-#include "edit/CropOptions.h"
-#include "viewmodels/common/IDefaultValues.h"
 #include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/common/ViewModelServices.h"
 #include "viewmodels/editor/DenoiseSettings.h"
@@ -38,6 +35,7 @@
 #include <vector>
 
 namespace halvorn {
+struct CropOptions;
 struct MosaicOptions;
 struct NumberCulture;
 class WorkPicture;
@@ -58,6 +56,7 @@ class StarRemovalStep;
 class SharpenSettings;
 class GradientStep;
 class MosaicStitchStep;
+class CropStep;
 
 // The workflow window's model: the workflows proposed for one target, the chosen workflow and step, the step
 // panel's texts, and the run: the engine runs on a long background run, its events and pauses come back in order
@@ -70,7 +69,7 @@ class MosaicStitchStep;
 // Changed and tells a review open at a pause. The panel's values share one notification, NodePanelChanged; their
 // setters store and notify only a different value and run their hook in between. While a run goes on and is not
 // paused, the runner reads the steps, so an edit is refused there and the panel shows the step as stored.
-class WorkflowViewModel final : public QObject, public IDefaultValues {
+class WorkflowViewModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Title READ Title CONSTANT)
     Q_PROPERTY(QVariantList Items READ ItemList CONSTANT)
@@ -112,16 +111,8 @@ class WorkflowViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QObject* StepEditor READ StepEditor NOTIFY StepEditorChanged)
     // The mosaic stitch editor: shown from the selected stitch step, written into every one.
     Q_PROPERTY(bool CanFineTuneMosaicStep READ CanFineTuneMosaicStep NOTIFY NodePanelChanged)
-    // The crop step.
-    Q_PROPERTY(bool IsReviewCropping READ IsReviewCropping WRITE SetIsReviewCropping NOTIFY NodePanelChanged)
-    Q_PROPERTY(QRectF CropSelection READ CropSelection WRITE SetCropSelection NOTIFY NodePanelChanged)
-    Q_PROPERTY(int CropAspectIndex READ CropAspectIndex WRITE SetCropAspectIndex NOTIFY NodePanelChanged)
-    Q_PROPERTY(double CropRotation READ CropRotation WRITE SetCropRotation NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool CropAutoTrim READ CropAutoTrim NOTIFY NodePanelChanged)
-    Q_PROPERTY(bool HasCropRotation READ HasCropRotation NOTIFY NodePanelChanged)
-    Q_PROPERTY(double CropAspectRatio READ CropAspectRatio NOTIFY NodePanelChanged)
-    Q_PROPERTY(QString CropSummary READ CropSummary NOTIFY NodePanelChanged)
-    Q_PROPERTY(QStringList CropAspectNames READ CropAspectNames CONSTANT)
+    // The crop step's editor, also while another step is chosen: the review pane frames its box.
+    Q_PROPERTY(QObject* Crop READ CropObject CONSTANT)
     // The review pane of a pause before a step with a review.
     Q_PROPERTY(bool ShowReviewPane READ ShowReviewPane NOTIFY ReviewChanged)
     Q_PROPERTY(QImage ReviewShown READ ReviewShown NOTIFY ReviewChanged)
@@ -223,6 +214,7 @@ public:
         GradientStep* Gradient = nullptr;
         DenoiseSettings* Denoise = nullptr;
         MosaicStitchStep* MosaicStitch = nullptr;
+        CropStep* Crop = nullptr;
 
         // Each kind's editor after its kind's name, in the order of the step panel.
         std::vector<std::pair<QString, QObject*>> All() const;
@@ -248,42 +240,13 @@ public:
     bool HasPendingFineTune() const { return static_cast<bool>(m_pendingFineTune); }
     DenoiseSettings& Denoise() { return *m_editors.Denoise; }
 
-    // The crop step's values: the box as drawn (picture pixels, before rotation), the aspect, the rotation.
-    bool IsReviewCropping() const { return m_isReviewCropping; }
-    void SetIsReviewCropping(bool on);
-    QRectF CropSelection() const { return m_cropSelection; }
-    void SetCropSelection(const QRectF& selection);
-    int CropAspectIndex() const { return m_cropAspectIndex; }
-    void SetCropAspectIndex(int index);
-    double CropRotation() const { return m_cropRotation; }
-    void SetCropRotation(double degrees);
-    bool CropAutoTrim() const { return m_cropAutoTrim; }
-    bool HasCropRotation() const { return std::abs(m_cropRotation) > 0.05; }
-    double CropAspectRatio() const;
-    QString CropSummary() const;
-    static QStringList CropAspectNames();
-    int PictureWidth() const { return m_pictureWidth; }
-    int PictureHeight() const { return m_pictureHeight; }
-    const std::optional<AutoCropBounds>& AutoTrimBounds() const { return m_autoTrimBounds; }
-    // The crop values read from a crop step's record, with the size of the picture coming into it when known.
-    void LoadCropOptionsIntoPanel(const WorkNode& step, const CropOptions& options);
-    // Stores the crop values as a new record in the chosen crop step; reloads the panel from it when refresh.
-    void SaveCropOptionsFromPanel(bool refresh);
-    Q_INVOKABLE void AutoTrimCrop();
-    Q_INVOKABLE void ResetCropBox();
-    Q_INVOKABLE void RotateCropBy90(double degrees);
-    Q_INVOKABLE void RotateCrop180();
+    CropStep& Crop() const { return *m_editors.Crop; }
+    QObject* CropObject() const;
     // Runs what the crop step needs and pauses before it, so the box is framed on the picture.
     Q_INVOKABLE void AdjustCropStep();
-    // An angle in (-180, 180] to a tenth of a degree; 0 for an angle that is no number.
-    static double NormalizeCropAngle(double degrees);
-    static QRectF FitRotatedCropToBounds(const QRectF& box, double degrees, const QRectF& bounds);
 
     // The chosen step's options as the model was built, or none.
     const StepOptions* InitialOptions() const;
-    // The value a double-click on a slider goes back to: the chosen step's options as the model was built.
-    std::optional<double> DefaultOf(const QString& name) const override;
-    Q_INVOKABLE QVariant DefaultValueOf(const QString& name) const;
     // A number in a display pattern ("0.00", "P0", "+0.0;-0.0;0.0"), in the user's culture.
     Q_INVOKABLE QString FormatLike(double value, const QString& pattern) const;
     // Switches the heavy outside-tool steps (and the star stretch and line-up) off, or every optional step on.
@@ -464,14 +427,11 @@ private:
     void OnNodeEnabledChanged();
     void OnNodePauseChanged();
     void OnNodePauseAfterChanged();
-    void OnCropSelectionChanged();
-    void OnCropAspectIndexChanged();
-    void OnCropRotationChanged();
     const NumberCulture& Culture() const;
-    bool CropGuarded() const { return m_loading || m_cropLoading; }
-    bool SizeKnown() const { return m_pictureWidth > 0 && m_pictureHeight > 0; }
-    // The crop box, else CropSelection, else the whole picture.
-    CropOptions::Box CropBoxOrSelection() const;
+    // The crop step's editor loaded from its record, with the size of the picture coming into it when known.
+    void LoadCrop(const WorkNode& node, const CropOptions& options);
+    // Stores the crop step's edited record in the chosen crop step; reloads the panel from it unless paused.
+    void StoreCrop();
     void Receive(const RunChannel::Item& item);
     // A settings file read by LoadSettings, applied to the workflow of its kind.
     void ApplySettings(const WorkflowFile::Loaded& loaded);
@@ -520,27 +480,6 @@ private:
     // Keyed by the step's identity, filled once as the model is built: what a double-click goes back to.
     std::map<const WorkNode*, StepOptions> m_initialOptions;
     int m_writes = 0;
-    // The crop step: what the panel shows and what it knows of the picture coming into the step.
-    bool m_isReviewCropping = false;
-    QRectF m_cropSelection;
-    int m_cropAspectIndex = 1;
-    double m_cropRotation = 0;
-    bool m_cropAutoTrim = true;
-    int m_pictureWidth = 0;
-    int m_pictureHeight = 0;
-    std::optional<AutoCropBounds> m_autoTrimBounds;
-    CropOptions::Box m_cropBox;
-    bool m_transposed = false;
-    bool m_cropLoading = false;
-    // Set while a hook puts a fitted rectangle into CropSelection, which is then no new box.
-    bool m_cropAdjusting = false;
-    // The picture size and clean area the crop review found; nothing while no crop review is open.
-    struct CropReviewSize {
-        int Width = 0;
-        int Height = 0;
-        std::optional<AutoCropBounds> Bounds;
-    };
-    CropReviewSize m_cropReview;
     // The review open at the present pause, and what the pane shows of it.
     std::shared_ptr<ReviewSession> m_review;
     std::shared_ptr<std::stop_source> m_reviewStop;

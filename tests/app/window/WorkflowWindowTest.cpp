@@ -20,6 +20,7 @@
 #include "viewmodels/workflow/PlannedReview.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 #include "viewmodels/workflow/steps/BlendStep.h"
+#include "viewmodels/workflow/steps/CropStep.h"
 #include "viewmodels/workflow/steps/MosaicStitchStep.h"
 #include "window/EditorOpener.h"
 #include "window/EditorWindowController.h"
@@ -399,6 +400,48 @@ TEST_F(WorkflowWindowTest, TheStepsOptionsShowTheirEditorAndTheSwitches) {
     EXPECT_FALSE(Shown(Named(QStringLiteral("PauseHereCheck"))));
     Press(Named(QStringLiteral("FastModeButton")));
     EXPECT_FALSE(m_model->SelectedItem()->Flow().Node("blur").Enabled);
+}
+
+// The crop step's card at the window's first size and at its smallest: each row's label shows its whole text,
+// keeps clear of the control beside it, and every control keeps inside the panel (the turns wrap instead).
+TEST_F(WorkflowWindowTest, TheCropCardsRowsKeepClearOfTheirLabelsAndInsideThePanel) {
+    QQuickWindow& window = Open(WithEditorSteps(m_parts));
+    m_model->SetSelectedNodeIdText(QStringLiteral("crop"));
+    ASSERT_TRUE(WaitFor([this] { return Shown(Named(QStringLiteral("CropSummaryText"))); }));
+    m_model->Crop().SetCropRotation(-123.4); // the widest angle text
+    const auto area = [](const QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (const QSize size : {window.size(), QSize(window.minimumWidth(), window.minimumHeight())}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        const QQuickItem* panel = Named(QStringLiteral("StepPanel"));
+        ASSERT_TRUE(WaitFor([&] {
+            (void)window.grabWindow(); // a drawn frame: the card is laid out at the panel's width
+            return window.contentItem()->width() == size.width() && area(panel).right() <= size.width();
+        }));
+        const QQuickItem* scroll = Named(QStringLiteral("StepSettingsScroll"));
+        ASSERT_NE(scroll, nullptr);
+        const double right = area(scroll).right();
+        const std::pair<const char*, const char*> rows[] = {{"CropAspectLabel", "CropAspectBox"},
+                                                            {"CropRotationLabel", "CropRotationSlider"},
+                                                            {"CropRotationSlider", "CropRotationValue"},
+                                                            {"CropQuickTurnLabel", "CropQuickTurns"}};
+        for (const auto& [label, control] : rows) {
+            const QQuickItem* left = Named(QString::fromLatin1(label));
+            const QQuickItem* beside = Named(QString::fromLatin1(control));
+            ASSERT_TRUE(Shown(left) && Shown(beside)) << label << ", " << control;
+            EXPECT_LE(area(left).right(), area(beside).left() + 0.5) << label << " and " << control << " overlap";
+            EXPECT_GE(left->width() + 0.5, left->implicitWidth()) << label << " shows its whole text";
+        }
+        for (const char* name : {"CropAspectBox", "CropRotationValue", "CropTurnLeftButton", "CropTurnRightButton",
+                                 "CropTurn180Button", "CropZeroButton", "CropSummaryText", "SetCropButton"}) {
+            const QQuickItem* item = Named(QString::fromLatin1(name));
+            ASSERT_TRUE(Shown(item)) << name;
+            EXPECT_LE(area(item).right(), right + 0.5) << name << " keeps inside the panel";
+        }
+        EXPECT_EQ(TextOf(Named(QStringLiteral("CropRotationValue"))), QStringLiteral("-123.4°"));
+    }
 }
 
 TEST_F(WorkflowWindowTest, ADoubleClickOnASliderGoesBackToTheRecipesValue) {

@@ -321,7 +321,8 @@ TEST(HvvmWorkflowPanels, ThePanelsListTheWorkflowModelAndItsStepKindsEditors) {
     for (const char* name : {"WorkflowViewModel", "Workflow.BlendStep", "Workflow.NarrowbandTuneStep",
                              "Workflow.StarStretchStep", "Workflow.ColourInputStep", "Workflow.ColorCalibrationStep",
                              "Workflow.StarRemovalStep", "Workflow.SharpenSettings", "Workflow.GradientStep",
-                             "Workflow.EditorGradient", "Workflow.DenoiseSettings", "Workflow.MosaicStitchStep"}) {
+                             "Workflow.EditorGradient", "Workflow.DenoiseSettings", "Workflow.CropStep",
+                             "Workflow.MosaicStitchStep"}) {
         ASSERT_EQ(counts.count(name), 1u) << name;
         EXPECT_GT(counts[name], 0) << name;
     }

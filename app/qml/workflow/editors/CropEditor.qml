@@ -4,11 +4,12 @@ import QtQuick.Layouts
 import Veldrin
 
 // The crop step's settings: auto-trim or the full frame, the aspect, the rotation with its quick turns, the
-// summary, and "Set crop on picture…", which runs what the crop needs and pauses at it to frame the box.
+// summary, and "Set crop on picture…", which runs what the crop needs and pauses at it to frame the box. A label
+// keeps the width of its text however narrow the panel; the controls beside it give way.
 ColumnLayout {
     id: editor
     required property QtObject viewModel
-    // The step kind's editor model (StepEditor).
+    // The step kind's editor model (StepEditor): the crop step's.
     required property QtObject step
     spacing: 6
     Layout.fillWidth: true
@@ -22,26 +23,32 @@ ColumnLayout {
             text: "Auto-trim borders"
             ToolTip.visible: hovered
             ToolTip.text: "Detect and trim dark or uncovered stacking borders around the edges"
-            onClicked: editor.viewModel.AutoTrimCrop()
+            onClicked: editor.step.AutoTrimCrop()
         }
         VButton {
             objectName: "CropFullFrameButton"
             text: "Full frame"
             ToolTip.visible: hovered
             ToolTip.text: "Reset the crop box and rotation to the whole picture"
-            onClicked: editor.viewModel.ResetCropBox()
+            onClicked: editor.step.ResetCropBox()
         }
     }
     GridLayout {
         columns: 2
         columnSpacing: 6
         Layout.fillWidth: true
-        VText { text: "Aspect ratio"; size: 12; Layout.preferredWidth: 96 }
+        VText {
+            objectName: "CropAspectLabel"
+            text: "Aspect ratio"
+            size: 12
+            Layout.preferredWidth: 96
+            Layout.minimumWidth: implicitWidth
+        }
         VComboBox {
             objectName: "CropAspectBox"
-            model: editor.viewModel.CropAspectNames
-            currentIndex: editor.viewModel.CropAspectIndex
-            onActivated: index => editor.viewModel.CropAspectIndex = index
+            model: editor.step.CropAspectNames
+            currentIndex: editor.step.CropAspectIndex
+            onActivated: index => editor.step.CropAspectIndex = index
             Layout.fillWidth: true
             Layout.minimumHeight: 26
         }
@@ -51,9 +58,11 @@ ColumnLayout {
         columnSpacing: 6
         Layout.fillWidth: true
         VText {
+            objectName: "CropRotationLabel"
             text: "Rotation"
             size: 12
             Layout.preferredWidth: 96
+            Layout.minimumWidth: implicitWidth
             ToolTip.visible: rotationHover.hovered
             ToolTip.text: "Rotate the crop box (double-click the slider to reset to 0°; hold Shift while dragging on the canvas to snap by 15°)"
             HoverHandler { id: rotationHover }
@@ -62,11 +71,11 @@ ColumnLayout {
             objectName: "CropRotationSlider"
             from: -180
             to: 180
-            value: editor.viewModel.CropRotation
-            onMoved: editor.viewModel.CropRotation = value
+            value: editor.step.CropRotation
+            onMoved: editor.step.CropRotation = value
             Layout.fillWidth: true
             SliderReset.property: "CropRotation"
-            SliderReset.values: editor.viewModel
+            SliderReset.values: editor.step
         }
         VText {
             objectName: "CropRotationValue"
@@ -74,23 +83,35 @@ ColumnLayout {
             size: 12
             horizontalAlignment: Text.AlignRight
             Layout.preferredWidth: 50
-            text: editor.viewModel.FormatLike(editor.viewModel.CropRotation, "+0.0;-0.0;0.0") + "°"
+            Layout.minimumWidth: implicitWidth
+            text: editor.viewModel.FormatLike(editor.step.CropRotation, "+0.0;-0.0;0.0") + "°"
         }
     }
     GridLayout {
         columns: 2
         columnSpacing: 6
         Layout.fillWidth: true
-        VText { text: "Quick turn"; size: 12; Layout.preferredWidth: 96 }
-        RowLayout {
+        VText {
+            objectName: "CropQuickTurnLabel"
+            text: "Quick turn"
+            size: 12
+            Layout.preferredWidth: 96
+            Layout.minimumWidth: implicitWidth
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 4
+        }
+        // The turns wrap onto a second line rather than push past the panel's edge or over their label.
+        Flow {
+            objectName: "CropQuickTurns"
             spacing: 6
+            Layout.fillWidth: true
             VButton {
                 objectName: "CropTurnLeftButton"
                 text: "↺ 90°"
                 leftPadding: 8; rightPadding: 8; topPadding: 3; bottomPadding: 3
                 ToolTip.visible: hovered
                 ToolTip.text: "Rotate 90° counter-clockwise"
-                onClicked: editor.viewModel.RotateCropBy90(-90)
+                onClicked: editor.step.RotateCropBy90(-90)
             }
             VButton {
                 objectName: "CropTurnRightButton"
@@ -98,7 +119,7 @@ ColumnLayout {
                 leftPadding: 8; rightPadding: 8; topPadding: 3; bottomPadding: 3
                 ToolTip.visible: hovered
                 ToolTip.text: "Rotate 90° clockwise"
-                onClicked: editor.viewModel.RotateCropBy90(90)
+                onClicked: editor.step.RotateCropBy90(90)
             }
             VButton {
                 objectName: "CropTurn180Button"
@@ -106,16 +127,16 @@ ColumnLayout {
                 leftPadding: 8; rightPadding: 8; topPadding: 3; bottomPadding: 3
                 ToolTip.visible: hovered
                 ToolTip.text: "Rotate 180°"
-                onClicked: editor.viewModel.RotateCrop180()
+                onClicked: editor.step.RotateCrop180()
             }
             VButton {
                 objectName: "CropZeroButton"
                 text: "0°"
-                enabled: editor.viewModel.HasCropRotation
+                enabled: editor.step.HasCropRotation
                 leftPadding: 8; rightPadding: 8; topPadding: 3; bottomPadding: 3
                 ToolTip.visible: hovered
                 ToolTip.text: "Reset rotation angle to 0°"
-                onClicked: editor.viewModel.CropRotation = 0
+                onClicked: editor.step.CropRotation = 0
             }
         }
     }
@@ -123,7 +144,7 @@ ColumnLayout {
         objectName: "CropSummaryText"
         kind: "muted"
         size: 12
-        text: editor.viewModel.CropSummary
+        text: editor.step.CropSummary
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }

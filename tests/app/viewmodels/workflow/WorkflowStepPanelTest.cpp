@@ -3,6 +3,7 @@
 #include "viewmodels/workflow/WorkflowViewModel.h"
 #include "viewmodels/workflow/steps/ColorCalibrationStep.h"
 #include "viewmodels/workflow/steps/ColourInputStep.h"
+#include "viewmodels/workflow/steps/CropStep.h"
 #include "viewmodels/workflow/steps/GradientStep.h"
 #include "viewmodels/workflow/steps/StarRemovalStep.h"
 
@@ -103,15 +104,14 @@ protected:
     std::unique_ptr<WorkflowViewModel> m_model;
 };
 
-// What a double-click on the panel's slider of that name goes back to: the first answer of the step kinds' editors,
-// then of the model itself.
+// What a double-click on the panel's slider of that name goes back to: the first answer of the step kinds' editors.
 std::optional<double> SliderDefault(const WorkflowViewModel& model, const QString& name) {
     for (const auto& [kind, editor] : model.Editors().All()) {
         const auto* values = dynamic_cast<const IDefaultValues*>(editor);
         if (const std::optional<double> value = values ? values->DefaultOf(name) : std::nullopt)
             return value;
     }
-    return model.DefaultOf(name);
+    return std::nullopt;
 }
 
 struct EditorCase {
@@ -339,7 +339,7 @@ TEST_P(StepDefaultTest, ADoubleClickGoesBackToTheRecipesValue) {
     Choose(c.Step);
     model.Editors().Blur->SetBlurStars(0.1);
     model.Editors().Gradient->Gradient().SetDegree(4);
-    model.SetCropRotation(40);
+    model.Crop().SetCropRotation(40);
     EXPECT_EQ(SliderDefault(model, QString::fromStdString(c.Name)), c.Value);
 }
 
@@ -415,19 +415,44 @@ TEST_F(WorkflowStepPanelTest, AnEditAtAPauseReachesTheReviewAndOneWhileRunningIs
 // The crop step over a picture of 600 × 400 (the stack as if made), a tenth of the 6000 × 4000 of the cases.
 class CropStepTest : public WorkflowStepPanelTest {
 protected:
-    WorkflowViewModel& CropModel(bool known = true) {
+    // The crop step's editor, the crop step chosen.
+    CropStep& CropModel(bool known = true) {
         WorkflowViewModel& model = Model([this, known](Workflow& flow) {
             if (known) LoadedPicture(flow, 600, 400);
         });
         Choose("crop");
-        return model;
+        return model.Crop();
     }
     const CropOptions& Crop() { return Stored<CropOptions>("crop"); }
 };
 
+// The crop step's editor is the chosen crop step's StepEditor and, for the review pane, the model's Crop at any time;
+// while another step is chosen its values are kept, and an edit there stores nothing.
+TEST_F(CropStepTest, TheEditorServesTheCropStepAndTheReviewPaneAndStoresOnlyIntoACropStep) {
+    CropStep& crop = CropModel();
+    WorkflowViewModel& model = *m_model;
+    EXPECT_EQ(model.StepEditor(), &crop);
+    EXPECT_EQ(model.property("Crop").value<QObject*>(), &crop);
+    crop.SetCropSelection(QRectF(100, 50, 300, 200));
+    const int writes = model.Writes();
+    Choose("blur");
+    EXPECT_NE(model.StepEditor(), &crop);
+    EXPECT_EQ(crop.CropSelection(), QRectF(100, 50, 300, 200)) << "the pane's box stays";
+    crop.SetCropRotation(30);
+    crop.AutoTrimCrop();
+    crop.ResetCropBox();
+    EXPECT_EQ(model.Writes(), writes);
+    EXPECT_DOUBLE_EQ(Crop().RotationDegrees, 0);
+    EXPECT_FALSE(Crop().AutoTrim);
+    EXPECT_DOUBLE_EQ(Crop().Width, 0.5);
+    EXPECT_EQ(crop.CropSummary(), "300 × 200 px · +30.0° (from 600 × 400)");
+    const QMetaObject* meta = model.metaObject();
+    EXPECT_LT(meta->propertyCount() - meta->propertyOffset(), 60) << "the workflow's model keeps what no step holds";
+}
+
 TEST_F(CropStepTest, BeforeTheStackIsMadeTheSummarySpeaksInFractions) {
-    WorkflowViewModel& model = CropModel(false);
-    EXPECT_EQ(model.StepEditorKind(), QStringLiteral("Crop"));
+    CropStep& model = CropModel(false);
+    EXPECT_EQ(m_model->StepEditorKind(), QStringLiteral("Crop"));
     EXPECT_EQ(model.CropSummary(), "Auto-trim dark stacking borders");
     EXPECT_TRUE(model.CropSelection().isEmpty());
     model.ResetCropBox();
@@ -444,7 +469,7 @@ TEST_F(CropStepTest, BeforeTheStackIsMadeTheSummarySpeaksInFractions) {
 }
 
 TEST_F(CropStepTest, ABoxDrawnByHandIsStoredAsFractions) {
-    WorkflowViewModel& model = CropModel();
+    CropStep& model = CropModel();
     EXPECT_EQ(model.PictureWidth(), 600);
     EXPECT_EQ(model.CropSelection(), QRectF(0, 0, 600, 400));
     model.SetCropSelection(QRectF(100, 50, 300, 200));
@@ -459,7 +484,7 @@ TEST_F(CropStepTest, ABoxDrawnByHandIsStoredAsFractions) {
 }
 
 TEST_F(CropStepTest, SquareAspectKeepsTheCentre) {
-    WorkflowViewModel& model = CropModel();
+    CropStep& model = CropModel();
     model.ResetCropBox();
     model.SetCropAspectIndex(2);
     EXPECT_EQ(model.CropSelection(), QRectF(100, 0, 400, 400));
@@ -467,7 +492,7 @@ TEST_F(CropStepTest, SquareAspectKeepsTheCentre) {
 }
 
 TEST_F(CropStepTest, TurningShrinksTheBoxToFitAndTheSummaryNamesTheAngle) {
-    WorkflowViewModel& model = CropModel();
+    CropStep& model = CropModel();
     model.ResetCropBox();
     model.SetCropRotation(15);
     const QRectF box = model.CropSelection();
@@ -478,7 +503,7 @@ TEST_F(CropStepTest, TurningShrinksTheBoxToFitAndTheSummaryNamesTheAngle) {
 }
 
 TEST_F(CropStepTest, AQuarterTurnAndBackReturnsTheBox) {
-    WorkflowViewModel& model = CropModel();
+    CropStep& model = CropModel();
     model.SetCropSelection(QRectF(150, 100, 300, 200));
     model.RotateCropBy90(90);
     EXPECT_DOUBLE_EQ(Crop().RotationDegrees, 90);
@@ -497,9 +522,9 @@ TEST_F(CropStepTest, AnglesAreKeptToATenthInTheHalfOpenTurn) {
     };
     for (const Case c : {Case{190, -170}, Case{-180, 180}, Case{540, 180}, Case{0.04, 0}, Case{12.345, 12.3},
                          Case{-0.0, 0}, Case{std::nan(""), 0}, Case{INFINITY, 0}}) {
-        EXPECT_DOUBLE_EQ(WorkflowViewModel::NormalizeCropAngle(c.In), c.Out) << c.In;
+        EXPECT_DOUBLE_EQ(CropStep::NormalizeCropAngle(c.In), c.Out) << c.In;
     }
-    WorkflowViewModel& model = CropModel();
+    CropStep& model = CropModel();
     model.SetCropRotation(0.04);
     EXPECT_FALSE(model.HasCropRotation());
     model.SetCropRotation(0.06);
@@ -511,7 +536,7 @@ TEST_F(CropStepTest, AnglesAreKeptToATenthInTheHalfOpenTurn) {
 }
 
 TEST_F(CropStepTest, TheStoredCropResolvesToTheBoxShown) {
-    WorkflowViewModel& model = CropModel();
+    CropStep& model = CropModel();
     model.SetCropSelection(QRectF(40, 30, 480, 320));
     model.SetCropRotation(-7.5);
     const ResolvedCrop resolved = Crop().Resolve(600, 400);
