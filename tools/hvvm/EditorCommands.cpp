@@ -407,10 +407,10 @@ Json Preview(Session& session, const Arguments& args) {
     app::EditorViewModel& editor = OpenEditor(session);
     Json state = State(session);
     if (options.contains("--png")) {
-        WritePng(editor.ShownPreview(), options.at("--png"));
+        WritePng(editor.View()->ShownPreview(), options.at("--png"));
     }
     if (options.contains("--crop-png")) {
-        WritePng(editor.ShownCrop(), options.at("--crop-png"));
+        WritePng(editor.View()->ShownCrop(), options.at("--crop-png"));
     }
     return state;
 }
@@ -463,10 +463,10 @@ Json Compare(Session& session, const Arguments& args) {
     const auto options = Options(args, 1, {"--png"});
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
-    editor.SetComparingOriginal(args[0] == "on");
+    editor.View()->SetComparingOriginal(args[0] == "on");
     Json state = State(session);
     if (options.contains("--png")) {
-        WritePng(editor.ShownPreview(), options.at("--png"));
+        WritePng(editor.View()->ShownPreview(), options.at("--png"));
     }
     return state;
 }

@@ -261,7 +261,7 @@ void EditorViewModel::SetCurveChannel(int channel) {
         ~Guard() { Flag = false; }
     } guard{m_loadingLook};
     SetCurrentCurve(CurveOf(m_looks[ActiveLayerIndex()], channel));
-    ShowChannelHistogram();
+    m_view->ShowChannel(m_curveChannel);
 }
 
 void EditorViewModel::SetCurrentCurve(const ToneCurve& curve) {

@@ -6,7 +6,7 @@
 namespace halvorn::app {
 
 void EditorViewModel::SetPickingBackground(bool picking) {
-    if (picking && m_presenting) {
+    if (picking && m_view->Presenting()) {
         return;
     }
     if (!Assign(m_pickingBackground, picking)) {
@@ -20,7 +20,7 @@ void EditorViewModel::SetPickingBackground(bool picking) {
 }
 
 void EditorViewModel::SetStampActive(bool active) {
-    if (active && m_presenting) {
+    if (active && m_view->Presenting()) {
         return;
     }
     if (!Assign(m_stampActive, active)) {

@@ -91,6 +91,8 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
                                .Changed = [this] { m_frame->NotesChanged(); }},
         this);
     m_frame->SetNotes(m_skyNotes);
+    connect(m_view, &EditorView::ComparingOriginalChanged, this, &EditorViewModel::RenderBeforeWhenComparing);
+    connect(m_view, &EditorView::PresentingChanged, this, &EditorViewModel::EndPressToolsWhilePresenting);
     m_frame->InitFrame(Title());
     // A logo remembered from the last picture is drawn from the start, as every saved copy will carry it.
     m_frame->Redraw();
@@ -98,6 +100,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     PushLooks();
     AddPastSteps();
     AppendOpeningStep();
+    m_view->SetCanCompare(OpeningHasThisSize());
     RestoreProjectFrame();
     StartRecovery();
     RequestRender();
@@ -314,8 +317,7 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
     }
     if (resized) {
         // The detail render shows pixels of the old picture. The frame preview follows with its tool.
-        SetCrop(QImage());
-        SetCropRect(QRectF());
+        m_view->DropCrop();
         ChangeCrop([this](CropBox& box) { box.SetPictureSize(m_imageWidth, m_imageHeight); });
         m_skyNotes->PictureResized();
         m_frame->Redraw();

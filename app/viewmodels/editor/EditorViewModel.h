@@ -384,52 +384,11 @@ public:
     Q_INVOKABLE void ViewChanged(const QRectF& view, double zoom);
     bool NeedsCrop() const;
     QRect CropWindow() const;
-    const QImage& Preview() const {
-        return m_preview;
-    }
-    const QImage& ShownPreview() const;
-    const QImage& Crop() const {
-        return m_crop;
-    }
-    QRectF CropRect() const {
-        return m_cropRect;
-    }
-    QImage ShownCrop() const;
-    const QList<int>& Histogram() const {
-        return m_histogram;
-    }
-    // The comparison with the opening picture.
-    bool ComparingOriginal() const {
-        return m_comparingOriginal;
-    }
-    void SetComparingOriginal(bool comparing);
-    bool CanCompare() const;
-    // What "Before" shows, or why it is off.
-    QString BeforeTip() const;
-    // Brings the comparison up to date after the layers or the stars' visibility changed.
-    void RefreshCompare();
     // The pixel readout: the pointer over the picture (in picture pixels), none when it left.
     void PointerOver(std::optional<QPointF> point);
     void ShowPixel(QPointF point);
-    struct ShownColour {
-        bool Found = false;
-        std::uint8_t Red = 0;
-        std::uint8_t Green = 0;
-        std::uint8_t Blue = 0;
-    };
-    // The colour drawn under the point, from the detail render where it covers the point, else the preview; as
-    // rendered, before night vision.
-    ShownColour ShownAt(QPointF point) const;
-    QString PixelInfo() const {
-        return m_pixelInfo;
-    }
-    bool ShowPixelInfo() const {
-        return !m_pixelInfo.isEmpty() && !m_presenting;
-    }
-    bool Presenting() const {
-        return m_presenting;
-    }
-    void SetPresenting(bool presenting);
+    // Brings the comparison up to date after the layers or the stars' visibility changed.
+    void RefreshCompare();
     // The tools that take presses on the picture exclude one another; presenting ends both.
     bool PickingBackground() const {
         return m_pickingBackground;
@@ -751,17 +710,6 @@ signals:
     void UndoTipChanged();
     void RedoTipChanged();
     void HistoryChanged();
-    void PreviewChanged();
-    void ShownPreviewChanged();
-    void CropChanged();
-    void CropRectChanged();
-    void ShownCropChanged();
-    void HistogramChanged();
-    void ComparingOriginalChanged();
-    void CanCompareChanged();
-    void PixelInfoChanged();
-    void ShowPixelInfoChanged();
-    void PresentingChanged();
     void PickingBackgroundChanged();
     void StampActiveChanged();
     void IsCroppingChanged();
@@ -839,16 +787,15 @@ private:
     // A render failed: the loop ends; the kinds a render can fail with show in the status line.
     void RenderFailed(const std::exception_ptr& error);
     void RenderBeforeAsync();
-    void SetPreview(QImage preview);
-    void SetCrop(QImage crop);
-    void SetCropRect(const QRectF& rect);
-    void SetHistogram(QList<int> histogram);
-    void SetPixelInfo(const QString& text);
+    // The opening step's picture has this picture's size, so that the two can be compared.
+    bool OpeningHasThisSize() const;
+    // Comparing turned on: the before-picture is rendered where there is none of the stars' visibility.
+    void RenderBeforeWhenComparing();
+    void EndPressToolsWhilePresenting();
     // Runs a change of the crop box and announces what it changed; the crop tool turned on ends the others.
     void ChangeCrop(const std::function<void(CropBox&)>& change);
     void FinishOrientation(const QString& label, std::shared_ptr<EditLayer> picture, std::shared_ptr<EditLayer> stars);
     void RefreshStamp();
-    void ShowChannelHistogram();
 
     EditorSource m_source;
     std::shared_ptr<EditPipeline> m_pipeline;
@@ -887,6 +834,7 @@ private:
     std::array<std::shared_ptr<EditLayer>, 2> m_stampCopies;
     std::shared_ptr<PreparedCopy> m_preparedCopy;
     EditorFrame* m_frame = nullptr;
+    EditorView* m_view = new EditorView(this);
     EditorSkyNotes* m_skyNotes = nullptr;
     bool m_showStars = true;
     QString m_starsFrom;
@@ -928,21 +876,9 @@ private:
     double m_viewZoom = 1;
     bool m_renderDirty = true;
     bool m_renderRunning = false;
-    QImage m_preview;
-    QImage m_crop;
-    QRectF m_cropRect;
-    std::optional<PreviewImage> m_lastPreview;
-    std::optional<PreviewImage> m_lastCrop;
-    std::optional<PreviewBitmap::Histograms> m_histograms;
-    QList<int> m_histogram;
-    bool m_comparingOriginal = false;
-    QImage m_beforePreview;
-    bool m_beforeStarsHidden = false;
     int m_beforeGeneration = 0;
     int m_beforeRendering = 0;
     std::optional<QPointF> m_pointerPoint;
-    QString m_pixelInfo;
-    bool m_presenting = false;
     bool m_pickingBackground = false;
     bool m_stampActive = false;
     CropBox m_cropBox;
@@ -956,7 +892,6 @@ private:
     EditorLookControls* m_lookControls = new EditorLookControls(*this);
     EditorSidebar* m_inspector = new EditorSidebar(*this);
     EditorSteps* m_historyColumn = new EditorSteps(*this);
-    EditorView* m_view = new EditorView(*this);
     EditorCanvasTools* m_canvasTools = new EditorCanvasTools(*this);
     EditorSaveState* m_saving = new EditorSaveState(*this);
 };

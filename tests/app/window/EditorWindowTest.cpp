@@ -115,7 +115,7 @@ protected:
             if (m_handTimers) {
                 m_timers.Advance(100ms); // the view's settling delay
             }
-            return !Model().ShownPreview().isNull() && Model().RenderSettled();
+            return !Model().View()->ShownPreview().isNull() && Model().RenderSettled();
         }));
     }
     // The editor's timers then move only when the test advances them; the rest of its services stay real.
@@ -252,7 +252,7 @@ TEST_F(EditorWindowTest, WheelDoubleClickFitAndOneToOneMoveTheView) {
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, InWindow(canvas, pointer).toPoint());
     EXPECT_NEAR(canvas.zoom(), 1.0 / m_window->effectiveDevicePixelRatio(), 1e-9);
     // Zoomed in, the visible part is rendered sharp over the preview a moment later.
-    EXPECT_TRUE(WaitFor([&] { return !Model().ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return !Model().View()->ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, InWindow(canvas, pointer).toPoint());
     EXPECT_NEAR(canvas.zoom(), fit, 1e-12);
     Click(Item("ActualButton"));
@@ -415,17 +415,17 @@ TEST_F(EditorWindowTest, TheM94StackOpensFittedReadsItsColoursAndTakesACurve) {
     for (int notch = 0; notch < 4; ++notch) {
         Wheel(canvas, picture.center(), 1);
     }
-    EXPECT_TRUE(WaitFor([&] { return !Model().ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return !Model().View()->ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
 
     // A point raised on the master curve brightens what is shown, as one history step.
-    const qint64 shown = Model().ShownPreview().cacheKey();
+    const qint64 shown = Model().View()->ShownPreview().cacheKey();
     Click(Item("CurvesFoldButton"));
     QQuickItem* curves = Item("Curves");
     ASSERT_TRUE(WaitFor([&] { return curves->isVisible() && curves->height() > 100; }));
     const QRectF plot = curves->property("plotRect").toRectF();
     Click(*curves, {plot.x() + plot.width() * 0.3, plot.y() + plot.height() * 0.4});
     ASSERT_TRUE(WaitFor([&] { return HistoryRows() == 2 && Model().RenderSettled(); }));
-    EXPECT_NE(Model().ShownPreview().cacheKey(), shown);
+    EXPECT_NE(Model().View()->ShownPreview().cacheKey(), shown);
     EXPECT_EQ(Model().CurrentCurve().Points().size(), 3u);
 }
 
@@ -488,7 +488,7 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     const auto tip = [&](const char* name) { return QQmlProperty::read(beforeTip, name, qmlContext(before)); };
     QTest::mouseMove(m_window.get(), InWindow(*before, {before->width() / 2, before->height() / 2}).toPoint());
     EXPECT_TRUE(WaitFor([&] { return tip("ToolTip.visible").toBool(); })) << "the reason shows over the greyed toggle";
-    EXPECT_EQ(tip("ToolTip.text").toString(), Model().BeforeTip());
+    EXPECT_EQ(tip("ToolTip.text").toString(), Model().View()->BeforeTip());
     EXPECT_TRUE(tip("ToolTip.text").toString().startsWith("Off after a crop or a quarter turn"));
 }
 
@@ -587,14 +587,14 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
 
     // Full screen: the picture alone with the hint; a second entry after leaving shows the hint again.
     press(Qt::Key_F11);
-    EXPECT_TRUE(Model().Presenting());
+    EXPECT_TRUE(Model().View()->Presenting());
     EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::FullScreen; }));
     EXPECT_TRUE(Item("FullScreenHint")->isVisible());
     EXPECT_FALSE(Item("Inspector")->isVisible());
     press(Qt::Key_C);
     EXPECT_FALSE(Model().IsCropping()) << "no tool keys in full screen";
     press(Qt::Key_Escape);
-    EXPECT_FALSE(Model().Presenting());
+    EXPECT_FALSE(Model().View()->Presenting());
     EXPECT_FALSE(Item("FullScreenHint")->isVisible());
     EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::Windowed; }));
     press(Qt::Key_F);
@@ -604,10 +604,10 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
 
     // The peek shows the opening picture while the key is down.
     QTest::keyPress(m_window.get(), Qt::Key_Backslash);
-    EXPECT_TRUE(Model().ComparingOriginal());
+    EXPECT_TRUE(Model().View()->ComparingOriginal());
     EXPECT_TRUE(m_controller->PeekHeld());
     QTest::keyRelease(m_window.get(), Qt::Key_Backslash);
-    EXPECT_FALSE(Model().ComparingOriginal());
+    EXPECT_FALSE(Model().View()->ComparingOriginal());
 
     // Ctrl+Z and Ctrl+Y go through the history; with nothing to undo the key is still taken.
     press(Qt::Key_Z, Qt::ControlModifier);
@@ -633,7 +633,7 @@ TEST_F(EditorWindowTest, TheFullScreenHintGoesAfterItsTimeAndAnEarlierEntryHides
     EXPECT_TRUE(hint());
     m_timers.Advance(1ms);
     EXPECT_FALSE(hint()) << "the hint goes after its time while the picture stays full screen";
-    EXPECT_TRUE(Model().Presenting());
+    EXPECT_TRUE(Model().View()->Presenting());
 
     // Out and in again before the first entry's time is up: that time passing leaves the second entry's hint.
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
@@ -656,7 +656,7 @@ TEST_F(EditorWindowTest, TheFullScreenHintGoesAfterItsTimeAndAnEarlierEntryHides
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     m_timers.Advance(shown);
     EXPECT_FALSE(hint());
-    EXPECT_FALSE(Model().Presenting());
+    EXPECT_FALSE(Model().View()->Presenting());
 }
 
 TEST_F(EditorWindowTest, TheStretchCardShowsTheRowsOfTheLayerBeingEdited) {
@@ -868,7 +868,7 @@ TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePictur
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (start + QPointF(30, 20)).toPoint());
     EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
     // The picture presented alone takes no tool's presses.
-    Model().SetPresenting(true);
+    Model().View()->SetPresenting(true);
     EXPECT_FALSE(Model().PickingBackground());
     Model().SetStampActive(true);
     EXPECT_FALSE(Model().StampActive());
@@ -882,7 +882,7 @@ TEST_F(EditorWindowTest, LosingTheForegroundLetsGoOfTheHeldPanAndPeek) {
     EditCanvasItem& canvas = Canvas();
     canvas.setPanHeld(true);
     m_controller->SetPeekHeld(true);
-    ASSERT_TRUE(Model().ComparingOriginal());
+    ASSERT_TRUE(Model().View()->ComparingOriginal());
     ASSERT_TRUE(WaitFor([&] { return Item("CompareBadge")->isVisible(); }));
 
     QQuickWindow other;
@@ -893,7 +893,7 @@ TEST_F(EditorWindowTest, LosingTheForegroundLetsGoOfTheHeldPanAndPeek) {
     ASSERT_TRUE(WaitFor([&] { return !m_window->isActive(); }));
     EXPECT_FALSE(canvas.panHeld());
     EXPECT_FALSE(m_controller->PeekHeld());
-    EXPECT_FALSE(Model().ComparingOriginal()) << "the current picture is shown again";
+    EXPECT_FALSE(Model().View()->ComparingOriginal()) << "the current picture is shown again";
     EXPECT_FALSE(Item("CompareBadge")->isVisible());
 }
 

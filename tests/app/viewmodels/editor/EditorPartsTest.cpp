@@ -12,11 +12,12 @@ protected:
     struct Part {
         const char* Name;
         QObject* Object;
+        // The part holds its values itself rather than relaying the editor's.
+        bool Owns = false;
     };
     static std::vector<Part> PartsOf(EditorViewModel& editor) {
-        return {{"Look", editor.Look()},         {"Inspector", editor.Inspector()},
-                {"Steps", editor.Steps()},       {"View", editor.View()},
-                {"CanvasTools", editor.CanvasTools()}, {"Saving", editor.Saving()}};
+        return {{"Look", editor.Look()},       {"Inspector", editor.Inspector()},     {"Steps", editor.Steps()},
+                {"View", editor.View(), true}, {"CanvasTools", editor.CanvasTools()}, {"Saving", editor.Saving()}};
     }
 };
 
@@ -25,6 +26,9 @@ protected:
 TEST_F(EditorParts, EveryPropertyOfAPartIsAnnouncedWithTheEditorsSignal) {
     const auto editor = WithStars();
     for (const Part& part : PartsOf(*editor)) {
+        if (part.Owns) {
+            continue;
+        }
         const QMetaObject* meta = part.Object->metaObject();
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
@@ -38,6 +42,31 @@ TEST_F(EditorParts, EveryPropertyOfAPartIsAnnouncedWithTheEditorsSignal) {
             ASSERT_TRUE(QMetaObject::invokeMethod(editor.get(), signal.constData()))
                 << "the editor has no signal " << signal.constData();
             EXPECT_EQ(announced.Count(signal.toStdString()), 1);
+        }
+    }
+}
+
+// A part that holds its values announces them itself: the editor has no property and no signal of the same name, so
+// that a value has one home and one announcement.
+TEST_F(EditorParts, APartsOwnValuesAreNotTheEditorsToo) {
+    const auto editor = WithStars();
+    const QMetaObject* own = editor->metaObject();
+    for (const Part& part : PartsOf(*editor)) {
+        if (!part.Owns) {
+            continue;
+        }
+        const QMetaObject* meta = part.Object->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            SCOPED_TRACE(std::string(part.Name) + "." + property.name());
+            EXPECT_EQ(own->indexOfProperty(property.name()), -1);
+            if (property.isConstant()) {
+                continue;
+            }
+            ASSERT_TRUE(property.hasNotifySignal());
+            EXPECT_EQ(property.notifySignal().enclosingMetaObject(), meta);
+            const QByteArray signal = property.notifySignal().methodSignature();
+            EXPECT_EQ(own->indexOfSignal(signal.constData()), -1) << signal.constData();
         }
     }
 }
@@ -58,7 +87,7 @@ TEST_F(EditorParts, APartWritesAndReadsTheEditorsValues) {
     EXPECT_EQ(editor->Steps()->property("StepIndex").toInt(), editor->StepIndex());
     EXPECT_EQ(editor->Saving()->property("SuggestedProjectName").toString(), editor->SuggestedProjectName());
     ASSERT_TRUE(editor->View()->setProperty("Presenting", true));
-    EXPECT_TRUE(editor->Presenting());
+    EXPECT_TRUE(editor->View()->Presenting());
     EXPECT_EQ(editor->Look()->DefaultOf(QStringLiteral("Brightness")), editor->DefaultOf(QStringLiteral("Brightness")));
     EXPECT_EQ(editor->CanvasTools()->DefaultOf(QStringLiteral("CropRotation")), 0.0);
 }

@@ -283,7 +283,7 @@ TEST_F(EditorStamp, TheToolsOnThePictureExcludeOneAnother) {
     EXPECT_FALSE(editor->StampActive());
     editor->SetStampActive(true);
     EXPECT_FALSE(editor->RotateActive());
-    editor->SetPresenting(true);
+    editor->View()->SetPresenting(true);
     EXPECT_FALSE(editor->StampActive());
     editor->SetPickingBackground(true);
     EXPECT_FALSE(editor->PickingBackground()) << "nothing is picked from the picture presented";
