@@ -105,10 +105,10 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
     const EditorKeyRouter::State state{.InTextBox = InTextBox(),
                                        .Busy = m_model->Busy(),
                                        .Presenting = m_model->View()->Presenting(),
-                                       .PickingBackground = m_model->PickingBackground(),
-                                       .StampActive = m_model->StampActive(),
-                                       .Cropping = m_model->IsCropping(),
-                                       .RotateActive = m_model->RotateActive(),
+                                       .PickingBackground = m_model->CanvasTools()->PickingBackground(),
+                                       .StampActive = m_model->CanvasTools()->StampActive(),
+                                       .Cropping = m_model->CanvasTools()->IsCropping(),
+                                       .RotateActive = m_model->CanvasTools()->RotateActive(),
                                        .PeekHeld = m_peekHeld,
                                        .CanCompare = m_model->View()->CanCompare()};
     switch (EditorKeyRouter::Decide({event.key(), event.modifiers(), event.nativeScanCode()}, state)) {
@@ -123,22 +123,22 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
         SetFullScreen(false);
         return true;
     case Action::EndPick:
-        m_model->SetPickingBackground(false);
+        m_model->CanvasTools()->SetPickingBackground(false);
         return true;
     case Action::EndStamp:
-        m_model->SetStampActive(false);
+        m_model->CanvasTools()->SetStampActive(false);
         return true;
     case Action::EndCrop:
-        m_model->SetCropping(false);
+        m_model->CanvasTools()->SetCropping(false);
         return true;
     case Action::EndRotate:
-        m_model->SetRotateActive(false);
+        m_model->CanvasTools()->SetRotateActive(false);
         return true;
     case Action::ToggleCrop:
-        m_model->SetCropping(!m_model->IsCropping());
+        m_model->CanvasTools()->SetCropping(!m_model->CanvasTools()->IsCropping());
         return true;
     case Action::ToggleRotate:
-        m_model->SetRotateActive(!m_model->RotateActive());
+        m_model->CanvasTools()->SetRotateActive(!m_model->CanvasTools()->RotateActive());
         return true;
     case Action::GrowStamp:
         m_model->ResizeStamp(true);
@@ -147,7 +147,7 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
         m_model->ResizeStamp(false);
         return true;
     case Action::ToggleStamp:
-        m_model->SetStampActive(!m_model->StampActive());
+        m_model->CanvasTools()->SetStampActive(!m_model->CanvasTools()->StampActive());
         return true;
     case Action::StartPeek:
         SetPeekHeld(true);
@@ -167,7 +167,7 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
 
 bool EditorWindowController::OnSpaceDown(const QKeyEvent& event) {
     if (!EditorKeyRouter::HoldsPan({event.key(), event.modifiers(), event.nativeScanCode()},
-                                   {.InTextBox = InTextBox(), .StampActive = m_model->StampActive()})) {
+                                   {.InTextBox = InTextBox(), .StampActive = m_model->CanvasTools()->StampActive()})) {
         return false;
     }
     SetPanHeld(true);
@@ -379,7 +379,7 @@ void EditorWindowController::OnRemoveGradient() {
 }
 
 void EditorWindowController::OnPickBackground() {
-    m_model->SetPickingBackground(!m_model->PickingBackground());
+    m_model->CanvasTools()->SetPickingBackground(!m_model->CanvasTools()->PickingBackground());
 }
 
 void EditorWindowController::OnCalibrateStarColors() {
@@ -395,7 +395,7 @@ void EditorWindowController::OnStampClone() {
 }
 
 void EditorWindowController::OnImageClicked(QPointF point) {
-    if (m_model->PickingBackground()) {
+    if (m_model->CanvasTools()->PickingBackground()) {
         m_model->PickBackgroundAsync(point);
     }
 }
@@ -472,7 +472,7 @@ void EditorWindowController::OnCropInset(const QString& tag) {
     bool ok = false;
     const double percent = tag.trimmed().toDouble(&ok);
     if (ok && std::isfinite(percent)) {
-        m_model->CropInset(percent);
+        m_model->CanvasTools()->CropInset(percent);
     }
 }
 

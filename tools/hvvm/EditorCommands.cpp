@@ -563,16 +563,16 @@ Json CropBoxChange(Session& session, const Arguments& args, const std::string& w
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
     if (what == "crop-inset") {
-        editor.CropInset(Number(args[0]));
+        editor.CanvasTools()->CropInset(Number(args[0]));
     } else if (what == "crop-turn") {
         if (args[0] != "-90" && args[0] != "90") {
             throw std::invalid_argument(fmt::format("crop-turn takes -90 or 90, not '{}'.", args[0]));
         }
-        editor.RotateCropBy90(Number(args[0]));
+        editor.CanvasTools()->RotateCropBy90(Number(args[0]));
     } else if (what == "auto-trim") {
-        editor.AutoTrimCrop();
+        editor.CanvasTools()->AutoTrimCrop();
     } else {
-        editor.ResetCropBox();
+        editor.CanvasTools()->ResetCropBox();
     }
     return State(session);
 }

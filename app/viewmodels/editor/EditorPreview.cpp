@@ -261,12 +261,4 @@ void EditorViewModel::ShowPixel(QPointF point) {
     m_view->SetPixelInfo(QString::fromStdString(text));
 }
 
-void EditorViewModel::EndPressToolsWhilePresenting() {
-    // The picture alone on the screen takes no presses of the stamp or the background pick.
-    if (m_view->Presenting()) {
-        SetStampActive(false);
-        SetPickingBackground(false);
-    }
-}
-
 } // namespace halvorn::app

@@ -189,10 +189,10 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     for (const char* name : StateNames) {
         state[name] = PropertyJson(OwnerOf(editor, name), name);
     }
-    const QRectF selection = editor.CropSelection();
+    const QRectF selection = editor.CanvasTools()->CropSelection();
     state["CropSelection"] = Json::array({selection.x(), selection.y(), selection.width(), selection.height()});
     Json aspects = Json::array();
-    for (const QString& name : EditorViewModel::CropAspectNames()) {
+    for (const QString& name : EditorCanvasTools::CropAspectNames()) {
         aspects.push_back(Text(name));
     }
     state["CropAspectNames"] = aspects;
@@ -271,8 +271,8 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["PixelInfo"] = Text(view.PixelInfo());
     state["ShowPixelInfo"] = view.ShowPixelInfo();
     state["Presenting"] = view.Presenting();
-    state["PickingBackground"] = editor.PickingBackground();
-    state["StampActive"] = editor.StampActive();
+    state["PickingBackground"] = editor.CanvasTools()->PickingBackground();
+    state["StampActive"] = editor.CanvasTools()->StampActive();
     state["LayersFileName"] = Text(editor.LayersFileName());
     Json stackFiles = Json::array();
     for (const QString& file : editor.StackFiles()) {

@@ -54,8 +54,12 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     }
     m_imageWidth = m_pipeline->Layer()->Width();
     m_imageHeight = m_pipeline->Layer()->Height();
-    m_cropBox = CropBox([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
-    m_cropBox.SetPictureSize(m_imageWidth, m_imageHeight);
+    CropBox box([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
+    box.SetPictureSize(m_imageWidth, m_imageHeight);
+    m_canvasTools = new EditorCanvasTools(*m_view, m_services.Saver, m_services.Culture, std::move(box), this);
+    connect(m_canvasTools, &EditorCanvasTools::PickingBackgroundChanged, this,
+            &EditorViewModel::PickingBackgroundTurned);
+    connect(m_canvasTools, &EditorCanvasTools::StampActiveChanged, this, &EditorViewModel::StampTurned);
     m_denoise->SetIsColour(IsColour());
     // The colour calibration's sensor is the camera's when the header names one it knows.
     m_colour->SetSensorIndex(EditorColour::SensorIndexOf(m_source.Camera));
@@ -92,7 +96,6 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
         this);
     m_frame->SetNotes(m_skyNotes);
     connect(m_view, &EditorView::ComparingOriginalChanged, this, &EditorViewModel::RenderBeforeWhenComparing);
-    connect(m_view, &EditorView::PresentingChanged, this, &EditorViewModel::EndPressToolsWhilePresenting);
     m_frame->InitFrame(Title());
     // A logo remembered from the last picture is drawn from the start, as every saved copy will carry it.
     m_frame->Redraw();
@@ -318,7 +321,7 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
     if (resized) {
         // The detail render shows pixels of the old picture. The frame preview follows with its tool.
         m_view->DropCrop();
-        ChangeCrop([this](CropBox& box) { box.SetPictureSize(m_imageWidth, m_imageHeight); });
+        m_canvasTools->PictureResized(m_imageWidth, m_imageHeight);
         m_skyNotes->PictureResized();
         m_frame->Redraw();
     }

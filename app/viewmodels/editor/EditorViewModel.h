@@ -389,65 +389,9 @@ public:
     void ShowPixel(QPointF point);
     // Brings the comparison up to date after the layers or the stars' visibility changed.
     void RefreshCompare();
-    // The tools that take presses on the picture exclude one another; presenting ends both.
-    bool PickingBackground() const {
-        return m_pickingBackground;
-    }
-    void SetPickingBackground(bool picking);
-    bool StampActive() const {
-        return m_stampActive;
-    }
-    void SetStampActive(bool active);
-    // The crop tool: a box turned by any angle, applied to both layers; the rotate tool's turns, mirror, flip and
-    // straightening. Each applied change is one history step.
-    bool IsCropping() const {
-        return m_cropBox.Cropping();
-    }
-    void SetCropping(bool cropping);
-    QRectF CropSelection() const;
-    void SetCropSelection(const QRectF& box);
-    int CropAspectIndex() const {
-        return m_cropBox.AspectIndex();
-    }
-    void SetCropAspectIndex(int index);
-    double CropAspectRatio() const {
-        return m_cropBox.AspectRatio();
-    }
-    static QStringList CropAspectNames();
-    bool CropCentred() const;
-    void SetCropCentred(bool centred);
-    double CropRotation() const {
-        return m_cropBox.Rotation();
-    }
-    void SetCropRotation(double degrees);
-    bool HasCropRotation() const {
-        return m_cropBox.HasRotation();
-    }
-    QString CropSummary() const;
-    bool CanApplyCrop() const {
-        return !m_busy && m_cropBox.CanApply();
-    }
-    const CropBox& CropState() const {
-        return m_cropBox;
-    }
-    Q_INVOKABLE void AutoTrimCrop();
-    Q_INVOKABLE void ResetCropBox();
-    Q_INVOKABLE void CropInset(double percent);
-    Q_INVOKABLE void RotateCropBy90(double degrees);
-    // Crops both layers to the box (the stretch kept); a box that is the whole picture unturned does nothing.
+    // The crop tool's box applied and the rotate tool's turns, mirror, flip and straightening; one history step
+    // each. Crops both layers to the box (the stretch kept); a box that is the whole picture unturned does nothing.
     Q_INVOKABLE void ApplyCropAsync();
-    bool RotateActive() const {
-        return m_rotateActive;
-    }
-    void SetRotateActive(bool active);
-    double StraightenAngle() const {
-        return m_straightenAngle;
-    }
-    void SetStraightenAngle(double degrees);
-    bool HasStraightenAngle() const;
-    bool CanRotateByAngle() const {
-        return !m_busy && HasStraightenAngle();
-    }
     // The history's name of each turn: "Rotated 90° counter-clockwise" … "Flipped top to bottom".
     static QString OrientationLabel(PictureTurn turn);
     Q_INVOKABLE void OrientAsync(int turn);
@@ -710,21 +654,6 @@ signals:
     void UndoTipChanged();
     void RedoTipChanged();
     void HistoryChanged();
-    void PickingBackgroundChanged();
-    void StampActiveChanged();
-    void IsCroppingChanged();
-    void CropSelectionChanged();
-    void CropAspectIndexChanged();
-    void CropAspectRatioChanged();
-    void CropCentredChanged();
-    void CropRotationChanged();
-    void HasCropRotationChanged();
-    void CropSummaryChanged();
-    void CanApplyCropChanged();
-    void RotateActiveChanged();
-    void StraightenAngleChanged();
-    void HasStraightenAngleChanged();
-    void CanRotateByAngleChanged();
     void ProjectChanged();
     void HasUnsavedChangesChanged();
     // A project save ended: saved, or failed, cancelled (the status line says why).
@@ -791,9 +720,10 @@ private:
     bool OpeningHasThisSize() const;
     // Comparing turned on: the before-picture is rendered where there is none of the stars' visibility.
     void RenderBeforeWhenComparing();
-    void EndPressToolsWhilePresenting();
-    // Runs a change of the crop box and announces what it changed; the crop tool turned on ends the others.
-    void ChangeCrop(const std::function<void(CropBox&)>& change);
+    // The press tools' own side effects: a hint in the status line when one starts, a stroke ended when the
+    // stamp goes.
+    void PickingBackgroundTurned();
+    void StampTurned();
     void FinishOrientation(const QString& label, std::shared_ptr<EditLayer> picture, std::shared_ptr<EditLayer> stars);
     void RefreshStamp();
 
@@ -835,6 +765,7 @@ private:
     std::shared_ptr<PreparedCopy> m_preparedCopy;
     EditorFrame* m_frame = nullptr;
     EditorView* m_view = new EditorView(this);
+    EditorCanvasTools* m_canvasTools = nullptr;
     EditorSkyNotes* m_skyNotes = nullptr;
     bool m_showStars = true;
     QString m_starsFrom;
@@ -879,11 +810,6 @@ private:
     int m_beforeGeneration = 0;
     int m_beforeRendering = 0;
     std::optional<QPointF> m_pointerPoint;
-    bool m_pickingBackground = false;
-    bool m_stampActive = false;
-    CropBox m_cropBox;
-    bool m_rotateActive = false;
-    double m_straightenAngle = 0;
     RenderCounters m_counters;
 
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
@@ -892,7 +818,6 @@ private:
     EditorLookControls* m_lookControls = new EditorLookControls(*this);
     EditorSidebar* m_inspector = new EditorSidebar(*this);
     EditorSteps* m_historyColumn = new EditorSteps(*this);
-    EditorCanvasTools* m_canvasTools = new EditorCanvasTools(*this);
     EditorSaveState* m_saving = new EditorSaveState(*this);
 };
 

@@ -443,13 +443,13 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     const double fit = canvas.zoom();
     EXPECT_FALSE(Item("CropBar")->isVisible());
     Click(Item("CropToggle"));
-    ASSERT_TRUE(Model().IsCropping());
+    ASSERT_TRUE(Model().CanvasTools()->IsCropping());
     EXPECT_TRUE(Item("CropBar")->isVisible());
     EXPECT_TRUE(canvas.isCropping());
     EXPECT_LT(canvas.zoom(), fit) << "room for the handles";
     // No border to trim: the default inset, shown on the canvas.
-    EXPECT_EQ(Model().CropSelection(), QRectF(18, 12, 564, 376));
-    EXPECT_EQ(canvas.cropSelection(), Model().CropSelection());
+    EXPECT_EQ(Model().CanvasTools()->CropSelection(), QRectF(18, 12, 564, 376));
+    EXPECT_EQ(canvas.cropSelection(), Model().CanvasTools()->CropSelection());
     EXPECT_EQ(Item("CropSummaryText")->property("text").toString(), QStringLiteral("564 × 376 px  at (18, 12)"));
 
     // A corner dragged in is the model's new box.
@@ -458,12 +458,12 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, corner.toPoint());
     QTest::mouseMove(m_window.get(), (corner - QPointF(60, 40)).toPoint());
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (corner - QPointF(60, 40)).toPoint());
-    const QRectF dragged = Model().CropSelection();
+    const QRectF dragged = Model().CanvasTools()->CropSelection();
     EXPECT_LT(dragged.width(), 564);
     EXPECT_EQ(canvas.cropSelection(), dragged);
 
     // Turning the box: the value text in the user's culture, the slider's double-click puts it back.
-    Model().SetCropRotation(2.5);
+    Model().CanvasTools()->SetCropRotation(2.5);
     EXPECT_EQ(Item("CropRotationValue")->property("text").toString(), QStringLiteral("+2.5°"));
     EXPECT_DOUBLE_EQ(canvas.cropRotation(), 2.5);
     EXPECT_TRUE(Item("CropZeroButton")->isEnabled());
@@ -471,9 +471,9 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     // The value just set moves the slider's handle and relays its row: placed first, so the clicks land on it.
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
                        halvorn::testing::ClickPoint(*slider, QPointF(slider->width() * 0.8, slider->height() / 2)));
-    EXPECT_DOUBLE_EQ(Model().CropRotation(), 0);
+    EXPECT_DOUBLE_EQ(Model().CanvasTools()->CropRotation(), 0);
     EXPECT_FALSE(Item("CropZeroButton")->isEnabled());
-    EXPECT_EQ(Model().CropSelection(), dragged) << "turned back, the dragged box again";
+    EXPECT_EQ(Model().CanvasTools()->CropSelection(), dragged) << "turned back, the dragged box again";
 
     Click(Item("ApplyCropButton"));
     ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().ImageWidth() == qRound(dragged.width()); }));
@@ -496,8 +496,8 @@ TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
     Open(600, 400);
     Click(Item("CropToggle"));
     Click(Item("RotateToggle"));
-    EXPECT_TRUE(Model().RotateActive());
-    EXPECT_FALSE(Model().IsCropping()) << "one tool at a time";
+    EXPECT_TRUE(Model().CanvasTools()->RotateActive());
+    EXPECT_FALSE(Model().CanvasTools()->IsCropping()) << "one tool at a time";
     EXPECT_TRUE(Item("RotateBar")->isVisible());
     EXPECT_FALSE(Item("CropBar")->isVisible());
     Click(Item("RotateRight90Button"));
@@ -505,7 +505,7 @@ TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
     EXPECT_EQ(Model().History().front().Text, QStringLiteral("Rotated 90° clockwise (600 × 400 → 400 × 600 px)"));
     EXPECT_TRUE(Item("RotateBar")->isVisible()) << "the rotate bar stays";
     EXPECT_FALSE(Item("RotateByAngleButton")->isEnabled());
-    Model().SetStraightenAngle(-3);
+    Model().CanvasTools()->SetStraightenAngle(-3);
     EXPECT_EQ(Item("StraightenAngleValue")->property("text").toString(), QStringLiteral("-3.0°"));
     EXPECT_TRUE(Item("RotateByAngleButton")->isEnabled());
     Click(Item("RotateByAngleButton"));
@@ -556,7 +556,7 @@ TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
             << "the next turn runs";
         // The rotate bar's buttons, as the user reaches them, turn the picture again as a step of its own.
         Click(Item("RotateToggle"));
-        ASSERT_TRUE(Model().RotateActive());
+        ASSERT_TRUE(Model().CanvasTools()->RotateActive());
         ASSERT_TRUE(Item("RotateRight90Button")->isEnabled());
         // The bar shows at the next layout pass: it is pressed once it has its place, as a user sees it.
         ASSERT_TRUE(StopsMoving(*Item("RotateRight90Button")));
@@ -565,8 +565,8 @@ TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
             << "a turn from the rotate bar runs";
         Click(Item("RotateToggle"));
         Click(Item("CropToggle"));
-        EXPECT_TRUE(Model().IsCropping()) << "the window still takes clicks";
-        Model().SetCropping(false);
+        EXPECT_TRUE(Model().CanvasTools()->IsCropping()) << "the window still takes clicks";
+        Model().CanvasTools()->SetCropping(false);
     }
 }
 
@@ -578,12 +578,12 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
         QTest::keyClick(m_window.get(), key, modifiers);
     };
     press(Qt::Key_C);
-    EXPECT_TRUE(Model().IsCropping());
+    EXPECT_TRUE(Model().CanvasTools()->IsCropping());
     press(Qt::Key_R);
-    EXPECT_TRUE(Model().RotateActive());
-    EXPECT_FALSE(Model().IsCropping());
+    EXPECT_TRUE(Model().CanvasTools()->RotateActive());
+    EXPECT_FALSE(Model().CanvasTools()->IsCropping());
     press(Qt::Key_Escape);
-    EXPECT_FALSE(Model().RotateActive());
+    EXPECT_FALSE(Model().CanvasTools()->RotateActive());
 
     // Full screen: the picture alone with the hint; a second entry after leaving shows the hint again.
     press(Qt::Key_F11);
@@ -592,7 +592,7 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
     EXPECT_TRUE(Item("FullScreenHint")->isVisible());
     EXPECT_FALSE(Item("Inspector")->isVisible());
     press(Qt::Key_C);
-    EXPECT_FALSE(Model().IsCropping()) << "no tool keys in full screen";
+    EXPECT_FALSE(Model().CanvasTools()->IsCropping()) << "no tool keys in full screen";
     press(Qt::Key_Escape);
     EXPECT_FALSE(Model().View()->Presenting());
     EXPECT_FALSE(Item("FullScreenHint")->isVisible());
@@ -847,18 +847,18 @@ TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePictur
     };
     for (const Case& c : {Case{false, false, Qt::OpenHandCursor}, Case{true, false, Qt::CrossCursor},
                           Case{false, true, Qt::CrossCursor}, Case{false, false, Qt::OpenHandCursor}}) {
-        Model().SetPickingBackground(c.Picking);
-        Model().SetStampActive(c.Stamp);
+        Model().CanvasTools()->SetPickingBackground(c.Picking);
+        Model().CanvasTools()->SetStampActive(c.Stamp);
         EXPECT_EQ(canvas.cursor().shape(), c.Cursor) << c.Picking << " " << c.Stamp;
     }
     // The tools exclude one another: the stamp switched on ends the pick, and the cross stays.
-    Model().SetPickingBackground(true);
-    Model().SetStampActive(true);
-    EXPECT_FALSE(Model().PickingBackground());
+    Model().CanvasTools()->SetPickingBackground(true);
+    Model().CanvasTools()->SetStampActive(true);
+    EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
     EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
     // A pan ends with the cursor the tool wants, not the pan's.
-    Model().SetStampActive(false);
-    Model().SetPickingBackground(true);
+    Model().CanvasTools()->SetStampActive(false);
+    Model().CanvasTools()->SetPickingBackground(true);
     canvas.setPanHeld(true);
     EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor) << "the pan key held";
     canvas.setPanHeld(false);
@@ -869,9 +869,9 @@ TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePictur
     EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
     // The picture presented alone takes no tool's presses.
     Model().View()->SetPresenting(true);
-    EXPECT_FALSE(Model().PickingBackground());
-    Model().SetStampActive(true);
-    EXPECT_FALSE(Model().StampActive());
+    EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
+    Model().CanvasTools()->SetStampActive(true);
+    EXPECT_FALSE(Model().CanvasTools()->StampActive());
     EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor);
 }
 
@@ -1203,18 +1203,18 @@ TEST_F(EditorWindowTest, TheColourCardPicksTheBackgroundFromAClickOnThePicture) 
     EXPECT_FALSE(Item("SpccFilterIndexBox")->isVisible());
     EXPECT_TRUE(Item("SpccWhiteReferenceIndexBox")->isVisible());
     Press("PickBackgroundButton");
-    ASSERT_TRUE(Model().PickingBackground());
+    ASSERT_TRUE(Model().CanvasTools()->PickingBackground());
     EXPECT_TRUE(Item("PickBackgroundButton")->property("checked").toBool());
     EXPECT_EQ(Canvas().cursorShape(), static_cast<int>(Qt::CrossCursor));
     Press("PickBackgroundButton");
-    EXPECT_FALSE(Model().PickingBackground());
+    EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
     EXPECT_FALSE(Item("PickBackgroundButton")->property("checked").toBool());
     Press("PickBackgroundButton");
     const auto steps = Model().History().size();
     EditCanvasItem& canvas = Canvas();
     Click(canvas, canvas.pictureRect().center());
     ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1 && Model().Idle(); }));
-    EXPECT_FALSE(Model().PickingBackground());
+    EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
     EXPECT_TRUE(Model().History().front().Text.startsWith("Picture: background neutralised from a "));
 }
 
@@ -1223,7 +1223,7 @@ TEST_F(EditorWindowTest, TheStampBarFollowsTheKeysAndAStrokeIsOneStep) {
     m_window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     QTest::keyClick(m_window.get(), Qt::Key_S);
-    ASSERT_TRUE(Model().StampActive());
+    ASSERT_TRUE(Model().CanvasTools()->StampActive());
     EXPECT_TRUE(Item("StampBar")->isVisible());
     EXPECT_TRUE(Item("StampToggle")->property("checked").toBool());
     EXPECT_TRUE(Canvas().property("stampActive").toBool());
@@ -1252,7 +1252,7 @@ TEST_F(EditorWindowTest, TheStampBarFollowsTheKeysAndAStrokeIsOneStep) {
     ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1; }));
     EXPECT_TRUE(Model().History().front().Text.startsWith("Picture: cloned with the stamp (36 px"));
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
-    EXPECT_FALSE(Model().StampActive());
+    EXPECT_FALSE(Model().CanvasTools()->StampActive());
     EXPECT_FALSE(Item("StampBar")->isVisible());
 }
 

@@ -16,8 +16,9 @@ protected:
         bool Owns = false;
     };
     static std::vector<Part> PartsOf(EditorViewModel& editor) {
-        return {{"Look", editor.Look()},       {"Inspector", editor.Inspector()},     {"Steps", editor.Steps()},
-                {"View", editor.View(), true}, {"CanvasTools", editor.CanvasTools()}, {"Saving", editor.Saving()}};
+        return {
+            {"Look", editor.Look()},       {"Inspector", editor.Inspector()},           {"Steps", editor.Steps()},
+            {"View", editor.View(), true}, {"CanvasTools", editor.CanvasTools(), true}, {"Saving", editor.Saving()}};
     }
 };
 
@@ -82,8 +83,8 @@ TEST_F(EditorParts, APartWritesAndReadsTheEditorsValues) {
     EXPECT_TRUE(editor->IsFrameTab());
     EXPECT_TRUE(editor->Inspector()->property("IsFrameTab").toBool());
     ASSERT_TRUE(editor->CanvasTools()->setProperty("IsCropping", true));
-    EXPECT_TRUE(editor->IsCropping());
-    EXPECT_EQ(editor->CanvasTools()->property("CropSummary").toString(), editor->CropSummary());
+    EXPECT_TRUE(editor->CanvasTools()->IsCropping());
+    EXPECT_EQ(editor->CanvasTools()->property("CropSummary").toString(), editor->CanvasTools()->CropSummary());
     EXPECT_EQ(editor->Steps()->property("StepIndex").toInt(), editor->StepIndex());
     EXPECT_EQ(editor->Saving()->property("SuggestedProjectName").toString(), editor->SuggestedProjectName());
     ASSERT_TRUE(editor->View()->setProperty("Presenting", true));
