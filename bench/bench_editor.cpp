@@ -389,7 +389,7 @@ void BM_SaveProjectAgainstCopyWriteAndPreview(benchmark::State& state) {
                 model->SaveProjectAsync(QStringLiteral("bench"));
                 Editor::WaitUntil([&] { return !model->Busy(); });
             });
-            if (!model->HasProject()) {
+            if (!model->Saving()->HasProject()) {
                 throw RoundFailed(model->Status().toStdString());
             }
             return seconds;

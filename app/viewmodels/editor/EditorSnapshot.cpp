@@ -273,22 +273,23 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["Presenting"] = view.Presenting();
     state["PickingBackground"] = editor.CanvasTools()->PickingBackground();
     state["StampActive"] = editor.CanvasTools()->StampActive();
-    state["LayersFileName"] = Text(editor.LayersFileName());
+    const EditorSaveState& saving = *editor.Saving();
+    state["LayersFileName"] = Text(saving.LayersFileName());
     Json stackFiles = Json::array();
-    for (const QString& file : editor.StackFiles()) {
+    for (const QString& file : saving.StackFiles()) {
         stackFiles.push_back(Text(file));
     }
     state["StackFiles"] = stackFiles;
-    state["HasStackFiles"] = editor.HasStackFiles();
-    state["SaveStacksText"] = Text(editor.SaveStacksText());
-    state["ProjectFolder"] = editor.HasProject() ? Json(Text(editor.ProjectFolderText())) : Json(nullptr);
-    state["ProjectName"] = Text(editor.ProjectName());
-    state["HasProject"] = editor.HasProject();
-    state["SaveProjectText"] = Text(editor.SaveProjectText());
-    state["SaveProjectTip"] = Text(editor.SaveProjectTip());
-    state["ProjectLine"] = Text(editor.ProjectLine());
-    state["HasUnsavedChanges"] = editor.HasUnsavedChanges();
-    state["SuggestedProjectName"] = Text(editor.SuggestedProjectName());
+    state["HasStackFiles"] = saving.HasStackFiles();
+    state["SaveStacksText"] = Text(saving.SaveStacksText());
+    state["ProjectFolder"] = saving.HasProject() ? Json(Text(saving.ProjectFolderText())) : Json(nullptr);
+    state["ProjectName"] = Text(saving.ProjectName());
+    state["HasProject"] = saving.HasProject();
+    state["SaveProjectText"] = Text(saving.SaveProjectText());
+    state["SaveProjectTip"] = Text(saving.SaveProjectTip());
+    state["ProjectLine"] = Text(saving.ProjectLine());
+    state["HasUnsavedChanges"] = saving.HasUnsavedChanges();
+    state["SuggestedProjectName"] = Text(saving.SuggestedProjectName());
     const auto& counters = editor.Counters();
     state["Counters"] = Json{{"RenderRequests", counters.RenderRequests},
                              {"PreviewRenders", counters.PreviewRenders},

@@ -71,6 +71,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     }
     OpenProject();
     m_outsideTools->SetHasStars(m_hasStars);
+    m_saving->SetHasStars(m_hasStars);
     if (m_services.Tools) {
         // A program or a choice set in the settings since the tools were made holds from this editor on.
         TakeProgramSettings(*m_services.Tools, m_services.Saver.Settings());
@@ -226,6 +227,7 @@ void EditorViewModel::SetHasStars(bool hasStars) {
     }
     emit HasStarsChanged();
     m_outsideTools->SetHasStars(hasStars);
+    m_saving->SetHasStars(hasStars);
     Announce(HasStarsAnnounces());
 }
 

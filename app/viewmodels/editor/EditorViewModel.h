@@ -422,39 +422,12 @@ public:
     using PictureCopier = std::function<std::optional<QSize>(const QImage&)>;
     // The finished picture rendered and made a clipboard bitmap off the UI thread, then handed to the copier.
     void CopyPictureAsync(PictureCopier copier);
-    // "<stem>_starless.fits" with a stars layer, else "<stem>_linear.fits".
-    QString LayersFileName() const;
     // The linear layers as float FITS (or float TIFF for a TIFF path), the stars layer beside the picture's.
     void SaveLayersAsync(const QString& path);
-    // The stack files the picture is made from, each once, as full paths.
-    QStringList StackFiles() const;
-    bool HasStackFiles() const {
-        return !StackFiles().isEmpty();
-    }
-    QString SaveStacksText() const;
     // Copies the stack files that are still there into the folder, none replacing a file there.
     void SaveStacksAsync(const QString& folder);
 
     // Projects (EditorProjects.cpp).
-    //
-    // The project being edited: none until the picture is opened from or saved as a project.
-    const std::optional<std::string>& ProjectFolder() const {
-        return m_projectFolder;
-    }
-    QString ProjectFolderText() const;
-    QString ProjectName() const {
-        return m_projectName;
-    }
-    bool HasProject() const {
-        return m_projectFolder.has_value();
-    }
-    QString SaveProjectText() const;
-    QString SaveProjectTip() const;
-    QString ProjectLine() const;
-    // The current history step is not the one current when the editor opened or the project was last saved.
-    bool HasUnsavedChanges() const;
-    // The title's parts joined by blanks, made a folder name.
-    QString SuggestedProjectName() const;
     std::filesystem::path ProjectsRoot() const;
     // Saves into the open project, or into a new folder named after the name (the suggested name when blank): the
     // layers, the preview and the description, the stacks copied in. False when another run is going (nothing
@@ -654,8 +627,6 @@ signals:
     void UndoTipChanged();
     void RedoTipChanged();
     void HistoryChanged();
-    void ProjectChanged();
-    void HasUnsavedChangesChanged();
     // A project save ended: saved, or failed, cancelled (the status line says why).
     void ProjectSaveEnded(bool saved);
     // A project save completed; the main window refreshes its project lists.
@@ -694,7 +665,6 @@ private:
     void OpenProject();
     void AddPastSteps();
     void RestoreProjectFrame();
-    void SetProject(const std::optional<std::string>& folder, const QString& name);
     // A save's end on the UI thread: the model edits that project, saved at that step.
     void TakeSavedProject(const std::filesystem::path& folder, const QString& name, std::uint64_t step);
     ProjectData ProjectSnapshot(const std::string& name) const;
@@ -733,10 +703,6 @@ private:
     std::array<LayerLook, 2> m_looks;
     std::array<LayerLook, 2> m_baseLooks;
     QDateTime m_created;
-    std::optional<std::string> m_projectFolder;
-    QString m_projectName;
-    // The serial of the history step that matches what is saved; none before the opening step.
-    std::optional<std::uint64_t> m_savedStep;
     bool m_savingProject = false;
     bool m_projectSaveSucceeded = false;
     mutable std::uint64_t m_stepSerials = 0;
@@ -766,6 +732,7 @@ private:
     EditorFrame* m_frame = nullptr;
     EditorView* m_view = new EditorView(this);
     EditorCanvasTools* m_canvasTools = nullptr;
+    EditorSaveState* m_saving = new EditorSaveState(m_source, this);
     EditorSkyNotes* m_skyNotes = nullptr;
     bool m_showStars = true;
     QString m_starsFrom;
@@ -818,7 +785,6 @@ private:
     EditorLookControls* m_lookControls = new EditorLookControls(*this);
     EditorSidebar* m_inspector = new EditorSidebar(*this);
     EditorSteps* m_historyColumn = new EditorSteps(*this);
-    EditorSaveState* m_saving = new EditorSaveState(*this);
 };
 
 } // namespace halvorn::app

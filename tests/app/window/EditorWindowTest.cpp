@@ -1390,7 +1390,7 @@ TEST_F(EditorWindowTest, SaveAsProjectAsksForANameAndSavesIt) {
     EXPECT_EQ(InDialog(dialog, "SaveProjectWhereText")->property("text").toString(),
               QString::fromStdString(folder.string()));
     ASSERT_TRUE(QMetaObject::invokeMethod(InDialog(dialog, "SaveProjectSaveButton"), "clicked"));
-    ASSERT_TRUE(WaitFor([&] { return Model().HasProject() && Model().Idle(); }));
+    ASSERT_TRUE(WaitFor([&] { return Model().Saving()->HasProject() && Model().Idle(); }));
     EXPECT_TRUE(fs::exists(folder / "project.json"));
     EXPECT_EQ(Item("ProjectLineText")->property("text").toString(), "Project: M 94");
     EXPECT_EQ(Item("SaveProjectButton")->property("text").toString(), "Save project");

@@ -16,9 +16,12 @@ protected:
         bool Owns = false;
     };
     static std::vector<Part> PartsOf(EditorViewModel& editor) {
-        return {
-            {"Look", editor.Look()},       {"Inspector", editor.Inspector()},           {"Steps", editor.Steps()},
-            {"View", editor.View(), true}, {"CanvasTools", editor.CanvasTools(), true}, {"Saving", editor.Saving()}};
+        return {{"Look", editor.Look()},
+                {"Inspector", editor.Inspector()},
+                {"Steps", editor.Steps()},
+                {"View", editor.View(), true},
+                {"CanvasTools", editor.CanvasTools(), true},
+                {"Saving", editor.Saving(), true}};
     }
 };
 
@@ -86,7 +89,7 @@ TEST_F(EditorParts, APartWritesAndReadsTheEditorsValues) {
     EXPECT_TRUE(editor->CanvasTools()->IsCropping());
     EXPECT_EQ(editor->CanvasTools()->property("CropSummary").toString(), editor->CanvasTools()->CropSummary());
     EXPECT_EQ(editor->Steps()->property("StepIndex").toInt(), editor->StepIndex());
-    EXPECT_EQ(editor->Saving()->property("SuggestedProjectName").toString(), editor->SuggestedProjectName());
+    EXPECT_EQ(editor->Saving()->property("SuggestedProjectName").toString(), editor->Saving()->SuggestedProjectName());
     ASSERT_TRUE(editor->View()->setProperty("Presenting", true));
     EXPECT_TRUE(editor->View()->Presenting());
     EXPECT_EQ(editor->Look()->DefaultOf(QStringLiteral("Brightness")), editor->DefaultOf(QStringLiteral("Brightness")));
