@@ -231,9 +231,9 @@ void BM_ApplyCropAgainstLayerCrop(benchmark::State& state) {
     CropRatio = Alternate(
         state, Rounds,
         [&] {
-            model.SetCropping(true);
-            model.SetCropSelection(box);
-            model.SetCropRotation(Angle);
+            model.CanvasTools()->SetCropping(true);
+            model.CanvasTools()->SetCropSelection(box);
+            model.CanvasTools()->SetCropRotation(Angle);
             const double seconds = Seconds([&] {
                 model.ApplyCropAsync();
                 Editor::WaitUntil([&] { return !model.Busy(); });
@@ -389,7 +389,7 @@ void BM_SaveProjectAgainstCopyWriteAndPreview(benchmark::State& state) {
                 model->SaveProjectAsync(QStringLiteral("bench"));
                 Editor::WaitUntil([&] { return !model->Busy(); });
             });
-            if (!model->HasProject()) {
+            if (!model->Saving()->HasProject()) {
                 throw RoundFailed(model->Status().toStdString());
             }
             return seconds;

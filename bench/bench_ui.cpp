@@ -478,7 +478,7 @@ double ModelFirstPreview(app::AppSettings& settings, const app::NightVision& nig
     app::EditorViewModel::Open(BigSource, app::EditorServices{services.Services(), saver, night},
                                [&](std::unique_ptr<app::EditorViewModel> opened) { editor = std::move(opened); },
                                [](const std::string&) {});
-    WaitUntil([&] { return editor != nullptr && !editor->ShownPreview().isNull(); });
+    WaitUntil([&] { return editor != nullptr && !editor->View()->ShownPreview().isNull(); });
     const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     editor.reset();
     return ms;
@@ -494,7 +494,8 @@ double TimeToFirstPreview(Window& window, const std::function<void()>& open) {
         QObject::connect(
             opener.Window(), &QQuickWindow::frameSwapped, opener.Window(),
             [&] {
-                if (!drawn && opener.Controller() != nullptr && !opener.Controller()->Model()->ShownPreview().isNull()) {
+                if (!drawn && opener.Controller() != nullptr &&
+                    !opener.Controller()->Model()->View()->ShownPreview().isNull()) {
                     drawn = static_cast<double>(clock.nsecsElapsed()) / 1e6;
                 }
             },

@@ -28,8 +28,8 @@ EditorProjectActions::~EditorProjectActions() = default;
 void EditorProjectActions::Ask(bool closing) {
     m_asking = true;
     m_dialog = std::make_unique<SaveProjectDialogModel>(
-        m_model.HasProject() ? std::optional<QString>(m_model.ProjectName()) : std::nullopt,
-        m_model.SuggestedProjectName(), closing, ProjectStore(m_model.ProjectsRoot()));
+        m_model.Saving()->HasProject() ? std::optional<QString>(m_model.Saving()->ProjectName()) : std::nullopt,
+        m_model.Saving()->SuggestedProjectName(), closing, ProjectStore(m_model.ProjectsRoot()));
     emit DialogRequested(m_dialog.get());
 }
 
@@ -37,7 +37,7 @@ void EditorProjectActions::OnSaveProject() {
     if (m_asking || !m_model.Idle()) {
         return;
     }
-    if (m_model.HasProject()) {
+    if (m_model.Saving()->HasProject()) {
         m_model.SaveProjectAsync();
         return;
     }
@@ -94,7 +94,7 @@ void EditorProjectActions::OnAnswer(bool save, const QString& name) {
         }
         return;
     }
-    const bool started = m_model.SaveProjectAsync(m_model.HasProject() ? QString() : name);
+    const bool started = m_model.SaveProjectAsync(m_model.Saving()->HasProject() ? QString() : name);
     m_closeAfterSave = started && m_dialog->Closing();
     if (!m_closeAfterSave) {
         KeepAfterQuit();

@@ -47,7 +47,8 @@ EditorWindowController::EditorWindowController(std::unique_ptr<EditorViewModel> 
       m_pixelColours{QColor(0xF0, 0x6A, 0x6A), QColor(0x5F, 0xD0, 0x6E), QColor(0x6A, 0x9B, 0xF5)} {
     m_saving = std::make_unique<EditorSaveActions>(*m_model, [this]() -> QWindow* { return m_window.data(); });
     m_projects = std::make_unique<EditorProjectActions>(*m_model);
-    connect(m_model.get(), &EditorViewModel::PixelInfoChanged, this, [this] { ShowPixelInfo(m_model->PixelInfo()); });
+    connect(m_model->View(), &EditorView::PixelInfoChanged, this,
+            [this] { ShowPixelInfo(m_model->View()->PixelInfo()); });
     // A star separation run ends after its button's handler: the layer buttons follow when the layers change.
     connect(m_model.get(), &EditorViewModel::HasStarsChanged, this, [this] { AfterStarsChanged(); });
     connect(m_model.get(), &EditorViewModel::HistoryChanged, this, [this] {
@@ -103,41 +104,41 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
     using Action = EditorKeyRouter::Action;
     const EditorKeyRouter::State state{.InTextBox = InTextBox(),
                                        .Busy = m_model->Busy(),
-                                       .Presenting = m_model->Presenting(),
-                                       .PickingBackground = m_model->PickingBackground(),
-                                       .StampActive = m_model->StampActive(),
-                                       .Cropping = m_model->IsCropping(),
-                                       .RotateActive = m_model->RotateActive(),
+                                       .Presenting = m_model->View()->Presenting(),
+                                       .PickingBackground = m_model->CanvasTools()->PickingBackground(),
+                                       .StampActive = m_model->CanvasTools()->StampActive(),
+                                       .Cropping = m_model->CanvasTools()->IsCropping(),
+                                       .RotateActive = m_model->CanvasTools()->RotateActive(),
                                        .PeekHeld = m_peekHeld,
-                                       .CanCompare = m_model->CanCompare()};
+                                       .CanCompare = m_model->View()->CanCompare()};
     switch (EditorKeyRouter::Decide({event.key(), event.modifiers(), event.nativeScanCode()}, state)) {
     case Action::None:
         return false;
     case Action::Handled:
         return true;
     case Action::ToggleFullScreen:
-        SetFullScreen(!m_model->Presenting());
+        SetFullScreen(!m_model->View()->Presenting());
         return true;
     case Action::LeaveFullScreen:
         SetFullScreen(false);
         return true;
     case Action::EndPick:
-        m_model->SetPickingBackground(false);
+        m_model->CanvasTools()->SetPickingBackground(false);
         return true;
     case Action::EndStamp:
-        m_model->SetStampActive(false);
+        m_model->CanvasTools()->SetStampActive(false);
         return true;
     case Action::EndCrop:
-        m_model->SetCropping(false);
+        m_model->CanvasTools()->SetCropping(false);
         return true;
     case Action::EndRotate:
-        m_model->SetRotateActive(false);
+        m_model->CanvasTools()->SetRotateActive(false);
         return true;
     case Action::ToggleCrop:
-        m_model->SetCropping(!m_model->IsCropping());
+        m_model->CanvasTools()->SetCropping(!m_model->CanvasTools()->IsCropping());
         return true;
     case Action::ToggleRotate:
-        m_model->SetRotateActive(!m_model->RotateActive());
+        m_model->CanvasTools()->SetRotateActive(!m_model->CanvasTools()->RotateActive());
         return true;
     case Action::GrowStamp:
         m_model->ResizeStamp(true);
@@ -146,7 +147,7 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
         m_model->ResizeStamp(false);
         return true;
     case Action::ToggleStamp:
-        m_model->SetStampActive(!m_model->StampActive());
+        m_model->CanvasTools()->SetStampActive(!m_model->CanvasTools()->StampActive());
         return true;
     case Action::StartPeek:
         SetPeekHeld(true);
@@ -166,7 +167,7 @@ bool EditorWindowController::OnKeyPress(const QKeyEvent& event) {
 
 bool EditorWindowController::OnSpaceDown(const QKeyEvent& event) {
     if (!EditorKeyRouter::HoldsPan({event.key(), event.modifiers(), event.nativeScanCode()},
-                                   {.InTextBox = InTextBox(), .StampActive = m_model->StampActive()})) {
+                                   {.InTextBox = InTextBox(), .StampActive = m_model->CanvasTools()->StampActive()})) {
         return false;
     }
     SetPanHeld(true);
@@ -200,12 +201,12 @@ bool EditorWindowController::OnKeyRelease(const QKeyEvent& event) {
 }
 
 void EditorWindowController::SetFullScreen(bool on) {
-    if (on == m_model->Presenting() || m_window == nullptr) {
+    if (on == m_model->View()->Presenting() || m_window == nullptr) {
         return;
     }
     if (on) {
         m_visibilityBeforeFullScreen = m_window->visibility();
-        m_model->SetPresenting(true);
+        m_model->View()->SetPresenting(true);
         m_window->showFullScreen();
         const int generation = ++m_fullScreenGeneration;
         ShowFullScreenHint(true);
@@ -220,7 +221,7 @@ void EditorWindowController::SetFullScreen(bool on) {
     } else {
         ++m_fullScreenGeneration;
         ShowFullScreenHint(false);
-        m_model->SetPresenting(false);
+        m_model->View()->SetPresenting(false);
         if (m_visibilityBeforeFullScreen == QWindow::Maximized) {
             m_window->showMaximized();
         } else {
@@ -285,7 +286,7 @@ void EditorWindowController::ShowPixelInfo(const QString& text) {
 
 void EditorWindowController::SetPixelColours(const QColor& red, const QColor& green, const QColor& blue) {
     m_pixelColours = {red, green, blue};
-    ShowPixelInfo(m_model->PixelInfo());
+    ShowPixelInfo(m_model->View()->PixelInfo());
 }
 
 void EditorWindowController::OnZoomFit(EditCanvasItem* canvas) {
@@ -378,7 +379,7 @@ void EditorWindowController::OnRemoveGradient() {
 }
 
 void EditorWindowController::OnPickBackground() {
-    m_model->SetPickingBackground(!m_model->PickingBackground());
+    m_model->CanvasTools()->SetPickingBackground(!m_model->CanvasTools()->PickingBackground());
 }
 
 void EditorWindowController::OnCalibrateStarColors() {
@@ -394,7 +395,7 @@ void EditorWindowController::OnStampClone() {
 }
 
 void EditorWindowController::OnImageClicked(QPointF point) {
-    if (m_model->PickingBackground()) {
+    if (m_model->CanvasTools()->PickingBackground()) {
         m_model->PickBackgroundAsync(point);
     }
 }
@@ -471,7 +472,7 @@ void EditorWindowController::OnCropInset(const QString& tag) {
     bool ok = false;
     const double percent = tag.trimmed().toDouble(&ok);
     if (ok && std::isfinite(percent)) {
-        m_model->CropInset(percent);
+        m_model->CanvasTools()->CropInset(percent);
     }
 }
 
@@ -489,7 +490,7 @@ void EditorWindowController::SetPeekHeld(bool held) {
         return;
     }
     m_peekHeld = held;
-    m_model->SetComparingOriginal(held);
+    m_model->View()->SetComparingOriginal(held);
     emit PeekHeldChanged();
 }
 

@@ -265,7 +265,7 @@ void UiProbe::WatchMosaic(const MosaicOpener& mosaic) { m_mosaic = &mosaic; }
 
 void UiProbe::OnEditorFrame() {
     const EditorWindowController* controller = m_editor != nullptr ? m_editor->Controller() : nullptr;
-    if (!m_editorFirstFrameEpochMs && controller != nullptr && !controller->Model()->ShownPreview().isNull()) {
+    if (!m_editorFirstFrameEpochMs && controller != nullptr && !controller->Model()->View()->ShownPreview().isNull()) {
         m_editorFirstFrameEpochMs = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
     }
 }

@@ -407,10 +407,10 @@ Json Preview(Session& session, const Arguments& args) {
     app::EditorViewModel& editor = OpenEditor(session);
     Json state = State(session);
     if (options.contains("--png")) {
-        WritePng(editor.ShownPreview(), options.at("--png"));
+        WritePng(editor.View()->ShownPreview(), options.at("--png"));
     }
     if (options.contains("--crop-png")) {
-        WritePng(editor.ShownCrop(), options.at("--crop-png"));
+        WritePng(editor.View()->ShownCrop(), options.at("--crop-png"));
     }
     return state;
 }
@@ -463,10 +463,10 @@ Json Compare(Session& session, const Arguments& args) {
     const auto options = Options(args, 1, {"--png"});
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
-    editor.SetComparingOriginal(args[0] == "on");
+    editor.View()->SetComparingOriginal(args[0] == "on");
     Json state = State(session);
     if (options.contains("--png")) {
-        WritePng(editor.ShownPreview(), options.at("--png"));
+        WritePng(editor.View()->ShownPreview(), options.at("--png"));
     }
     return state;
 }
@@ -563,16 +563,16 @@ Json CropBoxChange(Session& session, const Arguments& args, const std::string& w
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
     if (what == "crop-inset") {
-        editor.CropInset(Number(args[0]));
+        editor.CanvasTools()->CropInset(Number(args[0]));
     } else if (what == "crop-turn") {
         if (args[0] != "-90" && args[0] != "90") {
             throw std::invalid_argument(fmt::format("crop-turn takes -90 or 90, not '{}'.", args[0]));
         }
-        editor.RotateCropBy90(Number(args[0]));
+        editor.CanvasTools()->RotateCropBy90(Number(args[0]));
     } else if (what == "auto-trim") {
-        editor.AutoTrimCrop();
+        editor.CanvasTools()->AutoTrimCrop();
     } else {
-        editor.ResetCropBox();
+        editor.CanvasTools()->ResetCropBox();
     }
     return State(session);
 }

@@ -115,8 +115,8 @@ Json Closing(Session& session, const Arguments& args) {
     Json result{{"Decision", decision.toStdString()}};
     if (decision == QStringLiteral("ask")) {
         const app::SaveProjectDialogModel dialog(
-            editor.HasProject() ? std::optional<QString>(editor.ProjectName()) : std::nullopt,
-            editor.SuggestedProjectName(), true, app::ProjectStore(editor.ProjectsRoot()));
+            editor.Saving()->HasProject() ? std::optional<QString>(editor.Saving()->ProjectName()) : std::nullopt,
+            editor.Saving()->SuggestedProjectName(), true, app::ProjectStore(editor.ProjectsRoot()));
         result["Dialog"] = DialogJson(dialog);
     }
     return result;

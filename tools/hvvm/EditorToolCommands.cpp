@@ -60,9 +60,9 @@ Json PickBackground(Session& session, const Arguments& args) {
     const QPointF point(Number(args[0]), Number(args[1]));
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
-    editor.SetPickingBackground(true);
+    editor.CanvasTools()->SetPickingBackground(true);
     return Watched(session, editor, std::nullopt, [&] {
-        if (editor.PickingBackground()) {
+        if (editor.CanvasTools()->PickingBackground()) {
             editor.PickBackgroundAsync(point);
         }
     });
@@ -111,7 +111,7 @@ Json Stamp(Session& session, const Arguments& args, const std::string& what) {
         }
         return State(session);
     }
-    editor.SetStampActive(true);
+    editor.CanvasTools()->SetStampActive(true);
     if (what == "stamp-source") {
         if (args.size() != 2) {
             RefuseUsage();

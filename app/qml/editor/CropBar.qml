@@ -71,13 +71,13 @@ Rectangle {
                 objectName: "AutoTrimButton"
                 text: "Auto-trim"
                 ToolTip.text: "Find and trim dark or uncovered stacking borders round the edges"
-                onClicked: bar.viewModel.AutoTrimCrop()
+                onClicked: bar.viewModel.CanvasTools.AutoTrimCrop()
             }
             SmallButton {
                 objectName: "FullFrameButton"
                 text: "Full frame"
                 ToolTip.text: "The box and its rotation back to the whole picture"
-                onClicked: bar.viewModel.ResetCropBox()
+                onClicked: bar.viewModel.CanvasTools.ResetCropBox()
             }
         }
         Row {
@@ -109,13 +109,13 @@ Rectangle {
                 objectName: "CropLeft90Button"
                 text: "↺ 90°"
                 ToolTip.text: "Turn the box 90° counter-clockwise"
-                onClicked: bar.viewModel.RotateCropBy90(-90)
+                onClicked: bar.viewModel.CanvasTools.RotateCropBy90(-90)
             }
             SmallButton {
                 objectName: "CropRight90Button"
                 text: "↻ 90°"
                 ToolTip.text: "Turn the box 90° clockwise"
-                onClicked: bar.viewModel.RotateCropBy90(90)
+                onClicked: bar.viewModel.CanvasTools.RotateCropBy90(90)
             }
             SmallButton {
                 objectName: "CropZeroButton"

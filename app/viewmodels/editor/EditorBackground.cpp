@@ -96,7 +96,7 @@ void EditorViewModel::PickBackgroundAsync(QPointF point) {
     if (m_busy) {
         return;
     }
-    SetPickingBackground(false);
+    m_canvasTools->SetPickingBackground(false);
     const int x = PixelOf(point.x());
     const int y = PixelOf(point.y());
     RunAsync(QStringLiteral("Neutralising the background"),

@@ -61,7 +61,7 @@ void EditorViewModel::CalibrateStarColorsAsync() {
     if (m_busy) {
         return;
     }
-    SetPickingBackground(false);
+    m_canvasTools->SetPickingBackground(false);
     GaiaConeQuery::Options catalogue;
     catalogue.Hosts = m_outsideTools->Tools()->GaiaHosts();
     catalogue.DataFolder = m_services.CatalogueCache;

@@ -1,11 +1,6 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
-#include "viewmodels/common/PropertyRule.h"
-#include "viewmodels/common/SettingsSaver.h"
-
 #include <fmt/format.h>
-
-#include <cmath>
 
 namespace halvorn::app {
 
@@ -13,128 +8,10 @@ namespace {
 
 constexpr const char* AngleFormat = "+0.0;-0.0;0.0";
 
-QRectF ToRect(const CropBox::Box& box) {
-    return {box.X, box.Y, box.Width, box.Height};
-}
-
-// What the crop box shows and offers, to announce what a change of it changed.
-struct CropShown {
-    bool Cropping;
-    QRectF Selection;
-    int AspectIndex;
-    double AspectRatio;
-    double Rotation;
-    bool HasRotation;
-    QString Summary;
-    bool CanApply;
-};
-
 } // namespace
 
-void EditorViewModel::ChangeCrop(const std::function<void(CropBox&)>& change) {
-    const auto shown = [this] {
-        return CropShown{IsCropping(),       CropSelection(),   CropAspectIndex(), CropAspectRatio(),
-                         CropRotation(),     HasCropRotation(), CropSummary(),     CanApplyCrop()};
-    };
-    const CropShown before = shown();
-    change(m_cropBox);
-    const CropShown after = shown();
-    if (after.Cropping != before.Cropping) {
-        emit IsCroppingChanged();
-    }
-    if (after.Selection != before.Selection) {
-        emit CropSelectionChanged();
-    }
-    if (after.AspectIndex != before.AspectIndex) {
-        emit CropAspectIndexChanged();
-    }
-    if (after.AspectRatio != before.AspectRatio) {
-        emit CropAspectRatioChanged();
-    }
-    if (after.Rotation != before.Rotation) {
-        emit CropRotationChanged();
-    }
-    if (after.HasRotation != before.HasRotation) {
-        emit HasCropRotationChanged();
-    }
-    if (after.Summary != before.Summary) {
-        emit CropSummaryChanged();
-    }
-    if (after.CanApply != before.CanApply) {
-        emit CanApplyCropChanged();
-    }
-    if (after.Cropping && !before.Cropping) {
-        SetStampActive(false);
-        SetRotateActive(false);
-    }
-}
-
-void EditorViewModel::SetCropping(bool cropping) {
-    ChangeCrop([cropping](CropBox& box) { box.SetCropping(cropping); });
-}
-
-QRectF EditorViewModel::CropSelection() const {
-    return ToRect(m_cropBox.Selection());
-}
-
-void EditorViewModel::SetCropSelection(const QRectF& box) {
-    ChangeCrop([&box](CropBox& crop) { crop.SetSelection({box.x(), box.y(), box.width(), box.height()}); });
-}
-
-void EditorViewModel::SetCropAspectIndex(int index) {
-    if (index < 0 || index >= CropAspectNames().size()) {
-        return;
-    }
-    ChangeCrop([index](CropBox& box) { box.SetAspectIndex(index); });
-}
-
-QStringList EditorViewModel::CropAspectNames() {
-    return {QStringLiteral("Free"),   QStringLiteral("Original"), QStringLiteral("1 : 1"),
-            QStringLiteral("4 : 3"),  QStringLiteral("3 : 2"),    QStringLiteral("16 : 9"),
-            QStringLiteral("3 : 4"),  QStringLiteral("2 : 3"),    QStringLiteral("9 : 16")};
-}
-
-bool EditorViewModel::CropCentred() const {
-    return m_services.Saver.Settings().CropCentred;
-}
-
-void EditorViewModel::SetCropCentred(bool centred) {
-    if (!Assign(m_services.Saver.Settings().CropCentred, centred)) {
-        return;
-    }
-    m_services.Saver.Request();
-    emit CropCentredChanged();
-}
-
-void EditorViewModel::SetCropRotation(double degrees) {
-    if (!std::isfinite(degrees)) {
-        return;
-    }
-    ChangeCrop([degrees](CropBox& box) { box.SetRotation(degrees); });
-}
-
-QString EditorViewModel::CropSummary() const {
-    return QString::fromStdString(m_cropBox.Summary(m_services.Culture));
-}
-
-void EditorViewModel::AutoTrimCrop() {
-    ChangeCrop([](CropBox& box) { box.AutoTrim(); });
-}
-
-void EditorViewModel::ResetCropBox() {
-    ChangeCrop([](CropBox& box) { box.FullFrame(); });
-}
-
-void EditorViewModel::CropInset(double percent) {
-    ChangeCrop([percent](CropBox& box) { box.Inset(percent); });
-}
-
-void EditorViewModel::RotateCropBy90(double degrees) {
-    ChangeCrop([degrees](CropBox& box) { box.TurnBy90(degrees); });
-}
-
 void EditorViewModel::ApplyCropAsync() {
-    const auto plan = m_cropBox.ApplyPlan();
+    const auto plan = m_canvasTools->Box().ApplyPlan();
     if (!plan || m_busy) {
         return;
     }
@@ -159,7 +36,7 @@ void EditorViewModel::ApplyCropAsync() {
                  return [this, plan, cropped, croppedStars, before = QSize(picture->Width(), picture->Height())] {
                      const NumberCulture& culture = m_services.Culture;
                      const std::string angle = culture.Format(plan.Angle, AngleFormat);
-                     ChangeCrop([&](CropBox& box) { box.Cropped(cropped->Width(), cropped->Height()); });
+                     m_canvasTools->Cropped(cropped->Width(), cropped->Height());
                      const std::string text =
                          plan.Turned ? fmt::format("Cropped to {} × {} px · rotated {}° (from {} × {})", plan.Width,
                                                    plan.Height, angle, before.width(), before.height())
@@ -174,39 +51,6 @@ void EditorViewModel::ApplyCropAsync() {
                                false);
                  };
              });
-}
-
-void EditorViewModel::SetRotateActive(bool active) {
-    if (!Assign(m_rotateActive, active)) {
-        return;
-    }
-    emit RotateActiveChanged();
-    if (active) {
-        SetStampActive(false);
-        SetCropping(false);
-    }
-}
-
-void EditorViewModel::SetStraightenAngle(double degrees) {
-    if (!std::isfinite(degrees)) {
-        return;
-    }
-    const bool had = HasStraightenAngle();
-    const bool could = CanRotateByAngle();
-    if (!Assign(m_straightenAngle, degrees)) {
-        return;
-    }
-    emit StraightenAngleChanged();
-    if (HasStraightenAngle() != had) {
-        emit HasStraightenAngleChanged();
-    }
-    if (CanRotateByAngle() != could) {
-        emit CanRotateByAngleChanged();
-    }
-}
-
-bool EditorViewModel::HasStraightenAngle() const {
-    return std::abs(m_straightenAngle) >= CropBox::ShownTurn;
 }
 
 QString EditorViewModel::OrientationLabel(PictureTurn turn) {
@@ -248,10 +92,10 @@ void EditorViewModel::OrientAsync(int turn) {
 }
 
 void EditorViewModel::RotateByAngleAsync() {
-    if (!CanRotateByAngle()) {
+    if (!m_canvasTools->CanRotateByAngle()) {
         return;
     }
-    const double angle = m_straightenAngle;
+    const double angle = m_canvasTools->StraightenAngle();
     const QString label =
         QStringLiteral("Rotated %1°").arg(QString::fromStdString(m_services.Culture.Format(angle, AngleFormat)));
     RunAsync(label, [this, angle, label, picture = m_pipeline->Layer(), stars = m_pipeline->Stars()](
@@ -267,7 +111,7 @@ void EditorViewModel::RotateByAngleAsync() {
             StopIfAsked(stop);
         }
         return [this, label, turned, turnedStars] {
-            SetStraightenAngle(0);
+            m_canvasTools->SetStraightenAngle(0);
             FinishOrientation(label, turned, turnedStars);
         };
     });
@@ -277,7 +121,7 @@ void EditorViewModel::FinishOrientation(const QString& label, std::shared_ptr<Ed
                                         std::shared_ptr<EditLayer> stars) {
     const int width = m_imageWidth;
     const int height = m_imageHeight;
-    ChangeCrop([&picture](CropBox& box) { box.Reoriented(picture->Width(), picture->Height()); });
+    m_canvasTools->Reoriented(picture->Width(), picture->Height());
     const QString text = label + QString::fromStdString(fmt::format(" ({} × {} → {} × {} px)", width, height,
                                                                     picture->Width(), picture->Height()));
     SetLayers(std::move(picture), std::move(stars), m_starsFromThis, m_starsFrom);

@@ -45,7 +45,7 @@ void EditorViewModel::AppendOpeningStep() {
     m_steps.push_back(Capture(opened + Title(), std::nullopt));
     m_stepIndex = m_openingIndex = static_cast<int>(m_steps.size()) - 1;
     // Restored work was never saved: no step of it is the saved one.
-    m_savedStep = m_source.Recovered ? 0 : m_steps.back().Serial;
+    m_saving->SetSavedStep(m_source.Recovered ? 0 : m_steps.back().Serial);
     RefreshHistory();
 }
 
@@ -160,7 +160,9 @@ void EditorViewModel::RefreshHistory() {
     }
     Announce(HistoryAnnounces());
     emit HistoryChanged();
-    emit HasUnsavedChangesChanged();
+    if (!m_steps.empty()) {
+        m_saving->SetCurrentStep(m_steps[m_stepIndex].Serial);
+    }
 }
 
 QVariantList EditorViewModel::HistoryRows() const {

@@ -261,7 +261,7 @@ void EditorViewModel::SetCurveChannel(int channel) {
         ~Guard() { Flag = false; }
     } guard{m_loadingLook};
     SetCurrentCurve(CurveOf(m_looks[ActiveLayerIndex()], channel));
-    ShowChannelHistogram();
+    m_view->ShowChannel(m_curveChannel);
 }
 
 void EditorViewModel::SetCurrentCurve(const ToneCurve& curve) {
@@ -345,13 +345,15 @@ std::optional<double> EditorViewModel::DefaultOf(const QString& name) const {
     }
     HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_DEFAULT)
 #undef HALVORN_LOOK_DEFAULT
+    if (const std::optional<double> turn = m_canvasTools->DefaultOf(name)) {
+        return turn;
+    }
     // The sliders of the tools, the frame and the notes.
     static const std::map<std::string, double, std::less<>> ToolDefaults{
-        {"GradientSmoothness", 1.0}, {"GradientSmoothing", 0.3}, {"GradientDegree", 1.0},
-        {"StraightenAngle", 0},      {"CropRotation", 0},        {"BlurStars", 0.5},
-        {"BlurNonstellar", 0.5},     {"BlurHalos", 0},           {"BlurPsf", 3.0},
-        {"FrameTextSize", 1.0},      {"FrameBorder", 1.0},       {"LogoSize", 10.0},
-        {"LogoOpacity", 0.9},        {"NotesDensity", 0.7},      {"NotesTextSize", 1.0},
+        {"GradientSmoothness", 1.0}, {"GradientSmoothing", 0.3}, {"GradientDegree", 1.0}, {"BlurStars", 0.5},
+        {"BlurNonstellar", 0.5},     {"BlurHalos", 0},           {"BlurPsf", 3.0},        {"FrameTextSize", 1.0},
+        {"FrameBorder", 1.0},        {"LogoSize", 10.0},         {"LogoOpacity", 0.9},    {"NotesDensity", 0.7},
+        {"NotesTextSize", 1.0},
     };
     const auto found = ToolDefaults.find(property);
     if (found == ToolDefaults.end()) {

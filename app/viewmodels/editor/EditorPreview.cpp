@@ -59,10 +59,6 @@ void OnPoolThenUi(const ViewModelServices& services, std::weak_ptr<void> alive, 
     });
 }
 
-QList<int> ListOf(const PreviewBitmap::Histogram& histogram) {
-    return QList<int>(histogram.begin(), histogram.end());
-}
-
 } // namespace
 
 void EditorViewModel::RequestRender() {
@@ -81,8 +77,7 @@ void EditorViewModel::ViewChanged(const QRectF& view, double zoom) {
     m_viewTimer->Start(ViewSettle, false, [this] { RequestRender(); });
     if (!NeedsCrop()) {
         // A stale detail render must not be drawn over a preview of another zoom.
-        SetCrop(QImage());
-        SetCropRect(QRectF());
+        m_view->DropCrop();
     }
 }
 
@@ -122,9 +117,7 @@ void EditorViewModel::RenderPass() {
             std::shared_ptr<RenderedCrop> rendered) {
             // A detail render overtaken by a new request or a zoom-out is dropped.
             if (!m_renderDirty && NeedsCrop()) {
-                SetCrop(std::move(rendered->Bitmap));
-                m_lastCrop = std::move(rendered->Image);
-                SetCropRect(QRectF(placed));
+                m_view->ShowCrop(std::move(rendered->Bitmap), std::move(rendered->Image), QRectF(placed));
             }
             if (m_renderDirty) {
                 RenderPass();
@@ -147,10 +140,8 @@ void EditorViewModel::RenderWhole() {
             return rendered;
         },
         [this](std::shared_ptr<RenderedPreview> rendered) {
-            m_histograms = rendered->Histograms;
-            SetHistogram(ListOf((*m_histograms)[std::clamp(m_curveChannel, 0, 3)]));
-            SetPreview(std::move(rendered->Bitmap));
-            m_lastPreview = std::move(rendered->Image);
+            m_view->ShowPreview(std::move(rendered->Bitmap), std::move(rendered->Image), rendered->Histograms,
+                                m_curveChannel);
             if (m_pointerPoint) {
                 ShowPixel(*m_pointerPoint);
             }
@@ -175,50 +166,7 @@ void EditorViewModel::RenderFailed(const std::exception_ptr& error) {
     }
 }
 
-void EditorViewModel::ShowChannelHistogram() {
-    if (m_histograms && m_curveChannel >= 0 && m_curveChannel <= 3) {
-        SetHistogram(ListOf((*m_histograms)[m_curveChannel]));
-    } else {
-        SetHistogram({});
-    }
-}
-
-void EditorViewModel::SetPreview(QImage preview) {
-    m_preview = std::move(preview);
-    emit PreviewChanged();
-    emit ShownPreviewChanged();
-}
-
-void EditorViewModel::SetCrop(QImage crop) {
-    if (crop.isNull() && m_crop.isNull()) {
-        return;
-    }
-    m_crop = std::move(crop);
-    emit CropChanged();
-    emit ShownCropChanged();
-}
-
-void EditorViewModel::SetCropRect(const QRectF& rect) {
-    if (Assign(m_cropRect, rect)) {
-        emit CropRectChanged();
-    }
-}
-
-void EditorViewModel::SetHistogram(QList<int> histogram) {
-    if (Assign(m_histogram, std::move(histogram))) {
-        emit HistogramChanged();
-    }
-}
-
-const QImage& EditorViewModel::ShownPreview() const {
-    return m_comparingOriginal && !m_beforePreview.isNull() ? m_beforePreview : m_preview;
-}
-
-QImage EditorViewModel::ShownCrop() const {
-    return m_comparingOriginal ? QImage() : m_crop;
-}
-
-bool EditorViewModel::CanCompare() const {
+bool EditorViewModel::OpeningHasThisSize() const {
     if (m_openingIndex < 0 || m_openingIndex >= static_cast<int>(m_steps.size())) {
         return false;
     }
@@ -227,42 +175,15 @@ bool EditorViewModel::CanCompare() const {
     return opening && opening->Width() == m_imageWidth && opening->Height() == m_imageHeight;
 }
 
-QString EditorViewModel::BeforeTip() const {
-    if (CanCompare()) {
-        return QStringLiteral("The picture as it was when the editor opened, at the same zoom and place. Hold the "
-                              "backslash key (\\) to peek");
-    }
-    return QStringLiteral("Off after a crop or a quarter turn: the picture as it was when the editor opened has "
-                          "another size, so it cannot be laid over this one. Undo the crop to compare again");
-}
-
-void EditorViewModel::SetComparingOriginal(bool comparing) {
-    if (!Assign(m_comparingOriginal, comparing)) {
-        return;
-    }
-    emit ComparingOriginalChanged();
-    emit ShownPreviewChanged();
-    emit ShownCropChanged();
-    if (!comparing) {
-        return;
-    }
-    if (!CanCompare()) {
-        SetComparingOriginal(false);
-        return;
-    }
-    if (m_beforePreview.isNull() || m_beforeStarsHidden != !m_showStars) {
+void EditorViewModel::RenderBeforeWhenComparing() {
+    if (m_view->ComparingOriginal() && (!m_view->HasBefore() || m_view->BeforeStarsHidden() != !m_showStars)) {
         RenderBeforeAsync();
     }
 }
 
 void EditorViewModel::RefreshCompare() {
-    emit CanCompareChanged();
-    if (!m_comparingOriginal) {
-        return;
-    }
-    if (!CanCompare()) {
-        SetComparingOriginal(false);
-    } else if (m_beforeStarsHidden != !m_showStars) {
+    m_view->SetCanCompare(OpeningHasThisSize());
+    if (m_view->ComparingOriginal() && m_view->BeforeStarsHidden() != !m_showStars) {
         RenderBeforeAsync();
     }
 }
@@ -301,9 +222,7 @@ void EditorViewModel::RenderBeforeAsync() {
             if (generation != m_beforeGeneration) {
                 return;
             }
-            m_beforePreview = std::move(bitmap);
-            m_beforeStarsHidden = hide;
-            emit ShownPreviewChanged();
+            m_view->ShowBefore(std::move(bitmap), hide);
         },
         // A failed before-picture leaves the one there was; the current picture stays on screen.
         [this](const std::exception_ptr&) { --m_beforeRendering; });
@@ -314,7 +233,7 @@ void EditorViewModel::PointerOver(std::optional<QPointF> point) {
     if (point) {
         ShowPixel(*point);
     } else {
-        SetPixelInfo(QString());
+        m_view->SetPixelInfo(QString());
     }
 }
 
@@ -322,7 +241,7 @@ void EditorViewModel::ShowPixel(QPointF point) {
     const int x = static_cast<int>(point.x());
     const int y = static_cast<int>(point.y());
     std::string text = PixelReadout::Coordinates(x, y, m_imageWidth, m_imageHeight);
-    const ShownColour shown = ShownAt(point);
+    const EditorView::ShownColour shown = m_view->ShownAt(point, QSize(m_imageWidth, m_imageHeight));
     if (shown.Found) {
         text += PixelReadout::ShownPart(shown.Red, shown.Green, shown.Blue, m_pipeline->Channels() == 3);
     }
@@ -339,54 +258,7 @@ void EditorViewModel::ShowPixel(QPointF point) {
     if (stars && m_showStars) {
         linear("linear stars", LayerKind::Stars, stars);
     }
-    SetPixelInfo(QString::fromStdString(text));
-}
-
-EditorViewModel::ShownColour EditorViewModel::ShownAt(QPointF point) const {
-    const PreviewImage* image = nullptr;
-    double u = 0;
-    double v = 0;
-    if (!m_crop.isNull() && m_lastCrop && m_cropRect.width() > 0 && point.x() >= m_cropRect.left() &&
-        point.x() <= m_cropRect.right() && point.y() >= m_cropRect.top() && point.y() <= m_cropRect.bottom()) {
-        image = &*m_lastCrop;
-        u = (point.x() - m_cropRect.x()) * image->Width / m_cropRect.width();
-        v = (point.y() - m_cropRect.y()) * image->Height / m_cropRect.height();
-    } else if (m_lastPreview && m_imageWidth > 0 && m_imageHeight > 0) {
-        image = &*m_lastPreview;
-        u = point.x() * image->Width / m_imageWidth;
-        v = point.y() * image->Height / m_imageHeight;
-    } else {
-        return {};
-    }
-    if (image->Width <= 0 || image->Height <= 0) {
-        return {};
-    }
-    const int x = std::clamp(static_cast<int>(std::floor(u)), 0, image->Width - 1);
-    const int y = std::clamp(static_cast<int>(std::floor(v)), 0, image->Height - 1);
-    const std::size_t i = (static_cast<std::size_t>(y) * image->Width + x) * 4;
-    if (image->Pixels.size() < i + 3) {
-        return {};
-    }
-    return {true, image->Pixels[i + 2], image->Pixels[i + 1], image->Pixels[i]};
-}
-
-void EditorViewModel::SetPixelInfo(const QString& text) {
-    if (Assign(m_pixelInfo, text)) {
-        emit PixelInfoChanged();
-        emit ShowPixelInfoChanged();
-    }
-}
-
-void EditorViewModel::SetPresenting(bool presenting) {
-    if (Assign(m_presenting, presenting)) {
-        emit PresentingChanged();
-        emit ShowPixelInfoChanged();
-    }
-    // The picture alone on the screen takes no presses of the stamp or the background pick.
-    if (presenting) {
-        SetStampActive(false);
-        SetPickingBackground(false);
-    }
+    m_view->SetPixelInfo(QString::fromStdString(text));
 }
 
 } // namespace halvorn::app

@@ -77,57 +77,16 @@ void RemoveIfThere(const fs::path& path) {
 
 } // namespace
 
-QString EditorViewModel::ProjectFolderText() const {
-    return m_projectFolder ? Q(*m_projectFolder) : QString();
-}
-
-QString EditorViewModel::SaveProjectText() const {
-    return HasProject() ? QStringLiteral("Save project") : QStringLiteral("Save as project\u2026");
-}
-
-QString EditorViewModel::SaveProjectTip() const {
-    return HasProject() ? QStringLiteral("Saves the layers and settings into the project ") + m_projectName
-                        : QStringLiteral("Keeps the picture without its stars, the stars, the stacks it is made from "
-                                         "and every setting in Documents/Veldrin, to open again from Projects");
-}
-
-QString EditorViewModel::ProjectLine() const {
-    return HasProject() ? QStringLiteral("Project: ") + m_projectName : QString();
-}
-
-bool EditorViewModel::HasUnsavedChanges() const {
-    return m_savedStep && !m_steps.empty() && m_steps[m_stepIndex].Serial != *m_savedStep;
-}
-
-QString EditorViewModel::SuggestedProjectName() const {
-    QStringList parts;
-    for (const QString& part : Title().split(QStringLiteral(" \u00b7 "))) {
-        if (!part.isEmpty()) {
-            parts.push_back(part);
-        }
-    }
-    return Q(ProjectStore::SafeName(parts.join(QLatin1Char(' ')).toStdString()));
-}
-
 std::filesystem::path EditorViewModel::ProjectsRoot() const {
     return m_services.ProjectsRoot.value_or(ProjectStore::DefaultRoot());
 }
 
 QString EditorViewModel::ClosingDecision(bool ownerClosing) const {
-    return ownerClosing || m_busy || !HasUnsavedChanges() ? QStringLiteral("close") : QStringLiteral("ask");
+    return ownerClosing || m_busy || !m_saving->HasUnsavedChanges() ? QStringLiteral("close") : QStringLiteral("ask");
 }
 
 QString EditorViewModel::QuitDecision() const {
     return m_savingProject ? QStringLiteral("wait") : ClosingDecision(false);
-}
-
-void EditorViewModel::SetProject(const std::optional<std::string>& folder, const QString& name) {
-    const bool changed = m_projectFolder != folder || m_projectName != name;
-    m_projectFolder = folder;
-    m_projectName = name;
-    if (changed) {
-        emit ProjectChanged();
-    }
 }
 
 void EditorViewModel::OpenProject() {
@@ -141,7 +100,7 @@ void EditorViewModel::OpenProject() {
     }
     m_starsFromThis = project.StarsFromThis;
     m_created = LocalDateTime(project.Created);
-    SetProject(m_source.ProjectFolder, Q(project.Name));
+    m_saving->SetProject(m_source.ProjectFolder, Q(project.Name));
 }
 
 void EditorViewModel::AddPastSteps() {
@@ -208,10 +167,9 @@ ProjectData EditorViewModel::ProjectSnapshot(const std::string& name) const {
 }
 
 void EditorViewModel::TakeSavedProject(const fs::path& folder, const QString& name, std::uint64_t step) {
-    SetProject(folder.string(), name);
-    m_savedStep = step;
+    m_saving->SetProject(folder.string(), name);
+    m_saving->SetSavedStep(step);
     m_projectSaveSucceeded = true;
-    emit HasUnsavedChangesChanged();
     SetStatus(QStringLiteral("Saved the project %1.").arg(name), false);
 }
 
@@ -229,11 +187,11 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
         return false;
     }
     const ProjectStore store(ProjectsRoot());
-    const bool existing = m_projectFolder.has_value();
-    const QString wanted = name.trimmed().isEmpty() ? SuggestedProjectName() : name.trimmed();
+    const bool existing = m_saving->HasProject();
+    const QString wanted = name.trimmed().isEmpty() ? m_saving->SuggestedProjectName() : name.trimmed();
     // A new project's folder is made on the pool (create_directory, so that no other save shares it); its name is
     // the folder's own, "M31 (2)" when "M31" was taken.
-    ProjectData data = ProjectSnapshot(m_projectName.toStdString());
+    ProjectData data = ProjectSnapshot(m_saving->ProjectName().toStdString());
     const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
     const std::shared_ptr<EditLayer> stars = m_pipeline->Stars();
     const std::optional<FitsWriter::Cards> wcs = LayerWcs();
@@ -241,8 +199,8 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
     m_savingProject = true;
     m_projectSaveSucceeded = false;
     RunAsync(QStringLiteral("Saving the project"),
-             [this, store, existing, folder = m_projectFolder, wanted = wanted.toStdString(), data = std::move(data),
-              inputs = m_source.Inputs, picture, stars, wcs, step, pipeline = m_pipeline](
+             [this, store, existing, folder = m_saving->ProjectFolder(), wanted = wanted.toStdString(),
+              data = std::move(data), inputs = m_source.Inputs, picture, stars, wcs, step, pipeline = m_pipeline](
                  const ProgressReporter&, const MessageReporter& message, std::stop_token stop) mutable -> UiStep {
                  const std::string name = existing ? data.Name : wanted;
                  try {

@@ -21,13 +21,13 @@ void EditorViewModel::StartRecovery() {
     }
     m_recovery = std::make_shared<EditorRecovery>(*m_services.RecoveryFolder);
     m_recoveryTimer = m_services.Services.Timers.Make();
-    connect(this, &EditorViewModel::HasUnsavedChangesChanged, this, &EditorViewModel::ScheduleRecovery);
+    connect(m_saving, &EditorSaveState::HasUnsavedChangesChanged, this, &EditorViewModel::ScheduleRecovery);
     // Restored work is unsaved from the start; its recovery stays until it is saved or the editor closes.
     ScheduleRecovery();
 }
 
 void EditorViewModel::ScheduleRecovery() {
-    if (!HasUnsavedChanges()) {
+    if (!m_saving->HasUnsavedChanges()) {
         m_recoveryTimer->Stop();
         m_services.Services.Pool.RunShort(
             [recovery = m_recovery, serial = ++m_recoverySerial] { recovery->Clear(serial); });
@@ -38,7 +38,7 @@ void EditorViewModel::ScheduleRecovery() {
 }
 
 void EditorViewModel::WriteRecovery() {
-    if (!HasUnsavedChanges()) {
+    if (!m_saving->HasUnsavedChanges()) {
         return;
     }
     if (m_busy || m_currentStroke) {
@@ -46,7 +46,7 @@ void EditorViewModel::WriteRecovery() {
         m_recoveryTimer->Start(RecoveryCalm, false, [this] { WriteRecovery(); });
         return;
     }
-    ProjectData data = ProjectSnapshot(m_projectName.toStdString());
+    ProjectData data = ProjectSnapshot(m_saving->ProjectName().toStdString());
     // A recovery copies no stacks: it names them where they are.
     data.Inputs = m_source.Inputs;
     m_services.Services.Pool.RunShort([recovery = m_recovery, serial = ++m_recoverySerial, data = std::move(data),

@@ -25,8 +25,7 @@ constexpr std::size_t MostFailureCharacters = 1200;
 
 std::span<const EditorViewModel::Announcement> EditorViewModel::BusyAnnounces() {
     static constexpr Announcement list[] = {&EditorViewModel::IdleChanged, &EditorViewModel::CanUndoChanged,
-                                            &EditorViewModel::CanRedoChanged, &EditorViewModel::CanApplyCropChanged,
-                                            &EditorViewModel::CanRotateByAngleChanged, &EditorViewModel::UndoTipChanged,
+                                            &EditorViewModel::CanRedoChanged, &EditorViewModel::UndoTipChanged,
                                             &EditorViewModel::RedoTipChanged};
     return list;
 }
@@ -37,6 +36,7 @@ void EditorViewModel::SetBusy(bool busy) {
     }
     emit BusyChanged();
     Announce(BusyAnnounces());
+    m_canvasTools->SetBusy(busy);
 }
 
 std::optional<EditorViewModel::RunFailure> EditorViewModel::FailureText(const QString& label,

@@ -1,61 +1,86 @@
 #include "viewmodels/editor/EditorSaveState.h"
 
-#include "viewmodels/editor/EditorViewModel.h"
+#include "stores/projects/ProjectStore.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/editor/EditorSource.h"
+#include "viewmodels/editor/StackCopies.h"
+
+#include <filesystem>
 
 namespace halvorn::app {
 
-EditorSaveState::EditorSaveState(EditorViewModel& editor) : QObject(&editor), m_editor(editor) {
-    connect(&editor, &EditorViewModel::HasStarsChanged, this, &EditorSaveState::HasStarsChanged);
-    connect(&editor, &EditorViewModel::ProjectChanged, this, &EditorSaveState::ProjectChanged);
-    connect(&editor, &EditorViewModel::HasUnsavedChangesChanged, this, &EditorSaveState::HasUnsavedChangesChanged);
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString SuggestedName(const std::string& title) {
+    QStringList parts;
+    for (const QString& part : Q(title).split(QStringLiteral(" \u00b7 "))) {
+        if (!part.isEmpty()) {
+            parts.push_back(part);
+        }
+    }
+    return Q(ProjectStore::SafeName(parts.join(QLatin1Char(' ')).toStdString()));
+}
+
+} // namespace
+
+EditorSaveState::EditorSaveState(const EditorSource& source, QObject* parent)
+    : QObject(parent), m_fileStem(source.FileStem), m_suggestedProjectName(SuggestedName(source.Title)) {
+    const std::vector<std::filesystem::path> stacks = StackCopies::Distinct(source.Inputs);
+    for (const std::filesystem::path& file : stacks) {
+        m_stackFiles.push_back(Q(file.string()));
+    }
+    m_saveStacksText = Q(StackCopies::Caption(stacks.size(), source.Kind == "mosaic"));
 }
 
 QString EditorSaveState::LayersFileName() const {
-    return m_editor.LayersFileName();
+    return Q(m_fileStem + (m_hasStars ? "_starless" : "_linear") + ".fits");
 }
 
-QStringList EditorSaveState::StackFiles() const {
-    return m_editor.StackFiles();
+void EditorSaveState::SetHasStars(bool hasStars) {
+    if (Assign(m_hasStars, hasStars)) {
+        emit LayersFileNameChanged();
+    }
 }
 
-bool EditorSaveState::HasStackFiles() const {
-    return m_editor.HasStackFiles();
-}
-
-QString EditorSaveState::SaveStacksText() const {
-    return m_editor.SaveStacksText();
-}
-
-QString EditorSaveState::ProjectFolder() const {
-    return m_editor.ProjectFolderText();
-}
-
-QString EditorSaveState::ProjectName() const {
-    return m_editor.ProjectName();
-}
-
-bool EditorSaveState::HasProject() const {
-    return m_editor.HasProject();
+QString EditorSaveState::ProjectFolderText() const {
+    return m_projectFolder ? Q(*m_projectFolder) : QString();
 }
 
 QString EditorSaveState::SaveProjectText() const {
-    return m_editor.SaveProjectText();
+    return HasProject() ? QStringLiteral("Save project") : QStringLiteral("Save as project\u2026");
 }
 
 QString EditorSaveState::SaveProjectTip() const {
-    return m_editor.SaveProjectTip();
+    return HasProject() ? QStringLiteral("Saves the layers and settings into the project ") + m_projectName
+                        : QStringLiteral("Keeps the picture without its stars, the stars, the stacks it is made from "
+                                         "and every setting in Documents/Veldrin, to open again from Projects");
 }
 
 QString EditorSaveState::ProjectLine() const {
-    return m_editor.ProjectLine();
+    return HasProject() ? QStringLiteral("Project: ") + m_projectName : QString();
 }
 
-bool EditorSaveState::HasUnsavedChanges() const {
-    return m_editor.HasUnsavedChanges();
+void EditorSaveState::SetProject(const std::optional<std::string>& folder, const QString& name) {
+    const bool changed = m_projectFolder != folder || m_projectName != name;
+    m_projectFolder = folder;
+    m_projectName = name;
+    if (changed) {
+        emit ProjectChanged();
+    }
 }
 
-QString EditorSaveState::SuggestedProjectName() const {
-    return m_editor.SuggestedProjectName();
+void EditorSaveState::SetSavedStep(std::uint64_t step) {
+    m_savedStep = step;
+    emit HasUnsavedChangesChanged();
+}
+
+void EditorSaveState::SetCurrentStep(std::uint64_t step) {
+    m_currentStep = step;
+    emit HasUnsavedChangesChanged();
 }
 
 } // namespace halvorn::app

@@ -4,20 +4,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace halvorn::app {
 
-class EditorViewModel;
+struct EditorSource;
 
 // What the save bar and the project dialog bind: the layers' file name, the stacks the picture is made from, the
-// project being edited, its texts and whether the picture has unsaved changes. The editor saves; this object
-// gives the texts to the bar and announces what the editor announced. UI thread only.
+// project being edited with its texts, and whether the picture has unsaved changes (the current history step is
+// not the one saved). The editor saves and tells this object the project it saved and the step now current. UI
+// thread only.
 class EditorSaveState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY HasStarsChanged)
+    Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY LayersFileNameChanged)
     Q_PROPERTY(QStringList StackFiles READ StackFiles CONSTANT)
     Q_PROPERTY(bool HasStackFiles READ HasStackFiles CONSTANT)
     Q_PROPERTY(QString SaveStacksText READ SaveStacksText CONSTANT)
-    Q_PROPERTY(QString ProjectFolder READ ProjectFolder NOTIFY ProjectChanged)
+    Q_PROPERTY(QString ProjectFolder READ ProjectFolderText NOTIFY ProjectChanged)
     Q_PROPERTY(QString ProjectName READ ProjectName NOTIFY ProjectChanged)
     Q_PROPERTY(bool HasProject READ HasProject NOTIFY ProjectChanged)
     Q_PROPERTY(QString SaveProjectText READ SaveProjectText NOTIFY ProjectChanged)
@@ -27,29 +32,51 @@ class EditorSaveState : public QObject {
     Q_PROPERTY(QString SuggestedProjectName READ SuggestedProjectName CONSTANT)
 
 public:
-    // Made by the editor, its parent.
-    explicit EditorSaveState(EditorViewModel& editor);
+    // Made by the editor, its parent, over the source it opened.
+    EditorSaveState(const EditorSource& source, QObject* parent);
 
+    // "<stem>_starless.fits" with a stars layer, else "<stem>_linear.fits".
     QString LayersFileName() const;
-    QStringList StackFiles() const;
-    bool HasStackFiles() const;
-    QString SaveStacksText() const;
-    QString ProjectFolder() const;
-    QString ProjectName() const;
-    bool HasProject() const;
+    void SetHasStars(bool hasStars);
+    // The stack files the picture is made from, each once, as full paths.
+    QStringList StackFiles() const { return m_stackFiles; }
+    bool HasStackFiles() const { return !m_stackFiles.isEmpty(); }
+    QString SaveStacksText() const { return m_saveStacksText; }
+
+    // The project being edited: none until the picture is opened from or saved as a project.
+    const std::optional<std::string>& ProjectFolder() const { return m_projectFolder; }
+    QString ProjectFolderText() const;
+    QString ProjectName() const { return m_projectName; }
+    bool HasProject() const { return m_projectFolder.has_value(); }
     QString SaveProjectText() const;
     QString SaveProjectTip() const;
     QString ProjectLine() const;
-    bool HasUnsavedChanges() const;
-    QString SuggestedProjectName() const;
+    void SetProject(const std::optional<std::string>& folder, const QString& name);
+    // The title's parts joined by blanks, made a folder name.
+    QString SuggestedProjectName() const { return m_suggestedProjectName; }
+
+    // The current history step is not the one current when the editor opened or the project was last saved.
+    bool HasUnsavedChanges() const { return m_savedStep && m_currentStep && *m_currentStep != *m_savedStep; }
+    // The history step (by its serial) that matches what is saved; 0 for none of them.
+    void SetSavedStep(std::uint64_t step);
+    // The history moved: this step is current.
+    void SetCurrentStep(std::uint64_t step);
 
 signals:
-    void HasStarsChanged();
+    void LayersFileNameChanged();
     void ProjectChanged();
     void HasUnsavedChangesChanged();
 
 private:
-    EditorViewModel& m_editor;
+    std::string m_fileStem;
+    bool m_hasStars = false;
+    QStringList m_stackFiles;
+    QString m_saveStacksText;
+    QString m_suggestedProjectName;
+    std::optional<std::string> m_projectFolder;
+    QString m_projectName;
+    std::optional<std::uint64_t> m_savedStep;
+    std::optional<std::uint64_t> m_currentStep;
 };
 
 } // namespace halvorn::app

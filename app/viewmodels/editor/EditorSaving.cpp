@@ -74,10 +74,6 @@ void EditorViewModel::CopyPictureAsync(PictureCopier copier) {
     });
 }
 
-QString EditorViewModel::LayersFileName() const {
-    return Q(m_source.FileStem + (m_hasStars ? "_starless" : "_linear") + ".fits");
-}
-
 void EditorViewModel::SaveLayersAsync(const QString& path) {
     const LayerFiles::Paths paths = LayerFiles::For(path.toStdString());
     RunAsync(QStringLiteral("Saving the layers"),
@@ -97,18 +93,6 @@ void EditorViewModel::SaveLayersAsync(const QString& path) {
                  }
                  return [this, text = Q(text)] { SetStatus(text, false); };
              });
-}
-
-QStringList EditorViewModel::StackFiles() const {
-    QStringList files;
-    for (const fs::path& file : StackCopies::Distinct(m_source.Inputs)) {
-        files.push_back(Q(file.string()));
-    }
-    return files;
-}
-
-QString EditorViewModel::SaveStacksText() const {
-    return Q(StackCopies::Caption(StackCopies::Distinct(m_source.Inputs).size(), m_source.Kind == "mosaic"));
 }
 
 void EditorViewModel::SaveStacksAsync(const QString& folder) {

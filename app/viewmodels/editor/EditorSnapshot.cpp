@@ -189,10 +189,10 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     for (const char* name : StateNames) {
         state[name] = PropertyJson(OwnerOf(editor, name), name);
     }
-    const QRectF selection = editor.CropSelection();
+    const QRectF selection = editor.CanvasTools()->CropSelection();
     state["CropSelection"] = Json::array({selection.x(), selection.y(), selection.width(), selection.height()});
     Json aspects = Json::array();
-    for (const QString& name : EditorViewModel::CropAspectNames()) {
+    for (const QString& name : EditorCanvasTools::CropAspectNames()) {
         aspects.push_back(Text(name));
     }
     state["CropAspectNames"] = aspects;
@@ -258,36 +258,38 @@ Json EditorSnapshot(const EditorViewModel& editor) {
         state[name] = PropertyJson(*editor.Inspector(), name);
     }
     state["EditorFolded"] = editor.EditorFolded();
-    state["PreviewWidth"] = editor.Preview().width();
-    state["PreviewHeight"] = editor.Preview().height();
-    const QRectF crop = editor.CropRect();
+    const EditorView& view = *editor.View();
+    state["PreviewWidth"] = view.Preview().width();
+    state["PreviewHeight"] = view.Preview().height();
+    const QRectF crop = view.CropRect();
     state["CropRect"] = Json::array({crop.x(), crop.y(), crop.width(), crop.height()});
-    state["CropImageWidth"] = editor.Crop().width();
-    state["CropImageHeight"] = editor.Crop().height();
-    state["Histogram"] = Json(std::vector<int>(editor.Histogram().begin(), editor.Histogram().end()));
-    state["ComparingOriginal"] = editor.ComparingOriginal();
-    state["CanCompare"] = editor.CanCompare();
-    state["PixelInfo"] = Text(editor.PixelInfo());
-    state["ShowPixelInfo"] = editor.ShowPixelInfo();
-    state["Presenting"] = editor.Presenting();
-    state["PickingBackground"] = editor.PickingBackground();
-    state["StampActive"] = editor.StampActive();
-    state["LayersFileName"] = Text(editor.LayersFileName());
+    state["CropImageWidth"] = view.Crop().width();
+    state["CropImageHeight"] = view.Crop().height();
+    state["Histogram"] = Json(std::vector<int>(view.Histogram().begin(), view.Histogram().end()));
+    state["ComparingOriginal"] = view.ComparingOriginal();
+    state["CanCompare"] = view.CanCompare();
+    state["PixelInfo"] = Text(view.PixelInfo());
+    state["ShowPixelInfo"] = view.ShowPixelInfo();
+    state["Presenting"] = view.Presenting();
+    state["PickingBackground"] = editor.CanvasTools()->PickingBackground();
+    state["StampActive"] = editor.CanvasTools()->StampActive();
+    const EditorSaveState& saving = *editor.Saving();
+    state["LayersFileName"] = Text(saving.LayersFileName());
     Json stackFiles = Json::array();
-    for (const QString& file : editor.StackFiles()) {
+    for (const QString& file : saving.StackFiles()) {
         stackFiles.push_back(Text(file));
     }
     state["StackFiles"] = stackFiles;
-    state["HasStackFiles"] = editor.HasStackFiles();
-    state["SaveStacksText"] = Text(editor.SaveStacksText());
-    state["ProjectFolder"] = editor.HasProject() ? Json(Text(editor.ProjectFolderText())) : Json(nullptr);
-    state["ProjectName"] = Text(editor.ProjectName());
-    state["HasProject"] = editor.HasProject();
-    state["SaveProjectText"] = Text(editor.SaveProjectText());
-    state["SaveProjectTip"] = Text(editor.SaveProjectTip());
-    state["ProjectLine"] = Text(editor.ProjectLine());
-    state["HasUnsavedChanges"] = editor.HasUnsavedChanges();
-    state["SuggestedProjectName"] = Text(editor.SuggestedProjectName());
+    state["HasStackFiles"] = saving.HasStackFiles();
+    state["SaveStacksText"] = Text(saving.SaveStacksText());
+    state["ProjectFolder"] = saving.HasProject() ? Json(Text(saving.ProjectFolderText())) : Json(nullptr);
+    state["ProjectName"] = Text(saving.ProjectName());
+    state["HasProject"] = saving.HasProject();
+    state["SaveProjectText"] = Text(saving.SaveProjectText());
+    state["SaveProjectTip"] = Text(saving.SaveProjectTip());
+    state["ProjectLine"] = Text(saving.ProjectLine());
+    state["HasUnsavedChanges"] = saving.HasUnsavedChanges();
+    state["SuggestedProjectName"] = Text(saving.SuggestedProjectName());
     const auto& counters = editor.Counters();
     state["Counters"] = Json{{"RenderRequests", counters.RenderRequests},
                              {"PreviewRenders", counters.PreviewRenders},

@@ -114,7 +114,7 @@ void EditorViewModel::DropPreparedCopy() {
 }
 
 void EditorViewModel::StampStart(QPointF point, bool alt) {
-    if (!m_stampActive || m_busy) {
+    if (!m_canvasTools->StampActive() || m_busy) {
         return;
     }
     // A press while a stroke is held (a release the window never saw) ends that stroke first.

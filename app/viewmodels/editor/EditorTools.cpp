@@ -1,36 +1,16 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
-#include "viewmodels/common/PropertyRule.h"
-
-// The tools that take presses on the picture: one at a time, and none while the picture is presented.
+// What the editor does when a press tool starts or ends: the hint in the status line, the stamp's stroke ended.
 namespace halvorn::app {
 
-void EditorViewModel::SetPickingBackground(bool picking) {
-    if (picking && m_presenting) {
-        return;
-    }
-    if (!Assign(m_pickingBackground, picking)) {
-        return;
-    }
-    emit PickingBackgroundChanged();
-    if (picking) {
-        SetStampActive(false);
+void EditorViewModel::PickingBackgroundTurned() {
+    if (m_canvasTools->PickingBackground()) {
         SetStatus(QStringLiteral("Click empty sky. Esc cancels."), false);
     }
 }
 
-void EditorViewModel::SetStampActive(bool active) {
-    if (active && m_presenting) {
-        return;
-    }
-    if (!Assign(m_stampActive, active)) {
-        return;
-    }
-    emit StampActiveChanged();
-    if (active) {
-        SetPickingBackground(false);
-        SetCropping(false);
-        SetRotateActive(false);
+void EditorViewModel::StampTurned() {
+    if (m_canvasTools->StampActive()) {
         SetStatus(QStringLiteral("Stamp: Alt+click a clean spot to copy from, then paint over the blemish. Hold Space "
                                  "and drag (or drag with the middle or right button) to pan; [ and ] resize the "
                                  "brush. Esc leaves the tool."),

@@ -1,77 +1,156 @@
 #include "viewmodels/editor/EditorView.h"
 
-#include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/common/PropertyRule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace halvorn::app {
 
-EditorView::EditorView(EditorViewModel& editor) : QObject(&editor), m_editor(editor) {
-    connect(&editor, &EditorViewModel::PreviewChanged, this, &EditorView::PreviewChanged);
-    connect(&editor, &EditorViewModel::ShownPreviewChanged, this, &EditorView::ShownPreviewChanged);
-    connect(&editor, &EditorViewModel::CropChanged, this, &EditorView::CropChanged);
-    connect(&editor, &EditorViewModel::CropRectChanged, this, &EditorView::CropRectChanged);
-    connect(&editor, &EditorViewModel::ShownCropChanged, this, &EditorView::ShownCropChanged);
-    connect(&editor, &EditorViewModel::HistogramChanged, this, &EditorView::HistogramChanged);
-    connect(&editor, &EditorViewModel::ComparingOriginalChanged, this, &EditorView::ComparingOriginalChanged);
-    connect(&editor, &EditorViewModel::CanCompareChanged, this, &EditorView::CanCompareChanged);
-    connect(&editor, &EditorViewModel::PixelInfoChanged, this, &EditorView::PixelInfoChanged);
-    connect(&editor, &EditorViewModel::ShowPixelInfoChanged, this, &EditorView::ShowPixelInfoChanged);
-    connect(&editor, &EditorViewModel::PresentingChanged, this, &EditorView::PresentingChanged);
+namespace {
+
+QList<int> ListOf(const PreviewBitmap::Histogram& histogram) {
+    return QList<int>(histogram.begin(), histogram.end());
 }
 
-QImage EditorView::Preview() const {
-    return m_editor.Preview();
-}
+} // namespace
 
-QImage EditorView::ShownPreview() const {
-    return m_editor.ShownPreview();
-}
+EditorView::EditorView(QObject* parent) : QObject(parent) {}
 
-QImage EditorView::Crop() const {
-    return m_editor.Crop();
-}
-
-QRectF EditorView::CropRect() const {
-    return m_editor.CropRect();
+const QImage& EditorView::ShownPreview() const {
+    return m_comparingOriginal && !m_beforePreview.isNull() ? m_beforePreview : m_preview;
 }
 
 QImage EditorView::ShownCrop() const {
-    return m_editor.ShownCrop();
-}
-
-QList<int> EditorView::Histogram() const {
-    return m_editor.Histogram();
-}
-
-bool EditorView::ComparingOriginal() const {
-    return m_editor.ComparingOriginal();
-}
-
-void EditorView::SetComparingOriginal(bool value) {
-    m_editor.SetComparingOriginal(value);
-}
-
-bool EditorView::CanCompare() const {
-    return m_editor.CanCompare();
+    return m_comparingOriginal ? QImage() : m_crop;
 }
 
 QString EditorView::BeforeTip() const {
-    return m_editor.BeforeTip();
+    if (m_canCompare) {
+        return QStringLiteral("The picture as it was when the editor opened, at the same zoom and place. Hold the "
+                              "backslash key (\\) to peek");
+    }
+    return QStringLiteral("Off after a crop or a quarter turn: the picture as it was when the editor opened has "
+                          "another size, so it cannot be laid over this one. Undo the crop to compare again");
 }
 
-QString EditorView::PixelInfo() const {
-    return m_editor.PixelInfo();
+void EditorView::SetComparingOriginal(bool comparing) {
+    if (!Assign(m_comparingOriginal, comparing)) {
+        return;
+    }
+    emit ComparingOriginalChanged();
+    emit ShownPreviewChanged();
+    emit ShownCropChanged();
+    if (comparing && !m_canCompare) {
+        SetComparingOriginal(false);
+    }
 }
 
-bool EditorView::ShowPixelInfo() const {
-    return m_editor.ShowPixelInfo();
+void EditorView::SetCanCompare(bool can) {
+    m_canCompare = can;
+    emit CanCompareChanged();
+    if (!can) {
+        SetComparingOriginal(false);
+    }
 }
 
-bool EditorView::Presenting() const {
-    return m_editor.Presenting();
+void EditorView::ShowBefore(QImage bitmap, bool starsHidden) {
+    m_beforePreview = std::move(bitmap);
+    m_beforeStarsHidden = starsHidden;
+    emit ShownPreviewChanged();
 }
 
-void EditorView::SetPresenting(bool value) {
-    m_editor.SetPresenting(value);
+void EditorView::ShowPreview(QImage bitmap, PreviewImage rendered, const PreviewBitmap::Histograms& histograms,
+                             int channel) {
+    m_histograms = histograms;
+    SetHistogram(ListOf((*m_histograms)[std::clamp(channel, 0, 3)]));
+    m_preview = std::move(bitmap);
+    m_lastPreview = std::move(rendered);
+    emit PreviewChanged();
+    emit ShownPreviewChanged();
+}
+
+void EditorView::ShowCrop(QImage bitmap, PreviewImage rendered, const QRectF& placed) {
+    m_lastCrop = std::move(rendered);
+    SetCrop(std::move(bitmap));
+    SetCropRect(placed);
+}
+
+void EditorView::DropCrop() {
+    SetCrop(QImage());
+    SetCropRect(QRectF());
+}
+
+void EditorView::ShowChannel(int channel) {
+    if (m_histograms && channel >= 0 && channel <= 3) {
+        SetHistogram(ListOf((*m_histograms)[channel]));
+    } else {
+        SetHistogram({});
+    }
+}
+
+void EditorView::SetCrop(QImage crop) {
+    if (crop.isNull() && m_crop.isNull()) {
+        return;
+    }
+    m_crop = std::move(crop);
+    emit CropChanged();
+    emit ShownCropChanged();
+}
+
+void EditorView::SetCropRect(const QRectF& rect) {
+    if (Assign(m_cropRect, rect)) {
+        emit CropRectChanged();
+    }
+}
+
+void EditorView::SetHistogram(QList<int> histogram) {
+    if (Assign(m_histogram, std::move(histogram))) {
+        emit HistogramChanged();
+    }
+}
+
+void EditorView::SetPixelInfo(const QString& text) {
+    if (Assign(m_pixelInfo, text)) {
+        emit PixelInfoChanged();
+        emit ShowPixelInfoChanged();
+    }
+}
+
+EditorView::ShownColour EditorView::ShownAt(QPointF point, QSize picture) const {
+    const PreviewImage* image = nullptr;
+    double u = 0;
+    double v = 0;
+    if (!m_crop.isNull() && m_lastCrop && m_cropRect.width() > 0 && point.x() >= m_cropRect.left() &&
+        point.x() <= m_cropRect.right() && point.y() >= m_cropRect.top() && point.y() <= m_cropRect.bottom()) {
+        image = &*m_lastCrop;
+        u = (point.x() - m_cropRect.x()) * image->Width / m_cropRect.width();
+        v = (point.y() - m_cropRect.y()) * image->Height / m_cropRect.height();
+    } else if (m_lastPreview && picture.width() > 0 && picture.height() > 0) {
+        image = &*m_lastPreview;
+        u = point.x() * image->Width / picture.width();
+        v = point.y() * image->Height / picture.height();
+    } else {
+        return {};
+    }
+    if (image->Width <= 0 || image->Height <= 0) {
+        return {};
+    }
+    const int x = std::clamp(static_cast<int>(std::floor(u)), 0, image->Width - 1);
+    const int y = std::clamp(static_cast<int>(std::floor(v)), 0, image->Height - 1);
+    const std::size_t i = (static_cast<std::size_t>(y) * image->Width + x) * 4;
+    if (image->Pixels.size() < i + 3) {
+        return {};
+    }
+    return {true, image->Pixels[i + 2], image->Pixels[i + 1], image->Pixels[i]};
+}
+
+void EditorView::SetPresenting(bool presenting) {
+    if (Assign(m_presenting, presenting)) {
+        emit PresentingChanged();
+        emit ShowPixelInfoChanged();
+    }
 }
 
 } // namespace halvorn::app

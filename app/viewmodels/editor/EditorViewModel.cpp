@@ -54,8 +54,12 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     }
     m_imageWidth = m_pipeline->Layer()->Width();
     m_imageHeight = m_pipeline->Layer()->Height();
-    m_cropBox = CropBox([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
-    m_cropBox.SetPictureSize(m_imageWidth, m_imageHeight);
+    CropBox box([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
+    box.SetPictureSize(m_imageWidth, m_imageHeight);
+    m_canvasTools = new EditorCanvasTools(*m_view, m_services.Saver, m_services.Culture, std::move(box), this);
+    connect(m_canvasTools, &EditorCanvasTools::PickingBackgroundChanged, this,
+            &EditorViewModel::PickingBackgroundTurned);
+    connect(m_canvasTools, &EditorCanvasTools::StampActiveChanged, this, &EditorViewModel::StampTurned);
     m_denoise->SetIsColour(IsColour());
     // The colour calibration's sensor is the camera's when the header names one it knows.
     m_colour->SetSensorIndex(EditorColour::SensorIndexOf(m_source.Camera));
@@ -67,6 +71,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     }
     OpenProject();
     m_outsideTools->SetHasStars(m_hasStars);
+    m_saving->SetHasStars(m_hasStars);
     if (m_services.Tools) {
         // A program or a choice set in the settings since the tools were made holds from this editor on.
         TakeProgramSettings(*m_services.Tools, m_services.Saver.Settings());
@@ -91,6 +96,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
                                .Changed = [this] { m_frame->NotesChanged(); }},
         this);
     m_frame->SetNotes(m_skyNotes);
+    connect(m_view, &EditorView::ComparingOriginalChanged, this, &EditorViewModel::RenderBeforeWhenComparing);
     m_frame->InitFrame(Title());
     // A logo remembered from the last picture is drawn from the start, as every saved copy will carry it.
     m_frame->Redraw();
@@ -98,6 +104,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     PushLooks();
     AddPastSteps();
     AppendOpeningStep();
+    m_view->SetCanCompare(OpeningHasThisSize());
     RestoreProjectFrame();
     StartRecovery();
     RequestRender();
@@ -234,6 +241,7 @@ void EditorViewModel::SetHasStars(bool hasStars) {
     }
     emit HasStarsChanged();
     m_outsideTools->SetHasStars(hasStars);
+    m_saving->SetHasStars(hasStars);
     Announce(HasStarsAnnounces());
 }
 
@@ -328,9 +336,8 @@ void EditorViewModel::SetLayers(std::shared_ptr<EditLayer> picture, std::shared_
     }
     if (resized) {
         // The detail render shows pixels of the old picture. The frame preview follows with its tool.
-        SetCrop(QImage());
-        SetCropRect(QRectF());
-        ChangeCrop([this](CropBox& box) { box.SetPictureSize(m_imageWidth, m_imageHeight); });
+        m_view->DropCrop();
+        m_canvasTools->PictureResized(m_imageWidth, m_imageHeight);
         m_skyNotes->PictureResized();
         m_frame->Redraw();
     }

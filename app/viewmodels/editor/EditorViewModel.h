@@ -384,111 +384,14 @@ public:
     Q_INVOKABLE void ViewChanged(const QRectF& view, double zoom);
     bool NeedsCrop() const;
     QRect CropWindow() const;
-    const QImage& Preview() const {
-        return m_preview;
-    }
-    const QImage& ShownPreview() const;
-    const QImage& Crop() const {
-        return m_crop;
-    }
-    QRectF CropRect() const {
-        return m_cropRect;
-    }
-    QImage ShownCrop() const;
-    const QList<int>& Histogram() const {
-        return m_histogram;
-    }
-    // The comparison with the opening picture.
-    bool ComparingOriginal() const {
-        return m_comparingOriginal;
-    }
-    void SetComparingOriginal(bool comparing);
-    bool CanCompare() const;
-    // What "Before" shows, or why it is off.
-    QString BeforeTip() const;
-    // Brings the comparison up to date after the layers or the stars' visibility changed.
-    void RefreshCompare();
     // The pixel readout: the pointer over the picture (in picture pixels), none when it left.
     void PointerOver(std::optional<QPointF> point);
     void ShowPixel(QPointF point);
-    struct ShownColour {
-        bool Found = false;
-        std::uint8_t Red = 0;
-        std::uint8_t Green = 0;
-        std::uint8_t Blue = 0;
-    };
-    // The colour drawn under the point, from the detail render where it covers the point, else the preview; as
-    // rendered, before night vision.
-    ShownColour ShownAt(QPointF point) const;
-    QString PixelInfo() const {
-        return m_pixelInfo;
-    }
-    bool ShowPixelInfo() const {
-        return !m_pixelInfo.isEmpty() && !m_presenting;
-    }
-    bool Presenting() const {
-        return m_presenting;
-    }
-    void SetPresenting(bool presenting);
-    // The tools that take presses on the picture exclude one another; presenting ends both.
-    bool PickingBackground() const {
-        return m_pickingBackground;
-    }
-    void SetPickingBackground(bool picking);
-    bool StampActive() const {
-        return m_stampActive;
-    }
-    void SetStampActive(bool active);
-    // The crop tool: a box turned by any angle, applied to both layers; the rotate tool's turns, mirror, flip and
-    // straightening. Each applied change is one history step.
-    bool IsCropping() const {
-        return m_cropBox.Cropping();
-    }
-    void SetCropping(bool cropping);
-    QRectF CropSelection() const;
-    void SetCropSelection(const QRectF& box);
-    int CropAspectIndex() const {
-        return m_cropBox.AspectIndex();
-    }
-    void SetCropAspectIndex(int index);
-    double CropAspectRatio() const {
-        return m_cropBox.AspectRatio();
-    }
-    static QStringList CropAspectNames();
-    bool CropCentred() const;
-    void SetCropCentred(bool centred);
-    double CropRotation() const {
-        return m_cropBox.Rotation();
-    }
-    void SetCropRotation(double degrees);
-    bool HasCropRotation() const {
-        return m_cropBox.HasRotation();
-    }
-    QString CropSummary() const;
-    bool CanApplyCrop() const {
-        return !m_busy && m_cropBox.CanApply();
-    }
-    const CropBox& CropState() const {
-        return m_cropBox;
-    }
-    Q_INVOKABLE void AutoTrimCrop();
-    Q_INVOKABLE void ResetCropBox();
-    Q_INVOKABLE void CropInset(double percent);
-    Q_INVOKABLE void RotateCropBy90(double degrees);
-    // Crops both layers to the box (the stretch kept); a box that is the whole picture unturned does nothing.
+    // Brings the comparison up to date after the layers or the stars' visibility changed.
+    void RefreshCompare();
+    // The crop tool's box applied and the rotate tool's turns, mirror, flip and straightening; one history step
+    // each. Crops both layers to the box (the stretch kept); a box that is the whole picture unturned does nothing.
     Q_INVOKABLE void ApplyCropAsync();
-    bool RotateActive() const {
-        return m_rotateActive;
-    }
-    void SetRotateActive(bool active);
-    double StraightenAngle() const {
-        return m_straightenAngle;
-    }
-    void SetStraightenAngle(double degrees);
-    bool HasStraightenAngle() const;
-    bool CanRotateByAngle() const {
-        return !m_busy && HasStraightenAngle();
-    }
     // The history's name of each turn: "Rotated 90° counter-clockwise" … "Flipped top to bottom".
     static QString OrientationLabel(PictureTurn turn);
     Q_INVOKABLE void OrientAsync(int turn);
@@ -519,39 +422,12 @@ public:
     using PictureCopier = std::function<std::optional<QSize>(const QImage&)>;
     // The finished picture rendered and made a clipboard bitmap off the UI thread, then handed to the copier.
     void CopyPictureAsync(PictureCopier copier);
-    // "<stem>_starless.fits" with a stars layer, else "<stem>_linear.fits".
-    QString LayersFileName() const;
     // The linear layers as float FITS (or float TIFF for a TIFF path), the stars layer beside the picture's.
     void SaveLayersAsync(const QString& path);
-    // The stack files the picture is made from, each once, as full paths.
-    QStringList StackFiles() const;
-    bool HasStackFiles() const {
-        return !StackFiles().isEmpty();
-    }
-    QString SaveStacksText() const;
     // Copies the stack files that are still there into the folder, none replacing a file there.
     void SaveStacksAsync(const QString& folder);
 
     // Projects (EditorProjects.cpp).
-    //
-    // The project being edited: none until the picture is opened from or saved as a project.
-    const std::optional<std::string>& ProjectFolder() const {
-        return m_projectFolder;
-    }
-    QString ProjectFolderText() const;
-    QString ProjectName() const {
-        return m_projectName;
-    }
-    bool HasProject() const {
-        return m_projectFolder.has_value();
-    }
-    QString SaveProjectText() const;
-    QString SaveProjectTip() const;
-    QString ProjectLine() const;
-    // The current history step is not the one current when the editor opened or the project was last saved.
-    bool HasUnsavedChanges() const;
-    // The title's parts joined by blanks, made a folder name.
-    QString SuggestedProjectName() const;
     std::filesystem::path ProjectsRoot() const;
     // Saves into the open project, or into a new folder named after the name (the suggested name when blank): the
     // layers, the preview and the description, the stacks copied in. False when another run is going (nothing
@@ -751,34 +627,6 @@ signals:
     void UndoTipChanged();
     void RedoTipChanged();
     void HistoryChanged();
-    void PreviewChanged();
-    void ShownPreviewChanged();
-    void CropChanged();
-    void CropRectChanged();
-    void ShownCropChanged();
-    void HistogramChanged();
-    void ComparingOriginalChanged();
-    void CanCompareChanged();
-    void PixelInfoChanged();
-    void ShowPixelInfoChanged();
-    void PresentingChanged();
-    void PickingBackgroundChanged();
-    void StampActiveChanged();
-    void IsCroppingChanged();
-    void CropSelectionChanged();
-    void CropAspectIndexChanged();
-    void CropAspectRatioChanged();
-    void CropCentredChanged();
-    void CropRotationChanged();
-    void HasCropRotationChanged();
-    void CropSummaryChanged();
-    void CanApplyCropChanged();
-    void RotateActiveChanged();
-    void StraightenAngleChanged();
-    void HasStraightenAngleChanged();
-    void CanRotateByAngleChanged();
-    void ProjectChanged();
-    void HasUnsavedChangesChanged();
     // A project save ended: saved, or failed, cancelled (the status line says why).
     void ProjectSaveEnded(bool saved);
     // A project save completed; the main window refreshes its project lists.
@@ -817,7 +665,6 @@ private:
     void OpenProject();
     void AddPastSteps();
     void RestoreProjectFrame();
-    void SetProject(const std::optional<std::string>& folder, const QString& name);
     // A save's end on the UI thread: the model edits that project, saved at that step.
     void TakeSavedProject(const std::filesystem::path& folder, const QString& name, std::uint64_t step);
     ProjectData ProjectSnapshot(const std::string& name) const;
@@ -839,16 +686,16 @@ private:
     // A render failed: the loop ends; the kinds a render can fail with show in the status line.
     void RenderFailed(const std::exception_ptr& error);
     void RenderBeforeAsync();
-    void SetPreview(QImage preview);
-    void SetCrop(QImage crop);
-    void SetCropRect(const QRectF& rect);
-    void SetHistogram(QList<int> histogram);
-    void SetPixelInfo(const QString& text);
-    // Runs a change of the crop box and announces what it changed; the crop tool turned on ends the others.
-    void ChangeCrop(const std::function<void(CropBox&)>& change);
+    // The opening step's picture has this picture's size, so that the two can be compared.
+    bool OpeningHasThisSize() const;
+    // Comparing turned on: the before-picture is rendered where there is none of the stars' visibility.
+    void RenderBeforeWhenComparing();
+    // The press tools' own side effects: a hint in the status line when one starts, a stroke ended when the
+    // stamp goes.
+    void PickingBackgroundTurned();
+    void StampTurned();
     void FinishOrientation(const QString& label, std::shared_ptr<EditLayer> picture, std::shared_ptr<EditLayer> stars);
     void RefreshStamp();
-    void ShowChannelHistogram();
 
     EditorSource m_source;
     std::shared_ptr<EditPipeline> m_pipeline;
@@ -856,10 +703,6 @@ private:
     std::array<LayerLook, 2> m_looks;
     std::array<LayerLook, 2> m_baseLooks;
     QDateTime m_created;
-    std::optional<std::string> m_projectFolder;
-    QString m_projectName;
-    // The serial of the history step that matches what is saved; none before the opening step.
-    std::optional<std::uint64_t> m_savedStep;
     bool m_savingProject = false;
     bool m_projectSaveSucceeded = false;
     mutable std::uint64_t m_stepSerials = 0;
@@ -887,6 +730,9 @@ private:
     std::array<std::shared_ptr<EditLayer>, 2> m_stampCopies;
     std::shared_ptr<PreparedCopy> m_preparedCopy;
     EditorFrame* m_frame = nullptr;
+    EditorView* m_view = new EditorView(this);
+    EditorCanvasTools* m_canvasTools = nullptr;
+    EditorSaveState* m_saving = new EditorSaveState(m_source, this);
     EditorSkyNotes* m_skyNotes = nullptr;
     bool m_showStars = true;
     QString m_starsFrom;
@@ -928,26 +774,9 @@ private:
     double m_viewZoom = 1;
     bool m_renderDirty = true;
     bool m_renderRunning = false;
-    QImage m_preview;
-    QImage m_crop;
-    QRectF m_cropRect;
-    std::optional<PreviewImage> m_lastPreview;
-    std::optional<PreviewImage> m_lastCrop;
-    std::optional<PreviewBitmap::Histograms> m_histograms;
-    QList<int> m_histogram;
-    bool m_comparingOriginal = false;
-    QImage m_beforePreview;
-    bool m_beforeStarsHidden = false;
     int m_beforeGeneration = 0;
     int m_beforeRendering = 0;
     std::optional<QPointF> m_pointerPoint;
-    QString m_pixelInfo;
-    bool m_presenting = false;
-    bool m_pickingBackground = false;
-    bool m_stampActive = false;
-    CropBox m_cropBox;
-    bool m_rotateActive = false;
-    double m_straightenAngle = 0;
     RenderCounters m_counters;
 
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
@@ -956,9 +785,6 @@ private:
     EditorLookControls* m_lookControls = new EditorLookControls(*this);
     EditorSidebar* m_inspector = new EditorSidebar(*this);
     EditorSteps* m_historyColumn = new EditorSteps(*this);
-    EditorView* m_view = new EditorView(*this);
-    EditorCanvasTools* m_canvasTools = new EditorCanvasTools(*this);
-    EditorSaveState* m_saving = new EditorSaveState(*this);
 };
 
 } // namespace halvorn::app

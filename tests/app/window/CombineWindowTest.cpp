@@ -125,7 +125,7 @@ TEST_F(CombineWindowTest, CombineAndEditOpensTheEditorOnThePictureAndClosesTheWi
                         std::chrono::seconds(60)));
     EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Editing M 94 · RGB."));
     ASSERT_NE(Editor().Controller(), nullptr);
-    EXPECT_EQ(Editor().Controller()->Model()->StackFiles().size(), 3);
+    EXPECT_EQ(Editor().Controller()->Model()->Saving()->StackFiles().size(), 3);
 
     // With the editor open a second combination brings it to the front and says so as an error.
     OpenFromCreateMenu();

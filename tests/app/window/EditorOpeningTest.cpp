@@ -416,7 +416,7 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return EditorShown(); }));
         EditorViewModel& model = *Editor().Controller()->Model();
         model.Record(QStringLiteral("Tool 1"), std::nullopt);
-        EXPECT_TRUE(model.HasUnsavedChanges());
+        EXPECT_TRUE(model.Saving()->HasUnsavedChanges());
         return model;
     }
     void Answer(const char* button) {

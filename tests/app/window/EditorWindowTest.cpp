@@ -115,7 +115,7 @@ protected:
             if (m_handTimers) {
                 m_timers.Advance(100ms); // the view's settling delay
             }
-            return !Model().ShownPreview().isNull() && Model().RenderSettled();
+            return !Model().View()->ShownPreview().isNull() && Model().RenderSettled();
         }));
     }
     // The editor's timers then move only when the test advances them; the rest of its services stay real.
@@ -252,7 +252,7 @@ TEST_F(EditorWindowTest, WheelDoubleClickFitAndOneToOneMoveTheView) {
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, InWindow(canvas, pointer).toPoint());
     EXPECT_NEAR(canvas.zoom(), 1.0 / m_window->effectiveDevicePixelRatio(), 1e-9);
     // Zoomed in, the visible part is rendered sharp over the preview a moment later.
-    EXPECT_TRUE(WaitFor([&] { return !Model().ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return !Model().View()->ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, InWindow(canvas, pointer).toPoint());
     EXPECT_NEAR(canvas.zoom(), fit, 1e-12);
     Click(Item("ActualButton"));
@@ -415,17 +415,17 @@ TEST_F(EditorWindowTest, TheM94StackOpensFittedReadsItsColoursAndTakesACurve) {
     for (int notch = 0; notch < 4; ++notch) {
         Wheel(canvas, picture.center(), 1);
     }
-    EXPECT_TRUE(WaitFor([&] { return !Model().ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return !Model().View()->ShownCrop().isNull() && canvas.cropRect().width() > 0; }));
 
     // A point raised on the master curve brightens what is shown, as one history step.
-    const qint64 shown = Model().ShownPreview().cacheKey();
+    const qint64 shown = Model().View()->ShownPreview().cacheKey();
     Click(Item("CurvesFoldButton"));
     QQuickItem* curves = Item("Curves");
     ASSERT_TRUE(WaitFor([&] { return curves->isVisible() && curves->height() > 100; }));
     const QRectF plot = curves->property("plotRect").toRectF();
     Click(*curves, {plot.x() + plot.width() * 0.3, plot.y() + plot.height() * 0.4});
     ASSERT_TRUE(WaitFor([&] { return HistoryRows() == 2 && Model().RenderSettled(); }));
-    EXPECT_NE(Model().ShownPreview().cacheKey(), shown);
+    EXPECT_NE(Model().View()->ShownPreview().cacheKey(), shown);
     EXPECT_EQ(Model().CurrentCurve().Points().size(), 3u);
 }
 
@@ -443,13 +443,13 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     const double fit = canvas.zoom();
     EXPECT_FALSE(Item("CropBar")->isVisible());
     Click(Item("CropToggle"));
-    ASSERT_TRUE(Model().IsCropping());
+    ASSERT_TRUE(Model().CanvasTools()->IsCropping());
     EXPECT_TRUE(Item("CropBar")->isVisible());
     EXPECT_TRUE(canvas.isCropping());
     EXPECT_LT(canvas.zoom(), fit) << "room for the handles";
     // No border to trim: the default inset, shown on the canvas.
-    EXPECT_EQ(Model().CropSelection(), QRectF(18, 12, 564, 376));
-    EXPECT_EQ(canvas.cropSelection(), Model().CropSelection());
+    EXPECT_EQ(Model().CanvasTools()->CropSelection(), QRectF(18, 12, 564, 376));
+    EXPECT_EQ(canvas.cropSelection(), Model().CanvasTools()->CropSelection());
     EXPECT_EQ(Item("CropSummaryText")->property("text").toString(), QStringLiteral("564 × 376 px  at (18, 12)"));
 
     // A corner dragged in is the model's new box.
@@ -458,12 +458,12 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, corner.toPoint());
     QTest::mouseMove(m_window.get(), (corner - QPointF(60, 40)).toPoint());
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (corner - QPointF(60, 40)).toPoint());
-    const QRectF dragged = Model().CropSelection();
+    const QRectF dragged = Model().CanvasTools()->CropSelection();
     EXPECT_LT(dragged.width(), 564);
     EXPECT_EQ(canvas.cropSelection(), dragged);
 
     // Turning the box: the value text in the user's culture, the slider's double-click puts it back.
-    Model().SetCropRotation(2.5);
+    Model().CanvasTools()->SetCropRotation(2.5);
     EXPECT_EQ(Item("CropRotationValue")->property("text").toString(), QStringLiteral("+2.5°"));
     EXPECT_DOUBLE_EQ(canvas.cropRotation(), 2.5);
     EXPECT_TRUE(Item("CropZeroButton")->isEnabled());
@@ -471,9 +471,9 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     // The value just set moves the slider's handle and relays its row: placed first, so the clicks land on it.
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
                        halvorn::testing::ClickPoint(*slider, QPointF(slider->width() * 0.8, slider->height() / 2)));
-    EXPECT_DOUBLE_EQ(Model().CropRotation(), 0);
+    EXPECT_DOUBLE_EQ(Model().CanvasTools()->CropRotation(), 0);
     EXPECT_FALSE(Item("CropZeroButton")->isEnabled());
-    EXPECT_EQ(Model().CropSelection(), dragged) << "turned back, the dragged box again";
+    EXPECT_EQ(Model().CanvasTools()->CropSelection(), dragged) << "turned back, the dragged box again";
 
     Click(Item("ApplyCropButton"));
     ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().ImageWidth() == qRound(dragged.width()); }));
@@ -488,7 +488,7 @@ TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
     const auto tip = [&](const char* name) { return QQmlProperty::read(beforeTip, name, qmlContext(before)); };
     QTest::mouseMove(m_window.get(), InWindow(*before, {before->width() / 2, before->height() / 2}).toPoint());
     EXPECT_TRUE(WaitFor([&] { return tip("ToolTip.visible").toBool(); })) << "the reason shows over the greyed toggle";
-    EXPECT_EQ(tip("ToolTip.text").toString(), Model().BeforeTip());
+    EXPECT_EQ(tip("ToolTip.text").toString(), Model().View()->BeforeTip());
     EXPECT_TRUE(tip("ToolTip.text").toString().startsWith("Off after a crop or a quarter turn"));
 }
 
@@ -496,8 +496,8 @@ TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
     Open(600, 400);
     Click(Item("CropToggle"));
     Click(Item("RotateToggle"));
-    EXPECT_TRUE(Model().RotateActive());
-    EXPECT_FALSE(Model().IsCropping()) << "one tool at a time";
+    EXPECT_TRUE(Model().CanvasTools()->RotateActive());
+    EXPECT_FALSE(Model().CanvasTools()->IsCropping()) << "one tool at a time";
     EXPECT_TRUE(Item("RotateBar")->isVisible());
     EXPECT_FALSE(Item("CropBar")->isVisible());
     Click(Item("RotateRight90Button"));
@@ -505,7 +505,7 @@ TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
     EXPECT_EQ(Model().History().front().Text, QStringLiteral("Rotated 90° clockwise (600 × 400 → 400 × 600 px)"));
     EXPECT_TRUE(Item("RotateBar")->isVisible()) << "the rotate bar stays";
     EXPECT_FALSE(Item("RotateByAngleButton")->isEnabled());
-    Model().SetStraightenAngle(-3);
+    Model().CanvasTools()->SetStraightenAngle(-3);
     EXPECT_EQ(Item("StraightenAngleValue")->property("text").toString(), QStringLiteral("-3.0°"));
     EXPECT_TRUE(Item("RotateByAngleButton")->isEnabled());
     Click(Item("RotateByAngleButton"));
@@ -556,7 +556,7 @@ TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
             << "the next turn runs";
         // The rotate bar's buttons, as the user reaches them, turn the picture again as a step of its own.
         Click(Item("RotateToggle"));
-        ASSERT_TRUE(Model().RotateActive());
+        ASSERT_TRUE(Model().CanvasTools()->RotateActive());
         ASSERT_TRUE(Item("RotateRight90Button")->isEnabled());
         // The bar shows at the next layout pass: it is pressed once it has its place, as a user sees it.
         ASSERT_TRUE(StopsMoving(*Item("RotateRight90Button")));
@@ -565,8 +565,8 @@ TEST_F(EditorWindowTest, AnErrorARunDoesNotCatchIsReportedAndTheWindowStays) {
             << "a turn from the rotate bar runs";
         Click(Item("RotateToggle"));
         Click(Item("CropToggle"));
-        EXPECT_TRUE(Model().IsCropping()) << "the window still takes clicks";
-        Model().SetCropping(false);
+        EXPECT_TRUE(Model().CanvasTools()->IsCropping()) << "the window still takes clicks";
+        Model().CanvasTools()->SetCropping(false);
     }
 }
 
@@ -578,23 +578,23 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
         QTest::keyClick(m_window.get(), key, modifiers);
     };
     press(Qt::Key_C);
-    EXPECT_TRUE(Model().IsCropping());
+    EXPECT_TRUE(Model().CanvasTools()->IsCropping());
     press(Qt::Key_R);
-    EXPECT_TRUE(Model().RotateActive());
-    EXPECT_FALSE(Model().IsCropping());
+    EXPECT_TRUE(Model().CanvasTools()->RotateActive());
+    EXPECT_FALSE(Model().CanvasTools()->IsCropping());
     press(Qt::Key_Escape);
-    EXPECT_FALSE(Model().RotateActive());
+    EXPECT_FALSE(Model().CanvasTools()->RotateActive());
 
     // Full screen: the picture alone with the hint; a second entry after leaving shows the hint again.
     press(Qt::Key_F11);
-    EXPECT_TRUE(Model().Presenting());
+    EXPECT_TRUE(Model().View()->Presenting());
     EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::FullScreen; }));
     EXPECT_TRUE(Item("FullScreenHint")->isVisible());
     EXPECT_FALSE(Item("Inspector")->isVisible());
     press(Qt::Key_C);
-    EXPECT_FALSE(Model().IsCropping()) << "no tool keys in full screen";
+    EXPECT_FALSE(Model().CanvasTools()->IsCropping()) << "no tool keys in full screen";
     press(Qt::Key_Escape);
-    EXPECT_FALSE(Model().Presenting());
+    EXPECT_FALSE(Model().View()->Presenting());
     EXPECT_FALSE(Item("FullScreenHint")->isVisible());
     EXPECT_TRUE(WaitFor([&] { return m_window->visibility() == QWindow::Windowed; }));
     press(Qt::Key_F);
@@ -604,10 +604,10 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
 
     // The peek shows the opening picture while the key is down.
     QTest::keyPress(m_window.get(), Qt::Key_Backslash);
-    EXPECT_TRUE(Model().ComparingOriginal());
+    EXPECT_TRUE(Model().View()->ComparingOriginal());
     EXPECT_TRUE(m_controller->PeekHeld());
     QTest::keyRelease(m_window.get(), Qt::Key_Backslash);
-    EXPECT_FALSE(Model().ComparingOriginal());
+    EXPECT_FALSE(Model().View()->ComparingOriginal());
 
     // Ctrl+Z and Ctrl+Y go through the history; with nothing to undo the key is still taken.
     press(Qt::Key_Z, Qt::ControlModifier);
@@ -633,7 +633,7 @@ TEST_F(EditorWindowTest, TheFullScreenHintGoesAfterItsTimeAndAnEarlierEntryHides
     EXPECT_TRUE(hint());
     m_timers.Advance(1ms);
     EXPECT_FALSE(hint()) << "the hint goes after its time while the picture stays full screen";
-    EXPECT_TRUE(Model().Presenting());
+    EXPECT_TRUE(Model().View()->Presenting());
 
     // Out and in again before the first entry's time is up: that time passing leaves the second entry's hint.
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
@@ -656,7 +656,7 @@ TEST_F(EditorWindowTest, TheFullScreenHintGoesAfterItsTimeAndAnEarlierEntryHides
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     m_timers.Advance(shown);
     EXPECT_FALSE(hint());
-    EXPECT_FALSE(Model().Presenting());
+    EXPECT_FALSE(Model().View()->Presenting());
 }
 
 TEST_F(EditorWindowTest, TheStretchCardShowsTheRowsOfTheLayerBeingEdited) {
@@ -847,18 +847,18 @@ TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePictur
     };
     for (const Case& c : {Case{false, false, Qt::OpenHandCursor}, Case{true, false, Qt::CrossCursor},
                           Case{false, true, Qt::CrossCursor}, Case{false, false, Qt::OpenHandCursor}}) {
-        Model().SetPickingBackground(c.Picking);
-        Model().SetStampActive(c.Stamp);
+        Model().CanvasTools()->SetPickingBackground(c.Picking);
+        Model().CanvasTools()->SetStampActive(c.Stamp);
         EXPECT_EQ(canvas.cursor().shape(), c.Cursor) << c.Picking << " " << c.Stamp;
     }
     // The tools exclude one another: the stamp switched on ends the pick, and the cross stays.
-    Model().SetPickingBackground(true);
-    Model().SetStampActive(true);
-    EXPECT_FALSE(Model().PickingBackground());
+    Model().CanvasTools()->SetPickingBackground(true);
+    Model().CanvasTools()->SetStampActive(true);
+    EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
     EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
     // A pan ends with the cursor the tool wants, not the pan's.
-    Model().SetStampActive(false);
-    Model().SetPickingBackground(true);
+    Model().CanvasTools()->SetStampActive(false);
+    Model().CanvasTools()->SetPickingBackground(true);
     canvas.setPanHeld(true);
     EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor) << "the pan key held";
     canvas.setPanHeld(false);
@@ -868,10 +868,10 @@ TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePictur
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (start + QPointF(30, 20)).toPoint());
     EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
     // The picture presented alone takes no tool's presses.
-    Model().SetPresenting(true);
-    EXPECT_FALSE(Model().PickingBackground());
-    Model().SetStampActive(true);
-    EXPECT_FALSE(Model().StampActive());
+    Model().View()->SetPresenting(true);
+    EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
+    Model().CanvasTools()->SetStampActive(true);
+    EXPECT_FALSE(Model().CanvasTools()->StampActive());
     EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor);
 }
 
@@ -882,7 +882,7 @@ TEST_F(EditorWindowTest, LosingTheForegroundLetsGoOfTheHeldPanAndPeek) {
     EditCanvasItem& canvas = Canvas();
     canvas.setPanHeld(true);
     m_controller->SetPeekHeld(true);
-    ASSERT_TRUE(Model().ComparingOriginal());
+    ASSERT_TRUE(Model().View()->ComparingOriginal());
     ASSERT_TRUE(WaitFor([&] { return Item("CompareBadge")->isVisible(); }));
 
     QQuickWindow other;
@@ -893,7 +893,7 @@ TEST_F(EditorWindowTest, LosingTheForegroundLetsGoOfTheHeldPanAndPeek) {
     ASSERT_TRUE(WaitFor([&] { return !m_window->isActive(); }));
     EXPECT_FALSE(canvas.panHeld());
     EXPECT_FALSE(m_controller->PeekHeld());
-    EXPECT_FALSE(Model().ComparingOriginal()) << "the current picture is shown again";
+    EXPECT_FALSE(Model().View()->ComparingOriginal()) << "the current picture is shown again";
     EXPECT_FALSE(Item("CompareBadge")->isVisible());
 }
 
@@ -1203,18 +1203,18 @@ TEST_F(EditorWindowTest, TheColourCardPicksTheBackgroundFromAClickOnThePicture) 
     EXPECT_FALSE(Item("SpccFilterIndexBox")->isVisible());
     EXPECT_TRUE(Item("SpccWhiteReferenceIndexBox")->isVisible());
     Press("PickBackgroundButton");
-    ASSERT_TRUE(Model().PickingBackground());
+    ASSERT_TRUE(Model().CanvasTools()->PickingBackground());
     EXPECT_TRUE(Item("PickBackgroundButton")->property("checked").toBool());
     EXPECT_EQ(Canvas().cursorShape(), static_cast<int>(Qt::CrossCursor));
     Press("PickBackgroundButton");
-    EXPECT_FALSE(Model().PickingBackground());
+    EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
     EXPECT_FALSE(Item("PickBackgroundButton")->property("checked").toBool());
     Press("PickBackgroundButton");
     const auto steps = Model().History().size();
     EditCanvasItem& canvas = Canvas();
     Click(canvas, canvas.pictureRect().center());
     ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1 && Model().Idle(); }));
-    EXPECT_FALSE(Model().PickingBackground());
+    EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
     EXPECT_TRUE(Model().History().front().Text.startsWith("Picture: background neutralised from a "));
 }
 
@@ -1223,7 +1223,7 @@ TEST_F(EditorWindowTest, TheStampBarFollowsTheKeysAndAStrokeIsOneStep) {
     m_window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     QTest::keyClick(m_window.get(), Qt::Key_S);
-    ASSERT_TRUE(Model().StampActive());
+    ASSERT_TRUE(Model().CanvasTools()->StampActive());
     EXPECT_TRUE(Item("StampBar")->isVisible());
     EXPECT_TRUE(Item("StampToggle")->property("checked").toBool());
     EXPECT_TRUE(Canvas().property("stampActive").toBool());
@@ -1252,7 +1252,7 @@ TEST_F(EditorWindowTest, TheStampBarFollowsTheKeysAndAStrokeIsOneStep) {
     ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1; }));
     EXPECT_TRUE(Model().History().front().Text.startsWith("Picture: cloned with the stamp (36 px"));
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
-    EXPECT_FALSE(Model().StampActive());
+    EXPECT_FALSE(Model().CanvasTools()->StampActive());
     EXPECT_FALSE(Item("StampBar")->isVisible());
 }
 
@@ -1390,7 +1390,7 @@ TEST_F(EditorWindowTest, SaveAsProjectAsksForANameAndSavesIt) {
     EXPECT_EQ(InDialog(dialog, "SaveProjectWhereText")->property("text").toString(),
               QString::fromStdString(folder.string()));
     ASSERT_TRUE(QMetaObject::invokeMethod(InDialog(dialog, "SaveProjectSaveButton"), "clicked"));
-    ASSERT_TRUE(WaitFor([&] { return Model().HasProject() && Model().Idle(); }));
+    ASSERT_TRUE(WaitFor([&] { return Model().Saving()->HasProject() && Model().Idle(); }));
     EXPECT_TRUE(fs::exists(folder / "project.json"));
     EXPECT_EQ(Item("ProjectLineText")->property("text").toString(), "Project: M 94");
     EXPECT_EQ(Item("SaveProjectButton")->property("text").toString(), "Save project");

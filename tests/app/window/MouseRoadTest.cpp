@@ -385,7 +385,7 @@ TEST_F(MouseRoadTest, FromTheM94NightToSavedPicturesAProjectAndARestartByThePoin
     QQuickItem* keep = FindIn(dialog->contentItem(), QStringLiteral("SaveProjectSaveButton"));
     ASSERT_NE(keep, nullptr);
     QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*keep));
-    ASSERT_TRUE(WaitFor([&] { return model->HasProject() && model->Idle(); }, std::chrono::seconds(120)))
+    ASSERT_TRUE(WaitFor([&] { return model->Saving()->HasProject() && model->Idle(); }, std::chrono::seconds(120)))
         << model->Status().toStdString();
     const std::vector<float> kept(model->Pipeline().Layer()->Planes()[1].begin(),
                                   model->Pipeline().Layer()->Planes()[1].end());
@@ -397,7 +397,7 @@ TEST_F(MouseRoadTest, FromTheM94NightToSavedPicturesAProjectAndARestartByThePoin
     Click(ShownItems("StartProjectCard").front());
     EditorViewModel* reopened = WaitForEditor();
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->ProjectName(), QStringLiteral("M 94 road"));
+    EXPECT_EQ(reopened->Saving()->ProjectName(), QStringLiteral("M 94 road"));
     EXPECT_TRUE(reopened->Pipeline().Layer()->Planes()[1] == kept) << "the picture as it was kept";
     CloseEditor();
 

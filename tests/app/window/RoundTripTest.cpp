@@ -199,7 +199,7 @@ void ExpectTheSame(const Kept& saved, const EditorViewModel& reopened) {
     ASSERT_EQ(again.Steps.size(), saved.Steps.size() + 1);
     EXPECT_EQ(std::vector<std::string>(again.Steps.begin(), again.Steps.end() - 1), saved.Steps);
     EXPECT_TRUE(again.Steps.back().starts_with("Opened the project")) << again.Steps.back();
-    EXPECT_FALSE(reopened.HasUnsavedChanges());
+    EXPECT_FALSE(reopened.Saving()->HasUnsavedChanges());
 }
 
 // The background noise of a picture's data plane and the FWHM of its stars.
@@ -370,7 +370,7 @@ TEST_F(RoundTripTest, AProjectSavedFromTheEditorOpensAgainFromTheProjectsViewAnd
     ClickInEditor("RemoveGradientButton");
     ASSERT_TRUE(WaitFor([&] { return model->Idle() && model->HistorySteps().size() >= 3; }, std::chrono::seconds(60)))
         << model->Status().toStdString();
-    ASSERT_TRUE(model->HasUnsavedChanges());
+    ASSERT_TRUE(model->Saving()->HasUnsavedChanges());
 
     ClickInEditor("SaveProjectButton");
     ASSERT_TRUE(WaitFor([] { return ProjectDialog() != nullptr; }));
@@ -385,9 +385,9 @@ TEST_F(RoundTripTest, AProjectSavedFromTheEditorOpensAgainFromTheProjectsViewAnd
     QQuickItem* save = FindIn(dialog.contentItem(), QStringLiteral("SaveProjectSaveButton"));
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*save));
-    ASSERT_TRUE(WaitFor([&] { return model->HasProject() && model->Idle(); }, std::chrono::seconds(60)))
+    ASSERT_TRUE(WaitFor([&] { return model->Saving()->HasProject() && model->Idle(); }, std::chrono::seconds(60)))
         << model->Status().toStdString();
-    EXPECT_FALSE(model->HasUnsavedChanges());
+    EXPECT_FALSE(model->Saving()->HasUnsavedChanges());
     const fs::path folder = ProjectStore::DefaultRoot() / "Round trip";
     ASSERT_TRUE(fs::exists(folder / "project.json"));
     const Kept saved = Kept::Of(*model);
@@ -401,7 +401,7 @@ TEST_F(RoundTripTest, AProjectSavedFromTheEditorOpensAgainFromTheProjectsViewAnd
     Click(FindIn(card, QStringLiteral("LibraryProjectPicture")));
     EditorViewModel* fromView = OpenedEditor();
     ASSERT_NE(fromView, nullptr);
-    EXPECT_EQ(fromView->ProjectName(), QStringLiteral("Round trip"));
+    EXPECT_EQ(fromView->Saving()->ProjectName(), QStringLiteral("Round trip"));
     ExpectTheSame(saved, *fromView);
     CloseEditor();
 

@@ -235,12 +235,12 @@ TEST_F(EditorBackground, TheAdvisoryIsTheAssessmentsReasonAndAnEditorClosedFirst
 TEST_F(EditorBackground, APickOnAMonoPictureIsRefusedWithoutAStep) {
     auto editor = Mono();
     m_services.Settle();
-    editor->SetPickingBackground(true);
+    editor->CanvasTools()->SetPickingBackground(true);
     EXPECT_EQ(editor->Status(), "Click empty sky. Esc cancels.");
     const int steps = editor->StepIndex();
     editor->PickBackgroundAsync(QPointF(30, 20));
     m_services.Settle();
-    EXPECT_FALSE(editor->PickingBackground());
+    EXPECT_FALSE(editor->CanvasTools()->PickingBackground());
     EXPECT_EQ(editor->StepIndex(), steps);
     EXPECT_TRUE(editor->StatusIsError());
     EXPECT_EQ(editor->Status(),
@@ -268,7 +268,7 @@ TEST_F(EditorBackground, APickOnSkyNeutralisesItAsTheEngineDoes) {
     const std::optional<BackgroundPickResult> expected =
         BackgroundPick::Neutralize(*before, 45, 10, 1600, fit.Maximum * fit.Median, fit.Maximum * fit.Noise);
     ASSERT_TRUE(expected);
-    editor->SetPickingBackground(true);
+    editor->CanvasTools()->SetPickingBackground(true);
     editor->PickBackgroundAsync(QPointF(45.7, 10.2));
     m_services.Settle();
     EXPECT_FALSE(editor->StatusIsError()) << editor->Status().toStdString();
@@ -286,7 +286,7 @@ TEST_F(EditorBackground, APickOnBrightNebulosityNeutralisesButWarns) {
     auto editor = Make(SourceOf(TintedSky(0.002f, -0.001f)));
     m_services.Settle();
     const int steps = editor->StepIndex();
-    editor->SetPickingBackground(true);
+    editor->CanvasTools()->SetPickingBackground(true);
     editor->PickBackgroundAsync(QPointF(8, 40));
     m_services.Settle();
     EXPECT_EQ(editor->StepIndex(), steps + 1);
@@ -310,9 +310,9 @@ TEST_F(EditorBackground, TooFewStarsAreToldOnTheStarlessNameOrOtherwise) {
         auto editor = Make(std::move(source));
         m_services.Settle();
         const int steps = editor->StepIndex();
-        editor->SetPickingBackground(true);
+        editor->CanvasTools()->SetPickingBackground(true);
         editor->CalibrateStarColorsAsync();
-        EXPECT_FALSE(editor->PickingBackground());
+        EXPECT_FALSE(editor->CanvasTools()->PickingBackground());
         m_services.Settle();
         EXPECT_EQ(editor->StepIndex(), steps);
         EXPECT_TRUE(editor->StatusIsError());

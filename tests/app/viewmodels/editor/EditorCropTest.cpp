@@ -17,14 +17,15 @@ TEST_F(EditorCrop, ApplyingCropsBothLayersAsOneStepAndKeepsTheStretch) {
     const auto editor = WithStars();
     m_services.Settle();
     const float corner = Sample(*editor, 1, 20, 10);
-    editor->SetCropping(true);
-    EXPECT_EQ(editor->CropSelection(), QRectF(8, 8, 48, 32)) << "the default inset of a picture without borders";
-    editor->SetCropSelection(QRectF(20, 10, 30, 20));
-    EXPECT_EQ(editor->CropSummary(), QStringLiteral("30 × 20 px  at (20, 10)"));
-    EXPECT_TRUE(editor->CanApplyCrop());
+    editor->CanvasTools()->SetCropping(true);
+    EXPECT_EQ(editor->CanvasTools()->CropSelection(), QRectF(8, 8, 48, 32))
+        << "the default inset of a picture without borders";
+    editor->CanvasTools()->SetCropSelection(QRectF(20, 10, 30, 20));
+    EXPECT_EQ(editor->CanvasTools()->CropSummary(), QStringLiteral("30 × 20 px  at (20, 10)"));
+    EXPECT_TRUE(editor->CanvasTools()->CanApplyCrop());
     editor->ApplyCropAsync();
     EXPECT_TRUE(editor->Busy());
-    EXPECT_FALSE(editor->CanApplyCrop()) << "busy";
+    EXPECT_FALSE(editor->CanvasTools()->CanApplyCrop()) << "busy";
     m_services.Settle();
     EXPECT_EQ(editor->ImageWidth(), 30);
     EXPECT_EQ(editor->ImageHeight(), 20);
@@ -33,8 +34,8 @@ TEST_F(EditorCrop, ApplyingCropsBothLayersAsOneStepAndKeepsTheStretch) {
     EXPECT_EQ(editor->HistorySteps().size(), 2u);
     EXPECT_EQ(editor->History().front().Text, QStringLiteral("Cropped to 30 × 20 px (from 64 × 48)"));
     EXPECT_EQ(editor->Status(), QStringLiteral("Cropped to 30 × 20 px."));
-    EXPECT_FALSE(editor->IsCropping());
-    EXPECT_EQ(editor->CropSelection(), QRectF(0, 0, 30, 20));
+    EXPECT_FALSE(editor->CanvasTools()->IsCropping());
+    EXPECT_EQ(editor->CanvasTools()->CropSelection(), QRectF(0, 0, 30, 20));
     EXPECT_EQ(editor->Looks()[0], editor->HistorySteps().front().Looks[0]) << "the look stays";
 
     // Undo brings back the whole picture.
@@ -45,41 +46,41 @@ TEST_F(EditorCrop, ApplyingCropsBothLayersAsOneStepAndKeepsTheStretch) {
 TEST_F(EditorCrop, ATurnedCropNamesItsAngleAndAWholeBoxDoesNothing) {
     const auto editor = Colour();
     m_services.Settle();
-    editor->SetCropping(true);
-    editor->SetCropSelection(QRectF(0, 0, 64, 48));
-    EXPECT_FALSE(editor->CanApplyCrop());
+    editor->CanvasTools()->SetCropping(true);
+    editor->CanvasTools()->SetCropSelection(QRectF(0, 0, 64, 48));
+    EXPECT_FALSE(editor->CanvasTools()->CanApplyCrop());
     editor->ApplyCropAsync();
     EXPECT_FALSE(editor->Busy()) << "the whole picture unturned is dropped";
-    editor->SetCropSelection(QRectF(12, 8, 40, 30));
-    editor->SetCropRotation(2.5);
-    EXPECT_TRUE(editor->HasCropRotation());
+    editor->CanvasTools()->SetCropSelection(QRectF(12, 8, 40, 30));
+    editor->CanvasTools()->SetCropRotation(2.5);
+    EXPECT_TRUE(editor->CanvasTools()->HasCropRotation());
     editor->ApplyCropAsync();
     m_services.Settle();
     const QString step = editor->History().front().Text;
     EXPECT_TRUE(step.startsWith(QStringLiteral("Cropped to "))) << step.toStdString();
     EXPECT_TRUE(step.contains(QStringLiteral(" px · rotated +2.5° (from 64 × 48)"))) << step.toStdString();
     EXPECT_TRUE(editor->Status().endsWith(QStringLiteral("(rotated +2.5°)."))) << editor->Status().toStdString();
-    EXPECT_DOUBLE_EQ(editor->CropRotation(), 0);
+    EXPECT_DOUBLE_EQ(editor->CanvasTools()->CropRotation(), 0);
 }
 
 TEST_F(EditorCrop, ACancelledCropChangesNothing) {
     const auto editor = WithStars();
     m_services.Settle();
-    editor->CropInset(5);
+    editor->CanvasTools()->CropInset(5);
     editor->ApplyCropAsync();
     editor->Cancel();
     m_services.Settle();
     EXPECT_EQ(editor->Status(), QStringLiteral("Cancelled."));
     EXPECT_EQ(editor->ImageWidth(), 64);
     EXPECT_EQ(editor->HistorySteps().size(), 1u);
-    EXPECT_TRUE(editor->IsCropping()) << "the box stays for another try";
+    EXPECT_TRUE(editor->CanvasTools()->IsCropping()) << "the box stays for another try";
 }
 
 TEST_F(EditorCrop, APictureTooSmallToCropIsRefusedWithTheEnginesMessage) {
     const auto editor = Make(SourceOf(GeneratedPicture(3, 12, 40)));
     m_services.Settle();
-    editor->SetCropping(true);
-    editor->SetCropSelection(QRectF(0, 4, 12, 20));
+    editor->CanvasTools()->SetCropping(true);
+    editor->CanvasTools()->SetCropSelection(QRectF(0, 4, 12, 20));
     editor->ApplyCropAsync();
     m_services.Settle();
     EXPECT_TRUE(editor->StatusIsError());
@@ -107,63 +108,63 @@ TEST_F(EditorCrop, TurnsMirrorsFlipsAndStraighteningAreStepsThatResetTheBox) {
     for (const Case& c : cases) {
         const auto editor = WithStars();
         m_services.Settle();
-        editor->SetCropAspectIndex(3);
+        editor->CanvasTools()->SetCropAspectIndex(3);
         editor->OrientAsync(c.Turn);
         m_services.Settle();
         EXPECT_EQ(editor->ImageWidth(), c.Width) << c.Turn;
         EXPECT_EQ(editor->ImageHeight(), c.Height) << c.Turn;
         EXPECT_EQ(editor->Pipeline().Stars()->Width(), c.Width) << c.Turn;
         EXPECT_EQ(editor->History().front().Text, QString::fromUtf8(c.Step));
-        EXPECT_EQ(editor->CropAspectIndex(), 0) << "free after a turn";
-        EXPECT_FALSE(editor->IsCropping());
-        EXPECT_EQ(editor->CropSelection(), QRectF(0, 0, c.Width, c.Height));
+        EXPECT_EQ(editor->CanvasTools()->CropAspectIndex(), 0) << "free after a turn";
+        EXPECT_FALSE(editor->CanvasTools()->IsCropping());
+        EXPECT_EQ(editor->CanvasTools()->CropSelection(), QRectF(0, 0, c.Width, c.Height));
     }
     const auto editor = Colour();
     m_services.Settle();
-    editor->SetStraightenAngle(0.04);
-    EXPECT_FALSE(editor->CanRotateByAngle());
-    editor->SetStraightenAngle(-1.5);
-    ASSERT_TRUE(editor->CanRotateByAngle());
+    editor->CanvasTools()->SetStraightenAngle(0.04);
+    EXPECT_FALSE(editor->CanvasTools()->CanRotateByAngle());
+    editor->CanvasTools()->SetStraightenAngle(-1.5);
+    ASSERT_TRUE(editor->CanvasTools()->CanRotateByAngle());
     editor->RotateByAngleAsync();
     m_services.Settle();
     EXPECT_TRUE(editor->History().front().Text.startsWith(QStringLiteral("Rotated -1.5° (64 × 48 → ")));
     EXPECT_EQ(editor->Status(), QStringLiteral("Rotated -1.5°."));
-    EXPECT_DOUBLE_EQ(editor->StraightenAngle(), 0);
+    EXPECT_DOUBLE_EQ(editor->CanvasTools()->StraightenAngle(), 0);
     EXPECT_GT(editor->ImageWidth(), 64) << "the picture grows to hold its turned corners";
 }
 
 TEST_F(EditorCrop, TheToolsExcludeOneAnotherAndTheSettingRemembersCentring) {
     const auto editor = Colour();
     m_services.Settle();
-    editor->SetStampActive(true);
-    editor->SetCropping(true);
-    EXPECT_FALSE(editor->StampActive());
-    editor->SetRotateActive(true);
-    EXPECT_FALSE(editor->IsCropping());
-    editor->SetCropRotation(10);
-    EXPECT_TRUE(editor->IsCropping()) << "turning the box turns the crop tool on";
-    EXPECT_FALSE(editor->RotateActive());
+    editor->CanvasTools()->SetStampActive(true);
+    editor->CanvasTools()->SetCropping(true);
+    EXPECT_FALSE(editor->CanvasTools()->StampActive());
+    editor->CanvasTools()->SetRotateActive(true);
+    EXPECT_FALSE(editor->CanvasTools()->IsCropping());
+    editor->CanvasTools()->SetCropRotation(10);
+    EXPECT_TRUE(editor->CanvasTools()->IsCropping()) << "turning the box turns the crop tool on";
+    EXPECT_FALSE(editor->CanvasTools()->RotateActive());
 
-    Announcements seen(*editor);
-    const bool centred = editor->CropCentred();
-    editor->SetCropCentred(!centred);
+    Announcements seen(*editor->CanvasTools());
+    const bool centred = editor->CanvasTools()->CropCentred();
+    editor->CanvasTools()->SetCropCentred(!centred);
     EXPECT_EQ(seen.Count("CropCentredChanged"), 1);
     EXPECT_EQ(m_settings.CropCentred, !centred);
-    editor->SetCropCentred(!centred);
+    editor->CanvasTools()->SetCropCentred(!centred);
     EXPECT_EQ(seen.Count("CropCentredChanged"), 1) << "unchanged: not announced";
 }
 
 TEST_F(EditorCrop, AChangeOfTheBoxAnnouncesWhatItChanged) {
     const auto editor = Colour();
     m_services.Settle();
-    editor->SetCropping(true);
-    Announcements seen(*editor);
-    editor->SetCropSelection(QRectF(10, 10, 20, 20));
+    editor->CanvasTools()->SetCropping(true);
+    Announcements seen(*editor->CanvasTools());
+    editor->CanvasTools()->SetCropSelection(QRectF(10, 10, 20, 20));
     EXPECT_EQ(seen.Seen(), (std::set<std::string>{"CropSelectionChanged", "CropSummaryChanged"}));
     seen.Clear();
-    editor->SetCropSelection(QRectF(10, 10, 20, 20));
+    editor->CanvasTools()->SetCropSelection(QRectF(10, 10, 20, 20));
     EXPECT_TRUE(seen.Seen().empty());
-    editor->SetCropRotation(3);
+    editor->CanvasTools()->SetCropRotation(3);
     // A small box turned by 3 degrees still fits: only the turn is new.
     EXPECT_EQ(seen.Seen(),
               (std::set<std::string>{"CropRotationChanged", "HasCropRotationChanged", "CropSummaryChanged"}));

@@ -215,13 +215,15 @@ TEST_F(EditorOpens, ChangesAnnounceTheirDependents) {
     seen.Clear();
     // The same layers again: SetLayers' own list, a look load and a render; nothing of the history.
     const int requests = editor->Counters().RenderRequests;
+    Announcements view(*editor->View());
     editor->SetLayers(editor->Pipeline().Layer(), editor->Pipeline().Stars(), false, "stars");
     const auto layers = seen.Seen();
     for (const char* name : {"StarsActiveChanged", "IsMergedLayerChanged", "ShowLinearColorGripChanged",
                              "ShowUnlinkedChannelsChanged", "StretchSectionTitleChanged", "BrightnessLabelChanged",
-                             "BrightnessMaxChanged", "IsColourChanged", "ShowHaloMagentaChanged", "CanCompareChanged"}) {
+                             "BrightnessMaxChanged", "IsColourChanged", "ShowHaloMagentaChanged"}) {
         EXPECT_TRUE(layers.contains(name)) << name;
     }
+    EXPECT_EQ(view.Count("CanCompareChanged"), 1) << "the canvas learns whether the opening picture still fits";
     EXPECT_EQ(editor->Counters().RenderRequests, requests + 1);
     EXPECT_FALSE(layers.contains("HistoryChanged"));
 }

@@ -12,11 +12,16 @@ protected:
     struct Part {
         const char* Name;
         QObject* Object;
+        // The part holds its values itself rather than relaying the editor's.
+        bool Owns = false;
     };
     static std::vector<Part> PartsOf(EditorViewModel& editor) {
-        return {{"Look", editor.Look()},         {"Inspector", editor.Inspector()},
-                {"Steps", editor.Steps()},       {"View", editor.View()},
-                {"CanvasTools", editor.CanvasTools()}, {"Saving", editor.Saving()}};
+        return {{"Look", editor.Look()},
+                {"Inspector", editor.Inspector()},
+                {"Steps", editor.Steps()},
+                {"View", editor.View(), true},
+                {"CanvasTools", editor.CanvasTools(), true},
+                {"Saving", editor.Saving(), true}};
     }
 };
 
@@ -25,6 +30,9 @@ protected:
 TEST_F(EditorParts, EveryPropertyOfAPartIsAnnouncedWithTheEditorsSignal) {
     const auto editor = WithStars();
     for (const Part& part : PartsOf(*editor)) {
+        if (part.Owns) {
+            continue;
+        }
         const QMetaObject* meta = part.Object->metaObject();
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
@@ -42,6 +50,31 @@ TEST_F(EditorParts, EveryPropertyOfAPartIsAnnouncedWithTheEditorsSignal) {
     }
 }
 
+// A part that holds its values announces them itself: the editor has no property and no signal of the same name, so
+// that a value has one home and one announcement.
+TEST_F(EditorParts, APartsOwnValuesAreNotTheEditorsToo) {
+    const auto editor = WithStars();
+    const QMetaObject* own = editor->metaObject();
+    for (const Part& part : PartsOf(*editor)) {
+        if (!part.Owns) {
+            continue;
+        }
+        const QMetaObject* meta = part.Object->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            SCOPED_TRACE(std::string(part.Name) + "." + property.name());
+            EXPECT_EQ(own->indexOfProperty(property.name()), -1);
+            if (property.isConstant()) {
+                continue;
+            }
+            ASSERT_TRUE(property.hasNotifySignal());
+            EXPECT_EQ(property.notifySignal().enclosingMetaObject(), meta);
+            const QByteArray signal = property.notifySignal().methodSignature();
+            EXPECT_EQ(own->indexOfSignal(signal.constData()), -1) << signal.constData();
+        }
+    }
+}
+
 // A part reads and writes the editor's own values: a slider moved on the Look card is the editor's look, a tab
 // chosen on the inspector the editor's tab, the crop tool turned on from its bar the editor's tool.
 TEST_F(EditorParts, APartWritesAndReadsTheEditorsValues) {
@@ -53,12 +86,12 @@ TEST_F(EditorParts, APartWritesAndReadsTheEditorsValues) {
     EXPECT_TRUE(editor->IsFrameTab());
     EXPECT_TRUE(editor->Inspector()->property("IsFrameTab").toBool());
     ASSERT_TRUE(editor->CanvasTools()->setProperty("IsCropping", true));
-    EXPECT_TRUE(editor->IsCropping());
-    EXPECT_EQ(editor->CanvasTools()->property("CropSummary").toString(), editor->CropSummary());
+    EXPECT_TRUE(editor->CanvasTools()->IsCropping());
+    EXPECT_EQ(editor->CanvasTools()->property("CropSummary").toString(), editor->CanvasTools()->CropSummary());
     EXPECT_EQ(editor->Steps()->property("StepIndex").toInt(), editor->StepIndex());
-    EXPECT_EQ(editor->Saving()->property("SuggestedProjectName").toString(), editor->SuggestedProjectName());
+    EXPECT_EQ(editor->Saving()->property("SuggestedProjectName").toString(), editor->Saving()->SuggestedProjectName());
     ASSERT_TRUE(editor->View()->setProperty("Presenting", true));
-    EXPECT_TRUE(editor->Presenting());
+    EXPECT_TRUE(editor->View()->Presenting());
     EXPECT_EQ(editor->Look()->DefaultOf(QStringLiteral("Brightness")), editor->DefaultOf(QStringLiteral("Brightness")));
     EXPECT_EQ(editor->CanvasTools()->DefaultOf(QStringLiteral("CropRotation")), 0.0);
 }

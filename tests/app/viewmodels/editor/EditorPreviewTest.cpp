@@ -136,16 +136,16 @@ TEST_F(EditorPreview, RequestsDuringARenderCostOneMorePass) {
     EXPECT_EQ(editor->Counters().RenderRequests, 4);
     EXPECT_EQ(editor->Counters().PreviewRenders, 2);
     EXPECT_TRUE(editor->RenderSettled());
-    EXPECT_EQ(editor->Preview().size(), QSize(64, 48));
-    EXPECT_EQ(editor->ShownPreview(), editor->Preview());
-    ASSERT_EQ(editor->Histogram().size(), 256);
+    EXPECT_EQ(editor->View()->Preview().size(), QSize(64, 48));
+    EXPECT_EQ(editor->View()->ShownPreview(), editor->View()->Preview());
+    ASSERT_EQ(editor->View()->Histogram().size(), 256);
     int counted = 0;
-    for (const int count : editor->Histogram()) {
+    for (const int count : editor->View()->Histogram()) {
         counted += count;
     }
     EXPECT_EQ(counted, 64 * 48);
     editor->SetCurveChannel(2); // the green histogram
-    EXPECT_EQ(editor->Histogram().size(), 256);
+    EXPECT_EQ(editor->View()->Histogram().size(), 256);
 }
 
 TEST_F(EditorPreview, ABurstOfViewReportsRendersOnceAfterItEnds) {
@@ -162,7 +162,7 @@ TEST_F(EditorPreview, ABurstOfViewReportsRendersOnceAfterItEnds) {
     EXPECT_EQ(editor->Counters().RenderRequests, requests + 1);
     m_services.Settle();
     EXPECT_EQ(editor->Counters().CropRenders, 0);
-    EXPECT_TRUE(editor->Crop().isNull());
+    EXPECT_TRUE(editor->View()->Crop().isNull());
 }
 
 TEST_F(EditorPreview, ZoomedInTheVisiblePartRendersAtFullSize) {
@@ -174,28 +174,28 @@ TEST_F(EditorPreview, ZoomedInTheVisiblePartRendersAtFullSize) {
     m_services.RunBackground();
     editor->RequestRender(); // overtakes the detail render under way
     m_services.RunPosted();
-    EXPECT_TRUE(editor->Crop().isNull());
+    EXPECT_TRUE(editor->View()->Crop().isNull());
     EXPECT_EQ(editor->Counters().CropRenders, 2);
     m_services.Settle();
-    EXPECT_EQ(editor->CropRect(), QRectF(7, 7, 26, 26));
-    EXPECT_EQ(editor->Crop().size(), QSize(26, 26));
-    EXPECT_EQ(editor->ShownCrop(), editor->Crop());
+    EXPECT_EQ(editor->View()->CropRect(), QRectF(7, 7, 26, 26));
+    EXPECT_EQ(editor->View()->Crop().size(), QSize(26, 26));
+    EXPECT_EQ(editor->View()->ShownCrop(), editor->View()->Crop());
 
     // The readout reads the detail render where it lies.
     editor->PointerOver(QPointF(20.5, 20.5));
-    EXPECT_TRUE(editor->ShownAt(QPointF(20.5, 20.5)).Found);
-    EXPECT_TRUE(editor->ShowPixelInfo());
+    EXPECT_TRUE(editor->View()->ShownAt(QPointF(20.5, 20.5), QSize(editor->ImageWidth(), editor->ImageHeight())).Found);
+    EXPECT_TRUE(editor->View()->ShowPixelInfo());
 
     // Near the edge the detail lies where it was rendered, inside the picture.
     editor->ViewChanged(QRectF(60, 10, 4, 4), 4.0);
     m_services.Advance(140ms);
     m_services.Settle();
-    EXPECT_EQ(editor->CropRect(), QRectF(48, 9, 16, 16));
+    EXPECT_EQ(editor->View()->CropRect(), QRectF(48, 9, 16, 16));
 
     // Zooming out drops it at once.
     editor->ViewChanged(QRectF(0, 0, 64, 48), 1.0);
-    EXPECT_TRUE(editor->Crop().isNull());
-    EXPECT_EQ(editor->CropRect(), QRectF());
+    EXPECT_TRUE(editor->View()->Crop().isNull());
+    EXPECT_EQ(editor->View()->CropRect(), QRectF());
 }
 
 TEST_F(EditorPreview, TheReadoutOfALargeMonoPicture) {
@@ -205,7 +205,7 @@ TEST_F(EditorPreview, TheReadoutOfALargeMonoPicture) {
     const auto editor = Make(SourceOf(std::move(picture)));
     m_services.Settle();
     editor->PointerOver(QPointF(12.7, 7.2));
-    const std::string text = editor->PixelInfo().toStdString();
+    const std::string text = editor->View()->PixelInfo().toStdString();
     const std::string start = "X   12  Y    7   \u00b7   shown  ";
     const std::string end = "   \u00b7   linear   0.2500";
     ASSERT_GE(text.size(), start.size() + end.size());
@@ -218,67 +218,69 @@ TEST_F(EditorPreview, TheReadoutNamesTheLayersShown) {
     const auto editor = WithStars();
     m_services.Settle();
     editor->PointerOver(QPointF(3, 4));
-    EXPECT_NE(editor->PixelInfo().indexOf("linear picture  R"), -1);
-    EXPECT_NE(editor->PixelInfo().indexOf("linear stars  R"), -1);
-    EXPECT_NE(editor->PixelInfo().indexOf("shown  R"), -1);
+    EXPECT_NE(editor->View()->PixelInfo().indexOf("linear picture  R"), -1);
+    EXPECT_NE(editor->View()->PixelInfo().indexOf("linear stars  R"), -1);
+    EXPECT_NE(editor->View()->PixelInfo().indexOf("shown  R"), -1);
     editor->SetShowStars(false);
     m_services.Settle(); // the render after it refreshes the readout
-    EXPECT_NE(editor->PixelInfo().indexOf("linear picture"), -1);
-    EXPECT_EQ(editor->PixelInfo().indexOf("linear stars"), -1);
-    editor->SetPresenting(true);
-    EXPECT_FALSE(editor->ShowPixelInfo());
-    editor->SetPresenting(false);
-    EXPECT_TRUE(editor->ShowPixelInfo());
+    EXPECT_NE(editor->View()->PixelInfo().indexOf("linear picture"), -1);
+    EXPECT_EQ(editor->View()->PixelInfo().indexOf("linear stars"), -1);
+    editor->View()->SetPresenting(true);
+    EXPECT_FALSE(editor->View()->ShowPixelInfo());
+    editor->View()->SetPresenting(false);
+    EXPECT_TRUE(editor->View()->ShowPixelInfo());
     editor->PointerOver(std::nullopt);
-    EXPECT_EQ(editor->PixelInfo(), "");
-    EXPECT_FALSE(editor->ShowPixelInfo());
+    EXPECT_EQ(editor->View()->PixelInfo(), "");
+    EXPECT_FALSE(editor->View()->ShowPixelInfo());
 }
 
 TEST_F(EditorPreview, TheBeforePictureShowsTheOpeningLooks) {
     const auto editor = Colour();
     m_services.Settle();
-    const QImage opening = editor->Preview();
+    const QImage opening = editor->View()->Preview();
     editor->SetBrightness(0.5);
     m_services.Settle();
-    ASSERT_NE(editor->Preview(), opening);
-    EXPECT_TRUE(editor->CanCompare());
-    EXPECT_TRUE(editor->BeforeTip().startsWith("The picture as it was when the editor opened, at the same zoom"));
-    editor->SetComparingOriginal(true);
-    EXPECT_EQ(editor->ShownPreview(), editor->Preview()); // until the before-picture is there
+    ASSERT_NE(editor->View()->Preview(), opening);
+    EXPECT_TRUE(editor->View()->CanCompare());
+    EXPECT_TRUE(
+        editor->View()->BeforeTip().startsWith("The picture as it was when the editor opened, at the same zoom"));
+    editor->View()->SetComparingOriginal(true);
+    EXPECT_EQ(editor->View()->ShownPreview(), editor->View()->Preview()); // until the before-picture is there
     EXPECT_FALSE(editor->RenderSettled());
     m_services.Settle();
     EXPECT_EQ(editor->Counters().BeforeRenders, 1);
-    EXPECT_EQ(editor->ShownPreview(), opening);
-    EXPECT_TRUE(editor->ShownCrop().isNull());
+    EXPECT_EQ(editor->View()->ShownPreview(), opening);
+    EXPECT_TRUE(editor->View()->ShownCrop().isNull());
     // Looks change; the before-picture stays; turning it off and on again renders nothing new.
     editor->SetBrightness(0.4);
-    editor->SetComparingOriginal(false);
-    editor->SetComparingOriginal(true);
+    editor->View()->SetComparingOriginal(false);
+    editor->View()->SetComparingOriginal(true);
     m_services.Settle();
     EXPECT_EQ(editor->Counters().BeforeRenders, 1);
-    EXPECT_EQ(editor->ShownPreview(), opening);
+    EXPECT_EQ(editor->View()->ShownPreview(), opening);
 }
 
 TEST_F(EditorPreview, ANewSizeEndsTheComparison) {
     const auto editor = Colour();
     m_services.Settle();
-    editor->SetComparingOriginal(true);
+    editor->View()->SetComparingOriginal(true);
     m_services.Settle();
     LinearPicture smaller = GeneratedPicture(3, 32, 48);
     editor->SetLayers(std::make_shared<EditLayer>(std::move(smaller.Planes), 32, 48, 1600, false), nullptr, false,
                       "");
-    EXPECT_FALSE(editor->CanCompare());
-    EXPECT_EQ(editor->BeforeTip(), "Off after a crop or a quarter turn: the picture as it was when the editor opened "
-                                   "has another size, so it cannot be laid over this one. Undo the crop to compare "
-                                   "again")
+    EXPECT_FALSE(editor->View()->CanCompare());
+    EXPECT_EQ(editor->View()->BeforeTip(),
+              "Off after a crop or a quarter turn: the picture as it was when the editor opened "
+              "has another size, so it cannot be laid over this one. Undo the crop to compare "
+              "again")
         << "greyed, it says why";
-    EXPECT_FALSE(editor->ComparingOriginal());
-    editor->SetComparingOriginal(true);
-    EXPECT_FALSE(editor->ComparingOriginal());
+    EXPECT_FALSE(editor->View()->ComparingOriginal());
+    editor->View()->SetComparingOriginal(true);
+    EXPECT_FALSE(editor->View()->ComparingOriginal());
     // A quarter turn of a picture that is not square: the same count of pixels, another shape.
     LinearPicture turned = GeneratedPicture(3, 48, 64);
     editor->SetLayers(std::make_shared<EditLayer>(std::move(turned.Planes), 48, 64, 1600, false), nullptr, false, "");
-    EXPECT_FALSE(editor->CanCompare());
+    EXPECT_FALSE(editor->View()->CanCompare());
 }
 
 } // namespace

@@ -59,7 +59,7 @@ protected:
         return ended.count() == 1 && ended.at(0).at(0).toBool();
     }
     fs::path Folder(const EditorViewModel& editor) const {
-        return fs::path(editor.ProjectFolderText().toStdString());
+        return fs::path(editor.Saving()->ProjectFolderText().toStdString());
     }
 
     testing::TempDir m_root;
@@ -68,20 +68,20 @@ protected:
 
 TEST_F(EditorProjects, TheProjectTextsFollowTheFolderAndName) {
     const auto editor = Picture();
-    EXPECT_FALSE(editor->HasProject());
-    EXPECT_EQ(editor->SaveProjectText(), "Save as project\u2026");
-    EXPECT_EQ(editor->ProjectLine(), "");
-    EXPECT_EQ(editor->SuggestedProjectName(), "M31 Ha");
-    EXPECT_FALSE(editor->HasUnsavedChanges());
+    EXPECT_FALSE(editor->Saving()->HasProject());
+    EXPECT_EQ(editor->Saving()->SaveProjectText(), "Save as project\u2026");
+    EXPECT_EQ(editor->Saving()->ProjectLine(), "");
+    EXPECT_EQ(editor->Saving()->SuggestedProjectName(), "M31 Ha");
+    EXPECT_FALSE(editor->Saving()->HasUnsavedChanges());
     QSignalSpy saved(editor.get(), &EditorViewModel::ProjectSaved);
     ASSERT_TRUE(Save(*editor, " M31: Ha/OIII "));
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(Folder(*editor), m_root / "M31_ Ha_OIII");
-    EXPECT_EQ(editor->ProjectName(), "M31_ Ha_OIII");
+    EXPECT_EQ(editor->Saving()->ProjectName(), "M31_ Ha_OIII");
     EXPECT_EQ(editor->Status(), "Saved the project M31_ Ha_OIII.");
-    EXPECT_EQ(editor->SaveProjectText(), "Save project");
-    EXPECT_EQ(editor->SaveProjectTip(), "Saves the layers and settings into the project M31_ Ha_OIII");
-    EXPECT_EQ(editor->ProjectLine(), "Project: M31_ Ha_OIII");
+    EXPECT_EQ(editor->Saving()->SaveProjectText(), "Save project");
+    EXPECT_EQ(editor->Saving()->SaveProjectTip(), "Saves the layers and settings into the project M31_ Ha_OIII");
+    EXPECT_EQ(editor->Saving()->ProjectLine(), "Project: M31_ Ha_OIII");
 }
 
 TEST_F(EditorProjects, LayerFilesFollowTheStarsLayer) {
@@ -124,7 +124,7 @@ TEST_F(EditorProjects, ATakenNameGoesIntoTheNumberedFolder) {
     const auto editor = Picture();
     ASSERT_TRUE(Save(*editor));
     EXPECT_EQ(Folder(*editor), m_root / "M31 Ha (2)");
-    EXPECT_EQ(editor->ProjectName(), "M31 Ha (2)");
+    EXPECT_EQ(editor->Saving()->ProjectName(), "M31 Ha (2)");
     EXPECT_EQ(ProjectStore::Load(Folder(*editor)).Name, "M31 Ha (2)");
 }
 
@@ -197,13 +197,13 @@ TEST_F(EditorProjects, ReopenedProjectsShowTheirPastStepsAndFrame) {
     EXPECT_FALSE(again->Available(0));
     EXPECT_FALSE(again->Available(1));
     EXPECT_FALSE(again->CanUndo());
-    EXPECT_EQ(again->ProjectName(), "M31");
+    EXPECT_EQ(again->Saving()->ProjectName(), "M31");
     EXPECT_EQ(Folder(*again), folder);
-    EXPECT_FALSE(again->HasUnsavedChanges());
+    EXPECT_FALSE(again->Saving()->HasUnsavedChanges());
     again->Record("Tool 4", std::nullopt);
-    EXPECT_TRUE(again->HasUnsavedChanges());
+    EXPECT_TRUE(again->Saving()->HasUnsavedChanges());
     ASSERT_TRUE(again->Undo());
-    EXPECT_FALSE(again->HasUnsavedChanges()) << "undone to the saved step";
+    EXPECT_FALSE(again->Saving()->HasUnsavedChanges()) << "undone to the saved step";
     EXPECT_TRUE(again->Frame()->FrameOn());
     EXPECT_EQ(again->Frame()->FrameStyleIndex(), EditorFrame::FrameStyleNames().size() - 1) << "clamped";
     EXPECT_EQ(again->Frame()->FrameTitle(), "M31") << "an empty title keeps the frame's own";
@@ -233,14 +233,14 @@ TEST_F(EditorProjects, ACancelledSaveChangesNothing) {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }();
     editor->Record("Tool 1", std::nullopt);
-    ASSERT_TRUE(editor->HasUnsavedChanges());
+    ASSERT_TRUE(editor->Saving()->HasUnsavedChanges());
     QSignalSpy saved(editor.get(), &EditorViewModel::ProjectSaved);
     ASSERT_TRUE(editor->SaveProjectAsync());
     editor->Cancel();
     m_services.Settle();
     EXPECT_EQ(editor->Status(), "Cancelled.");
     EXPECT_EQ(saved.count(), 0);
-    EXPECT_TRUE(editor->HasUnsavedChanges());
+    EXPECT_TRUE(editor->Saving()->HasUnsavedChanges());
     EXPECT_EQ(Folder(*editor), folder);
     std::ifstream in(folder / "project.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), before);
@@ -252,7 +252,7 @@ TEST_F(EditorProjects, ASaveWhileBusyDoesNothing) {
     editor->RunAsync("Other", [](auto&&...) -> EditorViewModel::UiStep { return {}; });
     EXPECT_FALSE(editor->SaveProjectAsync());
     m_services.Settle();
-    EXPECT_FALSE(editor->HasProject());
+    EXPECT_FALSE(editor->Saving()->HasProject());
 }
 
 TEST_F(EditorProjects, ClosingAsksOnlyAboutUnsavedChangesOfAnIdleEditor) {
@@ -308,7 +308,7 @@ TEST_F(EditorProjects, QuittingWaitsForAProjectSaveAndAsksAsTheWindowDoes) {
     ASSERT_TRUE(editor->SaveProjectAsync("Quit"));
     EXPECT_EQ(editor->QuitDecision(), "wait") << "a project save is never cut short";
     m_services.Settle();
-    EXPECT_TRUE(editor->HasProject());
+    EXPECT_TRUE(editor->Saving()->HasProject());
     EXPECT_EQ(editor->QuitDecision(), "close");
 }
 
@@ -329,7 +329,7 @@ TEST_F(EditorProjects, AFailedSaveSaysWhyAndWhatToDo) {
     EXPECT_EQ(editor->Status().toStdString(),
               "Could not save the project M31: a file stands where its folder should be. Move that file away, or choose "
               "another folder.");
-    EXPECT_FALSE(editor->HasProject());
+    EXPECT_FALSE(editor->Saving()->HasProject());
 }
 
 TEST_F(EditorProjects, TheOpenerRefusesDamagedProjects) {

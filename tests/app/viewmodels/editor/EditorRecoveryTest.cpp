@@ -80,8 +80,8 @@ TEST_F(EditorRecoveryTest, UnsavedWorkIsKeptAtACalmMomentAndRestoredWithItsHisto
     EXPECT_EQ(steps[1], "Tool 0.25");
     EXPECT_EQ(steps[2], "Tool 0.5");
     EXPECT_TRUE(steps[3].starts_with("Restored unsaved work \u00b7 ")) << steps[3];
-    EXPECT_TRUE(restored->HasUnsavedChanges()) << "restored work is not saved yet";
-    EXPECT_FALSE(restored->HasProject());
+    EXPECT_TRUE(restored->Saving()->HasUnsavedChanges()) << "restored work is not saved yet";
+    EXPECT_FALSE(restored->Saving()->HasProject());
     Calm();
     EXPECT_TRUE(EditorRecovery::Find(Folder())) << "kept while it is unsaved";
 }
@@ -93,7 +93,7 @@ TEST_F(EditorRecoveryTest, UndoingToTheSavedStepClearsTheRecovery) {
     ASSERT_TRUE(EditorRecovery::Find(Folder()));
     ASSERT_TRUE(editor->Undo());
     m_services.Settle();
-    EXPECT_FALSE(editor->HasUnsavedChanges());
+    EXPECT_FALSE(editor->Saving()->HasUnsavedChanges());
     EXPECT_FALSE(fs::exists(Folder()));
     // A write that was waiting for its calm moment writes nothing once there is nothing unsaved.
     Calm();

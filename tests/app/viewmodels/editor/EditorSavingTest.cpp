@@ -158,8 +158,8 @@ TEST_F(EditorSaving, ACancelledOrFailedSaveLeavesNoFileAndTheOlderOne) {
 
 TEST_F(EditorSaving, SavesTheLayersWithTheirNames) {
     const auto split = WithStars();
-    EXPECT_EQ(split->LayersFileName(), "stack_starless.fits");
-    EXPECT_EQ(Colour()->LayersFileName(), "stack_linear.fits");
+    EXPECT_EQ(split->Saving()->LayersFileName(), "stack_starless.fits");
+    EXPECT_EQ(Colour()->Saving()->LayersFileName(), "stack_linear.fits");
     split->SaveLayersAsync(QString::fromStdString((m_out / "pic.jpg").string()));
     m_services.Settle();
     EXPECT_EQ(split->Status().toStdString(), "Saved the starless picture as pic.jpg.fits and the stars as "
@@ -181,9 +181,9 @@ TEST_F(EditorSaving, CopiesTheStacksWithoutReplacingAny) {
     Touch(stacks / "b.fits", "stack b");
     const auto editor = WithInputs({(stacks / "a.fits").string(), (stacks / "b.fits").string(),
                                     (stacks / "a.fits").string(), (stacks / "gone.fits").string()});
-    EXPECT_EQ(editor->StackFiles().size(), 3);
-    EXPECT_TRUE(editor->HasStackFiles());
-    EXPECT_EQ(editor->SaveStacksText(), "Save the 3 stacks it is made from\u2026");
+    EXPECT_EQ(editor->Saving()->StackFiles().size(), 3);
+    EXPECT_TRUE(editor->Saving()->HasStackFiles());
+    EXPECT_EQ(editor->Saving()->SaveStacksText(), "Save the 3 stacks it is made from\u2026");
     Touch(m_out / "a.fits", "other");
     Touch(m_out / "a_2.fits", "other");
     editor->SaveStacksAsync(QString::fromStdString(m_out.Path().string()));
@@ -200,13 +200,13 @@ TEST_F(EditorSaving, CopiesTheStacksWithoutReplacingAny) {
     EXPECT_FALSE(fs::exists(stacks / "a_2.fits"));
 
     const auto gone = WithInputs({(stacks / "gone.fits").string()}, "mosaic");
-    EXPECT_EQ(gone->SaveStacksText(), "Save the panel it is made from\u2026");
+    EXPECT_EQ(gone->Saving()->SaveStacksText(), "Save the panel it is made from\u2026");
     gone->SaveStacksAsync(QString::fromStdString((m_out / "new").string()));
     EXPECT_EQ(gone->Status(), "The stacks the picture is made from are not there any more.");
     EXPECT_TRUE(gone->StatusIsError());
     EXPECT_FALSE(fs::exists(m_out / "new"));
-    EXPECT_FALSE(WithInputs({})->HasStackFiles());
-    EXPECT_EQ(WithInputs({})->SaveStacksText(), "Save the 0 stacks it is made from\u2026");
+    EXPECT_FALSE(WithInputs({})->Saving()->HasStackFiles());
+    EXPECT_EQ(WithInputs({})->Saving()->SaveStacksText(), "Save the 0 stacks it is made from\u2026");
 }
 
 TEST_F(EditorSaving, CopyingNamesWhatTheClipboardTook) {

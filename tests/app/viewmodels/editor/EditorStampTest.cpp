@@ -34,7 +34,7 @@ protected:
 
 TEST_F(EditorStamp, APressWithoutASourceIsRefusedAndRecordsNothing) {
     auto editor = Large();
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     const int steps = editor->StepIndex();
     Stroke(*editor, {QPointF(100, 100), QPointF(110, 100)});
     EXPECT_EQ(editor->StepIndex(), steps);
@@ -44,7 +44,7 @@ TEST_F(EditorStamp, APressWithoutASourceIsRefusedAndRecordsNothing) {
 
 TEST_F(EditorStamp, TheFirstStrokeFixesTheOffsetThatLaterStrokesCopyFrom) {
     auto editor = Large();
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     editor->SetStampHeal(false);
     editor->Stamp()->SetHardness(1);
     editor->StampStart(QPointF(100, 50), true);
@@ -60,9 +60,9 @@ TEST_F(EditorStamp, TheFirstStrokeFixesTheOffsetThatLaterStrokesCopyFrom) {
     // A new source asks for a new offset; so does turning the tool off and on.
     editor->StampStart(QPointF(200, 200), true);
     EXPECT_FALSE(editor->Stamp()->Offset());
-    editor->SetStampActive(false);
+    editor->CanvasTools()->SetStampActive(false);
     EXPECT_FALSE(editor->Stamp()->Source());
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     const int steps = editor->StepIndex();
     Stroke(*editor, {QPointF(300, 300)});
     EXPECT_EQ(editor->StepIndex(), steps);
@@ -71,7 +71,7 @@ TEST_F(EditorStamp, TheFirstStrokeFixesTheOffsetThatLaterStrokesCopyFrom) {
 
 TEST_F(EditorStamp, AStrokeWhileARenderHoldsThePipelineWaitsForNothingAndIsPaintedAfter) {
     auto editor = Large();
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     editor->SetStampHeal(false);
     editor->Stamp()->SetHardness(1);
     editor->StampStart(QPointF(100, 50), true);
@@ -102,7 +102,7 @@ TEST_F(EditorStamp, AStrokeWhileARenderHoldsThePipelineWaitsForNothingAndIsPaint
 
 TEST_F(EditorStamp, TheLayerAStrokePaintsIsCopiedOnThePoolWhenTheSourceIsPicked) {
     auto editor = Large();
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     editor->SetStampHeal(false);
     editor->Stamp()->SetHardness(1);
     const std::shared_ptr<EditLayer> original = editor->Pipeline().Layer();
@@ -135,7 +135,7 @@ TEST_F(EditorStamp, TheLayerAStrokePaintsIsCopiedOnThePoolWhenTheSourceIsPicked)
 
 TEST_F(EditorStamp, OffsetsRoundHalvesToEven) {
     auto editor = Large();
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     editor->StampStart(QPointF(100.5, 51.5), true);
     editor->StampStart(QPointF(100, 50), false);
     editor->StampEnd();
@@ -145,7 +145,7 @@ TEST_F(EditorStamp, OffsetsRoundHalvesToEven) {
 
 TEST_F(EditorStamp, AHealStrokeRecordsItsSettingsAndDescribesWhatItChanged) {
     auto editor = Large();
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     editor->StampStart(QPointF(100, 100), true);
     Stroke(*editor, {QPointF(200, 200), QPointF(220, 200)});
     EXPECT_EQ(editor->History().front().Text, "Picture: healed with the stamp (30 px, hardness 50 %, opacity 100 %)");
@@ -166,7 +166,7 @@ TEST_F(EditorStamp, TheStatusNamesTheLayerPaintedAndTheHaloHint) {
         auto editor = Make(SourceOf(StarField(3, 200, 160, 20), StarField(3, 200, 160, 20, 9, 0.01f)));
         m_services.Settle();
         editor->SelectLayer(row.Layer);
-        editor->SetStampActive(true);
+        editor->CanvasTools()->SetStampActive(true);
         editor->SetStampHeal(false);
         editor->StampStart(QPointF(40, 40), true);
         Stroke(*editor, {QPointF(120, 100)});
@@ -180,7 +180,7 @@ TEST_F(EditorStamp, TheStatusNamesTheLayerPaintedAndTheHaloHint) {
 
 TEST_F(EditorStamp, ThreeStrokesUndoAndRedoExactly) {
     auto editor = Large();
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     editor->SetStampHeal(false);
     editor->StampStart(QPointF(50, 50), true);
     std::vector<EditLayer::PlaneList> states{editor->Pipeline().Layer()->Planes()};
@@ -211,7 +211,7 @@ TEST_F(EditorStamp, ThreeStrokesUndoAndRedoExactly) {
 
 TEST_F(EditorStamp, NoStepIsLeftAndNoRunStartsWhileAStrokeIsPainted) {
     auto editor = Large();
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     editor->SetStampHeal(false);
     editor->StampStart(QPointF(50, 50), true);
     Stroke(*editor, {QPointF(150, 150)});
@@ -255,7 +255,7 @@ TEST_F(EditorStamp, HealChosenAgainIsStillAnnounced) {
 
 TEST_F(EditorStamp, TheDisplayIsRefreshedAtMostEvery80Ms) {
     auto editor = Large();
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     editor->StampStart(QPointF(100, 100), true);
     editor->StampStart(QPointF(200, 200), false);
     const int afterPress = editor->Counters().RenderRequests;
@@ -271,29 +271,29 @@ TEST_F(EditorStamp, TheDisplayIsRefreshedAtMostEvery80Ms) {
 
 TEST_F(EditorStamp, TheToolsOnThePictureExcludeOneAnother) {
     auto editor = Colour();
-    editor->SetPickingBackground(true);
-    editor->SetStampActive(true);
-    EXPECT_FALSE(editor->PickingBackground());
+    editor->CanvasTools()->SetPickingBackground(true);
+    editor->CanvasTools()->SetStampActive(true);
+    EXPECT_FALSE(editor->CanvasTools()->PickingBackground());
     EXPECT_TRUE(editor->Status().startsWith("Stamp: Alt+click a clean spot"));
-    editor->SetCropping(true);
-    EXPECT_FALSE(editor->StampActive());
-    editor->SetStampActive(true);
-    EXPECT_FALSE(editor->IsCropping());
-    editor->SetRotateActive(true);
-    EXPECT_FALSE(editor->StampActive());
-    editor->SetStampActive(true);
-    EXPECT_FALSE(editor->RotateActive());
-    editor->SetPresenting(true);
-    EXPECT_FALSE(editor->StampActive());
-    editor->SetPickingBackground(true);
-    EXPECT_FALSE(editor->PickingBackground()) << "nothing is picked from the picture presented";
+    editor->CanvasTools()->SetCropping(true);
+    EXPECT_FALSE(editor->CanvasTools()->StampActive());
+    editor->CanvasTools()->SetStampActive(true);
+    EXPECT_FALSE(editor->CanvasTools()->IsCropping());
+    editor->CanvasTools()->SetRotateActive(true);
+    EXPECT_FALSE(editor->CanvasTools()->StampActive());
+    editor->CanvasTools()->SetStampActive(true);
+    EXPECT_FALSE(editor->CanvasTools()->RotateActive());
+    editor->View()->SetPresenting(true);
+    EXPECT_FALSE(editor->CanvasTools()->StampActive());
+    editor->CanvasTools()->SetPickingBackground(true);
+    EXPECT_FALSE(editor->CanvasTools()->PickingBackground()) << "nothing is picked from the picture presented";
 }
 
 TEST_F(EditorStamp, PressesWhileBusyOrWithTheToolOffAreIgnored) {
     auto editor = Large();
     editor->StampStart(QPointF(10, 10), true);
     EXPECT_FALSE(editor->Stamp()->Source());
-    editor->SetStampActive(true);
+    editor->CanvasTools()->SetStampActive(true);
     editor->RemoveGradientAsync(); // busy until the pool runs it
     editor->StampStart(QPointF(10, 10), true);
     EXPECT_FALSE(editor->Stamp()->Source());

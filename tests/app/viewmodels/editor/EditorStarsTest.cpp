@@ -148,7 +148,7 @@ TEST_F(EditorStars, AFailingOrCancelledRemovalChangesNothing) {
 TEST_F(EditorStars, MergingBakesBothLayersIntoOnePictureThatUndoSplitsAgain) {
     auto editor = WithStars();
     m_services.Settle();
-    const QImage before = editor->Preview();
+    const QImage before = editor->View()->Preview();
     const int steps = editor->StepIndex();
     editor->MergeStarsAsync();
     m_services.Settle();
@@ -158,7 +158,7 @@ TEST_F(EditorStars, MergingBakesBothLayersIntoOnePictureThatUndoSplitsAgain) {
     EXPECT_EQ(editor->History().front().Text, "Merged Picture and Stars layers for final touches");
     EXPECT_EQ(editor->Status(), "Layers merged. Curves, contrast and saturation are now ready for final adjustments "
                                 "on the whole picture (Undo un-merges).");
-    ASSERT_EQ(editor->Preview().size(), before.size());
+    ASSERT_EQ(editor->View()->Preview().size(), before.size());
     ASSERT_TRUE(editor->Undo());
     m_services.Settle();
     EXPECT_TRUE(editor->HasStars());
