@@ -61,6 +61,20 @@ void AtomicFile::WriteWithMode(const std::filesystem::path& path, std::string_vi
         Fail(errno, path);
     }
     PartFile part(path);
+    WriteContent(part, content, privateFile);
+    try {
+        part.Commit();
+    } catch (const std::filesystem::filesystem_error& error) {
+        Fail(error.code().value(), path);
+    }
+}
+
+void AtomicFile::WritePart(const PartFile& part, std::string_view content) {
+    WriteContent(part, content, false);
+}
+
+void AtomicFile::WriteContent(const PartFile& part, std::string_view content, bool privateFile) {
+    const std::filesystem::path& path = part.Path();
     Descriptor file(OpenPart(part.Part(), privateFile));
     if (file.Get() < 0) {
         Fail(errno, path);
@@ -77,11 +91,6 @@ void AtomicFile::WriteWithMode(const std::filesystem::path& path, std::string_vi
     }
     if (fsync(file.Get()) != 0 || file.Close() != 0) {
         Fail(errno, path);
-    }
-    try {
-        part.Commit();
-    } catch (const std::filesystem::filesystem_error& error) {
-        Fail(error.code().value(), path);
     }
 }
 

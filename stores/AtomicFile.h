@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <string_view>
 
+namespace halvorn {
+class PartFile;
+}
+
 namespace halvorn::app {
 
 // Replaces a file as a whole: the content goes to "<path>.part", is flushed to the disk, and the part file is
@@ -18,7 +22,12 @@ public:
     // stale part file is removed first, so no earlier file's wider mode or another owner's link is reused.
     static void WritePrivate(const std::filesystem::path& path, std::string_view content);
 
+    // Writes the bytes as the whole content of the part file of `part` (created or truncated, flushed to disk)
+    // and leaves its commit to the caller, whose own part file is then the only one. Throws as Write.
+    static void WritePart(const PartFile& part, std::string_view content);
+
 private:
+    static void WriteContent(const PartFile& part, std::string_view content, bool privateFile);
     static void WriteWithMode(const std::filesystem::path& path, std::string_view content, bool privateFile);
 };
 

@@ -2,6 +2,7 @@
 
 #include "stores/StoreAccess.h"
 
+#include "catalog/TargetCleanser.h"
 #include "grading/SessionRules.h"
 
 #include <fmt/chrono.h>
@@ -116,7 +117,9 @@ std::string StackStore::NameOf(const fs::path& file, const std::string& target, 
         return file.filename().string();
     }
     std::string name;
-    for (const std::string& part : {target, filter, dateObs.empty() ? std::string() : SessionRules::NightOf(dateObs)}) {
+    // The target as the scan names it ("M94" for "M 94"), the night as its sessions do.
+    for (const std::string& part : {TargetCleanser::Canonical(target), filter,
+                                    dateObs.empty() ? std::string() : SessionRules::NightOf(dateObs)}) {
         if (!part.empty()) {
             name += (name.empty() ? "" : " \u00b7 ") + part;
         }

@@ -47,8 +47,9 @@ public:
     // UTF-8 bytes and ".fits".
     std::filesystem::path TemporaryPathFor(const std::string& key) const;
     // What a stack is called where its file's name says nothing (a temporary stack's, named after its key): its
-    // target, filter and night ("M 94 · L · 2025-03-26", the empty ones left out; the night is the evening's date
-    // of DATE-OBS); any other file keeps its name.
+    // target as the scan names it ("M94" for an OBJECT of "M 94"), filter and night ("M94 · L · 2025-03-26", the
+    // empty ones left out; the night is the evening's date of DATE-OBS, as the sessions give it); any other file
+    // keeps its name.
     static std::string NameOf(const std::filesystem::path& file, const std::string& target, const std::string& filter,
                               const std::string& dateObs);
 

@@ -37,20 +37,21 @@ void PictureFile::Save(const StretchedImage& picture, const std::filesystem::pat
         throw ExportError(fmt::format("{} names no picture format: save as {}.", path.filename().string(), Writable));
     }
     // Every format is written under the part name first, so that a stop asked for during the encoding still
-    // leaves the file of the final name as it was.
+    // leaves the file of the final name as it was; this part file is the only one.
     PartFile file(path);
+    const auto writeBytes = [&](const std::vector<std::uint8_t>& bytes) {
+        AtomicFile::WritePart(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    };
     switch (*format) {
     case Format::Jpeg:
-        StackImageWriter::WriteJpeg(picture, file.Part(), options.JpegQuality);
+        writeBytes(StackImageWriter::EncodeJpeg(picture, options.JpegQuality));
         break;
     case Format::JpegXl:
-        StackImageWriter::WriteJxl(picture, file.Part());
+        writeBytes(StackImageWriter::EncodeJxl(picture));
         break;
-    case Format::Png: {
-        const std::vector<std::uint8_t> bytes = PngWriter::Encode(picture, options.PngBits);
-        AtomicFile::Write(file.Part(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    case Format::Png:
+        writeBytes(PngWriter::Encode(picture, options.PngBits));
         break;
-    }
     case Format::Tiff:
         TiffWriter::Write(file.Part(), picture);
         break;

@@ -47,6 +47,16 @@ bool StackImageWriter::IsJxl(const std::filesystem::path& path) {
 }
 
 void StackImageWriter::WriteJpeg(const StretchedImage& image, const std::filesystem::path& path, int quality) {
+    const std::vector<std::uint8_t> encoded = EncodeJpeg(image, quality);
+    AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+}
+
+void StackImageWriter::WriteJxl(const StretchedImage& image, const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> encoded = EncodeJxl(image);
+    AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+}
+
+std::vector<std::uint8_t> StackImageWriter::EncodeJpeg(const StretchedImage& image, int quality) {
     CheckPictureShape(image.Pixels.size(), image.Width, image.Height, image.Channels);
     if (image.Width > JpegMaximumSide || image.Height > JpegMaximumSide) {
         throw std::invalid_argument(
@@ -86,15 +96,13 @@ void StackImageWriter::WriteJpeg(const StretchedImage& image, const std::filesys
     if (encoded == nullptr || encodedSize == 0) {
         throw ExportError("The JPEG encoder gave nothing back.");
     }
-    AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(encoded), encodedSize));
+    return {encoded, encoded + encodedSize};
 }
 
-void StackImageWriter::WriteJxl(const StretchedImage& image, const std::filesystem::path& path) {
+std::vector<std::uint8_t> StackImageWriter::EncodeJxl(const StretchedImage& image) {
     // A picture that is wrong in itself is reported as such even by a build without libjxl.
     CheckPictureShape(image.Pixels.size(), image.Width, image.Height, image.Channels);
-    const std::vector<std::uint8_t> encoded =
-        JxlNative::Encode(image.Pixels, image.Width, image.Height, image.Channels, JxlDistance);
-    AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+    return JxlNative::Encode(image.Pixels, image.Width, image.Height, image.Channels, JxlDistance);
 }
 
 } // namespace halvorn::app

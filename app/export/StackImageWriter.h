@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace halvorn {
 struct StretchedImage;
@@ -29,6 +31,11 @@ public:
                           int quality = PictureQuality);
     // As WriteJpeg; ExportError also when this build has no libjxl.
     static void WriteJxl(const StretchedImage& image, const std::filesystem::path& path);
+
+    // The files' bytes, for a caller that writes them through a part file of its own; throw as the writers do
+    // (but for the file system).
+    static std::vector<std::uint8_t> EncodeJpeg(const StretchedImage& image, int quality = PictureQuality);
+    static std::vector<std::uint8_t> EncodeJxl(const StretchedImage& image);
 };
 
 } // namespace halvorn::app

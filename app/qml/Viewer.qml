@@ -21,11 +21,13 @@ Rectangle {
         required property bool leftSide
         required property real dividerX
         required property real roomWidth
+        // Below the tool bar, whose buttons wrap onto more lines in a narrow viewer.
+        required property real labelY
         readonly property real textWidth: labelText.implicitWidth
         readonly property real edge: leftSide ? dividerX - 10 - textWidth - 16 : dividerX + 10
         visible: label !== "" && edge >= 4 && edge + textWidth + 16 <= roomWidth - 4
         x: edge
-        y: 44
+        y: labelY
         width: textWidth + 16
         height: labelText.implicitHeight + 8
         radius: 8
@@ -249,6 +251,7 @@ Rectangle {
             // The divider where it shows on the viewport: a white line over a dark shadow, a round grab handle
             // with two chevrons at half height; a press within 12 of it drags it.
             readonly property real shownX: Math.max(0, Math.min(width, dividerX))
+            readonly property real labelTop: Math.max(44, viewport.toolBarBottom + 8)
             Rectangle {
                 objectName: "StackSplitShadow"
                 x: stackSplit.shownX - width / 2
@@ -313,6 +316,7 @@ Rectangle {
                 leftSide: true
                 dividerX: stackSplit.shownX
                 roomWidth: stackSplit.width
+                labelY: stackSplit.labelTop
             }
             SplitLabel {
                 objectName: "StackSplitRightText"
@@ -322,6 +326,7 @@ Rectangle {
                 leftSide: false
                 dividerX: stackSplit.shownX
                 roomWidth: stackSplit.width
+                labelY: stackSplit.labelTop
             }
         }
     }

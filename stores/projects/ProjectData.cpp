@@ -30,9 +30,12 @@ bool ProjectData::operator==(const ProjectData& other) const {
            FileStem == other.FileStem && Created == other.Created && Saved == other.Saved &&
            FitFullResolution == other.FitFullResolution && SameNumber(SkyNoise, other.SkyNoise) &&
            SameNumber(SkyNoisePeak, other.SkyNoisePeak) && HasStars == other.HasStars &&
-           StarsFromThis == other.StarsFromThis && StarsFrom == other.StarsFrom && SkyLook == other.SkyLook &&
+           StarsFromThis == other.StarsFromThis && StarsFrom == other.StarsFrom &&
+           PictureCorrected == other.PictureCorrected && StarsCorrected == other.StarsCorrected &&
+           SkyLook == other.SkyLook &&
            StarsLook == other.StarsLook && BaseSkyLook == other.BaseSkyLook && BaseStarsLook == other.BaseStarsLook &&
-           Steps == other.Steps && StepTimes == other.StepTimes && FrameOn == other.FrameOn &&
+           Steps == other.Steps && StepTimes == other.StepTimes && StepData == other.StepData &&
+           FrameOn == other.FrameOn &&
            FrameStyle == other.FrameStyle &&
            FrameTitle == other.FrameTitle && FrameSubtitle == other.FrameSubtitle && Inputs == other.Inputs;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edit/LayerLook.h"
+#include "stores/projects/ProjectStep.h"
 
 #include <chrono>
 #include <limits>
@@ -30,6 +31,10 @@ struct ProjectData {
     bool HasStars = false;
     bool StarsFromThis = false; // the stars were taken out of this picture, not laid over from another
     std::string StarsFrom{};
+    // The layers' planes were already evened out by the editor (the sky's colour, the stars' background): opened
+    // again, they are taken as they are. A file without them has them evened out again.
+    bool PictureCorrected = false;
+    bool StarsCorrected = false;
     LayerLook SkyLook = LayerLook::Default(LayerKind::Sky);
     LayerLook StarsLook = LayerLook::Default(LayerKind::Stars);
     LayerLook BaseSkyLook = LayerLook::Default(LayerKind::Sky); // what a reset of a setting returns to
@@ -38,6 +43,9 @@ struct ProjectData {
     // When each of the steps was made, in their order; a file written before they were kept has none, and its
     // steps take the save's time.
     std::vector<ProjectDate> StepTimes{};
+    // What each of the steps needs to be gone back to, in their order; a file written before they were kept has
+    // none, and its steps are shown but cannot be gone back to.
+    std::vector<ProjectStep> StepData{};
     bool FrameOn = false;
     int FrameStyle = 0;
     std::string FrameTitle{};

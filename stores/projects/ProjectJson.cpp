@@ -58,6 +58,72 @@ Json Dates(const std::vector<ProjectDate>& dates) {
     return array;
 }
 
+Json NullableText(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
+
+Json StepsToJson(const std::vector<ProjectStep>& steps) {
+    Json array = Json::array();
+    for (const ProjectStep& step : steps) {
+        Json stroke(nullptr);
+        if (step.Stroke) {
+            const ProjectStep::Stamp& stamp = *step.Stroke;
+            stroke = Json{{"x", stamp.X},           {"y", stamp.Y},           {"width", stamp.Width},
+                          {"height", stamp.Height}, {"onStars", stamp.OnStars}, {"before", stamp.Before},
+                          {"after", stamp.After}};
+        }
+        array.push_back(Json{{"picture", NullableText(step.Picture)},
+                             {"stars", NullableText(step.Stars)},
+                             {"sameLayers", step.SameLayers},
+                             {"pictureCorrected", step.PictureCorrected},
+                             {"starsCorrected", step.StarsCorrected},
+                             {"starsFrom", step.StarsFrom},
+                             {"starsFromThis", step.StarsFromThis},
+                             {"skyLook", ProjectJson::LookToJson(step.SkyLook)},
+                             {"starsLook", ProjectJson::LookToJson(step.StarsLook)},
+                             {"stamp", std::move(stroke)}});
+    }
+    return array;
+}
+
+// A member that is not an object of a step reads as a step that keeps nothing; a stamp without both of its files
+// or with an empty rectangle is none.
+std::vector<ProjectStep> StepsFrom(const Json& object) {
+    std::vector<ProjectStep> steps;
+    const Json* found = Member(object, "stepData");
+    if (found == nullptr || !found->is_array()) {
+        return steps;
+    }
+    const Json noStep = Json::object();
+    for (const Json& element : *found) {
+        const Json& s = element.is_object() ? element : noStep;
+        ProjectStep step{.Picture = StringMember(s, "picture"),
+                         .Stars = StringMember(s, "stars"),
+                         .SameLayers = FlagMember(s, "sameLayers", false),
+                         .PictureCorrected = FlagMember(s, "pictureCorrected", false),
+                         .StarsCorrected = FlagMember(s, "starsCorrected", false),
+                         .StarsFrom = ProjectJson::Str(s, "starsFrom", ""),
+                         .StarsFromThis = FlagMember(s, "starsFromThis", false),
+                         .SkyLook = ProjectJson::LookFrom(Member(s, "skyLook"), LayerKind::Sky),
+                         .StarsLook = ProjectJson::LookFrom(Member(s, "starsLook"), LayerKind::Stars)};
+        if (const Json* stamp = Member(s, "stamp"); stamp != nullptr && stamp->is_object()) {
+            ProjectStep::Stamp stroke{.X = WholeMember(*stamp, "x", 0),
+                                      .Y = WholeMember(*stamp, "y", 0),
+                                      .Width = WholeMember(*stamp, "width", 0),
+                                      .Height = WholeMember(*stamp, "height", 0),
+                                      .OnStars = FlagMember(*stamp, "onStars", false),
+                                      .Before = ProjectJson::Str(*stamp, "before", ""),
+                                      .After = ProjectJson::Str(*stamp, "after", "")};
+            if (stroke.Width > 0 && stroke.Height > 0 && stroke.X >= 0 && stroke.Y >= 0 && !stroke.Before.empty() &&
+                !stroke.After.empty()) {
+                step.Stroke = std::move(stroke);
+            }
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
 } // namespace
 
 Json ProjectJson::LookToJson(const LayerLook& look) {
@@ -235,12 +301,15 @@ std::string ProjectJson::Text(const ProjectData& data) {
                     {"hasStars", data.HasStars},
                     {"starsFromThis", data.StarsFromThis},
                     {"starsFrom", data.StarsFrom},
+                    {"pictureCorrected", data.PictureCorrected},
+                    {"starsCorrected", data.StarsCorrected},
                     {"skyLook", LookToJson(data.SkyLook)},
                     {"starsLook", LookToJson(data.StarsLook)},
                     {"baseSkyLook", LookToJson(data.BaseSkyLook)},
                     {"baseStarsLook", LookToJson(data.BaseStarsLook)},
                     {"steps", Strings(data.Steps)},
                     {"stepTimes", Dates(data.StepTimes)},
+                    {"stepData", StepsToJson(data.StepData)},
                     {"frame",
                      Json{{"on", data.FrameOn},
                           {"style", data.FrameStyle},
@@ -278,6 +347,8 @@ ProjectData ProjectJson::Parse(std::string_view text, const std::string& folderN
     data.HasStars = FlagMember(root, "hasStars", false);
     data.StarsFromThis = FlagMember(root, "starsFromThis", false);
     data.StarsFrom = Str(root, "starsFrom", "");
+    data.PictureCorrected = FlagMember(root, "pictureCorrected", false);
+    data.StarsCorrected = FlagMember(root, "starsCorrected", false);
     data.SkyLook = LookFrom(Member(root, "skyLook"), LayerKind::Sky);
     data.StarsLook = LookFrom(Member(root, "starsLook"), LayerKind::Stars);
     const Json* baseSky = Member(root, "baseSkyLook");
@@ -288,6 +359,7 @@ ProjectData ProjectJson::Parse(std::string_view text, const std::string& folderN
     for (const std::string& text : StringsFrom(root, "stepTimes")) {
         data.StepTimes.push_back(ParseRoundTripTime(text));
     }
+    data.StepData = StepsFrom(root);
     const Json* frame = Member(root, "frame");
     const Json noFrame = Json::object();
     const Json& f = frame != nullptr && frame->is_object() ? *frame : noFrame;

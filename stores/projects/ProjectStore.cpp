@@ -152,6 +152,10 @@ void ProjectStore::SaveJson(const fs::path& folder, const ProjectData& data) {
     AtomicFile::Write(folder / "project.json", ProjectJson::Text(data));
 }
 
+void ProjectStore::WriteJsonPart(const PartFile& part, const ProjectData& data) {
+    AtomicFile::WritePart(part, ProjectJson::Text(data));
+}
+
 bool ProjectStore::StaysInside(const fs::path& folder, const std::string& relative) {
     const fs::path path(relative);
     if (relative.empty() || path.is_absolute()) {
@@ -188,7 +192,7 @@ std::vector<std::string> ProjectStore::InputPaths(const fs::path& folder, const 
 }
 
 void ProjectStore::RemovePartFiles(const fs::path& folder) noexcept {
-    for (const fs::path& place : {folder, folder / "inputs"}) {
+    for (const fs::path& place : {folder, folder / "inputs", folder / "history"}) {
         std::error_code error;
         for (fs::directory_iterator entries(place, error), end; !error && entries != end; entries.increment(error)) {
             std::error_code kind;

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace halvorn {
+class PartFile;
+}
+
 namespace halvorn::app {
 
 // A file a project needs is not there: "project.json" for a folder that is no project, a layer file for opening.
@@ -57,13 +61,16 @@ public:
     static ProjectData Load(const std::filesystem::path& folder);
     // Writes "project.json" through "project.json.part"; the folder must exist.
     static void SaveJson(const std::filesystem::path& folder, const ProjectData& data);
+    // Writes the description into the part file of `part` (one made for the folder's "project.json") and leaves
+    // its commit to the caller, who commits it together with the files it names.
+    static void WriteJsonPart(const PartFile& part, const ProjectData& data);
     // The stored inputs that name existing files inside the folder, as full paths, in stored order: an absolute
     // entry, one that climbs out with "..", or one whose links lead out of the folder counts as missing.
     static std::vector<std::string> InputPaths(const std::filesystem::path& folder, const ProjectData& data);
     // Whether a stored relative path stays inside the folder, links resolved as far as they exist.
     static bool StaysInside(const std::filesystem::path& folder, const std::string& relative);
-    // Removes the ".part" files a stopped save left in a project folder and its "inputs"; a save of the project
-    // calls it first, being the only writer of those names. Never fails: a file that cannot go is left.
+    // Removes the ".part" files a stopped save left in a project folder, its "inputs" and its "history"; a save of
+    // the project calls it first, being the only writer of those names. Never fails: a file that cannot go is left.
     static void RemovePartFiles(const std::filesystem::path& folder) noexcept;
     // The lengths of every regular file in the folder and below it; links are neither counted nor followed.
     static std::int64_t FolderBytes(const std::filesystem::path& folder);

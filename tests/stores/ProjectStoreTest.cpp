@@ -57,6 +57,7 @@ ProjectData Edited() {
     data.HasStars = true;
     data.StarsFromThis = true;
     data.StarsFrom = "this picture";
+    data.PictureCorrected = true;
     data.SkyLook.Brightness = 0.2;
     data.SkyLook.Mode = StretchMode::Mtf;
     data.SkyLook.Master = ToneCurve(std::vector<CurvePoint>{{0, 0}, {0.4, 0.6}, {1, 1}});
@@ -65,6 +66,18 @@ ProjectData Edited() {
     data.BaseSkyLook.Highlights = -0.3;
     data.Steps = {"Opened · M31", "Brightness 0.20"};
     data.StepTimes = {Clock::from_time_t(1'800'000'000), Clock::from_time_t(1'800'001'200)};
+    ProjectStep opened{.Picture = "history/1-picture.fits", .PictureCorrected = true};
+    opened.SkyLook.Brightness = 0.1;
+    ProjectStep stroke{.StarsFrom = "this picture",
+                       .StarsFromThis = true,
+                       .Stroke = ProjectStep::Stamp{.X = 4,
+                                                    .Y = 5,
+                                                    .Width = 6,
+                                                    .Height = 7,
+                                                    .OnStars = true,
+                                                    .Before = "history/2-before.fits",
+                                                    .After = "history/2-after.fits"}};
+    data.StepData = {opened, stroke};
     data.FrameOn = true;
     data.FrameStyle = 3;
     data.FrameTitle = "M 31";
@@ -83,8 +96,18 @@ TEST(ProjectJson, WritesEveryMemberInTheFilesOrderAndReadsItBack) {
     }
     EXPECT_THAT(keys, ElementsAre("format", "version", "name", "kind", "title", "detail", "fileStem", "created",
                                   "saved", "fitFullResolution", "skyNoise", "skyNoisePeak", "hasStars",
-                                  "starsFromThis", "starsFrom", "skyLook", "starsLook", "baseSkyLook",
-                                  "baseStarsLook", "steps", "stepTimes", "frame", "inputs"));
+                                  "starsFromThis", "starsFrom", "pictureCorrected", "starsCorrected", "skyLook",
+                                  "starsLook", "baseSkyLook", "baseStarsLook", "steps", "stepTimes", "stepData",
+                                  "frame", "inputs"));
+    ASSERT_EQ(json["stepData"].size(), 2u);
+    std::vector<std::string> stepKeys;
+    for (const auto& [key, value] : json["stepData"][1].items()) {
+        stepKeys.push_back(key);
+    }
+    EXPECT_THAT(stepKeys, ElementsAre("picture", "stars", "sameLayers", "pictureCorrected", "starsCorrected",
+                                      "starsFrom", "starsFromThis", "skyLook", "starsLook", "stamp"));
+    EXPECT_TRUE(json["stepData"][1]["picture"].is_null()) << "a stroke keeps its rectangle, not its layers";
+    EXPECT_TRUE(json["stepData"][0]["stamp"].is_null());
     EXPECT_EQ(json["skyLook"].size(), 54u);
     EXPECT_EQ(json["skyLook"].begin().key(), "mode");
     EXPECT_EQ(json["skyLook"]["mode"], "mtf");
@@ -92,6 +115,21 @@ TEST(ProjectJson, WritesEveryMemberInTheFilesOrderAndReadsItBack) {
     EXPECT_TRUE(json["skyNoisePeak"].is_null()) << "NaN is written as null";
     EXPECT_TRUE(text.starts_with("{\n  \"format\": \"veldrin-project\",\n  \"version\": 1,\n")) << text;
     EXPECT_EQ(Parse(text), data);
+}
+
+// A step that keeps too little to be gone back to reads as one that keeps nothing, never as a failure: the project
+// still opens, and only that step is out of reach.
+TEST(ProjectJson, StepsThatKeepTooLittleReadAsKeepingNothing) {
+    const ProjectData data = Parse(R"({"format": "veldrin-project", "steps": ["a", "b", "c", "d"],
+        "stepData": [7, {"picture": 3, "sameLayers": "yes"},
+                     {"stamp": {"x": 1, "y": 1, "width": 0, "height": 2, "before": "b.fits", "after": "a.fits"}},
+                     {"stamp": {"x": 1, "y": 1, "width": 2, "height": 2, "before": "b.fits"}}]})");
+    ASSERT_EQ(data.StepData.size(), 4u);
+    for (const ProjectStep& step : data.StepData) {
+        EXPECT_EQ(step, ProjectStep{});
+    }
+    EXPECT_TRUE(Parse(R"({"format": "veldrin-project", "steps": ["a"]})").StepData.empty())
+        << "a file of before the steps' data was kept";
 }
 
 TEST(ProjectJson, AFileOfTheFormatAloneTakesEveryDefault) {

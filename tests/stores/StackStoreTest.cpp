@@ -77,8 +77,9 @@ TEST_F(StackStoreTest, TemporaryPathsAreNamedByTheKeysDigest) {
     EXPECT_EQ(m_store.TemporaryPathFor("abc").filename(), "BA7816BF8F01CFEA.fits");
 }
 
-// A temporary stack's hashed file name says nothing: it is called by its target, filter and night (the evening's
-// date of a morning DATE-OBS); a file the user named keeps its name.
+// A temporary stack's hashed file name says nothing: it is called by its target as the scan names it ("M94" for an
+// OBJECT of "M 94"), filter and night (the evening's date of a morning DATE-OBS); a file the user named keeps its
+// name.
 TEST_F(StackStoreTest, AStackIsCalledByItsTargetFilterAndNightWhereItsFileNameIsAHash) {
     struct Case {
         const char* File;
@@ -87,14 +88,15 @@ TEST_F(StackStoreTest, AStackIsCalledByItsTargetFilterAndNightWhereItsFileNameIs
         const char* DateObs;
         const char* Name;
     };
-    for (const Case& c : {Case{"/t/324557157900A4AB.fits", "M 94", "L", "2025-03-27T01:20:32", "M 94 \u00b7 L \u00b7 2025-03-26"},
-                          Case{"/t/324557157900A4AB.fits", "M 94", "", "", "M 94"},
+    for (const Case& c : {Case{"/t/324557157900A4AB.fits", "M 94", "L", "2025-03-27T01:20:32", "M94 \u00b7 L \u00b7 2025-03-26"},
+                          Case{"/t/324557157900A4AB.fits", "M 94", "", "", "M94"},
+                          Case{"/t/324557157900A4AB.fits", "ngc 7023", "Ha", "", "NGC 7023 \u00b7 Ha"},
                           Case{"/t/324557157900A4AB.fits", "", "", "", "324557157900A4AB.fits"},
                           Case{"/t/M94_L_stack.fits", "M 94", "L", "2025-03-27T01:20:32", "M94_L_stack.fits"},
                           Case{"/t/324557157900a4ab.fits", "M 94", "L", "", "324557157900a4ab.fits"}}) {
         EXPECT_EQ(StackStore::NameOf(c.File, c.Target, c.Filter, c.DateObs), c.Name) << c.File;
     }
-    EXPECT_EQ(StackStore::NameOf(m_store.TemporaryPathFor("M 94|L"), "M 94", "L", ""), "M 94 \u00b7 L");
+    EXPECT_EQ(StackStore::NameOf(m_store.TemporaryPathFor("M 94|L"), "M 94", "L", ""), "M94 \u00b7 L");
 }
 
 TEST_F(StackStoreTest, PutReplacesAndFindReadsBack) {

@@ -3,7 +3,9 @@
 #include "edit/EditLayer.h"
 #include "edit/LayerLook.h"
 #include "edit/StampPatch.h"
+#include "stores/projects/ProjectStep.h"
 #include "viewmodels/editor/HistorySpill.h"
+#include "viewmodels/editor/ProjectStepLayers.h"
 
 #include <QDateTime>
 
@@ -28,6 +30,10 @@ struct EditState {
     // The layers in scratch files once they were let go from memory (shared by the steps that held them); none
     // for a step never let go, a stamp step, or when they could not be spilled.
     std::shared_ptr<HistorySpill::Spilled> Spilled{};
+    // The layers in the project's files, for a reopened project's past step; none otherwise.
+    std::shared_ptr<ProjectStepLayers> Kept{};
+    // A reopened project's stamp step: the files its patch was read from, relative to the project's folder.
+    std::optional<ProjectStep::Stamp> KeptStroke{};
     std::string StarsFrom{};
     bool StarsFromThis = false;
     std::array<LayerLook, 2> Looks{};  // the picture look and the stars look of the step

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
@@ -27,9 +28,14 @@ bool IsStamp(const EditState& step) {
     return step.Patch.has_value();
 }
 
-// The step's pixels are in memory or in its scratch files.
+// The step's pixels are in its scratch files or its project's.
+bool HasFiles(const EditState& step) {
+    return step.Kept != nullptr || (step.Spilled && HistorySpill::Holds(*step.Spilled));
+}
+
+// The step's pixels are in memory or in files.
 bool HasPixels(const EditState& step) {
-    return step.Picture != nullptr || (step.Spilled && HistorySpill::Holds(*step.Spilled));
+    return step.Picture != nullptr || HasFiles(step);
 }
 
 QString Q(const std::string& text) {
@@ -116,15 +122,14 @@ void EditorViewModel::ReleaseOldPictures(bool keepUnspilled) {
         if (!step.Picture || keep.contains(PairOf(step))) {
             continue;
         }
-        if (!(step.Spilled && HistorySpill::Holds(*step.Spilled)) && !IsStamp(step) && !painted(step.Picture) &&
-            !painted(step.Stars)) {
+        if (!HasFiles(step) && !IsStamp(step) && !painted(step.Picture) && !painted(step.Stars)) {
             std::shared_ptr<HistorySpill::Spilled>& pair = spilled[PairOf(step)];
             if (!pair) {
                 pair = m_spill.Spill(step.Picture, step.Stars);
             }
             step.Spilled = pair;
         }
-        if (keepUnspilled && !(step.Spilled && HistorySpill::Holds(*step.Spilled))) {
+        if (keepUnspilled && !HasFiles(step)) {
             continue;
         }
         step.Picture.reset();
@@ -214,7 +219,8 @@ EditorViewModel::Rebuilt EditorViewModel::Rebuild(int index) const {
     }
     EditState from = m_steps[chain.Start];
     if (!from.Picture) {
-        const std::optional<HistorySpill::Layers> restored = HistorySpill::Restore(*from.Spilled, PreviewSize);
+        const std::optional<HistorySpill::Layers> restored =
+            from.Kept ? from.Kept->Restore(PreviewSize) : HistorySpill::Restore(*from.Spilled, PreviewSize);
         if (!restored) {
             return {};
         }
@@ -237,14 +243,19 @@ EditorViewModel::Rebuilt EditorViewModel::Rebuild(int index) const {
         }
         step.Patch->Apply(*planes, layer->Width(), forward ? *step.Patch->After : *step.Patch->Before);
     };
-    if (chain.Forward) {
-        for (int i = chain.Start + 1; i <= index; ++i) {
-            apply(m_steps[i], true);
+    try {
+        if (chain.Forward) {
+            for (int i = chain.Start + 1; i <= index; ++i) {
+                apply(m_steps[i], true);
+            }
+        } else {
+            for (int i = chain.Start; i > index; --i) {
+                apply(m_steps[i], false);
+            }
         }
-    } else {
-        for (int i = chain.Start; i > index; --i) {
-            apply(m_steps[i], false);
-        }
+    } catch (const std::invalid_argument&) {
+        // A stroke read back from a project that does not fit the layers it applies to: the step is out of reach.
+        return {};
     }
     const auto made = [](const std::shared_ptr<EditLayer>& source, EditLayer::PlaneList planes) {
         auto layer = std::make_shared<EditLayer>(std::move(planes), source->Width(), source->Height(),
@@ -269,19 +280,21 @@ bool EditorViewModel::GoTo(int index) {
     }
     EditState& step = m_steps[index];
     if (!step.Picture) {
-        const bool fromSpill = step.Spilled && HistorySpill::Holds(*step.Spilled);
+        const bool fromFiles = HasFiles(step);
         Rebuilt rebuilt = Rebuild(index);
         if (!rebuilt.Found) {
-            // The scratch files could not be read back: the step is not kept after all.
+            // The files could not be read back: the step is not kept after all.
             step.Spilled.reset();
+            step.Kept.reset();
             RefreshHistory();
             return false;
         }
         step.Picture = std::move(rebuilt.Picture);
         step.Stars = std::move(rebuilt.Stars);
-        // The steps that spilled the same layers hold them again too, so that they still share them.
+        // The steps whose files hold the same layers hold them again too, so that they still share them.
         for (EditState& other : m_steps) {
-            if (fromSpill && other.Spilled == step.Spilled && !other.Picture) {
+            if (fromFiles && !other.Picture &&
+                ((step.Spilled && other.Spilled == step.Spilled) || (step.Kept && other.Kept == step.Kept))) {
                 other.Picture = step.Picture;
                 other.Stars = step.Stars;
             }

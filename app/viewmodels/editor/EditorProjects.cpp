@@ -9,12 +9,14 @@
 #include "stores/projects/ProjectPartFolder.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/common/PropertyRule.h"
-
+#include "viewmodels/editor/ProjectHistory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -42,15 +44,6 @@ ProjectDate DateOf(const QDateTime& time) {
         return std::nullopt;
     }
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
-}
-
-// One layer's planes written to its part file; the commit comes later, once every part is there.
-void WriteLayerPart(const PartFile& part, const EditLayer& layer, const FitsWriter::Cards* cards) {
-    std::vector<std::span<const float>> planes;
-    for (const std::vector<float>& plane : layer.Planes()) {
-        planes.emplace_back(plane);
-    }
-    FitsWriter::WritePlanes(part.Part(), planes, layer.Width(), layer.Height(), cards);
 }
 
 // The preview as an opaque 16-bit picture for the JPEG writer (8-bit values times 257 come back unchanged).
@@ -109,15 +102,119 @@ void EditorViewModel::AddPastSteps() {
     }
     const ProjectData& project = *m_source.Project;
     const QDateTime saved = LocalDateTime(project.Saved);
-    // Past steps hold no pictures: the history shows them but never offers them. Each keeps the time it was made
-    // at; a project saved before those were kept gives its steps the save's.
+    // Each step keeps the time it was made at; a project saved before those were kept gives its steps the save's.
+    // Steps of a project saved with what they need are gone back to from the project's files; those of an older
+    // one, or of a recovery, hold no pictures: the history shows them but never offers them.
+    std::map<std::pair<std::string, std::optional<std::string>>, std::shared_ptr<ProjectStepLayers>> files;
     for (std::size_t i = 0; i < project.Steps.size(); ++i) {
         const bool timed = i < project.StepTimes.size() && project.StepTimes[i];
-        m_steps.push_back(EditState{.Text = project.Steps[i],
-                                    .Looks = m_looks,
-                                    .Time = timed ? LocalDateTime(project.StepTimes[i]) : saved,
-                                    .Serial = ++m_stepSerials});
+        EditState step{.Text = project.Steps[i],
+                       .Looks = m_looks,
+                       .Time = timed ? LocalDateTime(project.StepTimes[i]) : saved,
+                       .Serial = ++m_stepSerials};
+        if (m_source.ProjectFolder && i < project.StepData.size()) {
+            TakePastStep(step, project.StepData[i], files);
+        }
+        m_steps.push_back(std::move(step));
     }
+}
+
+void EditorViewModel::TakePastStep(
+    EditState& step, const ProjectStep& kept,
+    std::map<std::pair<std::string, std::optional<std::string>>, std::shared_ptr<ProjectStepLayers>>& files) {
+    const fs::path folder(*m_source.ProjectFolder);
+    const ProjectData& project = *m_source.Project;
+    step.Looks = {kept.SkyLook, kept.StarsLook};
+    step.StarsFrom = kept.StarsFrom;
+    step.StarsFromThis = kept.StarsFromThis;
+    step.SameLayers = kept.SameLayers;
+    if (kept.Stroke) {
+        step.Patch = ProjectHistory::ReadStroke(folder, *kept.Stroke);
+        if (step.Patch) {
+            step.KeptStroke = kept.Stroke;
+        }
+        step.StampedStars = kept.Stroke->OnStars;
+        step.SameLayers = false;
+        return;
+    }
+    if (!kept.Picture) {
+        return;
+    }
+    const std::optional<std::string> ownStars =
+        m_pipeline->Stars() ? std::optional<std::string>("stars.fits") : std::nullopt;
+    if (*kept.Picture == project.PictureFile() && kept.Stars == ownStars) {
+        // The layers saved as the project's picture: the ones just opened.
+        step.Picture = m_pipeline->Layer();
+        step.Stars = m_pipeline->Stars();
+        return;
+    }
+    std::error_code error;
+    const auto there = [&](const std::string& name) {
+        return ProjectStore::StaysInside(folder, name) && fs::is_regular_file(folder / name, error);
+    };
+    if (!there(*kept.Picture) || (kept.Stars && !there(*kept.Stars))) {
+        return;
+    }
+    std::shared_ptr<ProjectStepLayers>& layers = files[{*kept.Picture, kept.Stars}];
+    if (!layers) {
+        layers = std::make_shared<ProjectStepLayers>(folder, *kept.Picture, kept.Stars, kept.PictureCorrected,
+                                                     kept.StarsCorrected);
+    }
+    step.Kept = layers;
+}
+
+std::set<std::string> EditorViewModel::HeldProjectFiles() const {
+    std::set<std::string> held;
+    for (const EditState& step : m_steps) {
+        if (step.Kept) {
+            held.insert(step.Kept->Picture());
+            if (step.Kept->Stars()) {
+                held.insert(*step.Kept->Stars());
+            }
+        }
+        if (step.KeptStroke) {
+            held.insert({step.KeptStroke->Before, step.KeptStroke->After});
+        }
+    }
+    return held;
+}
+
+std::vector<ProjectHistory::Step> EditorViewModel::HistoryToKeep() const {
+    std::vector<ProjectHistory::Step> kept;
+    const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
+    const std::shared_ptr<EditLayer> stars = m_pipeline->Stars();
+    // Files read from the project stay its own as long as the save goes into the same folder.
+    const bool sameFolder = m_saving->ProjectFolder() && m_saving->ProjectFolder() == m_source.ProjectFolder;
+    for (int i = 0; i <= m_stepIndex && i < static_cast<int>(m_steps.size()); ++i) {
+        const EditState& step = m_steps[i];
+        ProjectHistory::Step keep{.Data = ProjectStep{.SameLayers = step.SameLayers,
+                                                      .StarsFrom = step.StarsFrom,
+                                                      .StarsFromThis = step.StarsFromThis,
+                                                      .SkyLook = step.Looks[0],
+                                                      .StarsLook = step.Looks[1]}};
+        if (step.Patch) {
+            keep.Patch = step.Patch;
+            keep.Data.SameLayers = false;
+            keep.Data.Stroke = sameFolder && step.KeptStroke ? *step.KeptStroke
+                                                              : ProjectStep::Stamp{.X = step.Patch->X,
+                                                                                   .Y = step.Patch->Y,
+                                                                                   .Width = step.Patch->Width,
+                                                                                   .Height = step.Patch->Height,
+                                                                                   .OnStars = step.StampedStars};
+        } else if (!step.SameLayers) {
+            keep.Current = step.Picture && step.Picture == picture && step.Stars == stars;
+            keep.Picture = step.Picture;
+            keep.Stars = step.Stars;
+            if (!keep.Current) {
+                keep.Kept = step.Kept;
+                if (!step.Picture && !step.Kept && step.Spilled && HistorySpill::Holds(*step.Spilled)) {
+                    keep.Spilled = step.Spilled;
+                }
+            }
+        }
+        kept.push_back(std::move(keep));
+    }
+    return kept;
 }
 
 void EditorViewModel::RestoreProjectFrame() {
@@ -148,6 +245,8 @@ ProjectData EditorViewModel::ProjectSnapshot(const std::string& name) const {
     data.SkyNoise = baseline.SkyNoiseReference;
     data.SkyNoisePeak = baseline.SkyNoiseReferencePeak;
     data.HasStars = m_pipeline->Stars() != nullptr;
+    data.PictureCorrected = m_pipeline->Layer()->SkyNeutralized();
+    data.StarsCorrected = data.HasStars && m_pipeline->Stars()->SkyNeutralized();
     data.StarsFromThis = m_starsFromThis;
     data.StarsFrom = m_starsFrom.toStdString();
     data.SkyLook = m_looks[0];
@@ -196,11 +295,14 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
     const std::shared_ptr<EditLayer> stars = m_pipeline->Stars();
     const std::optional<FitsWriter::Cards> wcs = LayerWcs();
     const std::uint64_t step = m_steps[m_stepIndex].Serial;
+    std::vector<ProjectHistory::Step> history = HistoryToKeep();
+    std::set<std::string> held = HeldProjectFiles();
     m_savingProject = true;
     m_projectSaveSucceeded = false;
     RunAsync(QStringLiteral("Saving the project"),
              [this, store, existing, folder = m_saving->ProjectFolder(), wanted = wanted.toStdString(),
-              data = std::move(data), inputs = m_source.Inputs, picture, stars, wcs, step, pipeline = m_pipeline](
+              data = std::move(data), inputs = m_source.Inputs, picture, stars, wcs, step, history = std::move(history),
+              held = std::move(held), pipeline = m_pipeline](
                  const ProgressReporter&, const MessageReporter& message, std::stop_token stop) mutable -> UiStep {
                  const std::string name = existing ? data.Name : wanted;
                  try {
@@ -227,34 +329,53 @@ bool EditorViewModel::SaveProjectAsync(const QString& name) {
                          // Parts not committed are removed when these go, however the save ends.
                          PartFile picturePart(pictureFile);
                          PartFile starsPart(starsFile);
-                         WriteLayerPart(picturePart, *picture, wcs ? &*wcs : nullptr);
+                         ProjectHistory::WriteLayer(picturePart, *picture, wcs ? &*wcs : nullptr);
                          if (stars) {
-                             WriteLayerPart(starsPart, *stars, nullptr);
+                             ProjectHistory::WriteLayer(starsPart, *stars, nullptr);
                          }
+                         std::vector<std::unique_ptr<PartFile>> historyParts;
+                         data.StepData = ProjectHistory::Write(
+                             writing, data.PictureFile(),
+                             stars ? std::optional<std::string>("stars.fits") : std::nullopt, history, historyParts,
+                             PreviewSize);
                          message("Writing the preview\u2026");
                          const StretchedImage preview = OpaquePicture(pipeline->RenderPreview());
+                         // A new project's description is written as its folder takes its name.
+                         std::optional<PartFile> descriptionPart;
+                         if (existing) {
+                             descriptionPart.emplace(writing / "project.json");
+                             ProjectStore::WriteJsonPart(*descriptionPart, data);
+                         }
                          StopIfAsked(stop);
-                         // From the first commit on the save runs to its end: the layers, the preview, the description
-                         // and only then the files that no longer belong, so the project opens whenever it stops.
+                         // From the first commit on the save runs to its end. The steps' files go first: the
+                         // description saved before names none of them. Then the preview, and the layers and the
+                         // description one right after the other, so that a save stopped anywhere leaves the
+                         // project as it was or as it is now; only then the files that no longer belong.
+                         for (const std::unique_ptr<PartFile>& kept : historyParts) {
+                             kept->Commit();
+                         }
+                         PictureFile::Save(preview, previewFile, {.JpegQuality = StackImageWriter::PreviewQuality});
                          picturePart.Commit();
                          if (stars) {
                              starsPart.Commit();
                          }
-                         PictureFile::Save(preview, previewFile, {.JpegQuality = StackImageWriter::PreviewQuality});
+                         if (descriptionPart) {
+                             descriptionPart->Commit();
+                         }
                      }
                      if (!existing) {
                          const fs::path target = part->Publish(wanted, data);
                          data.Name = target.filename().string();
                          return [this, target, name = data.Name, step] { TakeSavedProject(target, Q(name), step); };
                      }
-                     ProjectStore::SaveJson(writing, data);
-                     // The layers this save did not write go.
+                     // The layers and the steps' files this save did not write or keep go.
                      const std::vector<fs::path> stale =
                          stars ? std::vector<fs::path>{writing / "picture.fits"}
                                : std::vector<fs::path>{writing / "starless.fits", starsFile};
                      for (const fs::path& file : stale) {
                          RemoveIfThere(file);
                      }
+                     ProjectHistory::RemoveUnnamed(writing, data.StepData, held);
                      return [this, target = writing, name = data.Name, step] { TakeSavedProject(target, Q(name), step); };
                  } catch (const std::system_error& error) {
                      // A full disk or a folder that may not be written to, said in the user's words.

@@ -30,11 +30,20 @@ std::shared_ptr<EditLayer> LayerOf(LinearPicture picture, bool stars) {
 EditorOpening EditorOpening::Prepare(EditorSource source) {
     auto pipeline = std::make_shared<EditPipeline>(LayerOf(std::move(source.Picture), false));
     source.Picture = {};
+    // A project's layers were evened out before they were saved: doing it again would shift them.
+    const bool pictureCorrected = source.Project && source.Project->PictureCorrected;
+    const bool starsCorrected = source.Project && source.Project->StarsCorrected;
+    if (pictureCorrected) {
+        pipeline->Layer()->ClaimCorrection();
+    }
     pipeline->SetFitFullResolution(source.FitFullResolution);
     pipeline->SetSkyNoiseReference(source.SkyNoiseReference, source.SkyNoiseReferencePeak);
     if (source.Stars) {
         pipeline->SetStars(LayerOf(std::move(*source.Stars), true));
         source.Stars = LinearPicture{};
+        if (starsCorrected) {
+            pipeline->Stars()->ClaimCorrection();
+        }
     }
     return EditorOpening{std::move(source), std::move(pipeline)};
 }

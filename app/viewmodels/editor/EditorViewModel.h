@@ -29,6 +29,7 @@
 #include "viewmodels/editor/HistoryItem.h"
 #include "viewmodels/editor/OpenCardsByTab.h"
 #include "viewmodels/editor/PreviewBitmap.h"
+#include "viewmodels/editor/ProjectHistory.h"
 #include "viewmodels/editor/ReferenceStars.h"
 #include "viewmodels/editor/SharpenSettings.h"
 
@@ -50,8 +51,10 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -664,6 +667,16 @@ private:
     // flag, dates, folder and name; its history labels as past steps; its frame.
     void OpenProject();
     void AddPastSteps();
+    // A past step from what the project kept of it: its looks, and its layers (the ones just opened, or files of
+    // the project read when it is gone back to) or its stroke; shared files give one object.
+    void TakePastStep(
+        EditState& step, const ProjectStep& kept,
+        std::map<std::pair<std::string, std::optional<std::string>>, std::shared_ptr<ProjectStepLayers>>& files);
+    // What a project save keeps of the steps up to the one on screen.
+    std::vector<ProjectHistory::Step> HistoryToKeep() const;
+    // The project's files the steps were read back from and may read again (a step let go from memory, one
+    // redo goes to), which a save leaves in place.
+    std::set<std::string> HeldProjectFiles() const;
     void RestoreProjectFrame();
     // A save's end on the UI thread: the model edits that project, saved at that step.
     void TakeSavedProject(const std::filesystem::path& folder, const QString& name, std::uint64_t step);

@@ -1,5 +1,6 @@
 #include "viewmodels/stack/StackEntries.h"
 
+#include "catalog/TargetCleanser.h"
 #include "common/ReaderErrors.h"
 #include "grading/SessionRules.h"
 #include "pictures/FitsImage.h"
@@ -232,6 +233,23 @@ std::string StackEntries::FriendlyStackName(const SessionGroup& session, int set
     return Utf8(name) + StackFrameSets::FileSuffix(set) + "_stack.fits";
 }
 
+namespace {
+
+// A session's stack keeps in its key the name its session was shown with (a correction the user made included);
+// any other is named by its OBJECT card as the scan names a frame's.
+std::string ShownTarget(const std::string& base, const std::string& object) {
+    if (!base.starts_with(ColourPrefix) && !base.starts_with(AllNightsPrefix)) {
+        // Instrument, target, filter, exposure, night and the frames' folder.
+        const std::vector<std::string> parts = Split(base, SessionMark, false);
+        if (parts.size() == 6 && !parts[1].empty()) {
+            return parts[1];
+        }
+    }
+    return TargetCleanser::Canonical(object);
+}
+
+} // namespace
+
 StackEntries::ParsedStack StackEntries::ParseStackEntry(const StackEntry& entry) {
     ParsedStack parsed{.Set = StackFrameSets::SetOfKey(entry.Key)};
     std::string base = entry.Key;
@@ -244,7 +262,7 @@ StackEntries::ParsedStack StackEntries::ParseStackEntry(const StackEntry& entry)
     parsed.IsColour = base.starts_with(ColourPrefix);
     try {
         const FitsImage header = FitsReader::ReadHeaderOnly(entry.Path);
-        parsed.Target = Card(header, "OBJECT");
+        parsed.Target = ShownTarget(base, Card(header, "OBJECT"));
         parsed.Filter = Card(header, "FILTER");
         // Named by its night as its frames' session is, not by the UTC date the time starts with.
         parsed.Date = SessionRules::NightOf(Card(header, "DATE-OBS"));

@@ -74,7 +74,9 @@ public:
     static std::filesystem::path KeptDirectory(const SessionGroup& session);
     // "NGC_7000_Ha_2024-09-01_all_stack.fits": target, filter and night, with nothing a file name may not hold.
     static std::string FriendlyStackName(const SessionGroup& session, int set);
-    // The facts a card shows, from the stack file's header, else its key, else its file name.
+    // The facts a card shows, from the stack file's header, else its key, else its file name. The target is named
+    // as the targets and sessions name it: a session's stack by the name in its key, any other by its OBJECT card
+    // cleaned as a frame's is ("M 94" is "M94"); the date is the night's.
     static ParsedStack ParseStackEntry(const StackEntry& entry);
     // Newest of several entries: the latest Created, the earlier in the list on a tie.
     static std::optional<StackEntry> Newest(const std::vector<StackEntry>& entries);

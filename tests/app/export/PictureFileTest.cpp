@@ -5,6 +5,7 @@
 #include "common/OperationErrors.h"
 #include "export/ExportError.h"
 #include "support/FileBytes.h"
+#include "support/FileOpenWatch.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -65,7 +67,10 @@ TEST_P(PictureFileSave, WritesTheFormatTheNameSaysOverAnOlderFileThroughAPartFil
     TempDir folder;
     const auto path = folder / GetParam().File;
     std::ofstream(path) << "older";
+    FileOpenWatch opens(folder.Path());
     PictureFile::Save(SmoothPicture(40, 24, 3), path);
+    // One part file, not the encoder's own inside it ("<name>.part.part").
+    EXPECT_EQ(opens.Opened(), std::set<std::string>{path.filename().string() + ".part"});
     EXPECT_EQ(FirstBytes(path, GetParam().Magic.size()), GetParam().Magic);
     EXPECT_EQ(Identify(path, "%w x %h"), "40 x 24");
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".part"));

@@ -67,7 +67,7 @@ TEST_F(MyStacksViewTest, TheMenuOpensMyStacksWhoseCardShowsItsStack) {
     LibraryPanel& library = *ViewModel().Library();
     ASSERT_TRUE(WaitFor([&] { return !library.IsBusy() && Items(QStringLiteral("LibraryStackCard")).size() == 1; }));
     EXPECT_TRUE(Item(QStringLiteral("MyStacksView"))->isVisible());
-    EXPECT_EQ(Text(Item(QStringLiteral("LibraryStackCard"))), QStringLiteral("M 94"));
+    EXPECT_EQ(Text(Item(QStringLiteral("LibraryStackCard"))), QStringLiteral("M94")) << "as the targets list names it";
     EXPECT_EQ(Text(Item(QStringLiteral("LibraryStacksNoteText"))), library.LibraryStacksNote());
     EXPECT_TRUE(library.LibraryStacksNote().startsWith(QStringLiteral("1 saved · 0 temporary")));
 
@@ -86,7 +86,7 @@ TEST_F(MyStacksViewTest, TheMenuOpensMyStacksWhoseCardShowsItsStack) {
     EXPECT_TRUE(ViewModel().ShownStack()->ShowingStandaloneStack());
     // With a star database at hand the unsolved stack is tried against it first; eight pixels show no stars.
     ASSERT_TRUE(WaitFor([&] { return !ViewModel().StatusBar()->Status().startsWith(QStringLiteral("Solving")); }));
-    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("M 94 · L — stack shown."));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("M94 · L — stack shown."));
 }
 
 // A card shows its filter's swatch and its name in the filter's colour; a right click opens its menu, whose

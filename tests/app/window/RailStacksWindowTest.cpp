@@ -127,10 +127,18 @@ TEST_F(RailStacksWindowTest, TheStacksLayoutListsTicksAndCombinesTheTickedStacks
     EXPECT_EQ(Item(QStringLiteral("RailSearchBox"))->property("placeholderText").toString(),
               QStringLiteral("Search stacks"));
     ASSERT_TRUE(WaitFor([&] { return StackLines().size() == 4; })) << StackLines().size();
+    // Each named as the targets list names it: the session's stack by its session's target (the test folder's
+    // name, when it gives one), the others by their OBJECT "M 94".
+    QStringList names;
     for (QQuickItem* line : StackLines()) {
-        EXPECT_EQ(line->property("text").toString(), QStringLiteral("M 94"));
+        names.push_back(line->property("text").toString());
         EXPECT_FALSE(line->property("checked").toBool());
     }
+    const QString session = m_session->Target().isEmpty() ? QStringLiteral("M94") : m_session->Target();
+    QStringList expected{session, QStringLiteral("M94"), QStringLiteral("M94"), QStringLiteral("M94")};
+    expected.sort();
+    names.sort();
+    EXPECT_EQ(names, expected) << names.join(", ").toStdString();
     QQuickItem* button = Item(QStringLiteral("RailColourPictureButton"));
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Color picture from stacks…"));
     EXPECT_EQ(button->property("kind").toString(), QString());

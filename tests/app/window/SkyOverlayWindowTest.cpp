@@ -171,7 +171,7 @@ TEST_F(SkyOverlayWindowTest, AnUnsolvedStackIsSolvedFromAnnotateAndTheMenusSolve
     ASSERT_TRUE(WaitFor([&] { return Items(QStringLiteral("RecentStackThumbnail")).size() == 1; }));
     Click(Item(QStringLiteral("RecentStackCard")));
     ASSERT_TRUE(WaitFor([&] { return ViewModel().ShownStack()->StackShown(); }));
-    ASSERT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status() == "M 94 · Ha — stack shown."; }))
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status() == "M94 · Ha — stack shown."; }))
         << ViewModel().StatusBar()->Status().toStdString();
     ASSERT_FALSE(ViewModel().Sky()->HasSkyData());
     EXPECT_TRUE(ViewModel().Sky()->CanSolve());

@@ -136,7 +136,7 @@ TEST_F(start, ARecentStackCardOpensItsStackAloneAndBackToStartReturns) {
     Click(Item("StartRecentStacksToggle"));
     ASSERT_TRUE(WaitFor([&] { return Items("RecentStackCard").size() == 1; }));
     EXPECT_FALSE(Shown("StartNoStacksText"));
-    EXPECT_EQ(QQmlProperty::read(Item("RecentStackCard"), "text").toString(), "M 94");
+    EXPECT_EQ(QQmlProperty::read(Item("RecentStackCard"), "text").toString(), "M94") << "as the targets list names it";
     EXPECT_TRUE(Shown("RecentStackFilterMark"));
     ASSERT_TRUE(WaitFor([&] { return Shown("RecentStackThumbnail"); })) << "the thumbnail arrives";
     EXPECT_FALSE(Shown("RecentStackLoadingText"));
@@ -146,7 +146,7 @@ TEST_F(start, ARecentStackCardOpensItsStackAloneAndBackToStartReturns) {
     EXPECT_TRUE(ViewModel().ShownStack()->ShowingStandaloneStack());
     EXPECT_TRUE(WaitFor([&] { return !Shown("StartPage"); })) << "the page gives way to the stack";
     // After a solve when the star database is there.
-    EXPECT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status().startsWith("M 94 · Ha — stack shown"); }))
+    EXPECT_TRUE(WaitFor([&] { return ViewModel().StatusBar()->Status().startsWith("M94 · Ha — stack shown"); }))
         << ViewModel().StatusBar()->Status().toStdString();
     QQuickItem* back = Item("BackFromStackButton");
     ASSERT_TRUE(WaitFor([&] { return back->isVisible(); }));

@@ -107,6 +107,38 @@ TEST_F(EditorProjectCommands, ASavedProjectOpensAgainAsItWasSaved) {
     EXPECT_EQ(FitsReader::Read(folder / "stars.fits").Planes.size(), 3u);
 }
 
+// A project saved after several steps opens again with every one of them to go back to, as undo gave them before.
+TEST_F(EditorProjectCommands, AReopenedProjectUndoesEveryStepItWasSavedWith) {
+    const auto saved = Hvvm({"editor", "open", File("stack.fits"), "--title", "M31", ";", "editor", "orient", "1", ";",
+                             "editor", "set", "Brightness", "0.3", ";", "editor", "orient", "1", ";", "editor",
+                             "save-project"});
+    ASSERT_EQ(saved.size(), 5u);
+    std::vector<std::pair<int, double>> shown; // width and brightness at each step
+    for (std::size_t i = 0; i + 1 < saved.size(); ++i) {
+        shown.emplace_back(saved[i]["ImageWidth"].get<int>(), saved[i]["Brightness"].get<double>());
+    }
+    ASSERT_EQ(shown[1].first, 60) << "turned a quarter";
+    const fs::path folder = Root() / "M31";
+    std::vector<std::string> arguments{"editor", "open-project", folder.string()};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        arguments.insert(arguments.end(), {";", "editor", "undo"});
+    }
+    const auto undone = Hvvm(arguments);
+    ASSERT_EQ(undone.size(), shown.size() + 1);
+    ASSERT_EQ(undone[0]["History"].size(), shown.size() + 1) << "the saved steps and the opening one";
+    for (const Json& row : undone[0]["History"]) {
+        EXPECT_TRUE(row["Restorable"].get<bool>()) << row.dump();
+    }
+    for (std::size_t i = 1; i < undone.size(); ++i) {
+        const std::size_t step = shown.size() - i;
+        EXPECT_TRUE(undone[i]["Moved"].get<bool>()) << i;
+        EXPECT_EQ(undone[i]["StepIndex"], static_cast<int>(step));
+        EXPECT_EQ(undone[i]["ImageWidth"], shown[step].first) << step;
+        EXPECT_DOUBLE_EQ(undone[i]["Brightness"].get<double>(), shown[step].second) << step;
+    }
+    EXPECT_FALSE(undone.back()["CanUndo"].get<bool>());
+}
+
 TEST_F(EditorProjectCommands, DamagedProjectsAreRefusedWithTheirReason) {
     const fs::path folder = Root() / "Broken";
     fs::create_directories(folder);

@@ -136,7 +136,9 @@ TEST_F(ProjectLibraryCommands, ASaveKilledWhileWritingLeavesTheProjectOpenable) 
     // A picture big enough that its save takes a while; the program is killed once the save has begun, and
     // wherever it stopped the folder still holds a project that opens.
     WritePicture(m_folders.Root() / "big.fits", 3, 3000, 2000, 0.1);
-    Hvvm({"editor", "open", File("big.fits"), "--title", "Big", ";", "editor", "save-project"});
+    // A step whose layers the project keeps beside its picture, for the reopened project to go back to.
+    Hvvm({"editor", "open", File("big.fits"), "--title", "Big", ";", "editor", "orient", "1", ";", "editor",
+          "save-project"});
     const fs::path folder = Root() / "Big";
     ASSERT_TRUE(fs::exists(folder / "project.json"));
     const double saved = BrightnessIn(folder);
@@ -151,11 +153,18 @@ TEST_F(ProjectLibraryCommands, ASaveKilledWhileWritingLeavesTheProjectOpenable) 
         run.Signal(SIGKILL);
         ASSERT_TRUE(run.Wait(std::chrono::seconds(30)).has_value());
     }
-    // The project is the one saved before, or the new one whole: its description reads back either way.
-    const auto reopened = Hvvm({"editor", "open-project", folder.string(), ";", "library", "projects"});
-    ASSERT_EQ(reopened.size(), 2u);
-    EXPECT_EQ(reopened[0]["ImageWidth"], 3000);
+    // The project is the one saved before, or the new one whole: its description reads back either way, and every
+    // step it names can be gone back to, down to the picture first opened.
+    const auto reopened = Hvvm({"editor", "open-project", folder.string(), ";", "library", "projects", ";", "editor",
+                                "goto", "0"});
+    ASSERT_EQ(reopened.size(), 3u);
+    EXPECT_EQ(reopened[0]["ImageWidth"], 2000);
     EXPECT_EQ(reopened[1]["LibraryProjects"].size(), 1u);
+    for (const Json& row : reopened[0]["History"]) {
+        EXPECT_TRUE(row["Restorable"].get<bool>()) << row.dump();
+    }
+    EXPECT_TRUE(reopened[2]["Moved"].get<bool>());
+    EXPECT_EQ(reopened[2]["ImageWidth"], 3000);
     const double brightness = BrightnessIn(folder);
     EXPECT_TRUE(brightness == saved || brightness == 0.3) << brightness;
     // The next save goes through and leaves no piece of the killed one behind.

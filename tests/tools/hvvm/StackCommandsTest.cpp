@@ -181,7 +181,7 @@ TEST_F(HvvmStack, TheWindowsStackIsHvtoolsStack) {
     ASSERT_EQ(lines[3]["Cards"].size(), 1U);
     // A one-shot-colour camera's stack has three planes: its card is a colour picture's, named by its filter.
     EXPECT_EQ(lines[3]["Cards"][0]["Badge"], "IRCUT");
-    EXPECT_EQ(lines[3]["Cards"][0]["Target"], "M 94");
+    EXPECT_EQ(lines[3]["Cards"][0]["Target"], "M94") << "named as the targets list names it, not as OBJECT spells it";
     const auto& run = lines[2];
     ASSERT_FALSE(run["LastStack"].is_null()) << run.dump();
     EXPECT_FALSE(run["IsError"]);

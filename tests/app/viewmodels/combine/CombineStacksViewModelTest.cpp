@@ -76,7 +76,8 @@ TEST_F(CombineStacks, AStoredStacksRowNamesItsTargetFilterAndNight) {
     const std::span<const float> planes[] = {plane};
     FitsWriter::WritePlanes(hashed, planes, 8, 6, &cards);
     Add({hashed.string(), Stack("M94_R.fits", "R")});
-    EXPECT_EQ(Names(), (std::vector<std::string>{"M 94 \u00b7 L \u00b7 2025-03-26", "M94_R.fits"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"M94 \u00b7 L \u00b7 2025-03-26", "M94_R.fits"}))
+        << "the target as the targets list names it, the night as the sessions give it";
 }
 
 TEST_F(CombineStacks, AnEmptyWindowExplainsWhatToAddAndCannotCombine) {

@@ -7,7 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <set>
 
@@ -97,12 +99,13 @@ TEST_F(EditorProjects, LayerFilesFollowTheStarsLayer) {
     editor->Record("Stars out", std::nullopt);
     ASSERT_TRUE(Save(*editor));
     EXPECT_EQ(Folder(*editor), folder) << "later saves go into the same folder";
+    // The opening step's layers are kept in "history" so that the reopened project can go back to them.
     EXPECT_EQ(FilesOf(folder),
-              (std::set<std::string>{"starless.fits", "stars.fits", "preview.jpg", "project.json"}));
+              (std::set<std::string>{"starless.fits", "stars.fits", "preview.jpg", "project.json", "history"}));
     editor->SetLayers(picture, nullptr, false, "");
     editor->Record("Merged", std::nullopt);
     ASSERT_TRUE(Save(*editor));
-    EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"picture.fits", "preview.jpg", "project.json"}));
+    EXPECT_EQ(FilesOf(folder), (std::set<std::string>{"picture.fits", "preview.jpg", "project.json", "history"}));
 }
 
 TEST_F(EditorProjects, ASaveClearsWhatAKilledSaveLeftOfLayersItDoesNotWrite) {
@@ -184,6 +187,8 @@ TEST_F(EditorProjects, ReopenedProjectsShowTheirPastStepsAndFrame) {
                       std::chrono::system_clock::from_time_t(1'800'000'060)};
     data.FrameStyle = 99;
     data.FrameTitle = "";
+    // Written as a project of before the steps' data was kept.
+    data.StepData.clear();
     ProjectStore::SaveJson(folder, data);
 
     const auto again = Reopened(folder);
@@ -197,6 +202,9 @@ TEST_F(EditorProjects, ReopenedProjectsShowTheirPastStepsAndFrame) {
     EXPECT_FALSE(again->Available(0));
     EXPECT_FALSE(again->Available(1));
     EXPECT_FALSE(again->CanUndo());
+    ASSERT_EQ(again->History().size(), 3u);
+    EXPECT_EQ(again->History()[1].Tip(), "Not kept: the data of older tool steps is let go to save memory");
+    EXPECT_EQ(again->UndoTip(), "Nothing to undo: the data of older tool steps is let go to save memory");
     EXPECT_EQ(again->Saving()->ProjectName(), "M31");
     EXPECT_EQ(Folder(*again), folder);
     EXPECT_FALSE(again->Saving()->HasUnsavedChanges());
@@ -208,6 +216,167 @@ TEST_F(EditorProjects, ReopenedProjectsShowTheirPastStepsAndFrame) {
     EXPECT_EQ(again->Frame()->FrameStyleIndex(), EditorFrame::FrameStyleNames().size() - 1) << "clamped";
     EXPECT_EQ(again->Frame()->FrameTitle(), "M31") << "an empty title keeps the frame's own";
     EXPECT_EQ(again->Frame()->FrameSubtitle(), "Andromeda");
+}
+
+// What a step showed: its layers' planes and its looks.
+struct Shown {
+    EditLayer::PlaneList Picture;
+    std::optional<EditLayer::PlaneList> Stars;
+    std::array<LayerLook, 2> Looks;
+
+};
+
+// Each part apart, so that a failure says which differs.
+void ExpectShows(const Shown& shown, const Shown& expected, const std::string& what) {
+    EXPECT_TRUE(shown.Picture == expected.Picture) << what << ": the picture layer";
+    EXPECT_EQ(shown.Stars.has_value(), expected.Stars.has_value()) << what << ": a stars layer";
+    EXPECT_TRUE(shown.Stars == expected.Stars) << what << ": the stars layer";
+    EXPECT_EQ(shown.Looks[0], expected.Looks[0]) << what << ": the picture's look";
+    EXPECT_EQ(shown.Looks[1], expected.Looks[1]) << what << ": the stars' look";
+}
+
+Shown ShownBy(const EditorViewModel& editor) {
+    const std::shared_ptr<EditLayer> stars = editor.Pipeline().Stars();
+    return {editor.Pipeline().Layer()->Planes(),
+            stars ? std::optional<EditLayer::PlaneList>(stars->Planes()) : std::nullopt, editor.Looks()};
+}
+
+std::shared_ptr<EditLayer> Scaled(const EditLayer& layer, float factor) {
+    EditLayer::PlaneList planes = layer.Planes();
+    for (std::vector<float>& plane : planes) {
+        for (float& value : plane) {
+            value *= factor;
+        }
+    }
+    return std::make_shared<EditLayer>(std::move(planes), layer.Width(), layer.Height(),
+                                       EditorViewModel::PreviewSize, layer.IsStars());
+}
+
+std::set<std::string> HistoryFiles(const fs::path& folder) {
+    return fs::exists(folder / "history") ? FilesOf(folder / "history") : std::set<std::string>{};
+}
+
+class EditorProjectHistory : public EditorProjects {
+protected:
+    // Tool steps, changes of looks and stamp strokes, each step's picture taken as it was made.
+    std::unique_ptr<EditorViewModel> Edited() {
+        auto editor = Open(SourceOf(StarField(3, 160, 120, 12)));
+        m_shown.push_back(ShownBy(*editor));
+        const auto step = [&](auto change) {
+            change();
+            m_services.Settle();
+            m_shown.push_back(ShownBy(*editor));
+        };
+        step([&] {
+            editor->SetLayers(Scaled(*editor->Pipeline().Layer(), 0.8f), nullptr, false, "");
+            editor->Record("Picture: Gradient removed", std::nullopt);
+        });
+        step([&] { editor->SetBrightness(0.3); });
+        editor->SetStampActive(true);
+        editor->SetStampHeal(false);
+        editor->StampStart(QPointF(40, 40), true);
+        for (const QPointF at : {QPointF(100, 60), QPointF(120, 90)}) {
+            step([&] {
+                editor->StampStart(at, false);
+                editor->StampMove(at + QPointF(6, 3));
+                editor->StampEnd();
+            });
+        }
+        editor->SetStampActive(false);
+        step([&] {
+            const LinearPicture stars = GeneratedPicture(3, 160, 120, 0.02f);
+            editor->SetLayers(Scaled(*editor->Pipeline().Layer(), 1.1f),
+                              std::make_shared<EditLayer>(stars.Planes, 160, 120, EditorViewModel::PreviewSize, true),
+                              true, "this picture");
+            editor->Record("Picture + Stars: Stars removed", std::nullopt);
+        });
+        step([&] { editor->SetBrightness(0.35); });
+        return editor;
+    }
+
+    // Undoes from the opening step back to the first, each step showing what it showed before the save.
+    void UndoesEveryStep(EditorViewModel& again, std::size_t steps) {
+        ASSERT_EQ(again.HistorySteps().size(), steps + 1) << "the saved steps and the opening one";
+        ExpectShows(ShownBy(again), m_shown[steps - 1], "the project opens on the step saved");
+        for (int i = static_cast<int>(steps) - 1; i >= 0; --i) {
+            ASSERT_TRUE(again.CanUndo()) << i;
+            ASSERT_TRUE(again.Undo()) << i;
+            m_services.Settle();
+            EXPECT_EQ(again.StepIndex(), i);
+            ExpectShows(ShownBy(again), m_shown[static_cast<std::size_t>(i)], "step " + std::to_string(i));
+        }
+        EXPECT_FALSE(again.CanUndo());
+        for (std::size_t i = 1; i <= steps; ++i) {
+            ASSERT_TRUE(again.Redo()) << i;
+            m_services.Settle();
+        }
+        ExpectShows(ShownBy(again), m_shown[steps - 1], "redone to the step saved");
+    }
+
+    std::vector<Shown> m_shown;
+};
+
+TEST_F(EditorProjectHistory, AReopenedProjectUndoesStepByStepToThePicturesBeforeTheSave) {
+    const auto editor = Edited();
+    ASSERT_EQ(editor->HistorySteps().size(), m_shown.size());
+    ASSERT_TRUE(Save(*editor, "M42"));
+    const fs::path folder = Folder(*editor);
+    // Only what undo needs: the layers of the two tool steps that are not the picture saved, and each stroke's
+    // rectangle; changes of looks keep their looks alone.
+    EXPECT_EQ(HistoryFiles(folder),
+              (std::set<std::string>{"1-picture.fits", "2-picture.fits", "3-before.fits", "3-after.fits",
+                                     "4-before.fits", "4-after.fits"}));
+    const ProjectData data = ProjectStore::Load(folder);
+    ASSERT_EQ(data.StepData.size(), m_shown.size());
+    EXPECT_EQ(data.StepData[5].Picture, "starless.fits") << "the step saved names the project's own layers";
+    EXPECT_EQ(data.StepData[5].Stars, "stars.fits");
+    EXPECT_TRUE(data.StepData[6].SameLayers);
+
+    const auto again = Reopened(folder);
+    for (std::size_t i = 0; i < m_shown.size(); ++i) {
+        EXPECT_TRUE(again->Available(static_cast<int>(i))) << i;
+    }
+    UndoesEveryStep(*again, m_shown.size());
+}
+
+TEST_F(EditorProjectHistory, ASecondSaveKeepsTheFilesOfTheStepsItStillHasAndRemovesTheOthers) {
+    const auto editor = Edited();
+    ASSERT_TRUE(Save(*editor, "M42"));
+    const fs::path folder = Folder(*editor);
+    const auto first = HistoryFiles(folder);
+    {
+        const auto again = Reopened(folder);
+        m_services.Settle();
+        // A later step: the picture saved before becomes a past step's, kept under a new number.
+        again->SetLayers(Scaled(*again->Pipeline().Layer(), 0.5f), again->Pipeline().Stars(), true, "this picture");
+        again->Record("Picture: Sharpened", std::nullopt);
+        m_shown.push_back(ShownBy(*again));
+        ASSERT_TRUE(Save(*again));
+    }
+    std::set<std::string> second = first;
+    second.insert({"5-picture.fits", "5-stars.fits"});
+    EXPECT_EQ(HistoryFiles(folder), second) << "the files kept before are not written again";
+    // The opening step of the second session is a step of its own now.
+    std::vector<Shown> shown = m_shown;
+    m_shown.insert(m_shown.end() - 1, shown[shown.size() - 2]);
+    const auto third = Reopened(folder);
+    UndoesEveryStep(*third, m_shown.size());
+
+    // Undone to the first step and saved: the steps undone can still be redone in this editor, so their files
+    // stay; a later save that no longer reaches them leaves none of them behind.
+    while (third->Undo()) {
+        m_services.Settle();
+    }
+    ASSERT_TRUE(Save(*third));
+    EXPECT_EQ(ProjectStore::Load(folder).Steps.size(), 1u);
+    ASSERT_TRUE(third->Redo());
+    m_services.Settle();
+    ExpectShows(ShownBy(*third), m_shown[1], "redone after the save");
+    third->SetBrightness(0.5);
+    ASSERT_TRUE(Save(*third));
+    EXPECT_EQ(HistoryFiles(folder), (std::set<std::string>{"1-picture.fits", "2-picture.fits"}))
+        << "the first step's layers, a past step's again, and the files this editor read its steps from; the "
+           "steps beyond them are gone";
 }
 
 TEST_F(EditorProjects, LooksAndStarsComeBackAsSaved) {

@@ -128,14 +128,23 @@ struct ParseCase {
     StackEntries::ParsedStack Parsed;
 };
 
+// The target is named as the targets list and the sessions name it: "M 94" in a header is "M94", and a session's
+// stack takes the name its key was made with (the user's correction).
 TEST_F(StackEntriesStoreTest, ParsedStacksComeFromTheHeaderThenTheKeyThenTheFileName) {
     const std::vector<ParseCase> cases{
         {"header", "rig\x1fM 94\x1f/n\x1e" "all", {{"OBJECT", " M 94 "}, {"FILTER", "L"}, {"DATE-OBS", "2025-03-26T21:20:00"}},
-         1, {"M 94", "L", "2025-03-26", 1, false}},
+         1, {"M94", "L", "2025-03-26", 1, false}},
         // A stack of the night of 26 March whose reference frame was taken after midnight is of that night.
         {"header after midnight", "rig\x1fM 94\x1f/n",
          {{"OBJECT", "M 94"}, {"FILTER", "L"}, {"DATE-OBS", "2025-03-27T01:20:32.955368"}}, 1,
-         {"M 94", "L", "2025-03-26", 0, false}},
+         {"M94", "L", "2025-03-26", 0, false}},
+        {"session key", "Seestar S50\x1fSunflower\x1fIRCUT\x1f" "10.\x1f" "2025-03-26\x1f/n\x1e" "bad",
+         {{"OBJECT", "M 63"}, {"FILTER", "IRCUT"}, {"DATE-OBS", "2025-03-27T01:20:32"}}, 1,
+         {"Sunflower", "IRCUT", "2025-03-26", 2, false}},
+        {"session key without an instrument", "\x1fM94\x1fL\x1f" "10.\x1f" "2025-03-26\x1f/n",
+         {{"OBJECT", "M 94"}, {"FILTER", "L"}}, 1, {"M94", "L", "", 0, false}},
+        {"colour header", "color\x1fM94|RGB|good", {{"OBJECT", "m  94"}, {"FILTER", "RGB"}}, 3,
+         {"M94", "RGB", "", 0, true}},
         {"colour by planes", "rig\x1f/n", {{"FILTER", "RGB"}}, 3, {"", "RGB", "", 0, true}},
         {"colour key", "color\x1fM31|HOO (Ha + OIII)|good", {}, 1, {"M31", "HOO (Ha + OIII)", "", 0, true}},
         {"pipe key", "M 31|Ha|2024-09-01\x1f/n\x1e" "bad", {}, 1, {"M 31", "Ha", "2024-09-01", 2, false}},

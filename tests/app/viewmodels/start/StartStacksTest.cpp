@@ -79,8 +79,9 @@ TEST_F(StartStacksTest, CardsGetTheirThumbnailsOnThePoolThroughTheSharedCache) {
         bool HasFilter;
         bool HasThumbnail;
     };
-    // An unreadable header leaves the file's name as the target.
-    const std::vector<CardCase> expected{{"M 94", true, true}, {"broken", false, false}};
+    // An unreadable header leaves the file's name as the target; OBJECT "M 94" is named as the targets list names
+    // it.
+    const std::vector<CardCase> expected{{"M94", true, true}, {"broken", false, false}};
     for (int i = 0; i < 2; ++i) {
         const QVariantMap card = cards[i].toMap();
         const CardCase& want = expected[static_cast<std::size_t>(i)];

@@ -1,3 +1,4 @@
+#include "../ClickPoint.h"
 #include "../WindowFixture.h"
 
 #include "pictures/FitsWriter.h"
@@ -126,7 +127,10 @@ TEST_F(StackCompareBarTest, TheSplitDividerIsDraggedByItsHandle) {
     ASSERT_TRUE(right->isVisible());
     EXPECT_NEAR(left->mapToScene({left->width(), 0}).x(), middleOf(divider).x() - 10, 0.5) << "boxed 10 left of it";
     EXPECT_NEAR(right->mapToScene({0, 0}).x(), middleOf(divider).x() + 10, 0.5) << "and 10 right of it";
-    EXPECT_EQ(left->y(), 44);
+    // Below the tool bar, which wraps onto several lines in the test window's viewer.
+    QQuickItem* bar = Item("ViewerToolBar");
+    EXPECT_EQ(left->mapToScene({0, 0}).y(), std::max(Item("HeroPicturePane")->mapToScene({0, 44}).y(),
+                                                      bar->mapToScene({0, bar->height() + 8}).y() + 1));
 
     // A drag of the handle 60 to the left moves the divider with the pointer.
     const double before = compare.StackSplitPosition();
@@ -256,6 +260,38 @@ TEST_F(StackCompareBarTest, TheStackCardMeasuresTheSessionsStacksIntoATable) {
     EXPECT_TRUE(Item("StackComparisonText")->isVisible());
     EXPECT_EQ(QQmlProperty::read(Item("StackComparisonText"), "text").toString(), compare.StackComparison());
     EXPECT_FALSE(compare.StackComparison().startsWith("Could not")) << compare.StackComparison().toStdString();
+}
+
+// The stacks' names beside the divider stay below the viewer's tool bar, also where a narrow viewer wraps its
+// buttons onto more lines.
+TEST_F(StackCompareBarTest, TheSplitNamesLieBelowTheToolBarAtEveryWidth) {
+    ComparePanel& compare = *ViewModel().Compare();
+    compare.ToggleStackSplit();
+    ASSERT_TRUE(WaitFor([&] { return compare.StackSplitVisible() && Item("StackSplitView")->isVisible(); }));
+    QQuickItem* bar = Item("ViewerToolBar");
+    QQuickItem* viewer = Item("HeroViewport");
+    for (const int width : {1600, 1100, 900}) {
+        Window().resize(width, 900);
+        ASSERT_TRUE(WaitFor([&] { return Window().width() == width; })) << width;
+        ASSERT_TRUE(halvorn::testing::StandsStill(*bar)) << width;
+        QCoreApplication::processEvents();
+        const double barBottom = bar->mapToScene({0, bar->height()}).y();
+        const double oneLine = bar->mapToScene({0, 0}).y() + 36;
+        bool shown = false;
+        for (const char* name : {"StackSplitLeftText", "StackSplitRightText"}) {
+            QQuickItem* label = Item(name);
+            if (!label->isVisible()) {
+                continue;
+            }
+            shown = true;
+            EXPECT_GE(label->mapToScene({0, 0}).y(), barBottom + 4)
+                << name << " at a viewer " << viewer->width() << " wide, the bar " << bar->height() << " high";
+        }
+        EXPECT_TRUE(shown) << "a name shows beside the divider at " << width;
+        if (width == 900) {
+            EXPECT_GT(barBottom, oneLine) << "the bar wraps in the narrowest viewer, as the check needs";
+        }
+    }
 }
 
 } // namespace
