@@ -235,14 +235,13 @@ TEST(AlignChecksRealFrames, SecondNgc7023NightLinesUpOnTheFirst) {
     EXPECT_GE(StarsOnTheReference(out, first), 20);
 }
 
-// The M 94 night's stack turned by 69 degrees about its centre (drawn here, bilinearly) is turned back.
+// The M 94 night's stack (the suite's) turned by 69 degrees about its centre (drawn here, bilinearly) is turned back.
 TEST(AlignChecksRealFrames, M94StackTurnedBy69DegreesIsTurnedBack) {
-    const std::string frames = SharedDataFolder("osc-m94");
-    if (frames.empty()) {
+    const std::string stack = halvorn::testing::M94NightStack(HVTOOL_PATH).string();
+    if (stack.empty()) {
         GTEST_SKIP() << "the shared M 94 frames are absent";
     }
     const TempDir folder;
-    const std::string stack = StackNight(folder / "m94.fits", frames, "Light_M 94");
     const FitsImage picture = FitsReader::Read(stack);
     const int width = picture.Width;
     const int height = picture.Height;
@@ -302,7 +301,7 @@ TEST(AlignChecksRealFrames, TurnedM94SessionLinesUpOnTheSharedNight) {
         GTEST_SKIP() << "no second M 94 session in the shared data";
     }
     const TempDir folder;
-    const std::string reference = StackNight(folder / "m94.fits", frames, "M 94");
+    const std::string reference = halvorn::testing::M94NightStack(HVTOOL_PATH).string();
     const std::string turned = StackNight(folder / "turned.fits", turnedFrames, "");
     const std::string out = (folder / "aligned.fits").string();
     const ProcessResult result = RunProcess(HVTOOL_PATH, {"align", turned, reference, out});

@@ -1,3 +1,4 @@
+#include "NightStacks.h"
 #include "common/ChildProcess.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
@@ -309,23 +310,15 @@ TEST(SkyLevelsCommand, GivesEachPlanesLevelsAndTheJointOnes) {
     EXPECT_FALSE(monoJson.contains("JointDarkSkyMedians"));
 }
 
-// The real M 94 night, stacked: a sparse field of plain sky. A gradient of some 60 times the sky's noise added to
+// The real M 94 night, the suite's stack of it: a sparse field of plain sky. A gradient of some 60 times the sky's noise added to
 // the stack is taken out again to within a quarter of that noise; what changes is only the common sky level, which
 // follows the darkest sky.
 TEST(GradientCommandRealFrames, AnAddedGradientChangesNothingButTheSkyLevelOnTheM94Night) {
-    const std::string frames = SharedDataFolder("osc-m94");
-    if (frames.empty()) {
+    const std::string stack = M94NightStack(HVTOOL_PATH).string();
+    if (stack.empty()) {
         GTEST_SKIP() << "the shared M 94 frames are absent";
     }
     const TempDir folder;
-    const std::string stack = (folder / "m94.fits").string();
-    std::vector<std::string> arguments{"stack", "--out", stack, "--min-matches", "8"};
-    for (const auto& entry : fs::directory_iterator(frames)) {
-        arguments.push_back(entry.path().string());
-    }
-    std::sort(arguments.begin() + 5, arguments.end());
-    const ProcessResult stacked = RunProcess(HVTOOL_PATH, arguments);
-    ASSERT_EQ(stacked.ExitCode, 0) << stacked.Errors;
 
     const FitsImage picture = FitsReader::Read(stack);
     ASSERT_EQ(picture.Planes.size(), 3u);

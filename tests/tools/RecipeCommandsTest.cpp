@@ -1,9 +1,11 @@
 #include "BackgroundProcess.h"
 #include "NightStacks.h"
+#include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "sky/PlateSolution.h"
 #include "support/ColourField.h"
 #include "support/FakeProgram.h"
+#include "support/PictureMeasures.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/ToolFakes.h"
@@ -62,6 +64,22 @@ Json NodeOf(const Json& nodes, const std::string& id) {
         if (node["Id"] == id) return node;
     }
     return nullptr;
+}
+
+// The picture a step's output port holds, read from the cache file the run wrote it to.
+FitsImage OutputPicture(const Json& nodes, const std::string& id, const std::string& port = "main") {
+    const Json node = NodeOf(nodes, id);
+    const Json& path = node["Outputs"][port]["CachePath"];
+    if (!path.is_string()) {
+        ADD_FAILURE() << id << "." << port << " has no cache file: " << node["Outputs"].dump();
+        return {};
+    }
+    return FitsReader::Read(path.get<std::string>());
+}
+
+// The three colour planes of a picture.
+std::vector<std::span<const float>> ColourPlanes(const FitsImage& picture) {
+    return {picture.Planes.begin(), picture.Planes.end()};
 }
 
 struct SuggestRow {
@@ -232,11 +250,17 @@ class RecipeRun : public ::testing::Test {
 protected:
     RecipeRun() {
         fs::create_directories(m_temp);
+        WriteStacks({200, 200, 200, 200});
+    }
+
+    // The L, R, G and B stacks with their skies at these levels, and the inputs file that names them.
+    void WriteStacks(const std::array<double, 4>& skies) const {
         const ColourField field;
         Json stacks = Json::object();
         const std::vector<std::pair<char, double>> roles{{'L', 1.0}, {'R', 0.8}, {'G', 1.0}, {'B', 1.1}};
-        for (const auto& [role, colour] : roles) {
-            const std::vector<float> plane = field.Plane(200, 1, 3, colour, 40 + role);
+        for (std::size_t i = 0; i < roles.size(); ++i) {
+            const auto& [role, colour] = roles[i];
+            const std::vector<float> plane = field.Plane(skies[i], 1, 3, colour, 40 + role);
             const std::vector<std::span<const float>> spans{plane};
             const fs::path path = m_folder / (std::string(1, role) + ".fits");
             FitsWriter::WritePlanes(path, spans, field.Width, field.Height);
@@ -279,6 +303,7 @@ protected:
 };
 
 TEST_F(RecipeRun, PlainLrgbRunsToTheEndWithTheOutsideTools) {
+    WriteStacks({400, 260, 200, 150});
     FakeRcAstroOnPath();
     const auto out = Run("plain-lrgb", {"run", "result", ";", "state", ";", "run", "result"});
     ASSERT_EQ(out.size(), 3u);
@@ -306,6 +331,28 @@ TEST_F(RecipeRun, PlainLrgbRunsToTheEndWithTheOutsideTools) {
     EXPECT_THAT(result["sky"]["Label"].get<std::string>(), HasSubstr("· starless"));
     EXPECT_EQ(result["stars"]["Label"], NodeOf(nodes, "stars_rgb")["Outputs"]["stars"]["Label"].get<std::string>() + " · tuned");
     EXPECT_EQ(result["stars"]["Numbers"]["star_brightness"], 0.15);
+
+    // The pictures: the LRGB picture's brightness is the L stack's (what is left of its luma once the L is taken
+    // off lies far below the L's noise), and after the colour calibration the four skies of their own levels are
+    // one neutral sky, the field's stars (all of one colour) white.
+    const FitsImage lrgb = OutputPicture(nodes, "fold_lum");
+    const FitsImage luminance = OutputPicture(nodes, "blur_lum");
+    ASSERT_EQ(lrgb.Planes.size(), 3u);
+    ASSERT_EQ(luminance.Data.size(), lrgb.Planes[0].size());
+    const LumaFit fit = LumaAgainst(ColourPlanes(lrgb), luminance.Data, lrgb.Width);
+    EXPECT_GT(fit.Scale, 0);
+    EXPECT_LT(fit.ResidualNoise, 0.25 * fit.LuminanceNoise) << "scale " << fit.Scale;
+    const FitsImage calibrated = OutputPicture(nodes, "color_cal");
+    ASSERT_EQ(calibrated.Planes.size(), 3u);
+    const SkyBalance balance = BalanceOf(ColourPlanes(calibrated), calibrated.Width);
+    ASSERT_GT(balance.Noise, 0);
+    EXPECT_LT(balance.Spread, 0.5 * balance.Noise) << "sky R " << balance.Skies[0].Median << ", G "
+                                                   << balance.Skies[1].Median << ", B " << balance.Skies[2].Median;
+    const std::vector<Star> stars = ColourField().Stars();
+    const std::vector<double> heights = StarHeights(ColourPlanes(calibrated), calibrated.Width, calibrated.Height,
+                                                    std::span(stars).first(10), balance.Skies);
+    EXPECT_NEAR(heights[0] / heights[1], 1.0, 0.15) << "red over green";
+    EXPECT_NEAR(heights[2] / heights[1], 1.0, 0.15) << "blue over green";
     // Everything is fresh: running again runs nothing. How long that answer took is recorded, not judged.
     EXPECT_EQ(out[2]["Ran"], Json::array());
     RecordProperty("RerunSeconds", std::to_string(out[2]["Seconds"].get<double>()));
@@ -595,6 +642,23 @@ TEST_F(RecipeRun, TheColourCameraRecipeRunsOnARealNight) {
     EXPECT_THAT(NodeOf(nodes, "green")["Note"].get<std::string>(), StartsWith("green lowered in "));
     EXPECT_FALSE(NodeOf(nodes, "color_cal")["Note"].get<std::string>().empty());
     EXPECT_EQ(NodeOf(nodes, "result")["Outputs"]["sky"]["PlaneCount"], 3);
+
+    // The pictures: after the colour calibration the night's sky is neutral, and no step on the way has widened
+    // the stars the stack holds.
+    const FitsImage calibrated = OutputPicture(nodes, "color_cal");
+    ASSERT_EQ(calibrated.Planes.size(), 3u);
+    const SkyBalance balance = BalanceOf(ColourPlanes(calibrated), calibrated.Width);
+    ASSERT_GT(balance.Noise, 0);
+    RecordProperty("SkySpreadOverNoise", std::to_string(balance.Spread / balance.Noise));
+    EXPECT_LT(balance.Spread, 0.5 * balance.Noise) << "sky R " << balance.Skies[0].Median << ", G "
+                                                   << balance.Skies[1].Median << ", B " << balance.Skies[2].Median;
+    const NoiseAndFwhm stacked = MeasureNoiseAndFwhm(FitsReader::Read(stack));
+    const NoiseAndFwhm sharpened = MeasureNoiseAndFwhm(calibrated);
+    RecordProperty("FwhmOverTheStacks", std::to_string(sharpened.Fwhm / stacked.Fwhm));
+    ASSERT_GT(stacked.Fwhm, 0);
+    ASSERT_GT(sharpened.Fwhm, 0);
+    EXPECT_LT(sharpened.Fwhm, 1.1 * stacked.Fwhm) << "the stack's stars " << stacked.Fwhm << " px";
+    EXPECT_GT(sharpened.Fwhm, 0.5 * stacked.Fwhm) << "the stack's stars " << stacked.Fwhm << " px";
 }
 
 } // namespace

@@ -1,8 +1,10 @@
+#include "NightStacks.h"
 #include "pictures/FitsReader.h"
 #include "support/Cr3Boxes.h"
 #include "support/Eventually.h"
 #include "support/FileOpenWatch.h"
 #include "support/Process.h"
+#include "support/PictureMeasures.h"
 #include "support/ProcessWatch.h"
 #include "support/SanitizedBuild.h"
 #include "support/SyntheticSession.h"
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fcntl.h>
@@ -427,26 +430,35 @@ TEST_F(StackCommand, MemoryDoesNotGrowWithTheNumberOfFrames) {
 
 // The real M 94 night: a sparse field whose frames hold 12 to 16 stars the stacker finds. Every frame is used at
 // the default options: one whose brightest star stays below a quarter of the 16-bit range is no 14-bit frame, so
-// its bright stars are not taken for saturated ones and left out of the matches.
+// its bright stars are not taken for saturated ones and left out of the matches. The picture is measured against
+// its reference frame stacked alone (the same debayered, binned planes): the 32 frames' background noise is at
+// most one frame's over √32 (registration's resampling smooths it further), and the stars are as sharp as the
+// frame's. This is the suite's stack of the night: the tests that start from it run after this one.
 TEST(StackCommandRealFrames, StacksTheM94NightWithEveryFrameUsed) {
-    const std::string folder = SharedDataFolder("osc-m94");
-    if (folder.empty()) {
+    const std::vector<std::filesystem::path> frames = SharedDataFiles("osc-m94");
+    if (frames.empty()) {
         GTEST_SKIP() << "the shared M 94 frames are absent";
     }
-    TempDir out;
-    std::vector<std::string> arguments{
-        "stack", "--out", (out / "m94.fits").string(), "--report", (out / "m94.json").string()};
-    std::vector<std::string> frames;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        frames.push_back(entry.path().string());
-    }
-    std::sort(frames.begin(), frames.end());
-    arguments.insert(arguments.end(), frames.begin(), frames.end());
-    const ProcessResult run = RunProcess(HVTOOL_PATH, arguments);
+    const ProcessResult run = StackM94Night(HVTOOL_PATH);
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
-    const Json report = Json::parse(ReadText(out / "m94.json"));
+    const std::filesystem::path stack = M94NightStackPath();
+    const Json report = Json::parse(ReadText(stack.parent_path() / "m94.json"));
     EXPECT_EQ(report["UsedFrames"], frames.size());
     EXPECT_EQ(report["Planes"], 3);
+
+    TempDir out;
+    const ProcessResult alone = RunProcess(HVTOOL_PATH, {"stack", "--out", (out / "one.fits").string(), frames.front()});
+    ASSERT_EQ(alone.ExitCode, 0) << alone.Errors;
+    const NoiseAndFwhm one = MeasureNoiseAndFwhm(out / "one.fits");
+    const NoiseAndFwhm all = MeasureNoiseAndFwhm(stack);
+    RecordProperty("NoiseOverOneFramesOverRootN", std::to_string(all.Noise / (one.Noise / std::sqrt(frames.size()))));
+    RecordProperty("FwhmOverOneFrames", std::to_string(all.Fwhm / one.Fwhm));
+    ASSERT_GT(one.Noise, 0);
+    EXPECT_LT(all.Noise, 1.15 * one.Noise / std::sqrt(frames.size())) << "one frame " << one.Noise << ", stack " << all.Noise;
+    ASSERT_GT(one.Fwhm, 0) << "the frame's stars are measured";
+    ASSERT_GT(all.Fwhm, 0) << "the stack's stars are measured";
+    EXPECT_GT(all.Fwhm, 0.8 * one.Fwhm);
+    EXPECT_LT(all.Fwhm, 1.3 * one.Fwhm) << "one frame " << one.Fwhm << " px, stack " << all.Fwhm << " px";
 }
 
 } // namespace

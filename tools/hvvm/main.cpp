@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "EditorSession.h"
 
+#include "process/tools/ProgramQuery.h"
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "stores/ScanCache.h"
@@ -15,12 +16,15 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 namespace halvorn::hvvm {
 namespace {
@@ -213,7 +217,7 @@ constexpr Command CommandTable[] = {
 };
 
 std::string Usage() {
-    std::string usage = "usage: hvvm [--timings] COMMAND ARGS... [';' COMMAND ARGS...]\n";
+    std::string usage = "usage: hvvm [--timings] [--answer-seconds S] COMMAND ARGS... [';' COMMAND ARGS...]\n";
     for (const auto& command : CommandTable) {
         usage += fmt::format("  hvvm {}\n", command.Usage);
     }
@@ -288,6 +292,20 @@ int main(int argc, char* argv[]) {
         timings = true;
         args.erase(args.begin());
     }
+    // How long a found outside program may take to say what it is (the settings window's rows): a test of a program
+    // that hangs need not sit out the program's own limit.
+    std::chrono::milliseconds answerTime = ProgramQuery::TimeLimit;
+    if (!args.empty() && args.front() == "--answer-seconds") {
+        double seconds = 0;
+        const std::string_view text = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0 && seconds <= 3600)) {
+            fmt::print(stderr, "hvvm: --answer-seconds takes a number of seconds above 0, at most 3600\n{}", hvvm::Usage());
+            return 1;
+        }
+        answerTime = std::chrono::milliseconds(std::lround(seconds * 1000));
+        args.erase(args.begin(), args.begin() + 2);
+    }
     // Commands are separated by a lone ";".
     std::vector<hvvm::Arguments> commands(1);
     for (auto& arg : args) {
@@ -321,6 +339,7 @@ int main(int argc, char* argv[]) {
         settings, app::ScanCache::TryOpen(), services.Services(), night,
         {.ListProjects = app::ProjectListings::Lister(app::ProjectStore::DefaultRoot()),
          .ProjectsFolder = QString::fromStdString(app::ProjectStore::DefaultRoot().string()),
+         .ProgramAnswerTime = answerTime,
          .StarDbSources =
              app::StarDatabasePanel::ProgramSources(QCoreApplication::applicationDirPath().toStdString())});
     const app::ViewModelServices viewModelServices = services.Services();

@@ -10,9 +10,9 @@
 namespace halvorn::app {
 
 StarNetAstroSetting::StarNetAstroSetting(Program program, SettingsSaver& settings, AsyncRunner& runner, Places places,
-                                         QObject* parent)
+                                         std::chrono::milliseconds answerTime, QObject* parent)
     : QObject(parent), m_program(std::move(program)), m_settings(settings), m_runner(runner),
-      m_places(std::move(places)) {}
+      m_places(std::move(places)), m_answerTime(answerTime) {}
 
 QString StarNetAstroSetting::Heading() const {
     return m_program.Task.isEmpty() ? m_program.Name : m_program.Name + " · " + m_program.Task.toLower();
@@ -62,23 +62,30 @@ void StarNetAstroSetting::AskFound(int serial, const std::string& program) {
                                                 : m_program.Ask == Question::MachineInfo ? MachineInfoArguments
                                                                                          : ToolsArguments;
     m_runner.Start<ProgramAnswer>(
-        [program, arguments](std::stop_token stop) { return ProgramQuery::Ask(program, arguments, std::move(stop)); },
+        [program, arguments, limit = m_answerTime](std::stop_token stop) {
+            return ProgramQuery::Ask(program, arguments, std::move(stop), limit);
+        },
         [this, serial](Outcome<ProgramAnswer> answer) {
             if (serial != m_refreshes) {
                 return;
             }
             m_refreshing = false;
             if (answer.HasValue()) {
-                Show(m_text, NoteOf(m_program, answer.Value()));
+                Show(m_text, NoteOf(m_program, answer.Value(), m_answerTime));
             } else {
                 emit Changed();
             }
         });
 }
 
-QString StarNetAstroSetting::NoteOf(const Program& program, const ProgramAnswer& answer) {
+QString StarNetAstroSetting::NoAnswerNote(std::chrono::milliseconds answerTime) {
+    return "Found, but it did not answer within " + QString::number(answerTime.count() / 1000.0) + " s.";
+}
+
+QString StarNetAstroSetting::NoteOf(const Program& program, const ProgramAnswer& answer,
+                                    std::chrono::milliseconds answerTime) {
     if (answer.Outcome == ProgramAnswer::Kind::NoAnswer) {
-        return NoAnswer;
+        return NoAnswerNote(answerTime);
     }
     switch (program.Ask) {
     case Question::Version: {

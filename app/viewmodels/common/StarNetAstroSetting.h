@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,8 +47,9 @@ public:
     // where it could change under the search).
     using Places = std::function<ExternalApps::Roots()>;
 
+    // A found program that has not answered within answerTime is killed and its row says so.
     StarNetAstroSetting(Program program, SettingsSaver& settings, AsyncRunner& runner, Places places,
-                        QObject* parent = nullptr);
+                        std::chrono::milliseconds answerTime, QObject* parent = nullptr);
 
     // "StarNet2 · star removal"; the name alone for a program without one task.
     QString Heading() const;
@@ -63,10 +65,11 @@ public:
 
     static constexpr const char* NotFound = "Not found on this computer";
     static constexpr const char* Asking = "Asking for its version…";
-    static constexpr const char* NoAnswer = "Found, but it did not answer within 10 s.";
+    // "Found, but it did not answer within 10 s." for the time the program was given.
+    static QString NoAnswerNote(std::chrono::milliseconds answerTime);
 
-    // The note a found program's answer gives its row.
-    static QString NoteOf(const Program& program, const ProgramAnswer& answer);
+    // The note a found program's answer gives its row; answerTime is how long the program was given.
+    static QString NoteOf(const Program& program, const ProgramAnswer& answer, std::chrono::milliseconds answerTime);
     // Whether a refresh is still looking for the program or waiting for its answer.
     bool IsRefreshing() const { return m_refreshing; }
 
@@ -82,6 +85,7 @@ private:
     SettingsSaver& m_settings;
     AsyncRunner& m_runner;
     Places m_places;
+    std::chrono::milliseconds m_answerTime;
     QString m_text = "Looking…";
     QString m_note;
     int m_refreshes = 0; // only the newest search is shown

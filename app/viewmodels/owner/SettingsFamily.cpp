@@ -14,7 +14,8 @@ void SettingsFamily::Build(ViewModelStartup& startup) {
         SettingsPanel::Places{.ScanDatabase = m_ctx.Cache ? std::optional(m_ctx.Cache->DatabasePath()) : std::nullopt,
                               .ProgramRoots = startup.ProgramRoots,
                               .ProgramPath = startup.ProgramPath,
-                              .Gpu = startup.Gpu},
+                              .Gpu = startup.Gpu,
+                              .ProgramAnswerTime = startup.ProgramAnswerTime},
         &m_owner);
     m_layout = std::make_unique<LayoutPanel>(m_ctx.Settings, &m_owner);
 }

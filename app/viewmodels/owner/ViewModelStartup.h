@@ -1,5 +1,6 @@
 #pragma once
 
+#include "process/tools/ProgramQuery.h"
 #include "services/ExternalApps.h"
 #include "viewmodels/rail/RailPanel.h"
 #include "viewmodels/sky/StarDatabasePanel.h"
@@ -34,6 +35,8 @@ struct ViewModelStartup {
     std::function<void(std::function<bool()>, std::chrono::milliseconds)> TrimMemory{};
     // Where the outside programs are looked for; none: this process's PATH.
     std::optional<ExternalApps::Roots> ProgramRoots{};
+    // How long a found outside program may take to say what it is (the settings window's rows).
+    std::chrono::milliseconds ProgramAnswerTime = ProgramQuery::TimeLimit;
     // The graphics card the stacker may use, kept by the owner; none: no card is offered.
     GpuHandOff* Gpu = nullptr;
     // The program's one solving service, shared with the editor; none: the view model makes its own.

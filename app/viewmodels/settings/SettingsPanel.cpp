@@ -30,7 +30,7 @@ SettingsPanel::SettingsPanel(SettingsSaver& settings, AsyncRunner& runner, Statu
       m_scanDatabase(std::move(places.ScanDatabase)), m_programPath(std::move(places.ProgramPath)),
       m_gpu(places.Gpu) {
     InitTemporaryFolder();
-    InitOutsidePrograms(places.ProgramRoots);
+    InitOutsidePrograms(places.ProgramRoots, places.ProgramAnswerTime);
 }
 
 void SettingsPanel::InitTemporaryFolder() {
@@ -42,12 +42,13 @@ void SettingsPanel::InitTemporaryFolder() {
     RefreshTemporaryFolder();
 }
 
-void SettingsPanel::InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots) {
+void SettingsPanel::InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots,
+                                        std::chrono::milliseconds answerTime) {
     const StarNetAstroSetting::Places places = [roots] {
         return roots ? *roots : ExternalApps::Roots::FromEnvironment();
     };
     const auto row = [&](StarNetAstroSetting::Program program) {
-        return new StarNetAstroSetting(std::move(program), m_settings, m_runner, places, this);
+        return new StarNetAstroSetting(std::move(program), m_settings, m_runner, places, answerTime, this);
     };
     m_rcAstro = row({.Name = "RC-Astro",
                      .FileName = "rc-astro",

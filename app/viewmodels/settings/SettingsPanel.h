@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -80,6 +81,8 @@ public:
         std::filesystem::path ProgramPath{};
         // The graphics card the stacker may use, kept by the owner; none: no card is offered.
         GpuHandOff* Gpu = nullptr;
+        // How long a found outside program may take to say what it is before it is killed.
+        std::chrono::milliseconds ProgramAnswerTime = ProgramQuery::TimeLimit;
     };
     SettingsPanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport status, Places places,
                   QObject* parent = nullptr);
@@ -166,7 +169,7 @@ signals:
 
 private:
     void InitTemporaryFolder();
-    void InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots);
+    void InitOutsidePrograms(const std::optional<ExternalApps::Roots>& roots, std::chrono::milliseconds answerTime);
     // A switch: stored and saved when it changed.
     void StoreSwitch(bool AppSettings::*setting, bool on);
 

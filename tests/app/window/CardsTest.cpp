@@ -19,6 +19,7 @@
 #include <QQmlProperty>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -58,9 +59,33 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // The card's face comes to be seen within the window fixture's limit: a card made on its first opening is
+    // sized and placed only when the window next polishes, which a loaded machine puts off. The last look's verdict.
+    ::testing::AssertionResult SeenSoon(const QString& name) const {
+        ::testing::AssertionResult seen = Seen(name);
+        WaitFor([&] {
+            seen = Seen(name);
+            return static_cast<bool>(seen);
+        });
+        return seen;
+    }
+
     // The item a press at that point of the window goes to first: the topmost visible item there that takes
     // mouse buttons.
     QQuickItem* PressTaker(QPointF scenePoint) const { return TakerIn(Window().contentItem(), scenePoint); }
+
+    // The popups' layer while it shows only popups that are not modal (a tooltip the pointer left up, a loaded
+    // machine's late one): a press there closes them and goes on to what lies below, so it takes none.
+    static bool IsPassingOverlay(const QQuickItem* item) {
+        if (!item->inherits("QQuickOverlay")) {
+            return false;
+        }
+        const auto children = item->childItems();
+        return std::none_of(children.begin(), children.end(), [](const QQuickItem* popup) {
+            return popup->isVisible() && popup->parent() != nullptr &&
+                   QQmlProperty::read(popup->parent(), QStringLiteral("modal")).toBool();
+        });
+    }
 
     static QQuickItem* TakerIn(QQuickItem* item, QPointF scenePoint) {
         if (!item->isVisible() || !item->isEnabled()) {
@@ -70,6 +95,9 @@ public:
         std::stable_sort(children.begin(), children.end(),
                          [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if (IsPassingOverlay(*child)) {
+                continue;
+            }
             if (QQuickItem* found = TakerIn(*child, scenePoint)) {
                 return found;
             }
@@ -157,13 +185,13 @@ TEST_F(cards, EachCardFlagOfTheKeyMapShowsItsCard) {
     for (const auto& card : cases) {
         SCOPED_TRACE(card.Flag);
         ReopenWith([](AppSettings& settings) { settings.ShowWelcome = true; });
-        EXPECT_TRUE(Seen("WelcomeCard")) << "the first start's welcome card";
+        EXPECT_TRUE(SeenSoon("WelcomeCard")) << "the first start's welcome card";
         Prompts().DismissWelcome();
         if (std::string(card.Flag) == "WelcomeFeatureShown") {
             ReopenWith([](AppSettings& settings) { settings.ShowWelcome = true; });
         }
         card.Open(*this, ViewModel());
-        EXPECT_TRUE(Seen(card.Face));
+        EXPECT_TRUE(SeenSoon(card.Face));
     }
 }
 
@@ -202,7 +230,7 @@ TEST_F(cards, PressesBesideACardCloseOnlyThoseThatCloseSo) {
     for (const auto& card : cases) {
         SCOPED_TRACE(card.Face);
         card.Open(*this);
-        ASSERT_TRUE(Seen(card.Face));
+        ASSERT_TRUE(SeenSoon(card.Face));
         ClickAt(InsideCard(card.Face));
         EXPECT_TRUE(card.Shown(*this)) << "a press inside keeps it open";
         ClickAt(BesideCard(card.Face));
@@ -228,11 +256,13 @@ TEST_F(cards, TheStatusBarTakesPressesOverTheWorkingCardsOnly) {
     for (const auto& [face, open, reached] : cases) {
         SCOPED_TRACE(face);
         open(*this);
-        ASSERT_TRUE(Seen(face));
+        ASSERT_TRUE(SeenSoon(face));
         QQuickItem* status = Item("StatusText");
         const QPointF point = halvorn::testing::ClickPoint(*status);
         QQuickItem* backdrop = Item(face)->parentItem();
-        EXPECT_EQ(!Within(PressTaker(point), backdrop), reached);
+        QQuickItem* taker = PressTaker(point);
+        EXPECT_EQ(!Within(taker, backdrop), reached)
+            << "taken by " << (taker != nullptr ? taker->metaObject()->className() : "nothing");
         Key(Qt::Key_Escape);
         EXPECT_FALSE(Seen(face).operator bool());
     }

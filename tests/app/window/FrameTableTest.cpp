@@ -391,15 +391,23 @@ TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPad
     ScanFrames();
     Widen();
     // The first row's cells in view: the table cuts off the columns past the pane's edge.
+    // The wider window's table is laid out when the window next polishes, which a loaded machine puts off: the
+    // cells are looked for until the first row's stand still.
     QQuickItem* table = Item(QStringLiteral("FramesGrid"));
-    const QRectF inView = table->mapRectToScene(table->boundingRect());
-    QList<QQuickItem*> cells = Items(QStringLiteral("FramesGridCell"));
-    cells << RowCell(0);
-    cells.removeIf([&inView](const QQuickItem* cell) {
-        return !cell->isVisible() || QQmlProperty::read(cell, QStringLiteral("row")).toInt() != 0 ||
-               !inView.contains(cell->mapToScene(QPointF(cell->width() / 2, cell->height() - 0.5)));
-    });
-    ASSERT_GE(cells.size(), 4) << "the name and the metrics of the first row";
+    QList<QQuickItem*> cells;
+    const auto firstRow = [&] {
+        const QRectF inView = table->mapRectToScene(table->boundingRect());
+        cells = Items(QStringLiteral("FramesGridCell"));
+        cells << RowCell(0);
+        cells.removeIf([&inView](const QQuickItem* cell) {
+            return !cell->isVisible() || QQmlProperty::read(cell, QStringLiteral("row")).toInt() != 0 ||
+                   !inView.contains(cell->mapToScene(QPointF(cell->width() / 2, cell->height() - 0.5)));
+        });
+        return cells.size() >= 4;
+    };
+    ASSERT_TRUE(WaitFor(firstRow)) << "the name and the metrics of the first row: " << cells.size() << " cells";
+    ASSERT_TRUE(halvorn::testing::StandsStill(*table));
+    ASSERT_TRUE(firstRow());
     const QImage grab = Grab();
     const QColor line(0x1A, 0x21, 0x2C);
     for (QQuickItem* cell : cells) {

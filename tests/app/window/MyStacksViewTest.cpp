@@ -3,9 +3,11 @@
 
 #include "pictures/FitsWriter.h"
 #include "stores/StackStore.h"
+#include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/library/LibraryPanel.h"
 #include "viewmodels/stack/ShownStackPanel.h"
 #include "viewmodels/stack/StackEntries.h"
+#include "window/EditorWindowController.h"
 
 #include "ClickPoint.h"
 
@@ -132,6 +134,11 @@ TEST_F(MyStacksViewTest, ARightClickOnACardOpensItsMenuAndItsStackOpensInTheEdit
     ASSERT_NE(open, nullptr);
     Click(open);
     ASSERT_TRUE(WaitFor([&] { return Editor().Window() != nullptr; }, std::chrono::seconds(60)));
+    // The editor is closed once its opening has ended and its picture is drawn: a loaded machine stretches the
+    // opening, and a window closed during it goes with its animations still running.
+    EditorViewModel* model = Editor().Controller()->Model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return model->Idle() && model->RenderSettled(); }, std::chrono::seconds(60)));
     Editor().Window()->close();
     ASSERT_TRUE(WaitFor([&] { return !Editor().IsOpen(); }));
 }

@@ -1,12 +1,12 @@
 #include "ClickPoint.h"
 #include "WindowFixture.h"
 
-#include "measure/FrameAnalyzer.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "stores/projects/ProjectStore.h"
 #include "support/ColourField.h"
 #include "support/GeneratedNight.h"
+#include "support/PictureMeasures.h"
 #include "support/UserFolders.h"
 #include "viewmodels/common/FrameRow.h"
 #include "viewmodels/edit/EditPanel.h"
@@ -36,7 +36,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <span>
 #include <filesystem>
 #include <string>
@@ -202,16 +201,6 @@ void ExpectTheSame(const Kept& saved, const EditorViewModel& reopened) {
     EXPECT_FALSE(reopened.Saving()->HasUnsavedChanges());
 }
 
-// The background noise of a picture's data plane and the FWHM of its stars.
-struct Measured {
-    double Noise = 0;
-    double Fwhm = 0;
-};
-Measured Measure(const fs::path& path) {
-    const FitsImage image = FitsReader::Read(path);
-    return {.Noise = FrameAnalyzer::PixelNoise(image), .Fwhm = FrameAnalyzer::MeasureStarFwhm(image, 5).value_or(0)};
-}
-
 enum class StackWay { Rail, FrameMenu };
 
 class StackRoundTrip : public RoundTripTest, public ::testing::WithParamInterface<StackWay> {};
@@ -280,8 +269,8 @@ TEST_P(StackRoundTrip, RunsToAStackFileShownMeasuredAndListed) {
     const FitsImage frame = FitsReader::Read(given.front());
     EXPECT_EQ(picture.Width, frame.Width);
     EXPECT_EQ(picture.Height, frame.Height);
-    const Measured one = Measure(given.front());
-    const Measured all = Measure(made.Path);
+    const halvorn::testing::NoiseAndFwhm one = halvorn::testing::MeasureNoiseAndFwhm(given.front());
+    const halvorn::testing::NoiseAndFwhm all = halvorn::testing::MeasureNoiseAndFwhm(made.Path);
     ASSERT_GT(one.Noise, 0);
     ASSERT_GT(all.Noise, 0);
     EXPECT_LT(all.Noise, 1.15 * one.Noise / std::sqrt(expected)) << "one frame " << one.Noise;
@@ -418,25 +407,6 @@ TEST_F(RoundTripTest, AProjectSavedFromTheEditorOpensAgainFromTheProjectsViewAnd
 }
 
 
-// The median of a plane and its noise from the median absolute difference of neighbours two columns apart.
-struct PlaneSky {
-    double Median = 0;
-    double Noise = 0;
-};
-PlaneSky SkyOf(std::span<const float> plane, int width) {
-    std::vector<float> values(plane.begin(), plane.end());
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    std::vector<float> steps;
-    for (std::size_t i = 0; i + 2 < plane.size(); i += 3) {
-        if (static_cast<int>(i % width) + 2 < width) {
-            steps.push_back(std::abs(plane[i + 2] - plane[i]));
-        }
-    }
-    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-    // The median absolute difference of two independent samples is 0.954 sigma x sqrt 2.
-    return {.Median = values[values.size() / 2], .Noise = steps[steps.size() / 2] / (0.954 * std::sqrt(2.0))};
-}
-
 // Run all of the recommended recipe over generated L, R, G and B stacks of one star field, each sky of its own
 // level, every pause answered by Continue: the result opens in the editor as a colour picture of the field with a
 // neutral sky.
@@ -493,38 +463,24 @@ TEST_F(RoundTripTest, RunAllOfARealRecipeOverStacksEndsInAColourPictureWithANeut
     // The stacks are one field without empty edges: nothing is cropped.
     ASSERT_EQ(width, field.Width);
     ASSERT_EQ(height, field.Height);
-    std::vector<PlaneSky> skies;
+    std::vector<std::span<const float>> spans;
     for (const auto& plane : planes) {
         ASSERT_EQ(plane.size(), static_cast<std::size_t>(width) * height);
         ASSERT_TRUE(std::all_of(plane.begin(), plane.end(), [](float v) { return std::isfinite(v); }));
-        skies.push_back(SkyOf(plane, width));
+        spans.emplace_back(plane);
     }
-    const auto [low, high] = std::minmax_element(skies.begin(), skies.end(),
-                                                 [](const PlaneSky& a, const PlaneSky& b) { return a.Median < b.Median; });
-    const double noise = std::max({skies[0].Noise, skies[1].Noise, skies[2].Noise});
+    const halvorn::testing::SkyBalance balance = halvorn::testing::BalanceOf(spans, width);
+    const auto& skies = balance.Skies;
+    const double noise = balance.Noise;
     ASSERT_GT(noise, 0);
-    EXPECT_LT(high->Median - low->Median, 0.5 * noise)
+    EXPECT_LT(balance.Spread, 0.5 * noise)
         << "sky R " << skies[0].Median << ", G " << skies[1].Median << ", B " << skies[2].Median << ", noise " << noise;
     // The stacks' stars are all of one colour, which the calibration makes white: every channel carries them as
     // high over its sky as green does.
     const std::vector<Star> stars = field.Stars();
     ASSERT_GE(stars.size(), 10U);
-    std::array<double, 3> heights{};
-    for (std::size_t c = 0; c < planes.size(); ++c) {
-        for (std::size_t n = 0; n < 10; ++n) {
-            const int x = static_cast<int>(std::lround(stars[n].X));
-            const int y = static_cast<int>(std::lround(stars[n].Y));
-            float peak = -std::numeric_limits<float>::infinity();
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int px = std::clamp(x + dx, 0, width - 1);
-                    const int py = std::clamp(y + dy, 0, height - 1);
-                    peak = std::max(peak, planes[c][static_cast<std::size_t>(py) * width + px]);
-                }
-            }
-            heights[c] += peak - skies[c].Median;
-        }
-    }
+    const std::vector<double> heights =
+        halvorn::testing::StarHeights(spans, width, height, std::span(stars).first(10), skies);
     ASSERT_GT(heights[1], 10 * 20 * noise) << "the stars stand out";
     EXPECT_NEAR(heights[0] / heights[1], 1.0, 0.15) << "red over green";
     EXPECT_NEAR(heights[2] / heights[1], 1.0, 0.15) << "blue over green";

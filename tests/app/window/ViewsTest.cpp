@@ -1,3 +1,4 @@
+#include "ClickPoint.h"
 #include "WindowFixture.h"
 
 #include "support/SmallLight.h"
@@ -31,10 +32,6 @@ protected:
     bool Shown(const char* name) const {
         const QList<QQuickItem*> found = Items(QString::fromLatin1(name));
         return std::any_of(found.begin(), found.end(), [](const QQuickItem* item) { return item->isVisible(); });
-    }
-
-    QPoint Centre(const QQuickItem* item) const {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
 
     // The drawn tile of a frame.
@@ -179,7 +176,7 @@ TEST_F(views, TheSheetsArrowsMoveByItsColumnsAndATileTakesTheKeys) {
         Item(QStringLiteral("FolderBox"))->forceActiveFocus();
         QQuickItem* tile = Tile(shown[static_cast<std::size_t>(move.From)]);
         ASSERT_NE(tile, nullptr);
-        QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(tile));
+        QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*tile));
         ASSERT_EQ(ViewModel().Frames()->SelectedRow(), shown[static_cast<std::size_t>(move.From)]);
         EXPECT_NE(Window().activeFocusItem(), Item(QStringLiteral("FolderBox"))) << "a tile takes the keys";
         Key(move.Key);
@@ -189,7 +186,7 @@ TEST_F(views, TheSheetsArrowsMoveByItsColumnsAndATileTakesTheKeys) {
 
     // A double click opens the frame; a right click selects the tile and opens the frame menu there.
     QQuickItem* third = Tile(shown[3]);
-    QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, Centre(third));
+    QTest::mouseClick(&Window(), Qt::RightButton, Qt::NoModifier, halvorn::testing::ClickPoint(*third));
     ASSERT_TRUE(WaitFor([this] { return MenuOpen(); }));
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), shown[3]);
     EXPECT_EQ(MenuTexts().back(), QStringLiteral("Copy full path"));
@@ -197,7 +194,7 @@ TEST_F(views, TheSheetsArrowsMoveByItsColumnsAndATileTakesTheKeys) {
     Click(copy);
     EXPECT_FALSE(MenuOpen());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), shown[3]->FullPath());
-    QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier, Centre(Tile(shown[6])));
+    QTest::mouseDClick(&Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*Tile(shown[6])));
     EXPECT_TRUE(ViewModel().Frames()->IsSingleView());
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), shown[6]);
 }
@@ -290,7 +287,7 @@ TEST_F(views, TheRailSplitterMovesInTheContentsUnitsAtALargerInterfaceSize) {
     EXPECT_EQ(ViewModel().Layout()->RailWidth(), 244);
     // The window at its minimum for 150 % shows the rail at its narrowest; a drag starts from the width shown.
     ASSERT_TRUE(WaitFor([&] { return Item(QStringLiteral("RailPane"))->width() == 180; }));
-    const QPoint at = Centre(splitter);
+    const QPoint at = halvorn::testing::ClickPoint(*splitter);
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseMove(&Window(), at + QPoint(30, 0));
     EXPECT_NEAR(ViewModel().Layout()->RailWidth(), 200, 1e-6) << "30 pixels of the window are 20 of the content";
@@ -320,7 +317,7 @@ TEST_F(views, TheRailShowsTheSessionsAndTheChosenNodeNarrowsTheList) {
     ASSERT_NE(ViewModel().Rail()->SelectedSession(), nullptr);
     EXPECT_EQ(ViewModel().Rail()->SelectedSession()->Key(), QQmlProperty::read(node, "path").toString());
     EXPECT_EQ(Controller().RailSelection(), std::vector<RailNode*>{ViewModel().Rail()->SelectedSession()});
-    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::ControlModifier, Centre(node));
+    QTest::mouseClick(&Window(), Qt::LeftButton, Qt::ControlModifier, halvorn::testing::ClickPoint(*node));
     EXPECT_TRUE(Controller().RailSelection().empty()) << "Ctrl takes the node out again";
     EXPECT_EQ(ViewModel().Rail()->SelectedSession(), nullptr);
     Click(node);

@@ -1,10 +1,14 @@
 #include "colour/LuminanceFold.h"
 
 #include "common/NumberCulture.h"
+#include "support/ColourField.h"
+#include "support/PictureMeasures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace halvorn {
@@ -69,23 +73,45 @@ TEST(LuminanceFold, AgreeingBrightLuminanceLeavesTheColour) {
     EXPECT_NEAR(blue[100], 100, 1e-3);
 }
 
-TEST(LuminanceFold, FaintPixelsTakeTheSmoothedColourAndTheLuminancesBrightness) {
-    const int width = 16;
-    const int height = 16;
-    const std::size_t pixels = 256;
-    std::vector<float> red(pixels, 0.5F);
-    std::vector<float> green(pixels, 0.5F);
-    std::vector<float> blue(pixels, 0.5F);
-    red[8 * 16 + 8] = 1.2F; // a noisy pixel, still below 1.5 sigma
-    const std::vector<float> luminance(pixels, 0.8F);
-    const std::vector<std::uint8_t> mask(pixels, 1);
-    std::vector<float> smoothRed = LuminanceFold::AtrousStep(
-        LuminanceFold::AtrousStep(red, width, height, 1), width, height, 2);
-    LuminanceFold::FoldLuminanceSignal(red, green, blue, luminance, mask, width, height, 1, 1);
-    const std::size_t at = 8 * 16 + 8;
-    const double d = 0.2126 * smoothRed[at] + 0.7152 * 0.5 + 0.0722 * 0.5;
-    EXPECT_NEAR(red[at], smoothRed[at] - d + 0.8, 1e-5);
-    EXPECT_NEAR(green[at], 0.5 - d + 0.8, 1e-5);
+// A generated field's sky-free colour planes, noisy, with a deeper luminance of the same stars: the folded planes'
+// brightness is the luminance's, faint sky and bright stars alike (what is left of their luma once the luminance
+// is taken off lies far below its noise), the stars keep their colour and the sky's colour noise drops.
+TEST(LuminanceFold, TheFoldedBrightnessIsTheLuminancesAndTheStarsKeepTheirColour) {
+    const testing::ColourField field;
+    const int width = field.Width;
+    const int height = field.Height;
+    constexpr double ColourNoise = 3;
+    std::vector<float> red = field.Plane(0, 1, ColourNoise, 0.8, 11);
+    std::vector<float> green = field.Plane(0, 1, ColourNoise, 1.0, 12);
+    std::vector<float> blue = field.Plane(0, 1, ColourNoise, 1.2, 13);
+    const std::vector<float> luminance = field.Plane(0, 1, 1, 1.0, 14);
+    const std::vector<std::uint8_t> mask(luminance.size(), 1);
+    const std::vector<Star> stars = field.Stars();
+    const std::vector<Star> brightest(stars.begin(), stars.begin() + 10);
+    const auto heightsOf = [&] {
+        const std::vector<std::span<const float>> planes{red, green, blue};
+        return testing::StarHeights(planes, width, height, brightest, testing::BalanceOf(planes, width).Skies);
+    };
+    const std::vector<double> before = heightsOf();
+    const std::vector<float> redGreenBefore = [&] {
+        std::vector<float> difference(red.size());
+        std::transform(red.begin(), red.end(), green.begin(), difference.begin(), std::minus<>());
+        return difference;
+    }();
+    const double scale = LuminanceFold::MatchLuminanceScale(luminance, red, green, blue, mask, ColourNoise, 1);
+    LuminanceFold::FoldLuminanceSignal(red, green, blue, luminance, mask, width, height, scale, ColourNoise);
+
+    const std::vector<std::span<const float>> folded{red, green, blue};
+    const testing::LumaFit fit = testing::LumaAgainst(folded, luminance, width);
+    EXPECT_NEAR(fit.Scale, scale, 0.02 * scale);
+    EXPECT_LT(fit.ResidualNoise, 0.05 * fit.LuminanceNoise) << "the luma follows the luminance, noise and all";
+    const std::vector<double> after = heightsOf();
+    EXPECT_NEAR(after[0] / after[1], before[0] / before[1], 0.05 * before[0] / before[1]) << "red over green";
+    EXPECT_NEAR(after[2] / after[1], before[2] / before[1], 0.05 * before[2] / before[1]) << "blue over green";
+    std::vector<float> redGreenAfter(red.size());
+    std::transform(red.begin(), red.end(), green.begin(), redGreenAfter.begin(), std::minus<>());
+    EXPECT_LT(testing::SkyOf(redGreenAfter, width).Noise, 0.5 * testing::SkyOf(redGreenBefore, width).Noise)
+        << "the faint sky's colour is smoothed";
 }
 
 TEST(LuminanceFold, ApplyLuminanceRefusesOtherThanThreePlanes) {

@@ -1,4 +1,5 @@
 #include "../BackgroundProcess.h"
+#include "../NightStacks.h"
 #include "GeneratedPicture.h"
 #include "HvvmOutput.h"
 #include "edit/ToneCurve.h"
@@ -558,24 +559,6 @@ TEST_F(EditorCommands, BadInputOpensNothing) {
     EXPECT_NE(m_errors.find("missing.fits"), std::string::npos);
 }
 
-// The stack hvtool makes of the shared M 94 night, in the folder; empty when the frames are absent.
-fs::path M94Stack(const TempDir& out) {
-    const std::string folder = SharedDataFolder("osc-m94");
-    if (folder.empty()) {
-        return {};
-    }
-    std::vector<std::string> arguments{"stack", "--out", (out / "m94.fits").string(), "--min-matches", "8"};
-    std::vector<std::string> frames;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        frames.push_back(entry.path().string());
-    }
-    std::sort(frames.begin(), frames.end());
-    arguments.insert(arguments.end(), frames.begin(), frames.end());
-    const ProcessResult stack = RunProcess(HVTOOL_PATH, arguments);
-    EXPECT_EQ(stack.ExitCode, 0) << stack.Errors;
-    return out / "m94.fits";
-}
-
 // The three planes of a picture file as its reader gives them (16-bit samples as 0..65535).
 std::vector<FloatBuffer> PlanesOf(const fs::path& path) {
     FitsImage image = FitsReader::Read(path);
@@ -775,7 +758,7 @@ TEST_F(EditorCommands, TheRemovalAndTheLocusCalibrationEqualHvtools) {
 TEST(EditorCommandsRealFrames, OpensTheM94StackAndSavesWhatTheEngineRenders) {
     const UserFolders folders;
     TempDir out;
-    const fs::path stack = M94Stack(out);
+    const fs::path stack = M94NightStack(HVTOOL_PATH);
     if (stack.empty()) {
         GTEST_SKIP() << "the shared M 94 frames are absent";
     }
@@ -883,7 +866,7 @@ double LargestOff(const std::vector<FloatBuffer>& picture, int width, int height
 TEST(EditorCommandsRealFrames, ACropTurnAndMirrorOfTheM94StackShowTheSamePixelsMoved) {
     const UserFolders folders;
     TempDir out;
-    const fs::path stack = M94Stack(out);
+    const fs::path stack = M94NightStack(HVTOOL_PATH);
     if (stack.empty()) {
         GTEST_SKIP() << "the shared M 94 frames are absent";
     }

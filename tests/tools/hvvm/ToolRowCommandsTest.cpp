@@ -25,9 +25,9 @@ fi)");
     const fs::path chosen = WriteFakeProgram(folders.Root() / "mine" / "graxpert-3.1",
                                              R"(echo "version: 3.1.0")");
     ScopedVariable path("PATH", bin.string());
-    const auto result =
-        RunProcess(HVVM_PATH, {"tools", ";", "tools", "--set", "GraXpert", chosen.string(), ";", "tools", "--set",
-                               "GraXpert", "none"});
+    // The hung DeepSNR is given 1 s, not the program's 10, at each of the three refreshes.
+    const auto result = RunProcess(HVVM_PATH, {"--answer-seconds", "1", "tools", ";", "tools", "--set", "GraXpert",
+                                               chosen.string(), ";", "tools", "--set", "GraXpert", "none"});
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
     const auto lines = JsonLines(result.Output);
     ASSERT_EQ(lines.size(), 3U);
@@ -38,7 +38,7 @@ fi)");
     EXPECT_EQ(rows["StarNet2"]["Note"], "StarNet2 2.5.1");
     EXPECT_EQ(rows["RcAstro"]["Note"], "BlurXTerminator · StarXTerminator");
     EXPECT_EQ(rows["DeepSNR"]["Text"], (bin / "deepsnr").string());
-    EXPECT_EQ(rows["DeepSNR"]["Note"], "Found, but it did not answer within 10 s.");
+    EXPECT_EQ(rows["DeepSNR"]["Note"], "Found, but it did not answer within 1 s.");
     EXPECT_FALSE(rows["GraXpert"]["IsCustom"]);
     EXPECT_FALSE(rows["NightVisionTip"].get<std::string>().empty());
 
@@ -51,6 +51,12 @@ fi)");
     const auto bad = RunProcess(HVVM_PATH, {"tools", "--set", "Photoshop", "none"});
     EXPECT_EQ(bad.ExitCode, 1);
     EXPECT_NE(bad.Errors.find("usage: hvvm tools"), std::string::npos);
+    for (const char* seconds : {"0", "-1", "ten", "1s", "7200"}) {
+        const auto refused = RunProcess(HVVM_PATH, {"--answer-seconds", seconds, "tools"});
+        EXPECT_EQ(refused.ExitCode, 1) << seconds;
+        EXPECT_TRUE(refused.Errors.starts_with("hvvm: --answer-seconds takes a number of seconds above 0, at most 3600\n"))
+            << refused.Errors;
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "HvvmOutput.h"
+#include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "support/ColourField.h"
+#include "support/PictureMeasures.h"
 #include "support/Process.h"
 #include "support/UserFolders.h"
 
@@ -14,6 +16,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace halvorn::testing {
@@ -22,15 +25,16 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-// Generated L, R, G, B stacks of one star field and their inputs file; no outside tools on PATH and no catalogue
-// that answers, so those steps pass their pictures on.
+// Generated L, R, G, B stacks of one star field, each sky of its own level, and their inputs file; no outside tools
+// on PATH and no catalogue that answers, so those steps pass their pictures on.
 class WorkflowCommands : public ::testing::Test {
 protected:
     WorkflowCommands() {
         const ColourField field;
         Json stacks = Json::object();
-        for (const auto& [role, colour] : std::vector<std::pair<char, double>>{{'L', 1.0}, {'R', 0.8}, {'G', 1.0}, {'B', 1.1}}) {
-            const std::vector<float> plane = field.Plane(200, 1, 3, colour, 40 + role);
+        for (const auto& [role, sky, colour] : std::vector<std::tuple<char, double, double>>{
+                 {'L', 400, 1.0}, {'R', 260, 0.8}, {'G', 200, 1.0}, {'B', 150, 1.1}}) {
+            const std::vector<float> plane = field.Plane(sky, 1, 3, colour, 40 + role);
             const std::vector<std::span<const float>> spans{plane};
             const fs::path path = m_folders.Root() / (std::string(1, role) + ".fits");
             FitsWriter::WritePlanes(path, spans, field.Width, field.Height);
@@ -133,6 +137,20 @@ TEST_F(WorkflowCommands, OpenInTheEditorRunsTheWorkflowFirstAndTheEditorGetsItsR
     EXPECT_EQ(source["Inputs"].size(), 4u) << "the four stacks";
     ASSERT_TRUE(fs::exists(sky));
     EXPECT_GT(fs::file_size(sky), 2880u);
+    // The result the editor gets: the four skies of their own levels are one neutral sky, and the field's stars
+    // (all of one colour) are white.
+    const FitsImage picture = FitsReader::Read(sky);
+    ASSERT_EQ(picture.Planes.size(), 3u);
+    const std::vector<std::span<const float>> planes(picture.Planes.begin(), picture.Planes.end());
+    const SkyBalance balance = BalanceOf(planes, picture.Width);
+    ASSERT_GT(balance.Noise, 0);
+    EXPECT_LT(balance.Spread, 0.5 * balance.Noise) << "sky R " << balance.Skies[0].Median << ", G "
+                                                   << balance.Skies[1].Median << ", B " << balance.Skies[2].Median;
+    const std::vector<Star> stars = ColourField().Stars();
+    const std::vector<double> heights =
+        StarHeights(planes, picture.Width, picture.Height, std::span(stars).first(10), balance.Skies);
+    EXPECT_NEAR(heights[0] / heights[1], 1.0, 0.15) << "red over green";
+    EXPECT_NEAR(heights[2] / heights[1], 1.0, 0.15) << "blue over green";
 
     EXPECT_EQ(out[4]["Status"], "The result is open in the editor.") << "the same result: only brought forward";
     EXPECT_EQ(out[5]["Title"], source["Title"]) << out[5].dump().substr(0, 400);

@@ -178,10 +178,14 @@ TEST(StarNetAstroSettingNote, EachProgramsAnswerIsWorded) {
     };
     for (const auto& c : cases) {
         const StarNetAstroSetting::Program program{.Name = c.Name, .Ask = c.Ask};
-        EXPECT_EQ(StarNetAstroSetting::NoteOf(program, {.Outcome = c.Outcome, .Output = c.Output}).toStdString(),
+        EXPECT_EQ(StarNetAstroSetting::NoteOf(program, {.Outcome = c.Outcome, .Output = c.Output}, ProgramQuery::TimeLimit)
+                      .toStdString(),
                   c.Note)
             << c.Name << " " << c.Output;
     }
+    EXPECT_EQ(StarNetAstroSetting::NoAnswerNote(std::chrono::milliseconds(1500)).toStdString(),
+              "Found, but it did not answer within 1.5 s.")
+        << "the time the program was given";
 }
 
 TEST_F(SettingsPanelTest, FoundProgramsAreAskedAboutThemselves) {

@@ -1,3 +1,4 @@
+#include "../ClickPoint.h"
 #include "../WindowFixture.h"
 
 #include <QClipboard>
@@ -48,7 +49,7 @@ TEST_F(FloatingPanelsTest, TheDisplayPanelOpensDockedUnderThePictureAndFollowsTh
     EXPECT_LT(picture->height(), fullHeight() - panel->height());
 
     // Dragged away by its title strip it floats where the user put it, and the picture has the whole viewer again.
-    const QPoint strip = panel->mapToScene(QPointF(panel->width() / 2, 12)).toPoint();
+    const QPoint strip = halvorn::testing::ClickPoint(*panel, QPointF(panel->width() / 2, 12));
     QTest::mousePress(&Window(), Qt::LeftButton, Qt::NoModifier, strip);
     QTest::mouseMove(&Window(), strip - QPoint(40, 20));
     QTest::mouseMove(&Window(), strip - QPoint(80, 40));
