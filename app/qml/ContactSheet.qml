@@ -122,6 +122,9 @@ Item {
         // Lines are made as they come into view: a line made ahead of time, off the UI thread's turn, that the
         // list drops before it is done (a Clear, a new filter) is reported as a fault by the list.
         cacheBuffer: 0
+        // A line scrolled out is kept for the next one scrolled in: making its tiles again was most of a scroll's
+        // frame.
+        reuseItems: true
         model: sheet.frames.SheetRows
         ScrollBar.vertical: VScrollBar {}
         onWidthChanged: sheet.frames.SetSheetWidth(width)
@@ -142,6 +145,11 @@ Item {
             id: line
             required property var item
             readonly property var frames: sheet.frames.FramesOf(item)
+            // A line kept for reuse is hidden, so that nothing finds its tiles while it waits.
+            property bool pooled: false
+            visible: !pooled
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
             Repeater {
                 model: sheet.frames.SheetColumns
                 SheetTile {

@@ -6,6 +6,8 @@
 #include "mosaic/MosaicPanel.h"
 
 #include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -147,75 +149,94 @@ std::vector<float> StarFreeBackgroundEnvelope(std::span<const float> plane, std:
 std::vector<float> ComposeChannel(std::span<const std::shared_ptr<WarpedPanel>> warped, int channel, int width,
                                   int height, bool multiBand, std::stop_token stop) {
     const auto size = static_cast<std::size_t>(std::int64_t{width} * height);
-    std::vector<double> sum(size, 0.0);
-    std::vector<double> total(size, 0.0);
     // A mono panel in a colour mosaic gives its one plane to every channel.
     const auto planeOf = [channel](const WarpedPanel& panel) -> const std::vector<float>& {
         return panel.Planes[std::min<std::size_t>(static_cast<std::size_t>(channel), panel.Planes.size() - 1)];
     };
-    // Each panel's rows go to distinct canvas rows, so the rows of one panel accumulate in parallel.
-    const auto accumulate = [&](const WarpedPanel& panel, const auto& add) {
-        ForRowsUntilStopped(panel.Height, stop, [&](int row) {
-            const std::int64_t canvasY = std::int64_t{panel.Y0} + row;
-            if (canvasY < 0 || canvasY >= height) {
-                return;
-            }
-            for (int column = 0; column < panel.Width; ++column) {
-                const std::int64_t canvasX = std::int64_t{panel.X0} + column;
-                if (canvasX < 0 || canvasX >= width) {
-                    continue;
-                }
-                add(Index(column, row, panel.Width), Index(canvasX, canvasY, width));
-            }
-        });
-    };
-    for (const std::shared_ptr<WarpedPanel>& panel : warped) {
-        ThrowIfStopped(stop);
-        const std::vector<float>& plane = planeOf(*panel);
-        accumulate(*panel, [&](std::size_t local, std::size_t canvas) {
-            const double w = panel->Weight[local];
-            const float v = plane[local];
-            if (w > 0 && std::isfinite(v)) {
-                sum[canvas] += v * w * w;
-                total[canvas] += w * w;
-            }
-        });
+    const bool bands = multiBand && warped.size() >= 2;
+    std::vector<std::vector<float>> envelopes;
+    if (bands) {
+        for (const std::shared_ptr<WarpedPanel>& panel : warped) {
+            ThrowIfStopped(stop);
+            envelopes.push_back(
+                StarFreeBackgroundEnvelope(planeOf(*panel), panel->Weight, panel->Width, panel->Height));
+        }
     }
     std::vector<float> result(size, 0.0f);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (total[i] > EmptyWeight) {
-            result[i] = std::max(ResultFloor, static_cast<float>(sum[i] / total[i]));
-        }
-    }
-    if (!multiBand || warped.size() < 2) {
-        return result;
-    }
-    std::vector<double> wideSum(size, 0.0);
-    std::vector<double> wideTotal(size, 0.0);
-    std::fill(sum.begin(), sum.end(), 0.0);
-    std::fill(total.begin(), total.end(), 0.0);
-    for (const std::shared_ptr<WarpedPanel>& panel : warped) {
-        ThrowIfStopped(stop);
-        const std::vector<float> envelope =
-            StarFreeBackgroundEnvelope(planeOf(*panel), panel->Weight, panel->Width, panel->Height);
-        accumulate(*panel, [&](std::size_t local, std::size_t canvas) {
-            const double w = panel->Weight[local];
-            const float b = envelope[local];
-            if (w > 0 && std::isfinite(b)) {
-                const double wide = std::sqrt(w);
-                wideSum[canvas] += b * wide;
-                wideTotal[canvas] += wide;
-                sum[canvas] += b * w * w;
-                total[canvas] += w * w;
+    // Canvas rows are composed apart, each from the rows of the panels that cross it, in the panels' order: the sums
+    // of a row fit in the cache, where sums over the whole canvas would be gigabytes written and read again.
+    StopBoundContext context(stop);
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, height),
+        [&](const tbb::blocked_range<int>& rows) {
+            std::vector<double> sum(static_cast<std::size_t>(width));
+            std::vector<double> total(static_cast<std::size_t>(width));
+            std::vector<double> wideSum(bands ? static_cast<std::size_t>(width) : 0);
+            std::vector<double> wideTotal(bands ? static_cast<std::size_t>(width) : 0);
+            // Calls add(local index, canvas column) for every pixel the panel lays on canvas row y.
+            const auto across = [&](const WarpedPanel& panel, int y, const auto& add) {
+                const std::int64_t row = std::int64_t{y} - panel.Y0;
+                if (row < 0 || row >= panel.Height) {
+                    return;
+                }
+                const int first = std::max(0, -panel.X0);
+                const int last = std::min(panel.Width, width - panel.X0);
+                for (int column = first; column < last; ++column) {
+                    add(Index(column, row, panel.Width), static_cast<std::size_t>(panel.X0 + column));
+                }
+            };
+            for (int y = rows.begin(); y != rows.end(); ++y) {
+                std::fill(sum.begin(), sum.end(), 0.0);
+                std::fill(total.begin(), total.end(), 0.0);
+                for (const std::shared_ptr<WarpedPanel>& panel : warped) {
+                    const std::vector<float>& plane = planeOf(*panel);
+                    across(*panel, y, [&](std::size_t local, std::size_t x) {
+                        const double w = panel->Weight[local];
+                        const float v = plane[local];
+                        if (w > 0 && std::isfinite(v)) {
+                            sum[x] += v * w * w;
+                            total[x] += w * w;
+                        }
+                    });
+                }
+                float* out = result.data() + Index(0, y, width);
+                for (int x = 0; x < width; ++x) {
+                    if (total[x] > EmptyWeight) {
+                        out[x] = std::max(ResultFloor, static_cast<float>(sum[x] / total[x]));
+                    }
+                }
+                if (!bands) {
+                    continue;
+                }
+                std::fill(sum.begin(), sum.end(), 0.0);
+                std::fill(total.begin(), total.end(), 0.0);
+                std::fill(wideSum.begin(), wideSum.end(), 0.0);
+                std::fill(wideTotal.begin(), wideTotal.end(), 0.0);
+                for (std::size_t p = 0; p < warped.size(); ++p) {
+                    const WarpedPanel& panel = *warped[p];
+                    const std::vector<float>& envelope = envelopes[p];
+                    across(panel, y, [&](std::size_t local, std::size_t x) {
+                        const double w = panel.Weight[local];
+                        const float b = envelope[local];
+                        if (w > 0 && std::isfinite(b)) {
+                            const double wide = std::sqrt(w);
+                            wideSum[x] += b * wide;
+                            wideTotal[x] += wide;
+                            sum[x] += b * w * w;
+                            total[x] += w * w;
+                        }
+                    });
+                }
+                for (int x = 0; x < width; ++x) {
+                    if (out[x] > 0 && wideTotal[x] > BandWeight && total[x] > BandWeight) {
+                        out[x] = std::max(ResultFloor,
+                                          static_cast<float>(out[x] + wideSum[x] / wideTotal[x] - sum[x] / total[x]));
+                    }
+                }
             }
-        });
-    }
-    for (std::size_t i = 0; i < size; ++i) {
-        if (result[i] > 0 && wideTotal[i] > BandWeight && total[i] > BandWeight) {
-            result[i] =
-                std::max(ResultFloor, static_cast<float>(result[i] + wideSum[i] / wideTotal[i] - sum[i] / total[i]));
-        }
-    }
+        },
+        context.Context());
+    context.ThrowIfStopped();
     return result;
 }
 

@@ -1,10 +1,10 @@
 #include "mosaic/PanelWarp.h"
 
-#include "common/Lanczos3.h"
 #include "common/OperationErrors.h"
 #include "common/StopBoundContext.h"
 #include "mosaic/MosaicPanel.h"
-#include "sky/Wcs.h"
+#include "mosaic/PanelSourceGrid.h"
+#include "stacking/Resampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,16 +59,11 @@ float SampleLanczos3(std::span<const float> plane, int width, int height, double
     }
     const auto ix = static_cast<std::int64_t>(fx);
     const auto iy = static_cast<std::int64_t>(fy);
-    double wx[Taps];
-    double wy[Taps];
-    double sumX = 0;
-    double sumY = 0;
-    for (int k = 0; k < Taps; ++k) {
-        wx[k] = Lanczos3(x - static_cast<double>(ix + k - 2));
-        wy[k] = Lanczos3(y - static_cast<double>(iy + k - 2));
-        sumX += wx[k];
-        sumY += wy[k];
-    }
+    // The stacker's table of normalised weights, at 1/1024 of a pixel.
+    const Resampler::WeightRow& wx =
+        Resampler::Weights()[static_cast<std::size_t>(std::lround((x - fx) * Resampler::TableSteps))];
+    const Resampler::WeightRow& wy =
+        Resampler::Weights()[static_cast<std::size_t>(std::lround((y - fy) * Resampler::TableSteps))];
     double value = 0;
     for (int j = 0; j < Taps; ++j) {
         double row = 0;
@@ -81,7 +76,6 @@ float SampleLanczos3(std::span<const float> plane, int width, int height, double
         }
         value += wy[j] * row;
     }
-    value /= sumX * sumY;
     float nearest = std::numeric_limits<float>::infinity();
     for (const float corner : {At(plane, width, ix, iy), At(plane, width, ix + 1, iy), At(plane, width, ix, iy + 1),
                                At(plane, width, ix + 1, iy + 1)}) {
@@ -120,22 +114,22 @@ WarpedPanel WarpPanelToCanvas(const std::shared_ptr<MosaicPanel>& panel, std::sp
             throw InvalidData("The panel " + panel->Label + " no longer has the size it was loaded with.");
         }
     }
-    const Wcs wcs = panel->Plate->ToWcs();
+    const PanelSourceGrid grid(*panel, layout, warped.X0, warped.Y0, warped.Width, warped.Height);
     const int sourceWidth = panel->Width;
     const int sourceHeight = panel->Height;
     ForRowsUntilStopped(warped.Height, stop, [&](int row) {
         const std::int64_t rowStart = std::int64_t{row} * warped.Width;
         for (int column = 0; column < warped.Width; ++column) {
-            const PixelPoint canvas = panel->InverseCanvasRefinement(warped.X0 + column, warped.Y0 + row);
-            const SkyPoint sky = layout.MosaicPixelToSky(canvas.X, canvas.Y);
-            const std::optional<PixelPoint> source = wcs.SkyToPixel(sky.Ra, sky.Dec);
+            const std::optional<PixelPoint> source = grid.At(column, row);
             if (!source ||
                 !(source->X >= rect.X0 && source->X <= rect.X1 && source->Y >= rect.Y0 && source->Y <= rect.Y1)) {
                 continue;
             }
             const double edge =
                 std::min({source->X - rect.X0, rect.X1 - source->X, source->Y - rect.Y0, rect.Y1 - source->Y});
-            if (edge <= 0) {
+            // The grid places a pixel to within its tolerance: one that close to the edge lies on it, with no
+            // distance inside.
+            if (edge <= PanelSourceGrid::Tolerance) {
                 continue;
             }
             const std::size_t index = static_cast<std::size_t>(rowStart + column);
@@ -154,9 +148,10 @@ WarpedPanel WarpPanelToCanvas(const std::shared_ptr<MosaicPanel>& panel, std::sp
                 }
                 continue;
             }
-            const double t = std::min(1.0, edge / feather);
             warped.Weight[index] =
-                std::max(WeightFloor, static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * t)));
+                edge >= feather ? 1.0f
+                                : std::max(WeightFloor,
+                                           static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * edge / feather)));
         }
     });
     return warped;

@@ -24,9 +24,8 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::string NightKey(const ReportRow& row) {
-    return SessionRules::NightOf(row.Result->DateObs);
-}
+// The dates a rebuild may keep beyond twice its rows' before its table of nights is emptied.
+constexpr std::size_t NightsKeptBeyondRows = 1000;
 
 // The view's colours are the screen's: mapped for night vision here, once per rebuild.
 QString Shown(const ReportInk& ink, std::string_view colour) {
@@ -64,40 +63,43 @@ void ReportPanel::RefreshReport() {
     std::vector<std::shared_ptr<const FrameResult>> results;
     if (const FrameRow* anchor = m_needs.Anchor()) {
         const QString target = anchor->TargetName();
+        const std::vector<FrameRow*> lightRows = m_needs.LightRows();
         std::vector<ReportRow> rows;
         std::vector<OpticsReport::Item> items;
-        // Each row's night is read from its date once: the report asks for it several times per row, and a
-        // rebuild finds the dates it has read before.
-        std::unordered_map<const FrameResult*, std::string> nights;
-        std::unordered_map<std::string, std::string> nightOfDate;
-        const auto nightOfDateObs = [&](const std::optional<std::string>& dateObs) {
+        rows.reserve(lightRows.size());
+        items.reserve(lightRows.size());
+        results.reserve(lightRows.size());
+        // Each date's night is read once and kept for the rebuilds after: the report asks for it several times per
+        // row. The table is emptied when it holds far more dates than there are rows, so that dates no row has any
+        // longer do not pile up.
+        if (m_nightOfDate.size() > 2 * lightRows.size() + NightsKeptBeyondRows) {
+            m_nightOfDate.clear();
+        }
+        const auto nightOfDateObs = [this](const std::optional<std::string>& dateObs) -> const std::string& {
+            static const std::string undated;
             if (!dateObs) {
-                return SessionRules::NightOf(dateObs);
+                return undated;
             }
             auto known = m_nightOfDate.find(*dateObs);
-            std::string night = known != m_nightOfDate.end() ? known->second : SessionRules::NightOf(dateObs);
-            nightOfDate.try_emplace(*dateObs, night);
-            return night;
+            if (known == m_nightOfDate.end()) {
+                known = m_nightOfDate.emplace(*dateObs, SessionRules::NightOf(dateObs)).first;
+            }
+            return known->second;
         };
-        for (FrameRow* row : m_needs.LightRows()) {
+        for (FrameRow* row : lightRows) {
             results.push_back(row->SharedResult());
             const FrameResult* result = results.back().get();
-            const std::string& rowNight = nights.try_emplace(result, nightOfDateObs(result->DateObs)).first->second;
-            items.push_back({result, result->Verdict != "bad", rowNight});
+            items.push_back({result, result->Verdict != "bad", nightOfDateObs(result->DateObs)});
             if (row->TargetName() == target) {
                 rows.push_back({result, row->IsManual()});
             }
         }
-        const auto nightOf = [&nights](const ReportRow& row) {
-            const auto known = nights.find(row.Result);
-            return known != nights.end() ? known->second : NightKey(row);
-        };
+        const auto nightOf = [&nightOfDateObs](const ReportRow& row) { return nightOfDateObs(row.Result->DateObs); };
         const std::string night = SessionRules::NightOf(anchor->Result().DateObs);
         report = SessionReport::Build(target.toStdString(), night, rows, nightOf);
         if (report) {
             optics = OpticsReport::Build(anchor->Result(), night, items, &m_opticsNights);
         }
-        m_nightOfDate = std::move(nightOfDate);
     }
     m_report = std::move(report);
     m_optics = std::move(optics);

@@ -161,9 +161,16 @@ std::optional<int> SessionReport::DateLocOffset(const ReportRow& row, UtcTime ut
 std::optional<SessionReport> SessionReport::Build(std::string target, std::string night,
                                                   std::span<const ReportRow> rows, const NightOf& nightOf,
                                                   std::optional<int> computerOffsetMinutes) {
-    std::vector<ReportFrame> frames;
+    // Each row's night is asked for once: the caller may read it from the row's date every time.
+    std::vector<std::string> rowNights;
+    rowNights.reserve(rows.size());
     for (const ReportRow& row : rows) {
-        if (row.Result == nullptr || row.Result->Error || nightOf(row) != night) {
+        rowNights.push_back(row.Result == nullptr || row.Result->Error ? std::string() : nightOf(row));
+    }
+    std::vector<ReportFrame> frames;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ReportRow& row = rows[i];
+        if (row.Result == nullptr || row.Result->Error || rowNights[i] != night) {
             continue;
         }
         if (const std::optional<UtcTime> utc = Utc(row)) {
@@ -223,11 +230,12 @@ std::optional<SessionReport> SessionReport::Build(std::string target, std::strin
     std::set<std::string> nights;
     double allTotal = 0;
     double allKept = 0;
-    for (const ReportRow& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ReportRow& row = rows[i];
         if (row.Result == nullptr || row.Result->Error) {
             continue;
         }
-        nights.insert(nightOf(row));
+        nights.insert(rowNights[i]);
         const double seconds = ExposureSeconds(*row.Result);
         allTotal += seconds;
         allKept += row.Result->Verdict != "bad" ? seconds : 0;

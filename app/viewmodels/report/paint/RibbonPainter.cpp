@@ -16,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 namespace halvorn::app {
@@ -255,6 +256,15 @@ void RibbonPaint::Bars(int selected) {
     m_p.setRenderHint(QPainter::Antialiasing, false);
     const auto lanes = RibbonPainter::Lanes(m_report.Frames);
     const double plot = m_f.Bottom - RibbonPainter::PlotTop;
+    // A night has a thousand bars in a handful of colours: each colour is mapped once, and the painter is told of a
+    // pen or a brush only when it changes.
+    const QColor kept = m_ink.Colour("#3FB950", 0.82);
+    const QPen outline = Pen(m_ink.Night().White().color(), 2.5);
+    const QPen overshoot = Pen(m_ink.Colour(Ground), 2);
+    std::map<std::string, QColor> lost;
+    const QColor* brush = nullptr;
+    bool penless = false;
+    m_drawn.Bars.reserve(m_report.Frames.size());
     for (std::size_t i = 0; i < m_report.Frames.size(); ++i) {
         const ReportFrame& frame = m_report.Frames[i];
         const auto [lane, count] = lanes[i];
@@ -267,11 +277,30 @@ void RibbonPaint::Bars(int selected) {
         }
         const auto fwhm = frame.FwhmArcsec();
         const double top = fwhm && m_drawn.Scale ? Y(*fwhm) : RibbonPainter::PlotTop + 0.4 * plot;
-        m_p.setPen(static_cast<int>(i) == selected ? Pen(m_ink.Night().White().color(), 2.5) : QPen(Qt::NoPen));
-        m_p.setBrush(frame.Kept() ? m_ink.Colour("#3FB950", 0.82) : m_ink.Colour(frame.Colour()));
+        if (static_cast<int>(i) == selected) {
+            m_p.setPen(outline);
+            penless = false;
+        } else if (!penless) {
+            m_p.setPen(Qt::NoPen);
+            penless = true;
+        }
+        const QColor* colour = &kept;
+        if (!frame.Kept()) {
+            std::string name = frame.Colour();
+            auto known = lost.find(name);
+            if (known == lost.end()) {
+                known = lost.emplace(name, m_ink.Colour(name)).first;
+            }
+            colour = &known->second;
+        }
+        if (colour != brush) {
+            m_p.setBrush(*colour);
+            brush = colour;
+        }
         m_p.drawRoundedRect(QRectF(x0, top, width, m_f.Bottom - top), 1.5, 1.5);
         if (fwhm && m_drawn.Scale && *fwhm > m_drawn.Scale->Hi) {
-            m_p.setPen(Pen(m_ink.Colour(Ground), 2));
+            m_p.setPen(overshoot);
+            penless = false;
             m_p.drawLine(QPointF(x0, top + 5), QPointF(x0 + width, top + 2));
             m_p.drawLine(QPointF(x0, top + 9), QPointF(x0 + width, top + 6));
         }
@@ -321,6 +350,9 @@ void RibbonPaint::Filters() {
     m_p.fillRect(QRectF(0, m_f.Bottom, m_f.Width, FilterStrip), m_ink.Colour("#0E131B"));
     const auto& frames = m_report.Frames;
     const double textHeight = ReportInk::Height(10.5, 600);
+    const QColor runColours[2] = {m_ink.Colour("#1F2733"), m_ink.Colour("#2A3342")};
+    const QColor nameColour = m_ink.Colour(AxisText);
+    m_p.setPen(Qt::NoPen);
     int run = 0;
     for (std::size_t first = 0; first < frames.size(); ++run) {
         std::size_t last = first;
@@ -329,16 +361,18 @@ void RibbonPaint::Filters() {
         }
         const double x0 = m_f.X(frames[first].Utc);
         const double x1 = m_f.X(After(frames[last].Utc, frames[last].Exposure));
-        m_p.setPen(Qt::NoPen);
-        m_p.setBrush(m_ink.Colour(run % 2 == 0 ? "#1F2733" : "#2A3342"));
+        m_p.setBrush(runColours[run % 2]);
         m_p.drawRoundedRect(QRectF(x0, m_f.Bottom + 3, std::max(x1 - x0 - 2, 1.0), 10), 2, 2);
         // Most runs of a night that changes filter every frame are too narrow for any name: they skip the
         // measuring.
-        const QString name = Q(frames[first].Filter);
-        const double width = x1 - x0 > 6 ? ReportInk::Width(name, 10.5, 600) : 0;
-        if (x1 - x0 > 6 && width + 6 < x1 - x0) {
-            ReportInk::Text(m_p, name, QPointF((x0 + x1 - width) / 2, m_f.Bottom + (FilterStrip - textHeight) / 2),
-                            10.5, m_ink.Colour(AxisText), 600);
+        if (x1 - x0 > 6) {
+            const QString name = Q(frames[first].Filter);
+            const double width = ReportInk::Width(name, 10.5, 600);
+            if (width + 6 < x1 - x0) {
+                ReportInk::Text(m_p, name, QPointF((x0 + x1 - width) / 2, m_f.Bottom + (FilterStrip - textHeight) / 2),
+                                10.5, nameColour, 600);
+                m_p.setPen(Qt::NoPen);
+            }
         }
         first = last + 1;
     }
