@@ -32,7 +32,11 @@ Flyout {
         }
     }
 
+    // As wide as its rows: a press on a row's part outside the pop-up would close it without acting.
+    contentWidth: rows.width
+
     ColumnLayout {
+        id: rows
         // The menu as the window's probe sees it: the pop-up itself is no item of the window.
         objectName: "SaveMenu"
         spacing: 1

@@ -27,7 +27,11 @@ Flyout {
         leftPadding: 6
     }
 
+    // As wide as its rows: a press on a row's part outside the pop-up would close it without acting.
+    contentWidth: rows.width
+
     ColumnLayout {
+        id: rows
         objectName: "SkyMenu"
         spacing: 2
         width: Math.max(220, implicitWidth)

@@ -30,7 +30,11 @@ ApplicationWindow {
     palette.highlight: Theme.AccentBrush
     palette.highlightedText: Theme.C_FFFFFF
 
-    onClosing: viewModel.Dispose()
+    onClosing: {
+        // The cards go while the window is whole, their slides stopped (runCarousel.shut).
+        runCarousel.shut = true
+        viewModel.Dispose()
+    }
 
     Item {
         id: scaler
@@ -340,8 +344,13 @@ ApplicationWindow {
                 Layout.preferredHeight: 142
                 visible: workflowWindow.viewModel.Busy
                 clip: true
+                // Set when the window closes: no card is left behind it.
+                property bool shut: false
                 Repeater {
-                    model: workflowWindow.viewModel.Carousel
+                    model: runCarousel.shut ? [] : workflowWindow.viewModel.Carousel
+                    // A card that goes (each change of the carousel makes them anew) stops its slide first: an
+                    // animation left running would write to the card after its context is gone.
+                    onItemRemoved: (index, item) => item.settle()
                     delegate: Rectangle {
                         id: carouselCard
                         required property var modelData
@@ -360,6 +369,13 @@ ApplicationWindow {
                         border.width: 1.5
                         border.color: modelData.Running ? "#E3B341" : "#2A3340"
                         Component.onCompleted: placed = true
+                        // A write while its Behavior is off stops the Behavior's animation.
+                        function settle() {
+                            placed = false
+                            x = x
+                            scale = scale
+                            opacity = opacity
+                        }
                         Behavior on x { enabled: carouselCard.placed; NumberAnimation { duration: 550; easing.type: Easing.InOutCubic } }
                         Behavior on scale { enabled: carouselCard.placed; NumberAnimation { duration: 550; easing.type: Easing.InOutCubic } }
                         Behavior on opacity { enabled: carouselCard.placed; NumberAnimation { duration: 450 } }

@@ -92,11 +92,6 @@ protected:
         }
         return nullptr;
     }
-    // Pressed as a click there would: the test window lays the inspector over the tool bar's end.
-    static void Press(QQuickItem* button) {
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
-    }
     void TypeInto(QQuickItem& box, const QString& text) const {
         box.forceActiveFocus();
         QTest::keyClick(&Window(), Qt::Key_A, Qt::ControlModifier);
@@ -147,9 +142,13 @@ protected:
 
 // Save → "Save stack…" proposes the picture's own name, and the file the dialog names is the colour picture.
 TEST_F(ColourPictureWindowTest, SaveStackProposesAndWritesTheColourPicture) {
-    Press(Item(QStringLiteral("SaveMenuButton")));
+    // Clicked in the middle of its rows, where a menu narrower than its rows took the press as one outside it
+    // and closed without acting.
+    Click(Item(QStringLiteral("SaveMenuButton")));
     ASSERT_TRUE(WaitFor([this] { return Shown(QStringLiteral("SaveStackMenuItem")) != nullptr; }));
-    Press(Item(QStringLiteral("SaveStackMenuItem")));
+    QQuickItem* row = Shown(QStringLiteral("SaveStackMenuItem"));
+    ASSERT_TRUE(halvorn::testing::StandsStill(*row));
+    Click(row);
     QQuickItem* name = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (name = Shown(QStringLiteral("fileNameTextField"))) != nullptr; }));
     EXPECT_EQ(Text(name), QStringLiteral("NGC_7000_HOO.jpg"));

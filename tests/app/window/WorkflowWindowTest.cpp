@@ -53,6 +53,10 @@ using halvorn::testing::CountingWorkflow;
 // The workflow window over a model of stub workflows, loaded from the program's module next to the main window.
 class WorkflowWindowTest : public WindowFixture {
 protected:
+    // Closed before it goes, as the program's windows are.
+    ~WorkflowWindowTest() override {
+        if (m_window != nullptr && m_window->isVisible()) m_window->close();
+    }
     QQuickWindow& Open(WorkflowSetup setup) {
         m_model = std::make_unique<WorkflowViewModel>(std::move(setup), m_parts.Services());
         QQmlComponent component(qmlEngine(Window().contentItem()),
@@ -250,6 +254,47 @@ TEST_F(WorkflowWindowTest, OneWindowAtATimeAndClosingLetsTheNextOpen) {
     std::filesystem::create_directories(m_parts.Scratch());
     EXPECT_TRUE(opener.Open(m_parts.Setup()));
     EXPECT_TRUE(WaitFor([&] { return opener.Window() != nullptr; }));
+}
+
+// The window closed while its carousel's cards still slide to their places, again and again: no animation of a
+// card outlives its window (a tick of one used to write to a card whose window was gone).
+TEST_F(WorkflowWindowTest, ClosingWhileTheCarouselSlidesLeavesNoAnimationBehind) {
+    WorkflowOpener opener(*qmlEngine(Window().contentItem()), m_parts.Services(),
+                          EditorServices{m_parts.Services(), ViewModel().Saver(), ViewModel().Night()},
+                          [](const QString&, bool) {}, [] { return 1.0; });
+    opener.SetOwner(&Window());
+    const auto openPaused = [&] {
+        WorkflowSetup setup = m_parts.Setup();
+        setup.Workflows[0]->Node("scale").PauseBefore = true;
+        EXPECT_TRUE(opener.Open(std::move(setup)));
+        QQuickWindow* window = opener.Window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        QQuickItem* run = FindIn(window->contentItem(), QStringLiteral("RunAllButton"));
+        const QPoint centre = halvorn::testing::ClickPoint(*run);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre);
+        EXPECT_TRUE(WaitFor([&] { return opener.Model()->Paused(); }));
+        return window;
+    };
+    for (int round = 0; round < 4; ++round) {
+        QPointer<QQuickWindow> window = openPaused();
+        window->close();
+        ASSERT_TRUE(WaitFor([&] { return window.isNull(); })) << "round " << round;
+        std::filesystem::create_directories(m_parts.Scratch());
+    }
+    // The cards of a last window slide to their places: the animations of the closed ones had their time.
+    QQuickWindow* last = openPaused();
+    QList<QQuickItem*> cards;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QStringLiteral("CarouselCard")) cards.push_back(item);
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(last->contentItem());
+    ASSERT_EQ(cards.size(), 3);
+    for (QQuickItem* card : cards) {
+        EXPECT_TRUE(halvorn::testing::StandsStill(*card));
+    }
+    last->close();
 }
 
 TEST_F(WorkflowWindowTest, OpenInTheEditorRunsTheWorkflowAndOpensOneEditorThatClosesWithTheWindow) {
