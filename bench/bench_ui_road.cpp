@@ -1,11 +1,11 @@
 // The UI thread over the window's main road, as a user takes it: a night's frames scanned with the metrics on (the
 // M 94 night when the shared data is here, else twelve generated frames), stacked from the stack card on the
-// processor, Edit… to the editor's first picture, a wheel zoom, a pan at 1:1 and two tone-curve drags in the editor,
-// the picture saved as 16-bit TIFF and the editor closed. A 10 ms timer on the UI thread gives each tick's lateness;
-// the program's watchdog names the code of each stall over 50 ms. Each round takes a fresh window and first leaves
-// it at rest for two seconds: the floor the machine's load alone gives, in the same run. Five rounds; the 99th
-// percentile and the longest stall of each step and of the whole road, medians of the rounds, then the named stalls
-// by their code. Goal: no stall over 50 ms on an idle machine. Headless by default; under xvfb-run with
+// processor, Edit… to the editor's first picture, a wheel zoom, a pan at 1:1 and two tone-curve drags (the curve reset
+// between them) in the editor, the picture saved as 16-bit TIFF and the editor closed. A 10 ms timer on the UI thread
+// gives each tick's lateness; the program's watchdog names the code of each stall over 50 ms. Each round takes a fresh
+// window and first leaves it at rest for two seconds: the floor the machine's load alone gives, in the same run. Five
+// rounds; the 99th percentile and the longest stall of each step and of the whole road, medians of the rounds, then the
+// named stalls by their code. Goal: no stall over 50 ms on an idle machine. Headless by default; under xvfb-run with
 // QT_QPA_PLATFORM=xcb on X11.
 #include "support/EditorGestures.h"
 #include "support/Percentiles.h"
@@ -131,6 +131,7 @@ Round TakeRoad(const Night& night) {
     step("pan at 1:1", [&] { editor.Pan(); });
     step("curve drags", [&] {
         editor.CurveDrag();
+        editor.ResetCurve();
         editor.CurveDrag();
     });
     step("save", [&] {
