@@ -9,7 +9,11 @@
 // The figures and their goals are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
+#include "support/BigColourPicture.h"
 #include "support/BusyLights.h"
+#include "support/Percentiles.h"
+#include "support/StallWatch.h"
+#include "support/UiWindow.h"
 
 #include "main/Shell.h"
 #include "pictures/FitsReader.h"
@@ -61,28 +65,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace halvorn;
+using bench::BigColourPicture;
+using bench::BigSource;
+using bench::Median;
+using bench::Named;
+using bench::Percentile;
+using bench::StallWatch;
+using bench::WaitUntil;
 
 constexpr int ScanFrames = 1536;
 constexpr int FewScanFrames = 32;
 constexpr int DistinctFrames = 8;
 constexpr int LongList = 5000;
 constexpr int ShortList = 50;
-constexpr int FrameWaitMs = 500;
 constexpr int SettleMs = 500;
-
-// The value a share of the values lie at or under (0.5 the median, 0.95 the 95th percentile).
-double Percentile(std::vector<double> values, double share) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(at, values.size() - 1)];
-}
-
-double Median(std::vector<double> values) {
-    return Percentile(std::move(values), 0.5);
-}
 
 // The milliseconds a program prints to its first frame, started with empty user folders on a platform: a first
 // start, so the program's first frame shows the welcome card over the window.
@@ -138,31 +134,9 @@ void BM_FirstFrameX11(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrameX11)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The real window on empty user folders of its own, headless.
-struct Window {
-    bench::BenchFolder Home{"ui-window"};
-    std::unique_ptr<app::AppSettings> Settings;
-    std::unique_ptr<app::NightVision> Night;
-    std::unique_ptr<app::Shell> Shell;
-
-    Window() {
-        setenv("XDG_CONFIG_HOME", (Home / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Home / "data").c_str(), 1);
-        Settings = std::make_unique<app::AppSettings>();
-        Night = std::make_unique<app::NightVision>(false);
-        Shell = std::make_unique<app::Shell>(*Settings, *Night, app::MainViewModel::Startup{});
-        if (!Shell->LoadMainWindow()) {
-            throw std::runtime_error("the window did not load");
-        }
-    }
-
-    app::MainViewModel& ViewModel() const { return Shell->ViewModel(); }
-    QQuickWindow& View() const { return *Shell->MainWindow(); }
-};
-
 // The largest lateness of the UI thread's 10 ms timer while a folder is scanned with metrics through the window.
 double ScanStall(const fs::path& folder, int& frames) {
-    Window window;
+    bench::UiWindow window;
     // The window's first frames are drawn before the probe starts: their time is the start's, not the scan's.
     QElapsedTimer settling;
     settling.start();
@@ -238,19 +212,6 @@ long ResidentKb() {
     return 0;
 }
 
-// The first item of that name in the item tree.
-QQuickItem* Named(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = Named(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // Rows made from generated records, as a scan of that many frames leaves them.
 void FillRows(app::MainViewModel& viewModel, int count) {
     for (int i = 0; i < count; ++i) {
@@ -278,7 +239,7 @@ constexpr Scrolled Results{"table", "table", "ResultsGrid"};
 
 // Scrolls the list from top to bottom one screen per frame; the milliseconds per frame.
 void Scroll(benchmark::State& state, int rows, const Scrolled& scrolled = FrameList) {
-    Window window;
+    bench::UiWindow window;
     window.View().resize(1280, 800);
     FillRows(window.ViewModel(), rows);
     window.ViewModel().Frames()->SetView(QString::fromLatin1(scrolled.View));
@@ -288,26 +249,11 @@ void Scroll(benchmark::State& state, int rows, const Scrolled& scrolled = FrameL
         state.SkipWithError("no such list");
         return;
     }
-    bool swapped = false;
-    QObject::connect(
-        &window.View(), &QQuickWindow::frameSwapped, &window.View(), [&swapped] { swapped = true; },
-        Qt::QueuedConnection);
-    // Shows the list scrolled to y and waits for that frame (a scene that did not change draws no frame).
+    bench::FrameWaiter drawn(window.View());
+    // Shows the list scrolled to y and waits for that frame.
     // Each frame's milliseconds: the median stands for the list, so a busy machine's stalls do not.
     std::vector<double> frameMs;
-    const auto showAt = [&](double y) {
-        QElapsedTimer frame;
-        frame.start();
-        swapped = false;
-        list->setProperty("contentY", y);
-        window.View().requestUpdate();
-        QElapsedTimer waited;
-        waited.start();
-        while (!swapped && waited.elapsed() < FrameWaitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        }
-        frameMs.push_back(static_cast<double>(frame.nsecsElapsed()) / 1e6);
-    };
+    const auto showAt = [&](double y) { frameMs.push_back(drawn.Show([&] { list->setProperty("contentY", y); })); };
     showAt(1);
     showAt(0);
     frameMs.clear();
@@ -382,7 +328,7 @@ QImage BigPicture(int width, int height) {
 // The viewer showing a 6000×4000 picture at 1:1, drawn frame by frame: still (the window redrawn as it is) and
 // panned a few units each frame, alternating so both see the same load. Milliseconds per frame, best of the rounds.
 void BM_PanActualSize(benchmark::State& state) {
-    Window window;
+    bench::UiWindow window;
     window.View().resize(1280, 800);
     auto* picture = qobject_cast<app::PictureItem*>(Named(window.View().contentItem(), QStringLiteral("HeroImage")));
     QQuickItem* viewport = Named(window.View().contentItem(), QStringLiteral("HeroViewport"));
@@ -392,19 +338,8 @@ void BM_PanActualSize(benchmark::State& state) {
         return;
     }
     picture->setImage(BigPicture(6000, 4000));
-    bool swapped = false;
-    QObject::connect(
-        &window.View(), &QQuickWindow::frameSwapped, &window.View(), [&swapped] { swapped = true; },
-        Qt::QueuedConnection);
-    const auto drawn = [&] {
-        swapped = false;
-        window.View().update();
-        QElapsedTimer waited;
-        waited.start();
-        while (!swapped && waited.elapsed() < FrameWaitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        }
-    };
+    bench::FrameWaiter frames(window.View());
+    const auto drawn = [&] { frames.Show(); };
     drawn();
     zoom->actualSize();
     drawn();
@@ -439,35 +374,6 @@ void BM_PanActualSize(benchmark::State& state) {
 }
 BENCHMARK(BM_PanActualSize)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 6000×4000 colour sky with a gradient and a sprinkle of stars, as a stack hands it to the editor.
-const app::LinearPicture& BigColourPicture() {
-    static const app::LinearPicture picture = [] {
-        app::LinearPicture made{.Width = 6000, .Height = 4000};
-        for (int p = 0; p < 3; ++p) {
-            std::vector<float> plane(static_cast<std::size_t>(made.Width) * made.Height);
-            for (std::size_t i = 0; i < plane.size(); ++i) {
-                const auto x = static_cast<float>(i % 6000);
-                plane[i] = 0.04f + 0.01f * static_cast<float>(p) + 0.05f * x / 6000.0f + ((i * 2654435761u) % 9973 == 0 ? 0.9f : 0);
-            }
-            made.Planes.push_back(std::move(plane));
-        }
-        return made;
-    }();
-    return picture;
-}
-
-app::EditorSource BigSource() {
-    return app::EditorSource{.Title = "sky", .Detail = "/bench", .FileStem = "sky", .Picture = BigColourPicture()};
-}
-
-void WaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-}
-
 // Milliseconds from the model's opening to its first preview, with nothing on screen.
 double ModelFirstPreview(app::AppSettings& settings, const app::NightVision& night) {
     app::QtServices services;
@@ -484,43 +390,16 @@ double ModelFirstPreview(app::AppSettings& settings, const app::NightVision& nig
     return ms;
 }
 
-// Milliseconds from what `open` does in the main window to the editor window's first frame with the preview drawn;
-// the editor is closed again afterwards.
-double TimeToFirstPreview(Window& window, const std::function<void()>& open) {
-    app::EditorOpener& opener = window.Shell->Editor();
-    std::optional<double> drawn;
-    QElapsedTimer clock;
-    const auto shown = QObject::connect(&opener, &app::EditorOpener::EditorShown, [&] {
-        QObject::connect(
-            opener.Window(), &QQuickWindow::frameSwapped, opener.Window(),
-            [&] {
-                if (!drawn && opener.Controller() != nullptr &&
-                    !opener.Controller()->Model()->View()->ShownPreview().isNull()) {
-                    drawn = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-                }
-            },
-            Qt::QueuedConnection);
-    });
-    clock.start();
-    open();
-    WaitUntil([&] { return drawn.has_value(); });
-    QObject::disconnect(shown);
-    if (QQuickWindow* editor = opener.Window()) {
-        QPointer<QQuickWindow> closing(editor);
-        editor->close();
-        WaitUntil([&] { return closing.isNull() && !opener.IsOpen(); });
-    }
-    return drawn.value_or(-1);
-}
-
 // Milliseconds from the main window's request to the editor window's first frame with the preview drawn.
-double WindowFirstPreview(Window& window) {
-    return TimeToFirstPreview(window, [&] { emit window.ViewModel().EditorRequested(BigSource); });
+double WindowFirstPreview(bench::UiWindow& window) {
+    const double ms = TimeToFirstPreview(window, [&] { emit window.ViewModel().EditorRequested(BigSource); });
+    bench::CloseEditor(window);
+    return ms;
 }
 
 // Opening the editor window against its model alone, alternating, median of 3.
 void BM_EditorFirstFrame(benchmark::State& state) {
-    Window window;
+    bench::UiWindow window;
     BigColourPicture();
     std::vector<double> model;
     std::vector<double> shown;
@@ -540,38 +419,6 @@ void BM_EditorFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The largest lateness, in milliseconds, of a 10 ms timer on the UI thread over the ticks at which `watching` holds:
-// how long the window could not answer.
-class StallWatch {
-public:
-    explicit StallWatch(std::function<bool()> watching) : m_watching(std::move(watching)) {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(TickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
-        m_clock.start();
-        m_timer.start();
-    }
-
-    double LargestMs() const { return m_largest; }
-
-private:
-    static constexpr int TickMs = 10;
-
-    void Tick() {
-        const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
-        if (m_watching()) {
-            m_largest = std::max(m_largest, now - m_last - TickMs);
-        }
-        m_last = now;
-    }
-
-    std::function<bool()> m_watching;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_largest = 0;
-};
-
 // The window's stall at rest over a second: the floor that the machine's load alone gives.
 double RestingStall() {
     StallWatch watch([] { return true; });
@@ -587,7 +434,7 @@ double RestingStall() {
 // alternating, median of 3; and the UI thread's largest stall while the stack is read for the editor, against the
 // same window at rest.
 void BM_EditFromViewer(benchmark::State& state) {
-    Window window;
+    bench::UiWindow window;
     const fs::path stack = window.Home / "m94_0001.fits";
     {
         const app::LinearPicture& picture = BigColourPicture();
@@ -614,6 +461,7 @@ void BM_EditFromViewer(benchmark::State& state) {
         resting.push_back(RestingStall());
         const StallWatch reading([&] { return window.ViewModel().Edit()->IsReading(); });
         const double ms = TimeToFirstPreview(window, [&] { window.ViewModel().Edit()->AskToEdit(); });
+        bench::CloseEditor(window);
         if (ms < 0) {
             state.SkipWithError("the editor window drew no picture");
             return;

@@ -1,6 +1,8 @@
 // The yardstick of the window's start: one ApplicationWindow with a label in the program's Controls style, started
 // with the program's flag: "--quit-after-first-frame" prints the milliseconds from the process's start to its
 // first frame, then ends.
+#include "ui_bare/BareWindowQml.h"
+
 #include "services/ProcessAge.h"
 
 #include <QGuiApplication>
@@ -16,9 +18,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
-                    "ApplicationWindow { title: 'Bare'; width: 1280; height: 800; visible: true\n"
-                    "  Label { anchors.centerIn: parent; text: 'Veldrin' } }");
+    engine.loadData(halvorn::bench::BareWindowQml);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (window == nullptr) {
         return 1;
