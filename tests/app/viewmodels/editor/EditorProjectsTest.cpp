@@ -272,7 +272,7 @@ protected:
             editor->Record("Picture: Gradient removed", std::nullopt);
         });
         step([&] { editor->SetBrightness(0.3); });
-        editor->SetStampActive(true);
+        editor->CanvasTools()->SetStampActive(true);
         editor->SetStampHeal(false);
         editor->StampStart(QPointF(40, 40), true);
         for (const QPointF at : {QPointF(100, 60), QPointF(120, 90)}) {
@@ -282,7 +282,7 @@ protected:
                 editor->StampEnd();
             });
         }
-        editor->SetStampActive(false);
+        editor->CanvasTools()->SetStampActive(false);
         step([&] {
             const LinearPicture stars = GeneratedPicture(3, 160, 120, 0.02f);
             editor->SetLayers(Scaled(*editor->Pipeline().Layer(), 1.1f),
