@@ -267,6 +267,7 @@ TEST_F(WorkflowWindowTest, ClosingWhileTheCarouselSlidesLeavesNoAnimationBehind)
         WorkflowSetup setup = m_parts.Setup();
         setup.Workflows[0]->Node("scale").PauseBefore = true;
         EXPECT_TRUE(opener.Open(std::move(setup)));
+        EXPECT_TRUE(WaitFor([&] { return opener.Window() != nullptr; })) << "the window is built between frames";
         QQuickWindow* window = opener.Window();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         QQuickItem* run = FindIn(window->contentItem(), QStringLiteral("RunAllButton"));
