@@ -12,6 +12,7 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/common/QtServices.h"
 #include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/sky/SkyPanel.h"
@@ -88,6 +89,7 @@ void SkyPanelSolveScanned(benchmark::State& state) {
     app::AppSettings settings;
     app::SettingsSaver saver(settings, services);
     const app::NightVision nightVision(false);
+    const app::PanelState nothingRuns;
     app::SkyPanel sky({.Runner = runner,
                        .Status = [](const QString&, bool) {},
                        .Selected = [] { return nullptr; },
@@ -109,8 +111,7 @@ void SkyPanelSolveScanned(benchmark::State& state) {
                        .StackShown = [] { return false; },
                        .StackSolution = [] { return std::optional<PlateSolution>(); },
                        .ShowingReference = [] { return false; },
-                       .StackRunning = [] { return false; },
-                       .ScanRunning = [] { return false; },
+                       .State = nothingRuns,
                        .ShownFramePicture = [] { return QImage(); },
                        .Culture = NumberCulture::Invariant(),
                        .Night = nightVision});

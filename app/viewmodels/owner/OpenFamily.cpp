@@ -91,7 +91,7 @@ void OpenFamily::Build() {
                           .Scan = *m_owner.Scan(),
                           .ScanFolders = [this] { m_owner.Scan()->Analyse(); },
                           .HasResults = [this] { return m_owner.Frames()->HasResults(); },
-                          .IsRunning = [this] { return m_ctx.State.ScanRunning(); },
+                          .State = m_ctx.State,
                           .StackShown = [this] { return m_owner.ShownStack() && m_owner.ShownStack()->StackShown(); },
                           .LibraryView =
                               [this] {

@@ -118,7 +118,6 @@ void ScanFamily::Build(ViewModelStartup& startup) {
         m_ctx.Settings, m_ctx.Services.Clock,
         ScanPanel::Needs{.Start = [this](bool bypassStore) { return m_scanRuns->Start(bypassStore); },
                          .Stop = [this] { m_scanRuns->Cancel(); },
-                         .Stacking = [this] { return m_ctx.State.AnyStackRunning(); },
                          .HasResults = [this] { return m_frames->HasResults(); },
                          .LeaveViewer = [this] { m_frames->SetViewerMode(false); },
                          .ClearList = [this] { m_owner.ClearResults(); },

@@ -35,8 +35,7 @@ void ScreeningFamily::Build() {
             .Confirm =
                 [this](const QString& title, const QString& message, std::function<void()> action,
                        const QString& button) { m_prompts->RequestConfirm(title, message, std::move(action), button); },
-            .IsBusy =
-                [this] { return m_ctx.State.ScanRunning() || m_ctx.State.AnyStackRunning(); },
+            .State = m_ctx.State,
             .ClearList =
                 [this] {
                     m_owner.Frames()->SetViewerMode(false);

@@ -63,8 +63,7 @@ void SkyFamily::Build(ViewModelStartup& startup) {
                     }
                 },
             .ShowingReference = [this] { return m_owner.Preview()->IsShowingReference(); },
-            .StackRunning = [this] { return m_ctx.State.AnyStackRunning(); },
-            .ScanRunning = [this] { return m_ctx.State.ScanBusy(); },
+            .State = m_ctx.State,
             .ShownFramePicture = [this] { return m_owner.Preview()->HeroDisplay(); },
             .Culture = m_ctx.Culture,
             .Night = m_ctx.Night},

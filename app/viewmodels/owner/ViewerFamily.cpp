@@ -24,7 +24,7 @@ void ViewerFamily::Build(ViewModelStartup& startup) {
             .Culture = m_ctx.Culture,
             .Status = m_ctx.Status.Report(),
             .Rows = {
-                .Selected = [this] { return m_ctx.State.SelectedRow(); },
+                .State = m_ctx.State,
                 .All = [this]() -> const std::vector<FrameRow*>& { return m_owner.Frames()->AllRows(); },
                 .Shown = [this]() -> const std::vector<FrameRow*>& { return m_owner.Frames()->ShownRows().Items(); },
                 .RowOf = [this](const QString& path) { return m_owner.Frames()->RowOf(path); }},

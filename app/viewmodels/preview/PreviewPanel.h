@@ -9,6 +9,7 @@
 #include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/IDefaultValues.h"
 #include "viewmodels/common/LatestWins.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/common/PlayCache.h"
 #include "viewmodels/common/RegionTile.h"
 #include "viewmodels/common/StarCache.h"
@@ -108,10 +109,10 @@ class PreviewPanel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool IsPlaying READ IsPlaying WRITE SetIsPlaying NOTIFY IsPlayingChanged)
 
 public:
-    // What the viewer reads of the frame list: the selected row, every row in path order, the shown rows in their
-    // order, and the row of a path (none when it is not listed).
+    // What the viewer reads of the frame list: the selected row (the shared state's), every row in path order, the
+    // shown rows in their order, and the row of a path (none when it is not listed).
     struct Frames {
-        std::function<FrameRow*()> Selected;
+        const PanelState& State;
         std::function<const std::vector<FrameRow*>&()> All;
         std::function<const std::vector<FrameRow*>&()> Shown;
         std::function<FrameRow*(const QString&)> RowOf;
@@ -311,7 +312,7 @@ private:
     void RefreshReference();
     void RenderReference(FrameRow* row, const QString& label);
     void SetBlinkAlign(const QString& text, std::optional<QTransform> matrix);
-    FrameRow* Selected() const { return m_needs.Rows.Selected(); }
+    FrameRow* Selected() const { return m_needs.Rows.State.SelectedRow(); }
 
     AsyncRunner& m_runner;
     Needs m_needs;

@@ -53,14 +53,14 @@ public:
     struct Needs {
         std::function<bool(bool bypassStore)> Start;
         std::function<void()> Stop;
-        std::function<bool()> Stacking;
         std::function<bool()> HasResults;
         std::function<void()> LeaveViewer;
         std::function<void()> ClearList;
         std::function<std::string()> SelectedPath;
         std::function<void(const std::string& path)> SelectWhenListed;
         StatusReport Status;
-        // Where whether a scan runs is published for the other panels (none: a card on its own).
+        // Where whether a scan runs is published for the other panels, and whether a stack holds the window is
+        // read (none: a card on its own, which no stack holds).
         PanelState* SharedState;
     };
 

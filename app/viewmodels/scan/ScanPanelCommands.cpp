@@ -1,5 +1,6 @@
 #include "viewmodels/scan/ScanPanel.h"
 
+#include "viewmodels/common/PanelState.h"
 #include "workflow/FrameFiles.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 namespace halvorn::app {
 
 bool ScanPanel::CanStart() const {
-    return !m_isRunning && !m_needs.Stacking();
+    return !m_isRunning && !(m_needs.SharedState != nullptr && m_needs.SharedState->AnyStackRunning());
 }
 
 void ScanPanel::Analyse() {

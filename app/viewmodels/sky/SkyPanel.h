@@ -8,6 +8,7 @@
 #include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/CommandCache.h"
 #include "viewmodels/common/IDefaultValues.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/common/RecordCopies.h"
 #include "viewmodels/common/StatusReport.h"
 #include "viewmodels/sky/SkyAnnotationsPointer.h"
@@ -116,11 +117,10 @@ public:
         std::function<std::optional<PlateSolution>()> StackSolution;
         // Solves the stack on screen, which has no sky solution, against the open database.
         std::function<void()> SolveStack{};
-        // The pinned reference is on screen instead of the selected frame; a stack is being made.
+        // The pinned reference is on screen instead of the selected frame.
         std::function<bool()> ShowingReference;
-        std::function<bool()> StackRunning;
-        // A scan or a re-grade runs.
-        std::function<bool()> ScanRunning;
+        // What runs: a stack being made (any), a scan or a re-grade (busy).
+        const PanelState& State;
         // The selected frame's picture as the viewer shows it (null while none is drawn); the visible-only
         // filter keeps the objects that stand out of it.
         std::function<QImage()> ShownFramePicture;

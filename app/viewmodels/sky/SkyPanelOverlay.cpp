@@ -68,7 +68,8 @@ bool SkyPanel::HasSkyData() const {
 }
 
 bool SkyPanel::NeedsMeasuringForSky() const {
-    if (m_needs.StackShown() || !m_needs.Solving || !m_needs.Solving->IsAvailable() || m_needs.StackRunning()) {
+    if (m_needs.StackShown() || !m_needs.Solving || !m_needs.Solving->IsAvailable() ||
+        m_needs.State.AnyStackRunning()) {
         return false;
     }
     const FrameResult* frame = m_needs.Selected();
@@ -200,7 +201,7 @@ void SkyPanel::MeasureInPlaceAsync(std::vector<std::string> paths, std::string f
 
 void SkyPanel::MeasureShownForSky() {
     const FrameResult* selected = m_needs.Selected();
-    if (m_measuring || selected == nullptr || m_needs.ScanRunning() || m_needs.StackRunning()) {
+    if (m_measuring || selected == nullptr || m_needs.State.ScanBusy() || m_needs.State.AnyStackRunning()) {
         return;
     }
     const std::string path = selected->Path;

@@ -121,7 +121,7 @@ void SkyPanel::SolveAfterInstall() {
 
 bool SkyPanel::CanSolve() const {
     if (HasSkyData() || IsSolving() || m_measuring || !m_needs.Solving || !m_needs.Solving->IsAvailable() ||
-        m_needs.StackRunning()) {
+        m_needs.State.AnyStackRunning()) {
         return false;
     }
     if (m_needs.StackShown()) {

@@ -24,7 +24,8 @@ StartPanel::StartPanel(Needs needs, QObject* parent)
 }
 
 void StartPanel::UpdatePlaceholder() {
-    const bool show = !m_needs.HasResults() && !m_needs.IsRunning() && !m_needs.StackShown() && !m_needs.LibraryView();
+    const bool show =
+        !m_needs.HasResults() && !m_needs.State.ScanRunning() && !m_needs.StackShown() && !m_needs.LibraryView();
     if (Assign(m_showPlaceholder, show)) {
         emit ShowEmptyPlaceholderChanged();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/common/StatusReport.h"
 #include "viewmodels/start/StartStacks.h"
 
@@ -41,9 +42,9 @@ public:
         StatusReport Status;
         ScanPanel& Scan; // takes a reopened entry's folders and subfolder choice
         std::function<void()> ScanFolders; // scans the chosen folders
-        // What else the content area shows: results, a run, a shown stack, a library view.
+        // What else the content area shows: results, a scan's run (State), a shown stack, a library view.
         std::function<bool()> HasResults;
-        std::function<bool()> IsRunning;
+        const PanelState& State;
         std::function<bool()> StackShown;
         std::function<bool()> LibraryView;
     };

@@ -56,7 +56,7 @@ void StorePanel::RefreshCacheSummary(std::function<void()> then) {
 }
 
 void StorePanel::LoadStoredScans(const QStringList& folders, bool subfolders) {
-    if (m_needs.IsBusy() || m_loading) {
+    if (m_needs.State.ScanRunning() || m_needs.State.AnyStackRunning() || m_loading) {
         return;
     }
     if (m_cache == nullptr) {

@@ -3,6 +3,7 @@
 #include "measure/FrameResult.h"
 #include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/common/StatusReport.h"
 
@@ -46,7 +47,7 @@ public:
         // Asks before an action: title, message, the action and its button's text.
         std::function<void(const QString&, const QString&, std::function<void()>, const QString&)> Confirm;
         // Whether a scan or a stack runs: the stored scans are not shown meanwhile.
-        std::function<bool()> IsBusy;
+        const PanelState& State;
         // Empties the list for the stored frames; the list's generation, which a later clearing raises.
         std::function<int()> ClearList;
         std::function<int()> ListGeneration;

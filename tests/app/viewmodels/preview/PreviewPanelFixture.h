@@ -53,7 +53,7 @@ protected:
     }
 
     void Select(FrameRow* row) {
-        m_selected = row;
+        m_state.SetSelectedRow(row);
         m_panel.ShowPreview(row);
     }
 
@@ -71,14 +71,14 @@ protected:
                                [](const QString&, const QString&, std::function<void()>) {}};
     std::vector<std::unique_ptr<FrameRow>> m_owned;
     std::vector<FrameRow*> m_rows;
-    FrameRow* m_selected = nullptr;
+    PanelState m_state; // the selected row
     std::vector<std::pair<std::function<bool()>, std::chrono::milliseconds>> m_trims;
     PreviewPanel m_panel{
         m_runner, PreviewPanel::Needs{.Night = m_night,
                                       .Screening = m_screening,
                                       .Culture = m_culture,
                                       .Status = [this](const QString& text, bool) { m_status = text; },
-                                      .Rows = {.Selected = [this] { return m_selected; },
+                                      .Rows = {.State = m_state,
                                                .All = [this]() -> const std::vector<FrameRow*>& { return m_rows; },
                                                .Shown = [this]() -> const std::vector<FrameRow*>& { return m_rows; },
                                                .RowOf =

@@ -3,6 +3,7 @@
 #include "../ManualServices.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
+#include "viewmodels/common/PanelState.h"
 
 #include <QSignalSpy>
 
@@ -14,7 +15,8 @@
 namespace halvorn::app {
 namespace {
 
-// The scan card's commands over fakes of the runs and the frame list that write down what they were asked.
+// The scan card's commands over fakes of the runs and the frame list that write down what they were asked, and
+// the shared state of what runs.
 class ScanPanelCommands {
 public:
     ScanPanelCommands() = default;
@@ -26,19 +28,20 @@ public:
                                         return Starts;
                                     },
                                 .Stop = [this] { Said("stop"); },
-                                .Stacking = [this] { return Stacking; },
                                 .HasResults = [this] { return HasResults; },
                                 .LeaveViewer = [this] { Said("viewer-off"); },
                                 .ClearList = [this] { Said("clear"); },
                                 .SelectedPath = [] { return std::string("/night/m31_0002.fits"); },
                                 .SelectWhenListed = [this](const std::string& path) { Said("select " + path); },
-                                .Status = [this](const QString& text, bool) { Said("status " + text.toStdString()); }};
+                                .Status = [this](const QString& text, bool) { Said("status " + text.toStdString()); },
+                                .SharedState = &State};
     }
 
     void Said(const std::string& what) { Log += (Log.empty() ? "" : " | ") + what; }
 
     bool Starts = true;
-    bool Stacking = false;
+    PanelState State; // a stack being made holds the scan
+
     bool HasResults = true;
     std::string Log;
 };
@@ -67,7 +70,7 @@ protected:
 
 TEST_P(ScanPanelCommandTest, AsksTheRunsAndTheListForWhatTheCommandDoes) {
     const CommandCase& row = GetParam();
-    m_fakes.Stacking = row.Stacking;
+    m_fakes.State.SetStackCardRunning(row.Stacking);
     m_fakes.HasResults = row.HasResults;
     ScanPanel panel(m_saver, m_services, m_fakes.Needs());
     panel.SetRunning(row.Running, false, false);
@@ -108,7 +111,7 @@ TEST_F(ScanPanelPickTest, AChosenFolderScansUnlessAStackRuns) {
     EXPECT_TRUE(panel.ScanChosenFolders());
     EXPECT_EQ(m_fakes.Log, "start");
     m_fakes.Log.clear();
-    m_fakes.Stacking = true;
+    m_fakes.State.SetStackCardRunning(true);
     EXPECT_FALSE(panel.ScanChosenFolders());
     EXPECT_EQ(m_fakes.Log, "");
 }

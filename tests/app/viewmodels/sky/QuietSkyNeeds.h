@@ -15,8 +15,8 @@ inline const NightVision& DaylightVision() {
 }
 
 // What the sky panel is built with when nothing is on screen: no frame selected, no stack, an empty list and a
-// status line nobody reads. A test replaces the entries it looks at.
-inline SkyPanel::Needs QuietSkyNeeds(AsyncRunner& runner, SettingsSaver& settings,
+// status line nobody reads; what runs is the state's. A test replaces the entries it looks at.
+inline SkyPanel::Needs QuietSkyNeeds(const PanelState& state, AsyncRunner& runner, SettingsSaver& settings,
                                      std::shared_ptr<const PlateSolving> solving = nullptr) {
     return {.Runner = runner,
             .Status = [](const QString&, bool) {},
@@ -32,8 +32,7 @@ inline SkyPanel::Needs QuietSkyNeeds(AsyncRunner& runner, SettingsSaver& setting
             .StackShown = [] { return false; },
             .StackSolution = [] { return std::optional<PlateSolution>(); },
             .ShowingReference = [] { return false; },
-            .StackRunning = [] { return false; },
-            .ScanRunning = [] { return false; },
+            .State = state,
             .ShownFramePicture = [] { return QImage(); },
             .Culture = NumberCulture::Invariant(),
             .Night = DaylightVision()};

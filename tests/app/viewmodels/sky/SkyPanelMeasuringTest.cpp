@@ -50,6 +50,7 @@ protected:
     AsyncRunner m_runner{m_services.Services()};
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
+    PanelState m_state; // nothing runs unless a test says so
     std::shared_ptr<PlateSolving> m_solving = std::make_shared<PlateSolving>();
     FrameResult m_frame;
     int m_replacements = 0;
@@ -60,7 +61,7 @@ protected:
 
 private:
     SkyPanel::Needs Needs() {
-        SkyPanel::Needs needs = QuietSkyNeeds(m_runner, m_saver, m_solving);
+        SkyPanel::Needs needs = QuietSkyNeeds(m_state, m_runner, m_saver, m_solving);
         needs.Status = [this](const QString& text, bool error) { m_statuses.emplace_back(text, error); };
         needs.Selected = [this] { return &m_frame; };
         needs.ReplaceMeasured = [this](std::vector<FrameResult> measured, const std::string& focus,

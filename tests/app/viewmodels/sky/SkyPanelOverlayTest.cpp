@@ -58,23 +58,22 @@ public:
     AsyncRunner m_runner{m_services.Services()};
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
+    PanelState m_state; // nothing runs unless a test says so
     std::shared_ptr<PlateSolving> m_solving = std::make_shared<PlateSolving>();
     FrameResult m_frame;
     bool m_selected = true;
     bool m_stackShown = false;
     std::optional<PlateSolution> m_stackSolution;
     bool m_reference = false;
-    bool m_stacking = false;
     SkyPanel m_panel{Needs()};
 
 private:
     SkyPanel::Needs Needs() {
-        SkyPanel::Needs needs = QuietSkyNeeds(m_runner, m_saver, m_solving);
+        SkyPanel::Needs needs = QuietSkyNeeds(m_state, m_runner, m_saver, m_solving);
         needs.Selected = [this] { return m_selected ? &m_frame : nullptr; };
         needs.StackShown = [this] { return m_stackShown; };
         needs.StackSolution = [this] { return m_stackSolution; };
         needs.ShowingReference = [this] { return m_reference; };
-        needs.StackRunning = [this] { return m_stacking; };
         return needs;
     }
 };
@@ -145,7 +144,7 @@ TEST_F(SkyPanelOverlay, OnlyAnUnsolvedReadableLightFrameNeedsMeasuring) {
         {"a dark", [](SkyPanelOverlay& t) { t.m_frame.ImageType = "Dark Frame"; }, false},
         {"unreadable", [](SkyPanelOverlay& t) { t.m_frame.Error = "cut short"; }, false},
         {"a stack on screen", [](SkyPanelOverlay& t) { t.m_stackShown = true; }, false},
-        {"a stack being made", [](SkyPanelOverlay& t) { t.m_stacking = true; }, false},
+        {"a stack being made", [](SkyPanelOverlay& t) { t.m_state.SetStackCardRunning(true); }, false},
         {"nothing selected", [](SkyPanelOverlay& t) { t.m_selected = false; }, false},
         {"no database", [](SkyPanelOverlay& t) { t.m_solving->Close(); }, false},
     };
@@ -155,7 +154,7 @@ TEST_F(SkyPanelOverlay, OnlyAnUnsolvedReadableLightFrameNeedsMeasuring) {
         m_frame.ImageType = "Light Frame";
         m_selected = true;
         m_stackShown = false;
-        m_stacking = false;
+        m_state.SetStackCardRunning(false);
         ASSERT_TRUE(m_solving->IsAvailable() || m_solving->LoadFile(testing::SolvableSky::Shared().Database()));
         c.Set(*this);
         EXPECT_EQ(m_panel.NeedsMeasuringForSky(), c.Needs) << c.Name;

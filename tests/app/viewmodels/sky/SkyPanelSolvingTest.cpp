@@ -40,6 +40,7 @@ protected:
     AsyncRunner m_runner{m_services.Services()};
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
+    PanelState m_state; // nothing runs unless a test says so
     std::shared_ptr<PlateSolving> m_solving = std::make_shared<PlateSolving>();
     RecordCopies m_list;
     std::optional<RecordCopies> m_applied;
@@ -52,7 +53,7 @@ protected:
 
 private:
     SkyPanel::Needs Needs() {
-        SkyPanel::Needs needs = QuietSkyNeeds(m_runner, m_saver, m_solving);
+        SkyPanel::Needs needs = QuietSkyNeeds(m_state, m_runner, m_saver, m_solving);
         needs.Status = [this](const QString& text, bool) { m_statuses.push_back(text); };
         needs.Frames = [this] { return m_list; };
         needs.ApplyPlates = [this](const RecordCopies& solved) {
@@ -154,7 +155,7 @@ TEST_F(SkyPanelSolving, SolveIsOfferedForAFrameTheOpenDatabaseHasNotTried) {
     FrameResult frame = Measured();
     frame.Plate.reset();
     frame.PlateVersion.reset();
-    SkyPanel::Needs needs = QuietSkyNeeds(m_runner, m_saver, m_solving);
+    SkyPanel::Needs needs = QuietSkyNeeds(m_state, m_runner, m_saver, m_solving);
     needs.Selected = [&frame] { return &frame; };
     needs.SolveStack = [] {};
     SkyPanel panel(std::move(needs));

@@ -26,7 +26,7 @@ protected:
     ~SkyPanelStyle() override { m_runner.Shutdown(); }
 
     SkyPanel& Start() {
-        m_panel = std::make_unique<SkyPanel>(QuietSkyNeeds(m_runner, m_saver));
+        m_panel = std::make_unique<SkyPanel>(QuietSkyNeeds(m_state, m_runner, m_saver));
         return *m_panel;
     }
     SkyColourSetting& Row(const std::string& key) {
@@ -42,6 +42,7 @@ protected:
     AsyncRunner m_runner{m_services.Services()};
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
+    PanelState m_state; // nothing runs unless a test says so
     std::unique_ptr<SkyPanel> m_panel;
 };
 

@@ -92,11 +92,12 @@ protected:
     AsyncRunner m_runner{m_services.Services()};
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
+    PanelState m_state; // nothing runs unless a test says so
     SkyPanel m_panel{Needs()};
 
 private:
     SkyPanel::Needs Needs() {
-        SkyPanel::Needs needs = QuietSkyNeeds(m_runner, m_saver);
+        SkyPanel::Needs needs = QuietSkyNeeds(m_state, m_runner, m_saver);
         needs.Status = [this](const QString& text, bool isError) {
             m_status = text;
             m_isError = isError;

@@ -64,6 +64,7 @@ protected:
     AsyncRunner m_installRunner{m_installServices.Services()};
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_skyServices};
+    PanelState m_state; // nothing runs unless a test says so
     RecordCopies m_list;
     std::optional<RecordCopies> m_applied;
     std::vector<QString> m_installStatuses;
@@ -78,7 +79,7 @@ TEST_F(SolvingWhileInstalling, EveryFrameIsSolvedByTheDatabaseOpenAsItStarted) {
         m_list.Copies.push_back(copy);
         m_list.Sources.push_back(static_cast<std::uint64_t>(100 + i));
     }
-    SkyPanel::Needs needs = QuietSkyNeeds(m_skyRunner, m_saver, m_solving);
+    SkyPanel::Needs needs = QuietSkyNeeds(m_state, m_skyRunner, m_saver, m_solving);
     needs.Frames = [this] { return m_list; };
     needs.ApplyPlates = [this](const RecordCopies& solved) {
         m_applied = solved;

@@ -3,6 +3,7 @@
 #include "../ManualServices.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/scan/ScanPanel.h"
 
 #include <QSignalSpy>
@@ -28,7 +29,8 @@ struct Shown {
     bool Library = false;
 };
 
-// The panel over the settings saver and a scan panel of its own; the page's inputs are plain flags.
+// The panel over the settings saver and a scan panel of its own; the page's inputs are plain flags and the
+// shared state, whose scan runs as the flags say.
 class StartPanelTest : public ::testing::Test {
 protected:
     StartPanel::Needs Needs() { return Needs(m_saver); }
@@ -42,7 +44,7 @@ protected:
                 .Scan = m_scan,
                 .ScanFolders = [this] { ++m_scans; },
                 .HasResults = [this] { return m_shown.Results; },
-                .IsRunning = [this] { return m_shown.Running; },
+                .State = m_state,
                 .StackShown = [this] { return m_shown.Stack; },
                 .LibraryView = [this] { return m_shown.Library; }};
     }
@@ -59,6 +61,7 @@ protected:
     SettingsSaver m_saver{m_settings, m_services};
     ScanPanel m_scan{m_saver, m_services};
     Shown m_shown;
+    PanelState m_state; // the scan's run, set from m_shown
     QString m_status;
     bool m_isError = false;
     int m_scans = 0;
@@ -81,10 +84,12 @@ TEST_P(StartPanelPlaceholder, ShowsOnlyWhileNothingElseIs) {
     ASSERT_TRUE(panel.ShowEmptyPlaceholder());
     QSignalSpy changed(&panel, &StartPanel::ShowEmptyPlaceholderChanged);
     m_shown = GetParam().Content;
+    m_state.SetScanRunning(m_shown.Running, false);
     panel.UpdatePlaceholder();
     EXPECT_EQ(panel.ShowEmptyPlaceholder(), GetParam().Shows);
     EXPECT_EQ(changed.count(), GetParam().Shows ? 0 : 1);
     m_shown = {};
+    m_state.SetScanRunning(false, false);
     panel.UpdatePlaceholder();
     EXPECT_TRUE(panel.ShowEmptyPlaceholder()) << "the page comes back once the content area is empty again";
 }

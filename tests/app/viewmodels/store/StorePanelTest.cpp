@@ -48,7 +48,7 @@ protected:
                         m_asked = title;
                         m_confirm = std::move(action);
                     },
-                .IsBusy = [this] { return m_busy; },
+                .State = m_state,
                 .ClearList =
                     [this] {
                         ++m_cleared;
@@ -94,7 +94,7 @@ protected:
     bool m_isError = false;
     QString m_asked;
     std::function<void()> m_confirm;
-    bool m_busy = false;
+    PanelState m_state; // what runs: a scan or a stack
     int m_cleared = 0;
     int m_generation = 0;
     std::vector<FrameResult> m_shown;
@@ -158,17 +158,20 @@ TEST_F(StorePanelTest, ALoadThatFindsNothingOrComesTooLateShowsNothing) {
     struct Case {
         const char* Name;
         QString Folder;
-        bool Busy;
+        bool Scanning;
+        bool Stacking;
         bool ClearedMeanwhile;
         int Cleared;
         const char* Status;
     };
     const QString elsewhere = QString::fromStdString((m_folders.Root() / "elsewhere").string());
-    for (const Case& c : {Case{"a scan runs", NightFolder(), true, false, 0, "before"},
-                          Case{"nothing stored there", elsewhere, false, false, 1, nullptr},
-                          Case{"the list was cleared meanwhile", NightFolder(), false, true, 1,
+    for (const Case& c : {Case{"a scan runs", NightFolder(), true, false, false, 0, "before"},
+                          Case{"a stack is made", NightFolder(), false, true, false, 0, "before"},
+                          Case{"nothing stored there", elsewhere, false, false, false, 1, nullptr},
+                          Case{"the list was cleared meanwhile", NightFolder(), false, false, true, 1,
                                "Loading stored scans from the database…"}}) {
-        m_busy = c.Busy;
+        m_state.SetScanRunning(c.Scanning, false);
+        m_state.SetStackCardRunning(c.Stacking);
         m_cleared = 0;
         m_shown.clear();
         m_status = "before";
