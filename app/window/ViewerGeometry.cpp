@@ -100,6 +100,7 @@ void ViewerGeometry::Capture() {
         return;
     }
     m_visibleFraction = std::clamp(m_viewport.width() / (m_zoom * m_picture.width()), 0.0001, 1.0);
+    m_wholeAtActualSize = std::abs(m_zoom - 1.0) < 0.000001 && m_picture.width() <= m_viewport.width();
     m_centre = {std::clamp((m_viewport.width() * 0.5 - m_offset.x()) / m_zoom / m_picture.width(), 0.0, 1.0),
                 std::clamp((m_viewport.height() * 0.5 - m_offset.y()) / m_zoom / m_picture.height(), 0.0, 1.0)};
     m_captured = true;
@@ -112,7 +113,11 @@ void ViewerGeometry::Restore() {
     // A small picture in a large viewport can put a quarter of the fit scale above the top limit; the top limit
     // holds then.
     const double low = std::min(FitZoom() * 0.25, MaxRestoredZoom);
-    m_zoom = std::clamp(m_viewport.width() / (m_picture.width() * m_visibleFraction), low, MaxRestoredZoom);
+    // The share of the width cannot tell the actual size of a picture narrower than the viewport: that stays
+    // remembered as such while the picture still fits at it.
+    m_zoom = m_wholeAtActualSize && m_picture.width() <= m_viewport.width()
+                 ? 1.0
+                 : std::clamp(m_viewport.width() / (m_picture.width() * m_visibleFraction), low, MaxRestoredZoom);
     m_offset = {m_viewport.width() * 0.5 - m_picture.width() * m_centre.x() * m_zoom,
                 m_viewport.height() * 0.5 - m_picture.height() * m_centre.y() * m_zoom};
 }

@@ -55,6 +55,7 @@ private:
     QPointF m_offset;
     bool m_captured = false;
     double m_visibleFraction = 1.0;
+    bool m_wholeAtActualSize = false; // at 1:1 with the whole width in view
     QPointF m_centre{0.5, 0.5};
     bool m_panning = false;
     QPointF m_panStart;

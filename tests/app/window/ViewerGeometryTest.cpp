@@ -96,6 +96,23 @@ TEST(ViewerGeometry, TheRememberedViewCarriesOverToTheNextPictureAndAResize) {
     EXPECT_EQ(view.ZoomLabel(), "Fit") << "a fitted view fits the next picture";
 }
 
+TEST(ViewerGeometry, APictureNarrowerThanTheViewportStaysAtItsActualSizeWhileItFits) {
+    ViewerGeometry view;
+    view.SetViewport({1200, 800});
+    view.SetPicture({192, 128});
+    view.ActualSize();
+    ASSERT_EQ(view.ZoomLabel(), "100%");
+    view.SetPicture({192, 128}); // the same frame drawn again
+    EXPECT_EQ(view.ZoomLabel(), "100%");
+    EXPECT_EQ(view.Offset(), QPointF(504, 336));
+    view.SetViewport({1000, 700});
+    EXPECT_EQ(view.ZoomLabel(), "100%");
+    view.SetPicture({400, 300});
+    EXPECT_EQ(view.ZoomLabel(), "100%");
+    view.SetPicture({3000, 2000});
+    EXPECT_DOUBLE_EQ(view.Zoom(), 1000.0 / 3000) << "too wide for its actual size: the whole width";
+}
+
 TEST(ViewerGeometry, RestoringStaysWithinTheWholeWidthAndForty) {
     struct Case {
         QSizeF Picture;
