@@ -67,6 +67,12 @@ std::string ReadText(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(file)), {});
 }
 
+// A number a fake wrote with echo is whole once its line ends: the shell makes the file before it writes the line.
+bool LineWritten(const fs::path& path) {
+    const std::string text = ReadText(path);
+    return !text.empty() && text.back() == '\n';
+}
+
 // The fakes' files, HOME and PATH pointed where nothing else is found, and a temporary folder to watch.
 class OutsideToolCommand : public ::testing::Test {
 protected:
@@ -247,7 +253,7 @@ TEST_F(OutsideToolCommand, ASigintKillsTheToolWithItsChildrenAndWritesNothing) {
     std::chrono::steady_clock::time_point interrupted;
     std::thread interrupter([&] {
         // An event: the tool has started its child.
-        childStarted = Eventually([&] { return fs::exists(m_folder / "child.txt"); });
+        childStarted = Eventually([&] { return LineWritten(m_folder / "child.txt"); });
         interrupted = std::chrono::steady_clock::now();
         ::kill(hvtool.Id(), SIGINT);
     });
@@ -292,7 +298,7 @@ TEST_F(OutsideToolCommand, AToolOfAKilledRunDiesWithItAndTheNextStartReclaimsWha
         const ScopedVariable lingering("FAKE_MODE", "linger");
         ChildProcess hvtool(HVTOOL_PATH, {"sharpen", in, out, "--rc-astro", rcAstro.string()});
         std::thread killer([&] {
-            for (int i = 0; i < 3000 && !fs::exists(m_folder / "child.txt"); ++i) {
+            for (int i = 0; i < 3000 && !LineWritten(m_folder / "child.txt"); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             ::kill(hvtool.Id(), SIGKILL);
