@@ -5,6 +5,7 @@
 #include "stores/projects/ProjectJson.h"
 #include "stores/projects/ProjectStore.h"
 #include "support/Process.h"
+#include "support/SanitizedBuild.h"
 #include "support/TempDir.h"
 #include "workflow/recipes/WorkflowFile.h"
 
@@ -27,7 +28,8 @@ namespace fs = std::filesystem;
 using namespace halvorn::testing;
 
 constexpr int MutantsPerKind = 300;
-// The crop options are read by hvtool itself, one process per mutant.
+// The crop options are read by hvtool itself, one process per mutant (every fourth under the sanitizers, where each
+// start costs about half a second).
 constexpr int CropMutants = 200;
 
 // What damage and crafting put into JSON: structure, numbers past the doubles, broken text, nesting without end.
@@ -163,6 +165,9 @@ TEST(FileKindMutation, CropOptionsGiveACropOrARefusal) {
     std::mt19937 random(87);
     for (int round = 0; round < CropMutants; ++round) {
         const std::string text = Mutant(seed, random);
+        if (SanitizedBuildSkips(round)) {
+            continue;
+        }
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
         const ProcessResult result = RunProcess(HVTOOL_PATH, {"crop-resolve", "640", "480", "--options", file});
         EXPECT_TRUE(result.ExitCode == 0 || result.ExitCode == 1)
