@@ -5,6 +5,7 @@
 #include "common/StopBoundContext.h"
 #include "process/GradientAssessment.h"
 #include "process/GradientFit.h"
+#include "process/GradientTiles.h"
 #include "process/tools/GraXpert.h"
 #include "process/tools/GraXpertLocator.h"
 
@@ -147,15 +148,21 @@ PanelPlanes PreFlattenSourcePanel(const PanelPlanes& planes, int width, int heig
             OutsideModel(planes, width, height, options, degree, tools, status, stop);
         if (!model) {
             const std::vector<std::span<const float>> spans = Spans(planes);
-            const GradientAdvice advice = GradientFit::Assess(spans, width, height, stop, NumberCulture::Invariant());
+            // The check and the fit share one sampling of the panel's tiles.
+            GradientFit::RequirePictureShape(spans, width, height);
+            const std::vector<GradientFit::TileLevels> samples = GradientFit::SamplePlanes(spans, width, height, stop);
+            const GradientAdvice advice =
+                GradientFit::AssessFromSamples(spans, width, height, samples, NumberCulture::Invariant());
             if (advice.ShouldSkip && !divide && !local) {
                 if (advice.CleanSkyFraction < MinCleanSky) {
                     return planes;
                 }
                 degree = std::min(degree, SkipDegree);
             }
-            const GradientResult result = GradientFit::Remove(spans, width, height, std::min(degree, BuiltInMaxDegree),
-                                                              local, divide, stop, false);
+            const GradientResult result =
+                GradientFit::RemoveWithLevels(spans, width, height, samples, std::min(degree, BuiltInMaxDegree), local,
+                                              divide, stop, false)
+                    .Result;
             model.emplace();
             for (const SharedPlane& plane : result.Model) {
                 model->push_back(*plane);

@@ -19,6 +19,7 @@
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -182,6 +183,19 @@ Json PanelJson(const MosaicPanel& panel, const std::optional<MosaicStitcher::Sou
                 {"Footprint", footprint}};
 }
 
+// Where the stitch's warped panels hold the panel; none without a stitch or when it was left out.
+std::optional<std::size_t> StitchedIndex(const std::optional<MosaicResult>& result,
+                                         const std::shared_ptr<MosaicPanel>& panel) {
+    if (!result) {
+        return std::nullopt;
+    }
+    const auto found = std::ranges::find(result->WarpedPanels, panel, &WarpedPanel::Panel);
+    if (found == result->WarpedPanels.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - result->WarpedPanels.begin());
+}
+
 int Mosaic(Arguments args, std::stop_token stop) {
     const auto started = std::chrono::steady_clock::now();
     const MosaicArguments parsed = ParseMosaicArguments(args);
@@ -198,7 +212,7 @@ int Mosaic(Arguments args, std::stop_token stop) {
         solving.Load(SolverDatabaseStore(DefaultStarDbFolder()));
     }
     const PictureSolving solver(solving);
-    const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = &solver};
+    const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = &solver, .KeepPixels = true};
     const auto status = [](std::string_view text) { fmt::print(stderr, "{}\n", text); };
 
     std::vector<std::shared_ptr<MosaicPanel>> panels;
@@ -245,7 +259,10 @@ int Mosaic(Arguments args, std::stop_token stop) {
         const MosaicPanel& panel = *panels[i];
         const MosaicStitcher::SharedSides shared = MosaicStitcher::SharedEdges(panel, used);
         std::optional<MosaicStitcher::SourceRect> rect;
-        if (panel.IsPlaceable()) {
+        if (const std::optional<std::size_t> stitched = StitchedIndex(result, panels[i])) {
+            // The stitch read the panel and found its valid data already.
+            rect = result->SourceRects[*stitched];
+        } else if (panel.IsPlaceable()) {
             const PanelPlanes planes = panel.LoadPlanes(stop);
             const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
             rect = MosaicStitcher::FindValidDataBounds(panel, spans, panel.Width, panel.Height,
