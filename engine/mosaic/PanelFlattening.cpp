@@ -38,10 +38,10 @@ std::vector<std::span<const float>> Spans(const PanelPlanes& planes) {
     return std::vector<std::span<const float>>(planes.begin(), planes.end());
 }
 
-std::optional<std::vector<std::vector<float>>> OutsideModel(const PanelPlanes& planes, int width, int height,
-                                                            const MosaicOptions& options, int degree,
-                                                            const OutsideTools* tools, const StatusReceiver& status,
-                                                            std::stop_token stop) {
+std::optional<std::vector<SharedPlane>> OutsideModel(const PanelPlanes& planes, int width, int height,
+                                                     const MosaicOptions& options, int degree,
+                                                     const OutsideTools* tools, const StatusReceiver& status,
+                                                     std::stop_token stop) {
     if (options.PanelGradientMethod == GradientMethod::BuiltIn || !tools || !GraXpert::Find(*tools)) {
         return std::nullopt;
     }
@@ -53,13 +53,7 @@ std::optional<std::vector<std::vector<float>>> OutsideModel(const PanelPlanes& p
                                    .Local = options.PanelGradientLocal,
                                    .AutoSkipNebula = false};
     try {
-        const GradientResult result =
-            GraXpert::RemoveGradient(Spans(planes), width, height, gradient, *tools, status, stop);
-        std::vector<std::vector<float>> model;
-        for (const SharedPlane& plane : result.Model) {
-            model.push_back(*plane);
-        }
-        return model;
+        return GraXpert::RemoveGradient(Spans(planes), width, height, gradient, *tools, status, stop).Model;
     } catch (const Cancelled&) {
         throw;
     } catch (const std::runtime_error&) {
@@ -144,7 +138,7 @@ PanelPlanes PreFlattenSourcePanel(const PanelPlanes& planes, int width, int heig
     const bool divide = options.PanelGradientDivide;
     const bool local = options.PanelGradientLocal;
     try {
-        std::optional<std::vector<std::vector<float>>> model =
+        std::optional<std::vector<SharedPlane>> model =
             OutsideModel(planes, width, height, options, degree, tools, status, stop);
         if (!model) {
             const std::vector<std::span<const float>> spans = Spans(planes);
@@ -163,18 +157,15 @@ PanelPlanes PreFlattenSourcePanel(const PanelPlanes& planes, int width, int heig
                 GradientFit::RemoveWithLevels(spans, width, height, samples, std::min(degree, BuiltInMaxDegree), local,
                                               divide, stop, false)
                     .Result;
-            model.emplace();
-            for (const SharedPlane& plane : result.Model) {
-                model->push_back(*plane);
-            }
+            model = result.Model;
         }
         if (model->empty()) {
             return planes;
         }
         PanelPlanes output;
         for (std::size_t c = 0; c < planes.size(); ++c) {
-            const std::vector<float>& plane = (*model)[std::min(c, model->size() - 1)];
-            output.push_back(ApplyProtectedModel(planes[c], plane, divide, width, stop));
+            const SharedPlane& plane = (*model)[std::min(c, model->size() - 1)];
+            output.push_back(ApplyProtectedModel(planes[c], *plane, divide, width, stop));
         }
         return output;
     } catch (const Cancelled&) {

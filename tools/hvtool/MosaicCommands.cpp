@@ -22,12 +22,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
 #include <numbers>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <tbb/parallel_for.h>
 
 #include <optional>
 #include <stdexcept>
@@ -215,12 +217,25 @@ int Mosaic(Arguments args, std::stop_token stop) {
     const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = &solver, .KeepPixels = true};
     const auto status = [](std::string_view text) { fmt::print(stderr, "{}\n", text); };
 
-    std::vector<std::shared_ptr<MosaicPanel>> panels;
-    for (const std::string& path : parsed.Panels) {
-        ThrowIfStopped(stop);
-        const auto label = parsed.Labels.find(path);
-        panels.push_back(MosaicStitcher::LoadPanelFromFile(
-            path, sources, status, label == parsed.Labels.end() ? std::nullopt : std::optional(label->second)));
+    // The panels are read side by side (each keeps its pixels for the stitch either way); the first failure in the
+    // order they were named is the one reported.
+    std::vector<std::shared_ptr<MosaicPanel>> panels(parsed.Panels.size());
+    std::vector<std::exception_ptr> failures(parsed.Panels.size());
+    tbb::parallel_for(std::size_t{0}, parsed.Panels.size(), [&](std::size_t i) {
+        try {
+            ThrowIfStopped(stop);
+            const std::string& path = parsed.Panels[i];
+            const auto label = parsed.Labels.find(path);
+            panels[i] = MosaicStitcher::LoadPanelFromFile(
+                path, sources, status, label == parsed.Labels.end() ? std::nullopt : std::optional(label->second));
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
 
     std::optional<MosaicResult> result;
