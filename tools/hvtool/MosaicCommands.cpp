@@ -185,17 +185,19 @@ Json PanelJson(const MosaicPanel& panel, const std::optional<MosaicStitcher::Sou
                 {"Footprint", footprint}};
 }
 
-// Where the stitch's warped panels hold the panel; none without a stitch or when it was left out.
+// Where the stitch's warped panels and their source rectangles hold the panel; none without a stitch or when it was
+// left out.
 std::optional<std::size_t> StitchedIndex(const std::optional<MosaicResult>& result,
                                          const std::shared_ptr<MosaicPanel>& panel) {
     if (!result) {
         return std::nullopt;
     }
     const auto found = std::ranges::find(result->WarpedPanels, panel, &WarpedPanel::Panel);
-    if (found == result->WarpedPanels.end()) {
+    const auto index = static_cast<std::size_t>(found - result->WarpedPanels.begin());
+    if (found == result->WarpedPanels.end() || index >= result->SourceRects.size()) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(found - result->WarpedPanels.begin());
+    return index;
 }
 
 int Mosaic(Arguments args, std::stop_token stop) {
