@@ -14,8 +14,17 @@
 
 #include <fmt/format.h>
 
+#include <tbb/parallel_pipeline.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <mutex>
 #include <numbers>
+#include <span>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace halvorn::MosaicStitcher {
 
@@ -25,6 +34,7 @@ constexpr double WarpShare = 0.45;
 constexpr double EqualisedShare = 0.65;
 constexpr double ArcsecPerRadian = 180.0 * 3600.0 / std::numbers::pi;
 constexpr std::size_t MinPlacedPanels = 2;
+constexpr std::size_t PanelsInFlight = 3;
 
 void Report(const StatusReceiver& status, const std::string& text) {
     if (status) {
@@ -49,6 +59,45 @@ MosaicLayout LayoutFor(const std::vector<std::shared_ptr<MosaicPanel>>& panels, 
     RefineOverlapAlignment(layout, planned);
     UpdatePanelBounds(layout);
     return layout;
+}
+
+// The panel at `index` of the placed ones read, masked outside its valid data, flattened when the options ask for
+// it and warped onto the canvas, with the source rectangle it was read from.
+std::pair<std::shared_ptr<WarpedPanel>, SourceRect> PreparePanel(std::span<const std::shared_ptr<MosaicPanel>> used,
+                                                                 int index, int channels, const MosaicLayout& layout,
+                                                                 const MosaicOptions& options,
+                                                                 const OutsideTools* tools,
+                                                                 const StatusReceiver& status, std::stop_token stop) {
+    ThrowIfStopped(stop);
+    const std::shared_ptr<MosaicPanel>& panel = used[static_cast<std::size_t>(index)];
+    const int n = index + 1;
+    const auto d = used.size();
+    PanelPlanes planes = panel->LoadPlanes(stop);
+    if (planes.empty()) {
+        throw InvalidData("The panel " + panel->Label + " has no pixels to stitch.");
+    }
+    // A file replaced since the panel was loaded must not be measured past its end.
+    const auto size = static_cast<std::size_t>(std::int64_t{panel->Width} * panel->Height);
+    if (std::ranges::any_of(planes, [&](const std::vector<float>& plane) { return plane.size() != size; })) {
+        throw InvalidData("The panel " + panel->Label + " no longer has the size it was loaded with.");
+    }
+    const SharedSides shared = SharedEdges(*panel, used);
+    std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+    const SourceRect rect =
+        FindValidDataBounds(*panel, spans, panel->Width, panel->Height, options.EdgeCropFraction, shared);
+    MaskOutsideBoundsInPlace(planes, panel->Width, panel->Height, rect);
+    if (options.FlattenPanelsFirst) {
+        Report(status, fmt::format("Removing panel gradient {} of {} ({})…", n, d, panel->Label));
+        planes = PreFlattenSourcePanel(planes, panel->Width, panel->Height, options, tools, status, stop);
+    }
+    Report(status, fmt::format("Warping panel {} of {} ({})…", n, d, panel->Label));
+    // A mono panel in a colour mosaic gives its plane to every channel.
+    while (static_cast<int>(planes.size()) < channels) {
+        planes.push_back(planes.front());
+    }
+    spans.assign(planes.begin(), planes.end());
+    return {std::make_shared<WarpedPanel>(WarpPanelToCanvas(panel, spans, layout, options.FeatherFraction, rect, stop)),
+            rect};
 }
 
 } // namespace
@@ -79,34 +128,53 @@ MosaicResult Stitch(const std::vector<std::shared_ptr<MosaicPanel>>& panels, con
     const int width = layout->Width;
     const int height = layout->Height;
 
+    // The panels are read, flattened and warped a few at a time, each on its own: a panel's steps use the pool but
+    // leave much of it idle. At most PanelsInFlight panels' source pixels are held at once; the results are taken in
+    // panel order, and the first panel's failure in that order is the one reported.
+    std::mutex statusLock;
+    const StatusReceiver panelStatus = [&](std::string_view text) {
+        if (status) {
+            const std::lock_guard guard(statusLock);
+            status(text);
+        }
+    };
+    struct Prepared {
+        std::shared_ptr<WarpedPanel> Warped;
+        SourceRect Rect;
+        std::exception_ptr Failure;
+    };
     std::vector<std::shared_ptr<WarpedPanel>> warped;
-    for (int i = 0; i < d; ++i) {
-        ThrowIfStopped(stop);
-        const std::shared_ptr<MosaicPanel>& panel = used[i];
-        const int n = i + 1;
-        PanelPlanes planes = panel->LoadPlanes(stop);
-        if (planes.empty()) {
-            throw InvalidData("The panel " + panel->Label + " has no pixels to stitch.");
+    std::vector<SourceRect> rects;
+    int next = 0;
+    const auto take = [&](tbb::flow_control& control) {
+        if (next == d) {
+            control.stop();
+            return 0;
         }
-        const SharedSides shared = SharedEdges(*panel, used);
-        std::vector<std::span<const float>> spans(planes.begin(), planes.end());
-        const SourceRect rect =
-            FindValidDataBounds(*panel, spans, panel->Width, panel->Height, options.EdgeCropFraction, shared);
-        MaskOutsideBoundsInPlace(planes, panel->Width, panel->Height, rect);
-        if (options.FlattenPanelsFirst) {
-            Report(status, fmt::format("Removing panel gradient {} of {} ({})…", n, d, panel->Label));
-            planes = PreFlattenSourcePanel(planes, panel->Width, panel->Height, options, tools, status, stop);
+        return next++;
+    };
+    const auto prepare = [&](int i) {
+        Prepared prepared;
+        try {
+            std::tie(prepared.Warped, prepared.Rect) =
+                PreparePanel(used, i, channels, *layout, options, tools, panelStatus, stop);
+        } catch (...) {
+            prepared.Failure = std::current_exception();
         }
-        Report(status, fmt::format("Warping panel {} of {} ({})…", n, d, panel->Label));
-        // A mono panel in a colour mosaic gives its plane to every channel.
-        while (static_cast<int>(planes.size()) < channels) {
-            planes.push_back(planes.front());
+        return prepared;
+    };
+    const auto keep = [&](Prepared prepared) {
+        if (prepared.Failure) {
+            std::rethrow_exception(prepared.Failure);
         }
-        spans.assign(planes.begin(), planes.end());
-        warped.push_back(std::make_shared<WarpedPanel>(
-            WarpPanelToCanvas(panel, spans, *layout, options.FeatherFraction, rect, stop)));
-        Progress(progress, n * WarpShare / d);
-    }
+        warped.push_back(std::move(prepared.Warped));
+        rects.push_back(prepared.Rect);
+        Progress(progress, static_cast<double>(warped.size()) * WarpShare / d);
+    };
+    tbb::parallel_pipeline(PanelsInFlight,
+                           tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order, take) &
+                               tbb::make_filter<int, Prepared>(tbb::filter_mode::parallel, prepare) &
+                               tbb::make_filter<Prepared, void>(tbb::filter_mode::serial_in_order, keep));
 
     NormalizeExposure(warped, status);
     if (options.EqualizeBackground && d > 1) {
@@ -149,7 +217,8 @@ MosaicResult Stitch(const std::vector<std::shared_ptr<MosaicPanel>>& panels, con
                         .Plate = layout->Plate,
                         .Layout = layout,
                         .Summary = summary,
-                        .WarpedPanels = std::move(warped)};
+                        .WarpedPanels = std::move(warped),
+                        .SourceRects = std::move(rects)};
 }
 
 } // namespace halvorn::MosaicStitcher

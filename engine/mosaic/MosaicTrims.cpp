@@ -10,6 +10,7 @@
 #include "mosaic/PanelBlend.h"
 #include "process/GradientAssessment.h"
 #include "process/GradientFit.h"
+#include "process/GradientTiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,11 +156,15 @@ std::vector<std::vector<float>> RecomposeFromWarped(std::span<const std::shared_
         return planes;
     }
     const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
-    if (GradientFit::Assess(spans, width, height, stop, NumberCulture::Invariant()).ShouldSkip) {
+    // The check and the fit share one sampling of the mosaic's tiles.
+    GradientFit::RequirePictureShape(spans, width, height);
+    const std::vector<GradientFit::TileLevels> samples = GradientFit::SamplePlanes(spans, width, height, stop);
+    if (GradientFit::AssessFromSamples(spans, width, height, samples, NumberCulture::Invariant()).ShouldSkip) {
         return planes;
     }
     try {
-        const GradientResult result = GradientFit::Remove(spans, width, height, 1, false, false, stop, true);
+        const GradientResult result =
+            GradientFit::RemoveWithLevels(spans, width, height, samples, 1, false, false, stop, true).Result;
         std::vector<std::vector<float>> flat;
         for (const SharedPlane& plane : result.Planes) {
             flat.push_back(*plane);

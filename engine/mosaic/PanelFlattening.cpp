@@ -5,6 +5,7 @@
 #include "common/StopBoundContext.h"
 #include "process/GradientAssessment.h"
 #include "process/GradientFit.h"
+#include "process/GradientTiles.h"
 #include "process/tools/GraXpert.h"
 #include "process/tools/GraXpertLocator.h"
 
@@ -37,10 +38,10 @@ std::vector<std::span<const float>> Spans(const PanelPlanes& planes) {
     return std::vector<std::span<const float>>(planes.begin(), planes.end());
 }
 
-std::optional<std::vector<std::vector<float>>> OutsideModel(const PanelPlanes& planes, int width, int height,
-                                                            const MosaicOptions& options, int degree,
-                                                            const OutsideTools* tools, const StatusReceiver& status,
-                                                            std::stop_token stop) {
+std::optional<std::vector<SharedPlane>> OutsideModel(const PanelPlanes& planes, int width, int height,
+                                                     const MosaicOptions& options, int degree,
+                                                     const OutsideTools* tools, const StatusReceiver& status,
+                                                     std::stop_token stop) {
     if (options.PanelGradientMethod == GradientMethod::BuiltIn || !tools || !GraXpert::Find(*tools)) {
         return std::nullopt;
     }
@@ -52,13 +53,7 @@ std::optional<std::vector<std::vector<float>>> OutsideModel(const PanelPlanes& p
                                    .Local = options.PanelGradientLocal,
                                    .AutoSkipNebula = false};
     try {
-        const GradientResult result =
-            GraXpert::RemoveGradient(Spans(planes), width, height, gradient, *tools, status, stop);
-        std::vector<std::vector<float>> model;
-        for (const SharedPlane& plane : result.Model) {
-            model.push_back(*plane);
-        }
-        return model;
+        return GraXpert::RemoveGradient(Spans(planes), width, height, gradient, *tools, status, stop).Model;
     } catch (const Cancelled&) {
         throw;
     } catch (const std::runtime_error&) {
@@ -143,31 +138,34 @@ PanelPlanes PreFlattenSourcePanel(const PanelPlanes& planes, int width, int heig
     const bool divide = options.PanelGradientDivide;
     const bool local = options.PanelGradientLocal;
     try {
-        std::optional<std::vector<std::vector<float>>> model =
+        std::optional<std::vector<SharedPlane>> model =
             OutsideModel(planes, width, height, options, degree, tools, status, stop);
         if (!model) {
             const std::vector<std::span<const float>> spans = Spans(planes);
-            const GradientAdvice advice = GradientFit::Assess(spans, width, height, stop, NumberCulture::Invariant());
+            // The check and the fit share one sampling of the panel's tiles.
+            GradientFit::RequirePictureShape(spans, width, height);
+            const std::vector<GradientFit::TileLevels> samples = GradientFit::SamplePlanes(spans, width, height, stop);
+            const GradientAdvice advice =
+                GradientFit::AssessFromSamples(spans, width, height, samples, NumberCulture::Invariant());
             if (advice.ShouldSkip && !divide && !local) {
                 if (advice.CleanSkyFraction < MinCleanSky) {
                     return planes;
                 }
                 degree = std::min(degree, SkipDegree);
             }
-            const GradientResult result = GradientFit::Remove(spans, width, height, std::min(degree, BuiltInMaxDegree),
-                                                              local, divide, stop, false);
-            model.emplace();
-            for (const SharedPlane& plane : result.Model) {
-                model->push_back(*plane);
-            }
+            const GradientResult result =
+                GradientFit::RemoveWithLevels(spans, width, height, samples, std::min(degree, BuiltInMaxDegree), local,
+                                              divide, stop, false)
+                    .Result;
+            model = result.Model;
         }
         if (model->empty()) {
             return planes;
         }
         PanelPlanes output;
         for (std::size_t c = 0; c < planes.size(); ++c) {
-            const std::vector<float>& plane = (*model)[std::min(c, model->size() - 1)];
-            output.push_back(ApplyProtectedModel(planes[c], plane, divide, width, stop));
+            const SharedPlane& plane = (*model)[std::min(c, model->size() - 1)];
+            output.push_back(ApplyProtectedModel(planes[c], *plane, divide, width, stop));
         }
         return output;
     } catch (const Cancelled&) {

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -115,6 +117,23 @@ bool HoldsData(const MosaicPanel& panel, const std::vector<std::span<const float
     return false;
 }
 
+// A panel's pixels as its loading read them, handed out once.
+class KeptPixels {
+public:
+    explicit KeptPixels(PanelPlanes planes) : m_planes(std::move(planes)) {}
+
+    std::optional<PanelPlanes> Take() {
+        const std::lock_guard guard(m_lock);
+        std::optional<PanelPlanes> taken = std::move(m_planes);
+        m_planes.reset();
+        return taken;
+    }
+
+private:
+    std::mutex m_lock;
+    std::optional<PanelPlanes> m_planes;
+};
+
 } // namespace
 
 FitsImage ReadPanelImage(const std::filesystem::path& path, const PictureDecoder& pictures) {
@@ -179,15 +198,12 @@ void MaskEmptyBorder(std::span<float> plane, int width, int height) {
     }
 }
 
-PanelPlanes ReadBalancedPlanes(const std::filesystem::path& path, const PictureDecoder& pictures) {
-    FitsImage image = ReadPanelImage(path, pictures);
-    PanelPlanes planes = PlanesOf(image);
+PanelPlanes BalancedPlanes(PanelPlanes planes, int width, int height, const FitsHeader& header) {
     std::vector<float> skies;
     for (std::vector<float>& plane : planes) {
         skies.push_back(SkyLevel(plane));
-        MaskEmptyBorder(plane, image.Width, image.Height);
+        MaskEmptyBorder(plane, width, height);
     }
-    const FitsHeader& header = image.Header;
     const bool hasGains = header.contains("XKGAINR") || header.contains("XKGAING") || header.contains("XKGAINB");
     if (planes.size() != 3 || !hasGains) {
         return planes;
@@ -204,6 +220,11 @@ PanelPlanes ReadBalancedPlanes(const std::filesystem::path& path, const PictureD
     return planes;
 }
 
+PanelPlanes ReadBalancedPlanes(const std::filesystem::path& path, const PictureDecoder& pictures) {
+    FitsImage image = ReadPanelImage(path, pictures);
+    return BalancedPlanes(PlanesOf(image), image.Width, image.Height, image.Header);
+}
+
 std::shared_ptr<MosaicPanel> LoadPanelFromFile(const std::filesystem::path& path, const PanelSources& sources,
                                                const StatusReceiver& status, const std::optional<std::string>& label) {
     std::string name = path.stem().string();
@@ -213,7 +234,7 @@ std::shared_ptr<MosaicPanel> LoadPanelFromFile(const std::filesystem::path& path
         status("Reading " + shown + "…");
     }
     FitsImage image = ReadPanelImage(path, sources.Pictures);
-    const PanelPlanes planes = PlanesOf(image);
+    PanelPlanes planes = PlanesOf(image);
     const std::vector<std::span<const float>> spans = Spans(planes);
     const int width = image.Width;
     const int height = image.Height;
@@ -276,7 +297,20 @@ std::shared_ptr<MosaicPanel> LoadPanelFromFile(const std::filesystem::path& path
     panel->TotalExposure = exposure && std::isfinite(*exposure) && *exposure > 0 ? *exposure : 0;
     panel->IsPicture = FitsReader::IsPicture(path);
     panel->HasData = HoldsData(*panel, spans);
-    panel->LoadPlanes = [path, pictures = sources.Pictures](std::stop_token) {
+    if (!sources.KeepPixels) {
+        panel->LoadPlanes = [path, pictures = sources.Pictures](std::stop_token) {
+            return ReadBalancedPlanes(path, pictures);
+        };
+        return panel;
+    }
+    // The first load takes the pixels read here, balanced as a fresh read would balance them; later loads read the
+    // file again.
+    auto kept = std::make_shared<KeptPixels>(std::move(planes));
+    panel->LoadPlanes = [path, pictures = sources.Pictures, kept, width, height,
+                         header = std::move(image.Header)](std::stop_token) {
+        if (std::optional<PanelPlanes> planes = kept->Take()) {
+            return BalancedPlanes(std::move(*planes), width, height, header);
+        }
         return ReadBalancedPlanes(path, pictures);
     };
     return panel;

@@ -22,11 +22,15 @@ namespace MosaicStitcher {
 struct PanelSources {
     PictureDecoder Pictures;
     const PictureSolver* Solver = nullptr; // optional
+    // The pixels read to load a panel are kept for its first LoadPlanes, which takes them: for a caller that stitches
+    // right after loading, so each panel is read once. Otherwise every load reads the file.
+    bool KeepPixels = false;
 };
 
 // Reads one stack as a panel: its isolated stars, its sky solution (from the header, else solved), the stacker's
 // well-covered rectangle, frame count, exposure, noise and a label ("OBJECT · FILTER" unless one is given). The
-// pixels are not kept; the panel's loader reads the balanced planes again when they are needed. Throws what the
+// pixels are not kept unless the sources ask for it; the panel's loader reads the balanced planes again when they are
+// needed. Throws what the
 // reader throws, and InvalidData "The picture could not be decoded." for an ordinary picture nothing decodes.
 std::shared_ptr<MosaicPanel> LoadPanelFromFile(const std::filesystem::path& path, const PanelSources& sources,
                                                const StatusReceiver& status, const std::optional<std::string>& label);

@@ -149,7 +149,7 @@ WorkflowInputs FileWorkflowInputs::Inputs() const {
             if (found == state->Paths.Panels.end() || found->second.empty()) {
                 throw InvalidOperation("The mosaic has no " + WorkflowRecipes::RoleDisplayName(role) + " panels.");
             }
-            const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = state->Solver};
+            const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = state->Solver, .KeepPixels = true};
             std::vector<std::shared_ptr<MosaicPanel>> panels;
             for (const std::filesystem::path& path : found->second) {
                 ThrowIfStopped(stop);

@@ -27,7 +27,7 @@ void Say(const StatusReceiver& status, const std::string& text) {
 MosaicResult Stitch(const Request& request, const Services& services, const ProgressReceiver& progress,
                     const StatusReceiver& status, std::stop_token stop) {
     const std::size_t count = request.Panels.size();
-    const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = services.Solver};
+    const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = services.Solver, .KeepPixels = true};
     std::vector<std::shared_ptr<MosaicPanel>> panels;
     for (std::size_t i = 0; i < count; ++i) {
         ThrowIfStopped(stop);

@@ -19,14 +19,17 @@
 #include "workflow/PictureSolving.h"
 #include "workflow/PlateSolving.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
 #include <numbers>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <tbb/parallel_for.h>
 
 #include <optional>
 #include <stdexcept>
@@ -182,6 +185,21 @@ Json PanelJson(const MosaicPanel& panel, const std::optional<MosaicStitcher::Sou
                 {"Footprint", footprint}};
 }
 
+// Where the stitch's warped panels and their source rectangles hold the panel; none without a stitch or when it was
+// left out.
+std::optional<std::size_t> StitchedIndex(const std::optional<MosaicResult>& result,
+                                         const std::shared_ptr<MosaicPanel>& panel) {
+    if (!result) {
+        return std::nullopt;
+    }
+    const auto found = std::ranges::find(result->WarpedPanels, panel, &WarpedPanel::Panel);
+    const auto index = static_cast<std::size_t>(found - result->WarpedPanels.begin());
+    if (found == result->WarpedPanels.end() || index >= result->SourceRects.size()) {
+        return std::nullopt;
+    }
+    return index;
+}
+
 int Mosaic(Arguments args, std::stop_token stop) {
     const auto started = std::chrono::steady_clock::now();
     const MosaicArguments parsed = ParseMosaicArguments(args);
@@ -198,15 +216,28 @@ int Mosaic(Arguments args, std::stop_token stop) {
         solving.Load(SolverDatabaseStore(DefaultStarDbFolder()));
     }
     const PictureSolving solver(solving);
-    const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = &solver};
+    const MosaicStitcher::PanelSources sources{.Pictures = {}, .Solver = &solver, .KeepPixels = true};
     const auto status = [](std::string_view text) { fmt::print(stderr, "{}\n", text); };
 
-    std::vector<std::shared_ptr<MosaicPanel>> panels;
-    for (const std::string& path : parsed.Panels) {
-        ThrowIfStopped(stop);
-        const auto label = parsed.Labels.find(path);
-        panels.push_back(MosaicStitcher::LoadPanelFromFile(
-            path, sources, status, label == parsed.Labels.end() ? std::nullopt : std::optional(label->second)));
+    // The panels are read side by side (each keeps its pixels for the stitch either way); the first failure in the
+    // order they were named is the one reported.
+    std::vector<std::shared_ptr<MosaicPanel>> panels(parsed.Panels.size());
+    std::vector<std::exception_ptr> failures(parsed.Panels.size());
+    tbb::parallel_for(std::size_t{0}, parsed.Panels.size(), [&](std::size_t i) {
+        try {
+            ThrowIfStopped(stop);
+            const std::string& path = parsed.Panels[i];
+            const auto label = parsed.Labels.find(path);
+            panels[i] = MosaicStitcher::LoadPanelFromFile(
+                path, sources, status, label == parsed.Labels.end() ? std::nullopt : std::optional(label->second));
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
 
     std::optional<MosaicResult> result;
@@ -245,7 +276,10 @@ int Mosaic(Arguments args, std::stop_token stop) {
         const MosaicPanel& panel = *panels[i];
         const MosaicStitcher::SharedSides shared = MosaicStitcher::SharedEdges(panel, used);
         std::optional<MosaicStitcher::SourceRect> rect;
-        if (panel.IsPlaceable()) {
+        if (const std::optional<std::size_t> stitched = StitchedIndex(result, panels[i])) {
+            // The stitch read the panel and found its valid data already.
+            rect = result->SourceRects[*stitched];
+        } else if (panel.IsPlaceable()) {
             const PanelPlanes planes = panel.LoadPlanes(stop);
             const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
             rect = MosaicStitcher::FindValidDataBounds(panel, spans, panel.Width, panel.Height,

@@ -1,6 +1,7 @@
 #include "mosaic/MosaicStitch.h"
 
 #include "common/OperationErrors.h"
+#include "mosaic/EdgeTrimming.h"
 #include "mosaic/MosaicPlanning.h"
 #include "mosaic/MosaicTrims.h"
 #include "mosaic/PanelLoading.h"
@@ -12,6 +13,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <cmath>
 #include <filesystem>
@@ -253,6 +255,59 @@ TEST(MosaicStitch, NeutralTrimsRecomposeBitForBitAndAStopEndsTheStitch) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(Stitch(panels, Plain(), {}, {}, stop.get_token(), nullptr, nullptr), Cancelled);
+}
+
+// The panels are read, flattened and warped side by side on the pool; the mosaic is the one made a panel at a time
+// on a single thread, bit for bit, and each panel's source rectangle is the one its pixels give.
+TEST(MosaicStitch, PanelsPreparedSideBySideMakeTheMosaicOfOnePanelAtATime) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::string a = sky.Panel(folder, "a.fits", 0, 0, 0, 1);
+    const std::string b = sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 2, 0.02f, 2);
+    const auto load = [&](bool keep) {
+        const PanelSources sources{.Pictures = {}, .Solver = nullptr, .KeepPixels = keep};
+        return std::vector<std::shared_ptr<MosaicPanel>>{LoadPanelFromFile(a, sources, {}, std::nullopt),
+                                                         LoadPanelFromFile(b, sources, {}, std::nullopt)};
+    };
+    MosaicOptions options;
+    options.FlattenPanelsFirst = true;
+    const std::vector<std::shared_ptr<MosaicPanel>> panels = load(true);
+    const MosaicResult together = Stitch(panels, options, {}, {}, {}, nullptr, nullptr);
+    MosaicResult alone;
+    tbb::task_arena single(1);
+    single.execute([&] { alone = Stitch(load(false), options, {}, {}, {}, nullptr, nullptr); });
+    ASSERT_EQ(together.Planes.size(), 1u);
+    EXPECT_TRUE(together.Planes == alone.Planes);
+
+    ASSERT_EQ(together.SourceRects.size(), 2u);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const PanelPlanes planes = panels[i]->LoadPlanes({});
+        const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+        const SourceRect expected = FindValidDataBounds(*panels[i], spans, panels[i]->Width, panels[i]->Height,
+                                                        options.EdgeCropFraction, SharedEdges(*panels[i], panels));
+        EXPECT_EQ(together.WarpedPanels[i]->Panel, panels[i]);
+        EXPECT_EQ(together.SourceRects[i].X0, expected.X0);
+        EXPECT_EQ(together.SourceRects[i].Y0, expected.Y0);
+        EXPECT_EQ(together.SourceRects[i].X1, expected.X1);
+        EXPECT_EQ(together.SourceRects[i].Y1, expected.Y1);
+    }
+}
+
+// A panel file replaced by a smaller picture after loading is refused before anything measures it.
+TEST(MosaicStitch, APanelFileReplacedByAnotherSizeIsRefused) {
+    const GeneratedSky sky;
+    TempDir folder;
+    const std::string b = sky.Panel(folder, "b.fits", SkyWidth - PanelWidth, 0, 0, 2);
+    const std::vector<std::shared_ptr<MosaicPanel>> panels{
+        LoadPanelFromFile(sky.Panel(folder, "a.fits", 0, 0, 0, 1), {}, {}, std::nullopt),
+        LoadPanelFromFile(b, {}, {}, std::nullopt)};
+    Emptied(b, folder / "small.fits", PanelWidth / 2, SkyHeight / 2);
+    std::filesystem::rename(folder / "small.fits", b);
+    MosaicOptions options;
+    options.FlattenPanelsFirst = true;
+    EXPECT_THAT([&] { Stitch(panels, options, {}, {}, {}, nullptr, nullptr); },
+                ThrowsMessage<InvalidData>(
+                    StrEq("The panel " + panels[1]->Label + " no longer has the size it was loaded with.")));
 }
 
 TEST(MosaicStitch, AMonoPanelGivesTheSameValuesToEveryChannelOfAColourMosaic) {

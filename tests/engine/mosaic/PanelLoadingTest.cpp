@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -159,6 +160,31 @@ TEST(PanelLoading, GainsApplyAboutEachSkyAndMoveTheChannelsOntoGreen) {
 
     const std::string plain = Write(folder, "plain.fits", {Sky(0.2f, 0, 6), Sky(0.1f, 0, 7), Sky(0.3f, 0, 8)}, {});
     EXPECT_EQ(ReadBalancedPlanes(plain, {})[2][inside], Sky(0.3f, 0, 8)[inside]);
+}
+
+// A caller that stitches right after loading has each file read once: the first load hands out the pixels read to
+// load the panel, balanced as a fresh read balances them; the next reads the file, here gone.
+TEST(PanelLoading, KeptPixelsAreTheBalancedReadHandedOutOnce) {
+    TempDir folder;
+    const std::string path = Write(folder, "rgb.fits", {Sky(0.2f, 2, 6), Sky(0.1f, 2, 7), Sky(0.3f, 2, 8)},
+                                   {{"XKGAING", "2"}, {"XKGAINB", "0.5"}});
+    const PanelPlanes fresh = ReadBalancedPlanes(path, {});
+    const auto panel = LoadPanelFromFile(path, {.Pictures = {}, .Solver = nullptr, .KeepPixels = true}, {}, {});
+    const auto unkept = LoadPanelFromFile(path, {}, {}, {});
+    std::filesystem::remove(path);
+
+    const PanelPlanes kept = panel->LoadPlanes({});
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (std::size_t c = 0; c < kept.size(); ++c) {
+        ASSERT_EQ(kept[c].size(), fresh[c].size());
+        for (std::size_t i = 0; i < kept[c].size(); ++i) {
+            // NaN where the border was masked, the same value everywhere else.
+            ASSERT_TRUE(kept[c][i] == fresh[c][i] || (std::isnan(kept[c][i]) && std::isnan(fresh[c][i])))
+                << "plane " << c << " pixel " << i;
+        }
+    }
+    EXPECT_ANY_THROW(panel->LoadPlanes({}));
+    EXPECT_ANY_THROW(unkept->LoadPlanes({}));
 }
 
 } // namespace
