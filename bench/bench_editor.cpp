@@ -168,12 +168,12 @@ double Alternate(benchmark::State& state, const std::function<void()>& model, co
 // One step of the editor run and timed until the editor is idle again, then undone outside the clock with its
 // preview drawn again, so that every round starts from the same picture; a run that added no step fails the round.
 double TimeOneStep(app::EditorViewModel& model, const std::function<void()>& run) {
-    const int step = model.StepIndex();
+    const int step = model.Steps()->StepIndex();
     const double seconds = Seconds([&] {
         run();
         Editor::WaitUntil([&] { return !model.Busy(); });
     });
-    if (model.StepIndex() != step + 1 || model.StatusIsError()) {
+    if (model.Steps()->StepIndex() != step + 1 || model.StatusIsError()) {
         throw RoundFailed(model.Status().toStdString());
     }
     model.Undo();
@@ -210,7 +210,7 @@ void BM_LookChangeAgainstPreviewRender(benchmark::State& state) {
         state,
         [&] {
             brighter = !brighter;
-            editor.Model->SetBrightness(brighter ? 0.2 : 0.15);
+            editor.Model->Look()->SetBrightness(brighter ? 0.2 : 0.15);
             Editor::WaitUntil([&] { return editor.Model->RenderSettled(); });
         },
         [&] {

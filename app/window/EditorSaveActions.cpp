@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -18,28 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view Reserved = "/\\:*?\"<>|";
-constexpr auto FallbackStem = "picture";
-
 } // namespace
 
 EditorSaveActions::EditorSaveActions(EditorViewModel& model, std::function<QWindow*()> window, QObject* parent)
-    : QObject(parent), m_model(model), m_window(std::move(window)) {
-    connect(&m_model, &EditorViewModel::HasStarsChanged, this, &EditorSaveActions::LayersFileNameChanged);
-}
-
-std::string EditorSaveActions::CleanStem(const std::string& stem) {
-    std::string clean;
-    for (const char c : stem) {
-        const auto byte = static_cast<unsigned char>(c);
-        clean += byte < 0x20 || byte == 0x7f || Reserved.find(c) != std::string_view::npos ? '_' : c;
-    }
-    const auto kept = [](char c) { return c != ' ' && c != '.'; };
-    const auto first = std::find_if(clean.begin(), clean.end(), kept);
-    const auto last = std::find_if(clean.rbegin(), clean.rend(), kept).base();
-    clean = first < last ? std::string(first, last) : std::string();
-    return clean.empty() ? FallbackStem : clean;
-}
+    : QObject(parent), m_model(model), m_window(std::move(window)) {}
 
 QString EditorSaveActions::WithExtension(const QString& path, const QString& extension) {
     return QFileInfo(path).suffix().isEmpty() ? path + extension : path;
@@ -69,13 +50,7 @@ QUrl EditorSaveActions::StartFolder() const {
 }
 
 QString EditorSaveActions::PictureFileName() const {
-    return QString::fromStdString(CleanStem(m_model.Source().FileStem) + "_edit" + PictureExtension);
-}
-
-QString EditorSaveActions::LayersFileName() const {
-    // The model's own name, with the stem cleaned before the layer's suffix is put after it.
-    const std::string suffix = m_model.HasStars() ? "_starless" : "_linear";
-    return QString::fromStdString(CleanStem(m_model.Source().FileStem) + suffix + LayersExtension);
+    return QString::fromStdString(EditorSaveState::CleanStem(m_model.Source().FileStem) + "_edit" + PictureExtension);
 }
 
 QStringList EditorSaveActions::PictureFileTypes() {

@@ -28,7 +28,6 @@ class EditorSaveActions : public QObject {
     Q_PROPERTY(QUrl StartFolder READ StartFolder NOTIFY StartFolderChanged)
     Q_PROPERTY(QString PictureFileName READ PictureFileName CONSTANT)
     Q_PROPERTY(QStringList PictureFileTypes READ PictureFileTypes CONSTANT)
-    Q_PROPERTY(QString LayersFileName READ LayersFileName NOTIFY LayersFileNameChanged)
 
 public:
     static constexpr auto PictureExtension = ".jpg";
@@ -36,9 +35,6 @@ public:
 
     EditorSaveActions(EditorViewModel& model, std::function<QWindow*()> window, QObject* parent = nullptr);
 
-    // A file stem safe to propose: no folder separators, control or reserved characters, no leading or trailing
-    // blanks and dots; "picture" when nothing is left.
-    static std::string CleanStem(const std::string& stem);
     // The path with the extension added when its name has none (a name typed into a picker without one).
     static QString WithExtension(const QString& path, const QString& extension);
     // Where a picker starts: the last folder saved into, else the folder of the frames the picture was made of,
@@ -54,7 +50,6 @@ public:
     QString PictureFileName() const;
     // The picture dialog's file types: every format a finished picture is saved in, JPEG first.
     static QStringList PictureFileTypes();
-    QString LayersFileName() const;
 
     Q_INVOKABLE void OnSave(const QUrl& file);
     Q_INVOKABLE void OnCopyPicture();
@@ -63,7 +58,6 @@ public:
 
 signals:
     void StartFolderChanged();
-    void LayersFileNameChanged();
 
 private:
     void Remember(const QString& folder);

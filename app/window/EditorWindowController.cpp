@@ -51,8 +51,8 @@ EditorWindowController::EditorWindowController(std::unique_ptr<EditorViewModel> 
             [this] { ShowPixelInfo(m_model->View()->PixelInfo()); });
     // A star separation run ends after its button's handler: the layer buttons follow when the layers change.
     connect(m_model.get(), &EditorViewModel::HasStarsChanged, this, [this] { AfterStarsChanged(); });
-    connect(m_model.get(), &EditorViewModel::HistoryChanged, this, [this] {
-        const auto& history = m_model->History();
+    connect(m_model->Steps(), &EditorSteps::HistoryChanged, this, [this] {
+        const auto& history = m_model->Steps()->Rows();
         if (!history.empty() && history.front().IsCurrent) {
             emit NewestStepShown();
         }
@@ -344,9 +344,9 @@ void EditorWindowController::OnInspectorTab(const QString& tag) {
 }
 
 void EditorWindowController::ShowInspectorTab(int tab) {
-    m_model->SetInspectorTab(std::clamp(tab, 0, TabCount - 1));
+    m_model->Inspector()->SetInspectorTab(std::clamp(tab, 0, TabCount - 1));
     // Always announced: a click on the checked button unchecks it, and this checks it again.
-    m_checkedTab = m_model->InspectorTab();
+    m_checkedTab = m_model->Inspector()->InspectorTab();
     emit CheckedTabChanged();
 }
 
@@ -437,12 +437,12 @@ void EditorWindowController::OnDenoise() {
 }
 
 void EditorWindowController::OnFoldTool(const QString& card) {
-    m_model->ToggleFold(card);
+    m_model->Inspector()->ToggleFold(card);
 }
 
 void EditorWindowController::OnCurveChannel(const QString& tag) {
     if (const auto channel = TagNumber(tag)) {
-        m_model->SetCurveChannel(*channel);
+        m_model->Look()->SetCurveChannel(*channel);
     }
     UpdateCurveTabs();
 }
@@ -451,16 +451,16 @@ void EditorWindowController::UpdateCurveTabs() {
     const LayerLook& look = m_model->Looks()[m_model->StarsActive() ? 1 : 0];
     QStringList labels;
     for (int i = 0; i < CurveLabels().size(); ++i) {
-        const bool bent = i != m_model->CurveChannel() && !EditorViewModel::CurveOf(look, i).IsIdentity();
+        const bool bent = i != m_model->Look()->CurveChannel() && !EditorLookControls::CurveOf(look, i).IsIdentity();
         labels.push_back(CurveLabels()[i] + (bent ? QStringLiteral(" \u2022") : QString()));
     }
     m_curveTabLabels = labels;
-    m_checkedCurveTab = m_model->CurveChannel();
+    m_checkedCurveTab = m_model->Look()->CurveChannel();
     emit CurveTabsChanged();
 }
 
 void EditorWindowController::OnResetCurve() {
-    m_model->SetCurrentCurve(ToneCurve::Identity());
+    m_model->Look()->SetCurrentCurve(ToneCurve::Identity());
     UpdateCurveTabs();
 }
 

@@ -297,7 +297,7 @@ Json Curve(Session& session, const Arguments& args) {
             CurvePoint{Number(std::string(pair.substr(0, comma))), Number(std::string(pair.substr(comma + 1)))});
         text = end < text.size() ? text.substr(end + 1) : std::string_view();
     }
-    editor.SetCurrentCurve(ToneCurve(points));
+    editor.Look()->SetCurrentCurve(ToneCurve(points));
     return State(session);
 }
 
@@ -352,7 +352,7 @@ Json Fold(Session& session, const Arguments& args) {
     }
     app::EditorViewModel& editor = OpenEditor(session);
     WaitIdle(session, editor);
-    editor.ToggleFold(QString::fromStdString(args[0]));
+    editor.Inspector()->ToggleFold(QString::fromStdString(args[0]));
     return State(session);
 }
 

@@ -95,7 +95,7 @@ Rectangle {
             Layout.alignment: Qt.AlignLeft
             ToolTip.visible: hovered
             ToolTip.text: "The picture, or the picture without stars and the stars alone, as unstretched FITS or 32-bit float TIFF files for another program"
-            onClicked: saveLayersDialog.openIn(bar.saving.StartFolder, bar.saving.LayersFileName)
+            onClicked: saveLayersDialog.openIn(bar.saving.StartFolder, bar.viewModel.Saving.LayersFileName)
         }
         VButton {
             objectName: "SaveStacksLink"

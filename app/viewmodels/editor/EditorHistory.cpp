@@ -1,6 +1,5 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
-#include <QVariantMap>
 
 #include <algorithm>
 #include <cstdint>
@@ -147,43 +146,20 @@ int EditorViewModel::KeptPixelPairs() const {
     return static_cast<int>(held.size());
 }
 
-std::span<const EditorViewModel::Announcement> EditorViewModel::HistoryAnnounces() {
-    static constexpr Announcement list[] = {&EditorViewModel::CanUndoChanged, &EditorViewModel::CanRedoChanged,
-                                            &EditorViewModel::UndoTipChanged, &EditorViewModel::RedoTipChanged};
-    return list;
-}
-
 void EditorViewModel::RefreshHistory() {
-    m_history.clear();
+    std::vector<HistoryItem> rows;
     for (int i = static_cast<int>(m_steps.size()) - 1; i >= 0; --i) {
-        m_history.push_back(HistoryItem{.Index = i,
-                                        .Text = Q(m_steps[i].Text),
-                                        .Time = m_steps[i].Time.toString(QStringLiteral("HH:mm:ss")),
-                                        .IsCurrent = i == m_stepIndex,
-                                        .IsFuture = i > m_stepIndex,
-                                        .Restorable = Available(i)});
+        rows.push_back(HistoryItem{.Index = i,
+                                   .Text = Q(m_steps[i].Text),
+                                   .Time = m_steps[i].Time.toString(QStringLiteral("HH:mm:ss")),
+                                   .IsCurrent = i == m_stepIndex,
+                                   .IsFuture = i > m_stepIndex,
+                                   .Restorable = Available(i)});
     }
-    Announce(HistoryAnnounces());
-    emit HistoryChanged();
+    m_historyColumn->Show(std::move(rows), m_stepIndex, m_openingIndex);
     if (!m_steps.empty()) {
         m_saving->SetCurrentStep(m_steps[m_stepIndex].Serial);
     }
-}
-
-QVariantList EditorViewModel::HistoryRows() const {
-    QVariantList rows;
-    for (const HistoryItem& item : m_history) {
-        rows.push_back(QVariantMap{{"Index", item.Index},
-                                   {"Number", item.Number()},
-                                   {"Text", item.Text},
-                                   {"Time", item.Time},
-                                   {"IsCurrent", item.IsCurrent},
-                                   {"IsFuture", item.IsFuture},
-                                   {"Restorable", item.Restorable},
-                                   {"RowOpacity", item.RowOpacity()},
-                                   {"Tip", item.Tip()}});
-    }
-    return rows;
 }
 
 bool EditorViewModel::Available(int index) const {
@@ -311,47 +287,12 @@ bool EditorViewModel::GoTo(int index) {
     return true;
 }
 
-bool EditorViewModel::CanUndo() const {
-    return !m_busy && m_stepIndex > 0 && Available(m_stepIndex - 1);
-}
-
-bool EditorViewModel::CanRedo() const {
-    return !m_busy && m_stepIndex < static_cast<int>(m_steps.size()) - 1 && Available(m_stepIndex + 1);
-}
-
 bool EditorViewModel::Undo() {
-    return CanUndo() && GoTo(m_stepIndex - 1);
+    return m_historyColumn->CanUndo() && GoTo(m_stepIndex - 1);
 }
 
 bool EditorViewModel::Redo() {
-    return CanRedo() && GoTo(m_stepIndex + 1);
-}
-
-// A tip names the step only while the button acts; a greyed button says why it does nothing.
-QString EditorViewModel::UndoTip() const {
-    if (m_stepIndex <= 0) {
-        return QStringLiteral("Nothing to undo");
-    }
-    if (m_busy) {
-        return QStringLiteral("Undo waits until the step that runs has finished");
-    }
-    if (!Available(m_stepIndex - 1)) {
-        return QStringLiteral("Nothing to undo: the data of older tool steps is let go to save memory");
-    }
-    return QStringLiteral("Undo: ") + Q(m_steps[m_stepIndex].Text);
-}
-
-QString EditorViewModel::RedoTip() const {
-    if (m_stepIndex >= static_cast<int>(m_steps.size()) - 1) {
-        return QStringLiteral("Nothing to redo");
-    }
-    if (m_busy) {
-        return QStringLiteral("Redo waits until the step that runs has finished");
-    }
-    if (!Available(m_stepIndex + 1)) {
-        return QStringLiteral("Nothing to redo: the data of that tool step is let go to save memory");
-    }
-    return QStringLiteral("Redo: ") + Q(m_steps[m_stepIndex + 1].Text);
+    return m_historyColumn->CanRedo() && GoTo(m_stepIndex + 1);
 }
 
 } // namespace halvorn::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edit/LayerLook.h"
 #include "viewmodels/common/IDefaultValues.h"
 #include "viewmodels/editor/EditorLookProperties.h"
 
@@ -8,14 +9,16 @@
 #include <QString>
 #include <QVariantList>
 
-namespace halvorn::app {
+#include <functional>
+#include <optional>
+#include <string>
 
-class EditorViewModel;
+namespace halvorn::app {
 
 // The Look tab's controls of the active layer as its cards bind them: the look values, the curve being edited and
 // its channel, the by-colour page, the stretch card's labels and ranges and which rows the layer shows. The editor
-// holds the looks and makes each change a step; this object gives them to the cards and announces what the editor
-// announced. UI thread only.
+// holds the layers' looks: it loads the active layer's look here and makes each change of a control a change of
+// that look (one step, merged with the next change of the same control). UI thread only.
 class EditorLookControls : public QObject, public IDefaultValues {
     Q_OBJECT
 #define HALVORN_LOOK_QPROPERTY(type, name, field, key, conversion)                                                     \
@@ -31,7 +34,7 @@ class EditorLookControls : public QObject, public IDefaultValues {
     Q_PROPERTY(bool HueShowsHue READ HueShowsHue NOTIFY HueShowsHueChanged)
     Q_PROPERTY(QString StretchSectionTitle READ StretchSectionTitle NOTIFY StretchSectionTitleChanged)
     Q_PROPERTY(QString BrightnessLabel READ BrightnessLabel NOTIFY BrightnessLabelChanged)
-    Q_PROPERTY(double BrightnessMin READ BrightnessMin NOTIFY BrightnessMinChanged)
+    Q_PROPERTY(double BrightnessMin READ BrightnessMin CONSTANT)
     Q_PROPERTY(double BrightnessMax READ BrightnessMax NOTIFY BrightnessMaxChanged)
     Q_PROPERTY(QString HighlightCompressLabel READ HighlightCompressLabel NOTIFY HighlightCompressLabelChanged)
     Q_PROPERTY(QString HighlightCompressTip READ HighlightCompressTip NOTIFY HighlightCompressTipChanged)
@@ -40,34 +43,65 @@ class EditorLookControls : public QObject, public IDefaultValues {
     Q_PROPERTY(bool ShowHaloMagenta READ ShowHaloMagenta NOTIFY ShowHaloMagentaChanged)
 
 public:
+    // The layer whose look the controls show.
+    struct Layer {
+        bool IsColour = false;
+        bool IsStars = false;  // the stars layer, not the picture
+        bool IsMerged = false; // the merged picture: stretched already, no stars layer beside it
+        bool operator==(const Layer&) const = default;
+    };
+    // A change of the active layer's look: how it changes the look, the step's text (none: the change described)
+    // and the step's key, which merges changes of one control.
+    using LookChange = std::function<LayerLook(LayerLook)>;
+    // What the controls ask of the editor.
+    struct Editor {
+        std::function<void(const LookChange&, const std::optional<QString>&, const std::string&)> ChangeLook;
+        // The active layer's look now, and the one its sliders go back to.
+        std::function<const LayerLook&()> ActiveLook;
+        std::function<LayerLook()> BaseLook;
+        // The curve's channel was chosen: the histogram shows it.
+        std::function<void(int)> ChannelChosen;
+    };
     // Made by the editor, its parent.
-    explicit EditorLookControls(EditorViewModel& editor);
+    EditorLookControls(Editor editor, QObject* parent);
+
+    // The layer shown changed; what it shows is announced where it differs.
+    void SetLayer(const Layer& layer);
+    // Shows the values of the active layer's look (held within the brightness slider's range) and the curve of the
+    // channel chosen, without a change of the look.
+    void Load(const LayerLook& look);
 
 #define HALVORN_LOOK_ACCESSORS(type, name, field, key, conversion)                                                     \
-    type name() const;                                                                                                 \
+    type name() const {                                                                                                \
+        return m_values.name;                                                                                          \
+    }                                                                                                                  \
     void Set##name(type value);
     HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_ACCESSORS)
 #undef HALVORN_LOOK_ACCESSORS
-    int CurveChannel() const;
+    int CurveChannel() const { return m_curveChannel; }
     void SetCurveChannel(int channel);
+    const ToneCurve& CurrentCurve() const { return m_currentCurve; }
+    void SetCurrentCurve(const ToneCurve& curve);
     QVariantList CurrentCurvePoints() const;
     void SetCurrentCurvePoints(const QVariantList& points);
     QColor CurveColor() const;
-    int ByColorPage() const;
+    // The curve of a channel of a look: 0 the master, 1-3 red, green, blue.
+    static const ToneCurve& CurveOf(const LayerLook& look, int channel);
+    int ByColorPage() const { return m_byColorPage; }
     void SetByColorPage(int page);
-    bool HueShowsSaturation() const;
-    bool HueShowsBrightness() const;
-    bool HueShowsHue() const;
+    bool HueShowsSaturation() const { return m_byColorPage == 0; }
+    bool HueShowsBrightness() const { return m_byColorPage == 1; }
+    bool HueShowsHue() const { return m_byColorPage == 2; }
     QString StretchSectionTitle() const;
     QString BrightnessLabel() const;
-    double BrightnessMin() const;
+    static double BrightnessMin();
     double BrightnessMax() const;
     QString HighlightCompressLabel() const;
     QString HighlightCompressTip() const;
-    bool ShowLinearColorGrip() const;
-    bool ShowUnlinkedChannels() const;
-    bool ShowHaloMagenta() const;
-    // The editor's slider defaults: a look value's base for the active layer.
+    bool ShowLinearColorGrip() const { return m_layer.IsColour && !m_layer.IsMerged; }
+    bool ShowUnlinkedChannels() const { return m_layer.IsColour && !m_layer.IsStars && !m_layer.IsMerged; }
+    bool ShowHaloMagenta() const { return m_layer.IsColour && m_layer.IsStars; }
+    // The sliders' defaults: a look value's in the active layer's base look; none for another name.
     std::optional<double> DefaultOf(const QString& name) const override;
 
 signals:
@@ -83,7 +117,6 @@ signals:
     void HueShowsHueChanged();
     void StretchSectionTitleChanged();
     void BrightnessLabelChanged();
-    void BrightnessMinChanged();
     void BrightnessMaxChanged();
     void HighlightCompressLabelChanged();
     void HighlightCompressTipChanged();
@@ -92,7 +125,21 @@ signals:
     void ShowHaloMagentaChanged();
 
 private:
-    EditorViewModel& m_editor;
+    struct Values {
+#define HALVORN_LOOK_VALUE(type, name, field, key, conversion) type name{};
+        HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_VALUE)
+#undef HALVORN_LOOK_VALUE
+    };
+    // A control's change made a change of the look, unless the look is being loaded.
+    void Change(const LookChange& change, const std::string& key);
+
+    Editor m_editor;
+    Layer m_layer;
+    Values m_values;
+    bool m_loading = false;
+    int m_curveChannel = 0;
+    ToneCurve m_currentCurve;
+    int m_byColorPage = 0;
 };
 
 } // namespace halvorn::app

@@ -1,67 +1,16 @@
 #include "viewmodels/editor/EditorViewModel.h"
 
-#include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/editor/LookTexts.h"
 
-#include <QPointF>
-#include <QVariantMap>
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <map>
-#include <string_view>
 
 namespace halvorn::app {
 
 namespace {
 
-constexpr double DegreesPerSixth = 60;
 // Changes of one setting closer together than this are one history step.
 constexpr std::chrono::milliseconds MergeWindow{2500};
-
-// How each kind of property maps onto its look field (the conversions of the property list).
-struct Plain {
-    static double Load(const LayerLook&, double field, double) { return field; }
-    static void Store(LayerLook&, double& field, double value) { field = value; }
-    static std::optional<double> Default(double field) { return field; }
-};
-struct Held {
-    static double Load(const LayerLook&, double field, double ceiling) { return std::clamp(field, 0.02, ceiling); }
-    static void Store(LayerLook&, double& field, double value) { field = value; }
-    static std::optional<double> Default(double field) { return field; }
-};
-struct Degrees {
-    static double Load(const LayerLook&, double field, double) { return field * DegreesPerSixth; }
-    static void Store(LayerLook&, double& field, double value) { field = value / DegreesPerSixth; }
-    static std::optional<double> Default(double field) { return field * DegreesPerSixth; }
-};
-struct ModeIndex {
-    static int Load(const LayerLook&, StretchMode field, double) { return field == StretchMode::Mtf ? 1 : 0; }
-    static void Store(LayerLook&, StretchMode& field, int value) {
-        field = value == 1 ? StretchMode::Mtf : StretchMode::Hypermetric;
-    }
-    static std::optional<double> Default(StretchMode) { return std::nullopt; }
-};
-struct StarIndex {
-    static int Load(const LayerLook&, StarReduceMethod field, double) {
-        return field == StarReduceMethod::Star ? 1 : 0;
-    }
-    static void Store(LayerLook&, StarReduceMethod& field, int value) {
-        field = value == 1 ? StarReduceMethod::Star : StarReduceMethod::Halo;
-    }
-    static std::optional<double> Default(StarReduceMethod) { return std::nullopt; }
-};
-struct ScnrIndex {
-    static int Load(const LayerLook& look, ScnrMethod field, double) {
-        return (look.ScnrMagenta ? 2 : 0) + (field == ScnrMethod::MaximumNeutral ? 1 : 0);
-    }
-    static void Store(LayerLook& look, ScnrMethod& field, int value) {
-        field = value % 2 != 0 ? ScnrMethod::MaximumNeutral : ScnrMethod::AverageNeutral;
-        look.ScnrMagenta = value >= 2;
-    }
-    static std::optional<double> Default(ScnrMethod) { return std::nullopt; }
-};
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -69,27 +18,8 @@ QString Q(const std::string& text) {
 
 } // namespace
 
-#define HALVORN_LOOK_SETTER(type, name, field, key, conversion)                                                        \
-    void EditorViewModel::Set##name(type value) {                                                                      \
-        if (!Assign(m_lookValues.name, value)) {                                                                       \
-            return;                                                                                                    \
-        }                                                                                                              \
-        emit name##Changed();                                                                                          \
-        ChangeLook(                                                                                                    \
-            [value](LayerLook look) {                                                                                  \
-                conversion::Store(look, look.field, value);                                                            \
-                return look;                                                                                           \
-            },                                                                                                         \
-            std::nullopt, key);                                                                                        \
-    }
-HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_SETTER)
-#undef HALVORN_LOOK_SETTER
-
 void EditorViewModel::ChangeLook(const std::function<LayerLook(LayerLook)>& change, const std::optional<QString>& label,
                                  const std::string& key) {
-    if (m_loadingLook) {
-        return;
-    }
     const int layer = ActiveLayerIndex();
     m_looks[layer] = change(m_looks[layer]);
     PushLooks();
@@ -133,26 +63,15 @@ std::string EditorViewModel::Describe(const LayerLook& before, const LayerLook& 
     return DescribeLookChange(before, after, layer, m_services.Culture);
 }
 
-std::span<const EditorViewModel::Announcement> EditorViewModel::LoadLookAnnounces() {
-    static constexpr Announcement list[] = {&EditorViewModel::IsColourChanged, &EditorViewModel::ShowHaloMagentaChanged,
-                                            &EditorViewModel::ShowUnlinkedChannelsChanged};
-    return list;
+void EditorViewModel::LoadLook() {
+    RefreshLookLayer();
+    m_lookControls->Load(m_looks[ActiveLayerIndex()]);
+    emit IsColourChanged();
 }
 
-void EditorViewModel::LoadLook() {
-    m_loadingLook = true;
-    struct Guard {
-        bool& Flag;
-        ~Guard() { Flag = false; }
-    } guard{m_loadingLook};
-    const LayerLook& look = m_looks[ActiveLayerIndex()];
-    const double ceiling = BrightnessMax();
-#define HALVORN_LOOK_LOAD(type, name, field, key, conversion)                                                          \
-    Set##name(static_cast<type>(conversion::Load(look, look.field, ceiling)));
-    HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_LOAD)
-#undef HALVORN_LOOK_LOAD
-    SetCurrentCurve(CurveOf(look, m_curveChannel));
-    Announce(LoadLookAnnounces());
+void EditorViewModel::RefreshLookLayer() {
+    m_lookControls->SetLayer(EditorLookControls::Layer{
+        .IsColour = IsColour(), .IsStars = StarsActive(), .IsMerged = IsMergedLayer()});
 }
 
 void EditorViewModel::PushLooks() {
@@ -219,7 +138,8 @@ void EditorViewModel::ResetColorSaturation() {
                           1,
                           ": reset color saturation",
                           "satReset"};
-    const Page& page = m_byColorPage == 2 ? Hue : m_byColorPage == 1 ? Lum : Sat;
+    const int shown = m_lookControls->ByColorPage();
+    const Page& page = shown == 2 ? Hue : shown == 1 ? Lum : Sat;
     ChangeLook(
         [&page](LayerLook look) {
             for (double LayerLook::*field : page.Fields) {
@@ -231,120 +151,10 @@ void EditorViewModel::ResetColorSaturation() {
     LoadLook();
 }
 
-const ToneCurve& EditorViewModel::CurveOf(const LayerLook& look, int channel) {
-    switch (channel) {
-    case 1:
-        return look.Red;
-    case 2:
-        return look.Green;
-    case 3:
-        return look.Blue;
-    default:
-        return look.Master;
-    }
-}
-
-std::span<const EditorViewModel::Announcement> EditorViewModel::CurveChannelAnnounces() {
-    static constexpr Announcement list[] = {&EditorViewModel::CurveColorChanged};
-    return list;
-}
-
-void EditorViewModel::SetCurveChannel(int channel) {
-    if (!Assign(m_curveChannel, channel)) {
-        return;
-    }
-    emit CurveChannelChanged();
-    Announce(CurveChannelAnnounces());
-    m_loadingLook = true;
-    struct Guard {
-        bool& Flag;
-        ~Guard() { Flag = false; }
-    } guard{m_loadingLook};
-    SetCurrentCurve(CurveOf(m_looks[ActiveLayerIndex()], channel));
-    m_view->ShowChannel(m_curveChannel);
-}
-
-void EditorViewModel::SetCurrentCurve(const ToneCurve& curve) {
-    if (!Assign(m_currentCurve, curve)) {
-        return;
-    }
-    emit CurrentCurveChanged();
-    const int channel = m_curveChannel;
-    ChangeLook(
-        [&curve, channel](LayerLook look) {
-            switch (channel) {
-            case 1:
-                look.Red = curve;
-                break;
-            case 2:
-                look.Green = curve;
-                break;
-            case 3:
-                look.Blue = curve;
-                break;
-            default:
-                look.Master = curve;
-                break;
-            }
-            return look;
-        },
-        std::nullopt, "curve" + std::to_string(channel));
-}
-
-QVariantList EditorViewModel::CurrentCurvePoints() const {
-    QVariantList points;
-    for (const CurvePoint& point : m_currentCurve.Points()) {
-        points.push_back(QPointF(point.X, point.Y));
-    }
-    return points;
-}
-
-void EditorViewModel::SetCurrentCurvePoints(const QVariantList& points) {
-    std::vector<CurvePoint> curve;
-    for (const QVariant& point : points) {
-        const QPointF p = point.toPointF();
-        curve.push_back(CurvePoint{p.x(), p.y()});
-    }
-    SetCurrentCurve(ToneCurve(curve));
-}
-
-QColor EditorViewModel::CurveColor() const {
-    switch (m_curveChannel) {
-    case 1:
-        return QColor(0xF0, 0x6A, 0x6A);
-    case 2:
-        return QColor(0x5F, 0xD0, 0x6E);
-    case 3:
-        return QColor(0x6A, 0x9B, 0xF5);
-    default:
-        return QColor(0xE6, 0xED, 0xF3);
-    }
-}
-
-std::span<const EditorViewModel::Announcement> EditorViewModel::ByColorPageAnnounces() {
-    static constexpr Announcement list[] = {&EditorViewModel::HueShowsSaturationChanged,
-                                            &EditorViewModel::HueShowsBrightnessChanged,
-                                            &EditorViewModel::HueShowsHueChanged};
-    return list;
-}
-
-void EditorViewModel::SetByColorPage(int page) {
-    if (!Assign(m_byColorPage, page)) {
-        return;
-    }
-    emit ByColorPageChanged();
-    Announce(ByColorPageAnnounces());
-}
-
 std::optional<double> EditorViewModel::DefaultOf(const QString& name) const {
-    const LayerLook base = BaseLook(StarsActive() ? LayerKind::Stars : LayerKind::Sky);
-    const std::string property = name.toStdString();
-#define HALVORN_LOOK_DEFAULT(type, name, field, key, conversion)                                                       \
-    if (property == #name) {                                                                                           \
-        return conversion::Default(base.field);                                                                        \
+    if (const std::optional<double> look = m_lookControls->DefaultOf(name)) {
+        return look;
     }
-    HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_DEFAULT)
-#undef HALVORN_LOOK_DEFAULT
     if (const std::optional<double> turn = m_canvasTools->DefaultOf(name)) {
         return turn;
     }
@@ -355,7 +165,7 @@ std::optional<double> EditorViewModel::DefaultOf(const QString& name) const {
         {"FrameBorder", 1.0},        {"LogoSize", 10.0},         {"LogoOpacity", 0.9},    {"NotesDensity", 0.7},
         {"NotesTextSize", 1.0},
     };
-    const auto found = ToolDefaults.find(property);
+    const auto found = ToolDefaults.find(name.toStdString());
     if (found == ToolDefaults.end()) {
         return std::nullopt;
     }

@@ -141,7 +141,7 @@ void EditorViewModel::RenderWhole() {
         },
         [this](std::shared_ptr<RenderedPreview> rendered) {
             m_view->ShowPreview(std::move(rendered->Bitmap), std::move(rendered->Image), rendered->Histograms,
-                                m_curveChannel);
+                                m_lookControls->CurveChannel());
             if (m_pointerPoint) {
                 ShowPixel(*m_pointerPoint);
             }

@@ -24,9 +24,7 @@ constexpr std::size_t MostFailureCharacters = 1200;
 } // namespace
 
 std::span<const EditorViewModel::Announcement> EditorViewModel::BusyAnnounces() {
-    static constexpr Announcement list[] = {&EditorViewModel::IdleChanged, &EditorViewModel::CanUndoChanged,
-                                            &EditorViewModel::CanRedoChanged, &EditorViewModel::UndoTipChanged,
-                                            &EditorViewModel::RedoTipChanged};
+    static constexpr Announcement list[] = {&EditorViewModel::IdleChanged};
     return list;
 }
 
@@ -37,6 +35,7 @@ void EditorViewModel::SetBusy(bool busy) {
     emit BusyChanged();
     Announce(BusyAnnounces());
     m_canvasTools->SetBusy(busy);
+    m_historyColumn->SetBusy(busy);
 }
 
 std::optional<EditorViewModel::RunFailure> EditorViewModel::FailureText(const QString& label,
@@ -156,8 +155,6 @@ void EditorViewModel::RunAsync(const QString& label, RunWork work) {
 void EditorViewModel::FinishRun() {
     m_runCancellation.reset();
     SetBusy(false);
-    emit CanUndoChanged();
-    emit CanRedoChanged();
     if (m_savingProject) {
         m_savingProject = false;
         const bool saved = std::exchange(m_projectSaveSucceeded, false);

@@ -5,11 +5,16 @@
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/StackCopies.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace halvorn::app {
 
 namespace {
+
+constexpr std::string_view Reserved = "/\\:*?\"<>|";
+constexpr auto FallbackStem = "picture";
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -36,8 +41,21 @@ EditorSaveState::EditorSaveState(const EditorSource& source, QObject* parent)
     m_saveStacksText = Q(StackCopies::Caption(stacks.size(), source.Kind == "mosaic"));
 }
 
+std::string EditorSaveState::CleanStem(const std::string& stem) {
+    std::string clean;
+    for (const char c : stem) {
+        const auto byte = static_cast<unsigned char>(c);
+        clean += byte < 0x20 || byte == 0x7f || Reserved.find(c) != std::string_view::npos ? '_' : c;
+    }
+    const auto kept = [](char c) { return c != ' ' && c != '.'; };
+    const auto first = std::find_if(clean.begin(), clean.end(), kept);
+    const auto last = std::find_if(clean.rbegin(), clean.rend(), kept).base();
+    clean = first < last ? std::string(first, last) : std::string();
+    return clean.empty() ? FallbackStem : clean;
+}
+
 QString EditorSaveState::LayersFileName() const {
-    return Q(m_fileStem + (m_hasStars ? "_starless" : "_linear") + ".fits");
+    return Q(CleanStem(m_fileStem) + (m_hasStars ? "_starless" : "_linear") + ".fits");
 }
 
 void EditorSaveState::SetHasStars(bool hasStars) {

@@ -35,7 +35,10 @@ public:
     // Made by the editor, its parent, over the source it opened.
     EditorSaveState(const EditorSource& source, QObject* parent);
 
-    // "<stem>_starless.fits" with a stars layer, else "<stem>_linear.fits".
+    // A file stem safe to propose: no folder separators, control or reserved characters, no leading or trailing
+    // blanks and dots; "picture" when nothing is left.
+    static std::string CleanStem(const std::string& stem);
+    // "<stem>_starless.fits" with a stars layer, else "<stem>_linear.fits", the stem cleaned.
     QString LayersFileName() const;
     void SetHasStars(bool hasStars);
     // The stack files the picture is made from, each once, as full paths.

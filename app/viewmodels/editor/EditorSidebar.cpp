@@ -1,45 +1,43 @@
 #include "viewmodels/editor/EditorSidebar.h"
 
-#include "viewmodels/editor/EditorViewModel.h"
+#include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/common/SettingsSaver.h"
 
 namespace halvorn::app {
 
-EditorSidebar::EditorSidebar(EditorViewModel& editor) : QObject(&editor), m_editor(editor) {
-    connect(&editor, &EditorViewModel::InspectorTabChanged, this, &EditorSidebar::InspectorTabChanged);
-    connect(&editor, &EditorViewModel::IsLookTabChanged, this, &EditorSidebar::IsLookTabChanged);
-    connect(&editor, &EditorViewModel::IsToolsTabChanged, this, &EditorSidebar::IsToolsTabChanged);
-    connect(&editor, &EditorViewModel::IsFrameTabChanged, this, &EditorSidebar::IsFrameTabChanged);
-#define HALVORN_CARD_RELAY(tab, key, name)                                                                             \
-    connect(&editor, &EditorViewModel::name##Changed, this, &EditorSidebar::name##Changed);
-    HALVORN_EDITOR_CARDS(HALVORN_CARD_RELAY)
-#undef HALVORN_CARD_RELAY
-}
-
-int EditorSidebar::InspectorTab() const {
-    return m_editor.InspectorTab();
-}
+EditorSidebar::EditorSidebar(SettingsSaver& saver, QObject* parent)
+    : QObject(parent), m_saver(saver), m_cards(OpenCardsByTab::FromSetting(saver.Settings().EditorFolded)) {}
 
 void EditorSidebar::SetInspectorTab(int tab) {
-    m_editor.SetInspectorTab(tab);
-}
-
-bool EditorSidebar::IsLookTab() const {
-    return m_editor.IsLookTab();
-}
-
-bool EditorSidebar::IsToolsTab() const {
-    return m_editor.IsToolsTab();
-}
-
-bool EditorSidebar::IsFrameTab() const {
-    return m_editor.IsFrameTab();
-}
-
-#define HALVORN_CARD_FORWARD(tab, key, name)                                                                           \
-    bool EditorSidebar::name() const {                                                                               \
-        return m_editor.name();                                                                                        \
+    if (!Assign(m_inspectorTab, tab)) {
+        return;
     }
-HALVORN_EDITOR_CARDS(HALVORN_CARD_FORWARD)
-#undef HALVORN_CARD_FORWARD
+    emit InspectorTabChanged();
+    emit IsLookTabChanged();
+    emit IsToolsTabChanged();
+    emit IsFrameTabChanged();
+}
+
+std::string EditorSidebar::EditorFolded() const {
+    return m_saver.Settings().EditorFolded;
+}
+
+QString EditorSidebar::OpenPropertyOf(const QString& card) {
+    return QString::fromUtf8(OpenCardsByTab::OpenPropertyOf(card.toStdString()));
+}
+
+void EditorSidebar::ToggleFold(const QString& card) {
+    const std::string key = card.toStdString();
+    for (const std::string_view tab : m_cards.Toggle(key)) {
+#define HALVORN_CARD_ANNOUNCE(cardTab, cardKey, name)                                                                  \
+    if (tab == cardTab) {                                                                                              \
+        emit name##Changed();                                                                                          \
+    }
+        HALVORN_EDITOR_CARDS(HALVORN_CARD_ANNOUNCE)
+#undef HALVORN_CARD_ANNOUNCE
+    }
+    m_saver.Settings().EditorFolded = m_cards.ToSetting();
+    m_saver.Request();
+}
 
 } // namespace halvorn::app

@@ -198,7 +198,7 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     state["CropAspectNames"] = aspects;
     state["KeptPixelPairs"] = editor.KeptPixelPairs();
     Json rows = Json::array();
-    for (const HistoryItem& row : editor.History()) {
+    for (const HistoryItem& row : editor.Steps()->Rows()) {
         rows.push_back(Json{{"Index", row.Index},
                             {"Number", row.Number()},
                             {"Text", Text(row.Text)},
@@ -213,17 +213,17 @@ Json EditorSnapshot(const EditorViewModel& editor) {
     for (const char* name : LookNames) {
         state[name] = PropertyJson(*editor.Look(), name);
     }
-    state["CurveChannel"] = editor.CurveChannel();
+    state["CurveChannel"] = editor.Look()->CurveChannel();
     Json curve = Json::array();
-    for (const CurvePoint& point : editor.CurrentCurve().Points()) {
+    for (const CurvePoint& point : editor.Look()->CurrentCurve().Points()) {
         curve.push_back(Json::array({point.X, point.Y}));
     }
     state["CurrentCurve"] = curve;
-    state["CurveColor"] = Text(editor.CurveColor().name(QColor::HexRgb).toUpper());
-    state["ByColorPage"] = editor.ByColorPage();
-    state["HueShowsSaturation"] = editor.HueShowsSaturation();
-    state["HueShowsBrightness"] = editor.HueShowsBrightness();
-    state["HueShowsHue"] = editor.HueShowsHue();
+    state["CurveColor"] = Text(editor.Look()->CurveColor().name(QColor::HexRgb).toUpper());
+    state["ByColorPage"] = editor.Look()->ByColorPage();
+    state["HueShowsSaturation"] = editor.Look()->HueShowsSaturation();
+    state["HueShowsBrightness"] = editor.Look()->HueShowsBrightness();
+    state["HueShowsHue"] = editor.Look()->HueShowsHue();
     state["Looks"] = Json::array({LookToJson(editor.Looks()[0]), LookToJson(editor.Looks()[1])});
     state["Denoise"] = ObjectJson(*editor.Denoise());
     // What the outside programs let the cards do and the sharpening values, as members of their own.
@@ -250,14 +250,14 @@ Json EditorSnapshot(const EditorViewModel& editor) {
         {"StarRemoval", editor.OutsideToolsFound()->StarRemoval(editor.Sharpen()->StarUnscreen()).Arguments()}};
     AddFrame(*editor.Frame(), state);
     AddSkyNotes(*editor.SkyNotes(), state);
-    state["InspectorTab"] = editor.InspectorTab();
-    state["IsLookTab"] = editor.IsLookTab();
-    state["IsToolsTab"] = editor.IsToolsTab();
-    state["IsFrameTab"] = editor.IsFrameTab();
+    state["InspectorTab"] = editor.Inspector()->InspectorTab();
+    state["IsLookTab"] = editor.Inspector()->IsLookTab();
+    state["IsToolsTab"] = editor.Inspector()->IsToolsTab();
+    state["IsFrameTab"] = editor.Inspector()->IsFrameTab();
     for (const char* name : CardNames) {
         state[name] = PropertyJson(*editor.Inspector(), name);
     }
-    state["EditorFolded"] = editor.EditorFolded();
+    state["EditorFolded"] = editor.Inspector()->EditorFolded();
     const EditorView& view = *editor.View();
     state["PreviewWidth"] = view.Preview().width();
     state["PreviewHeight"] = view.Preview().height();

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "viewmodels/editor/HistoryItem.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 
+#include <vector>
+
 namespace halvorn::app {
 
-class EditorViewModel;
-
-// The history as its column binds it: the step on screen and the opening's, Undo and Redo with their tips and the
-// rows. The editor holds the steps and moves between them; this object gives them to the column and announces
-// what the editor announced. UI thread only.
+// The history as its column binds it: the rows, the step on screen and the opening's, Undo and Redo with their
+// tips. The editor holds the steps and moves between them, and hands the rows here whenever they change and tells
+// whether a run is going (a run holds Undo and Redo back). UI thread only.
 class EditorSteps : public QObject {
     Q_OBJECT
     Q_PROPERTY(int StepIndex READ StepIndex NOTIFY HistoryChanged)
@@ -23,12 +25,19 @@ class EditorSteps : public QObject {
 
 public:
     // Made by the editor, its parent.
-    explicit EditorSteps(EditorViewModel& editor);
+    explicit EditorSteps(QObject* parent);
 
-    int StepIndex() const;
-    int OpeningIndex() const;
+    // The history's rows, newest first, one per step; the step on screen and the opening's, by their indexes.
+    void Show(std::vector<HistoryItem> rows, int stepIndex, int openingIndex);
+    // A run is going: Undo and Redo wait until it has finished.
+    void SetBusy(bool busy);
+
+    const std::vector<HistoryItem>& Rows() const { return m_rows; }
+    int StepIndex() const { return m_stepIndex; }
+    int OpeningIndex() const { return m_openingIndex; }
     bool CanUndo() const;
     bool CanRedo() const;
+    // A tip names the step only while the button acts; a greyed button says why it does nothing.
     QString UndoTip() const;
     QString RedoTip() const;
     QVariantList History() const;
@@ -41,7 +50,14 @@ signals:
     void RedoTipChanged();
 
 private:
-    EditorViewModel& m_editor;
+    // The row of the step of that index; none outside the history.
+    const HistoryItem* RowOf(int index) const;
+    void AnnounceButtons();
+
+    std::vector<HistoryItem> m_rows;
+    int m_stepIndex = 0;
+    int m_openingIndex = 0;
+    bool m_busy = false;
 };
 
 } // namespace halvorn::app

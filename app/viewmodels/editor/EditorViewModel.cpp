@@ -12,10 +12,6 @@ namespace halvorn::app {
 
 namespace {
 
-constexpr double BrightnessFloor = 0.02;
-constexpr double BrightnessCeilingWide = 0.9;
-constexpr double BrightnessCeiling = 0.6;
-
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -53,8 +49,8 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
       m_services(std::move(services)), m_looks{LayerLook::Default(LayerKind::Sky),
                                                LayerLook::Default(LayerKind::Stars)},
       m_baseLooks(m_looks), m_created(QDateTime::currentDateTime()), m_viewTimer(m_services.Services.Timers.Make()) {
-    // The open cards come from the settings; the layers and the pipeline were made before (Prepare).
-    m_cards = OpenCardsRemembered();
+    // The layers and the pipeline were made before (Prepare).
+    connect(m_inspector, &EditorSidebar::IsFrameTabChanged, this, &EditorViewModel::ShowLayerBarChanged);
     if (m_source.InitialLook) {
         m_looks[0] = m_baseLooks[0] = *m_source.InitialLook;
     }
@@ -204,14 +200,7 @@ void EditorViewModel::Announce(std::span<const Announcement> announcements) {
 std::span<const EditorViewModel::Announcement> EditorViewModel::ActiveLayerAnnounces() {
     static constexpr Announcement list[] = {
         &EditorViewModel::StarsActiveChanged,
-        &EditorViewModel::BrightnessLabelChanged,
-        &EditorViewModel::BrightnessMinChanged,
-        &EditorViewModel::BrightnessMaxChanged,
-        &EditorViewModel::HighlightCompressLabelChanged,
-        &EditorViewModel::HighlightCompressTipChanged,
         &EditorViewModel::ActiveLayerSectionLabelChanged,
-        &EditorViewModel::ShowHaloMagentaChanged,
-        &EditorViewModel::ShowUnlinkedChannelsChanged,
     };
     return list;
 }
@@ -220,18 +209,15 @@ std::span<const EditorViewModel::Announcement> EditorViewModel::HasStarsAnnounce
     static constexpr Announcement list[] = {
         &EditorViewModel::ActiveLayerSectionLabelChanged,
         &EditorViewModel::ShowLayerBarChanged,
-        &EditorViewModel::ShowHaloMagentaChanged,
-        &EditorViewModel::ShowUnlinkedChannelsChanged,
     };
     return list;
 }
 
 std::span<const EditorViewModel::Announcement> EditorViewModel::SetLayersAnnounces() {
     static constexpr Announcement list[] = {
-        &EditorViewModel::StarsActiveChanged,         &EditorViewModel::IsMergedLayerChanged,
-        &EditorViewModel::ShowLinearColorGripChanged, &EditorViewModel::ShowUnlinkedChannelsChanged,
-        &EditorViewModel::StretchSectionTitleChanged, &EditorViewModel::BrightnessLabelChanged,
-        &EditorViewModel::BrightnessMaxChanged,       &EditorViewModel::IsColourChanged,
+        &EditorViewModel::StarsActiveChanged,
+        &EditorViewModel::IsMergedLayerChanged,
+        &EditorViewModel::IsColourChanged,
     };
     return list;
 }
@@ -242,6 +228,7 @@ void EditorViewModel::SetActiveLayer(int layer) {
     }
     emit ActiveLayerChanged();
     Announce(ActiveLayerAnnounces());
+    RefreshLookLayer();
 }
 
 void EditorViewModel::SetHasStars(bool hasStars) {
@@ -252,6 +239,7 @@ void EditorViewModel::SetHasStars(bool hasStars) {
     m_outsideTools->SetHasStars(hasStars);
     m_saving->SetHasStars(hasStars);
     Announce(HasStarsAnnounces());
+    RefreshLookLayer();
 }
 
 void EditorViewModel::SetShowStars(bool show) {
@@ -286,40 +274,11 @@ QString EditorViewModel::LayerName() const {
     return StarsActive() ? QStringLiteral("Stars") : QStringLiteral("Picture");
 }
 
-QString EditorViewModel::StretchSectionTitle() const {
-    return IsMergedLayer() ? QStringLiteral("TONE & LEVELS (MERGED)") : QStringLiteral("STRETCH");
-}
-
 QString EditorViewModel::ActiveLayerSectionLabel() const {
     if (StarsActive()) {
         return QStringLiteral("STARS LAYER");
     }
     return m_hasStars ? QStringLiteral("PICTURE (STARLESS)") : QStringLiteral("PICTURE");
-}
-
-QString EditorViewModel::BrightnessLabel() const {
-    if (StarsActive()) {
-        return QStringLiteral("Star brightness");
-    }
-    return IsMergedLayer() ? QStringLiteral("Midtones") : QStringLiteral("Background");
-}
-
-double EditorViewModel::BrightnessMin() const {
-    return BrightnessFloor;
-}
-
-double EditorViewModel::BrightnessMax() const {
-    return StarsActive() || IsMergedLayer() ? BrightnessCeilingWide : BrightnessCeiling;
-}
-
-QString EditorViewModel::HighlightCompressLabel() const {
-    return StarsActive() ? QStringLiteral("Star tightness") : QStringLiteral("Multiscale");
-}
-
-QString EditorViewModel::HighlightCompressTip() const {
-    return StarsActive() ? QStringLiteral("Tucks in faint star halos so stars stay small and sharp")
-                         : QStringLiteral("Multiscale adaptive contrast (B3-spline wavelets): holds back bright galaxy "
-                                          "and nebula cores while revealing fine spiral-arm and filament detail");
 }
 
 void EditorViewModel::SetStatus(const QString& text, bool isError) {

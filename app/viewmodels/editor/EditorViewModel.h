@@ -10,12 +10,10 @@
 #include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/editor/EditState.h"
 #include "viewmodels/editor/EditorCanvasTools.h"
-#include "viewmodels/editor/EditorCardList.h"
 #include "viewmodels/editor/EditorColour.h"
 #include "viewmodels/editor/EditorFrame.h"
 #include "viewmodels/editor/EditorGradient.h"
 #include "viewmodels/editor/EditorLookControls.h"
-#include "viewmodels/editor/EditorLookProperties.h"
 #include "viewmodels/editor/EditorOutsideTools.h"
 #include "viewmodels/editor/EditorRecovery.h"
 #include "viewmodels/editor/EditorSaveState.h"
@@ -26,8 +24,6 @@
 #include "viewmodels/editor/EditorSteps.h"
 #include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditorView.h"
-#include "viewmodels/editor/HistoryItem.h"
-#include "viewmodels/editor/OpenCardsByTab.h"
 #include "viewmodels/editor/PreviewBitmap.h"
 #include "viewmodels/editor/ProjectHistory.h"
 #include "viewmodels/editor/ReferenceStars.h"
@@ -258,25 +254,10 @@ public:
     bool IsMergedLayer() const;
     bool IsColour() const;
     bool ShowLayerBar() const {
-        return m_hasStars && !IsFrameTab();
-    }
-    bool ShowLinearColorGrip() const {
-        return IsColour() && !IsMergedLayer();
-    }
-    bool ShowUnlinkedChannels() const {
-        return IsColour() && !StarsActive() && !IsMergedLayer();
-    }
-    bool ShowHaloMagenta() const {
-        return IsColour() && StarsActive();
+        return m_hasStars && !m_inspector->IsFrameTab();
     }
     QString LayerName() const;
-    QString StretchSectionTitle() const;
     QString ActiveLayerSectionLabel() const;
-    QString BrightnessLabel() const;
-    double BrightnessMin() const;
-    double BrightnessMax() const;
-    QString HighlightCompressLabel() const;
-    QString HighlightCompressTip() const;
     // The noise reduction's settings, made with the editor; IsColour follows the picture.
     DenoiseSettings* Denoise() const { return m_denoise; }
     SharpenSettings* Sharpen() const { return m_sharpen; }
@@ -476,20 +457,6 @@ public:
     const std::vector<EditState>& HistorySteps() const {
         return m_steps;
     }
-    int StepIndex() const {
-        return m_stepIndex;
-    }
-    int OpeningIndex() const {
-        return m_openingIndex;
-    }
-    const std::vector<HistoryItem>& History() const {
-        return m_history;
-    }
-    QVariantList HistoryRows() const;
-    bool CanUndo() const;
-    bool CanRedo() const;
-    QString UndoTip() const;
-    QString RedoTip() const;
     // The distinct (picture, stars) layer pairs whose pixels the history holds.
     int KeptPixelPairs() const;
     EditState Capture(const QString& text, std::optional<std::string> key) const;
@@ -516,86 +483,25 @@ public:
     Q_INVOKABLE bool Redo();
 
     // The looks.
-#define HALVORN_LOOK_ACCESSORS(type, name, field, key, conversion)                                                     \
-    type name() const {                                                                                                \
-        return m_lookValues.name;                                                                                      \
-    }                                                                                                                  \
-    void Set##name(type value);
-    HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_ACCESSORS)
-#undef HALVORN_LOOK_ACCESSORS
-    int CurveChannel() const {
-        return m_curveChannel;
-    }
-    void SetCurveChannel(int channel);
-    const ToneCurve& CurrentCurve() const {
-        return m_currentCurve;
-    }
-    void SetCurrentCurve(const ToneCurve& curve);
-    QVariantList CurrentCurvePoints() const;
-    void SetCurrentCurvePoints(const QVariantList& points);
-    QColor CurveColor() const;
-    int ByColorPage() const {
-        return m_byColorPage;
-    }
-    void SetByColorPage(int page);
-    bool HueShowsSaturation() const {
-        return m_byColorPage == 0;
-    }
-    bool HueShowsBrightness() const {
-        return m_byColorPage == 1;
-    }
-    bool HueShowsHue() const {
-        return m_byColorPage == 2;
-    }
     void ChangeLook(const std::function<LayerLook(LayerLook)>& change, const std::optional<QString>& label,
                     const std::string& key);
     void RecordLook(int layer, const std::optional<QString>& label, const std::string& key);
     std::string Describe(const LayerLook& before, const LayerLook& after, int layer) const;
+    // Loads the active layer's look into the Look tab's controls, which learn the layer first.
     void LoadLook();
+    void RefreshLookLayer();
     void PushLooks();
     LayerLook BaseLook(LayerKind kind) const;
     Q_INVOKABLE void ResetLook();
     Q_INVOKABLE void ResetStretch();
     Q_INVOKABLE void ResetColorSaturation();
-    static const ToneCurve& CurveOf(const LayerLook& look, int channel);
     std::optional<double> DefaultOf(const QString& name) const override;
-
-    // The inspector.
-    int InspectorTab() const {
-        return m_inspectorTab;
-    }
-    void SetInspectorTab(int tab);
-    bool IsLookTab() const {
-        return m_inspectorTab == 0;
-    }
-    bool IsToolsTab() const {
-        return m_inspectorTab == 1;
-    }
-    bool IsFrameTab() const {
-        return m_inspectorTab == 2;
-    }
-#define HALVORN_CARD_ACCESSOR(tab, key, name)                                                                          \
-    bool name() const {                                                                                                \
-        return m_cards.IsOpen(key);                                                                                    \
-    }
-    HALVORN_EDITOR_CARDS(HALVORN_CARD_ACCESSOR)
-#undef HALVORN_CARD_ACCESSOR
-    Q_INVOKABLE void ToggleFold(const QString& card);
-    static QString OpenPropertyOf(const QString& card);
-    OpenCardsByTab OpenCardsRemembered() const;
-    // The settings' text of the open cards, as the last toggle left it.
-    std::string EditorFolded() const;
 
     // What each change announces besides itself, one list each.
     static std::span<const Announcement> ActiveLayerAnnounces();
     static std::span<const Announcement> HasStarsAnnounces();
     static std::span<const Announcement> SetLayersAnnounces();
-    static std::span<const Announcement> LoadLookAnnounces();
-    static std::span<const Announcement> InspectorTabAnnounces();
     static std::span<const Announcement> BusyAnnounces();
-    static std::span<const Announcement> CurveChannelAnnounces();
-    static std::span<const Announcement> ByColorPageAnnounces();
-    static std::span<const Announcement> HistoryAnnounces();
 
 signals:
     void ImageWidthChanged();
@@ -609,55 +515,19 @@ signals:
     void IsMergedLayerChanged();
     void IsColourChanged();
     void ShowLayerBarChanged();
-    void ShowLinearColorGripChanged();
-    void ShowUnlinkedChannelsChanged();
-    void ShowHaloMagentaChanged();
-    void StretchSectionTitleChanged();
     void ActiveLayerSectionLabelChanged();
-    void BrightnessLabelChanged();
-    void BrightnessMinChanged();
-    void BrightnessMaxChanged();
-    void HighlightCompressLabelChanged();
-    void HighlightCompressTipChanged();
     void StatusChanged();
     void StatusIsErrorChanged();
     void BusyChanged();
     void IdleChanged();
     void ProgressChanged();
     void ProgressKnownChanged();
-    void CanUndoChanged();
-    void CanRedoChanged();
-    void UndoTipChanged();
-    void RedoTipChanged();
-    void HistoryChanged();
     // A project save ended: saved, or failed, cancelled (the status line says why).
     void ProjectSaveEnded(bool saved);
     // A project save completed; the main window refreshes its project lists.
     void ProjectSaved();
-#define HALVORN_LOOK_SIGNAL(type, name, field, key, conversion) void name##Changed();
-    HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_SIGNAL)
-#undef HALVORN_LOOK_SIGNAL
-    void CurveChannelChanged();
-    void CurrentCurveChanged();
-    void CurveColorChanged();
-    void ByColorPageChanged();
-    void HueShowsSaturationChanged();
-    void HueShowsBrightnessChanged();
-    void HueShowsHueChanged();
-    void InspectorTabChanged();
-    void IsLookTabChanged();
-    void IsToolsTabChanged();
-    void IsFrameTabChanged();
-#define HALVORN_CARD_SIGNAL(tab, key, name) void name##Changed();
-    HALVORN_EDITOR_CARDS(HALVORN_CARD_SIGNAL)
-#undef HALVORN_CARD_SIGNAL
 
 private:
-    struct LookValues {
-#define HALVORN_LOOK_VALUE(type, name, field, key, conversion) type name{};
-        HALVORN_EDITOR_LOOK_PROPERTIES(HALVORN_LOOK_VALUE)
-#undef HALVORN_LOOK_VALUE
-    };
     // Whether the model still exists, for what the pool and the dispatcher hand back later.
     struct Alive {};
 
@@ -746,6 +616,16 @@ private:
     EditorView* m_view = new EditorView(this);
     EditorCanvasTools* m_canvasTools = nullptr;
     EditorSaveState* m_saving = new EditorSaveState(m_source, this);
+    EditorSidebar* m_inspector = new EditorSidebar(m_services.Saver, this);
+    EditorSteps* m_historyColumn = new EditorSteps(this);
+    EditorLookControls* m_lookControls = new EditorLookControls(
+        EditorLookControls::Editor{
+            .ChangeLook = [this](const EditorLookControls::LookChange& change, const std::optional<QString>& label,
+                                 const std::string& key) { ChangeLook(change, label, key); },
+            .ActiveLook = [this]() -> const LayerLook& { return m_looks[ActiveLayerIndex()]; },
+            .BaseLook = [this] { return BaseLook(StarsActive() ? LayerKind::Stars : LayerKind::Sky); },
+            .ChannelChosen = [this](int channel) { m_view->ShowChannel(channel); }},
+        this);
     EditorSkyNotes* m_skyNotes = nullptr;
     bool m_showStars = true;
     QString m_starsFrom;
@@ -763,16 +643,6 @@ private:
     std::vector<EditState> m_steps;
     int m_stepIndex = 0;
     int m_openingIndex = 0;
-    std::vector<HistoryItem> m_history;
-
-    LookValues m_lookValues;
-    bool m_loadingLook = false;
-    int m_curveChannel = 0;
-    ToneCurve m_currentCurve;
-    int m_byColorPage = 0;
-
-    int m_inspectorTab = 0;
-    OpenCardsByTab m_cards;
 
     std::unique_ptr<UiTimer> m_viewTimer;
     // The recovery project while there is unsaved work: written at a calm moment after the last change, on the
@@ -794,10 +664,6 @@ private:
 
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
 
-    // Made last: each relays the editor's announcements from its construction on.
-    EditorLookControls* m_lookControls = new EditorLookControls(*this);
-    EditorSidebar* m_inspector = new EditorSidebar(*this);
-    EditorSteps* m_historyColumn = new EditorSteps(*this);
 };
 
 } // namespace halvorn::app

@@ -11,27 +11,6 @@
 namespace halvorn::app {
 namespace {
 
-TEST(EditorSaveActions, CleanStemsCannotLeadIntoAnotherFolder) {
-    struct Case {
-        const char* Stem;
-        const char* Clean;
-    };
-    const Case cases[] = {
-        {"M 94", "M 94"},
-        {"M/94", "M_94"},
-        {"../../etc/passwd", "_.._etc_passwd"},
-        {"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
-        {" .hidden. ", "hidden"},
-        {"line\nbreak\ttab", "line_break_tab"},
-        {"", "picture"},
-        {"...", "picture"},
-        {"Séance · Ha", "Séance · Ha"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(EditorSaveActions::CleanStem(c.Stem), c.Clean) << c.Stem;
-    }
-}
-
 TEST(EditorSaveActions, ANameWithoutAnExtensionGetsTheDefaultOne) {
     struct Case {
         const char* Path;

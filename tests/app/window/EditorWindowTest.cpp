@@ -290,7 +290,7 @@ TEST_F(EditorWindowTest, ThePixelReadoutColoursLoneChannelLabelsOnly) {
 TEST_F(EditorWindowTest, CurveEditsAreHistoryStepsThatUndoAndARowTakeBack) {
     Open(600, 400);
     Click(Item("CurvesFoldButton"));
-    ASSERT_TRUE(Model().CurvesOpen());
+    ASSERT_TRUE(Model().Inspector()->CurvesOpen());
     QQuickItem* curves = Item("Curves");
     ASSERT_TRUE(WaitFor([&] { return curves->isVisible() && curves->height() > 100; }));
     // The stretch card above folds as the curves unfold: the plot is pressed once it has stopped moving.
@@ -299,19 +299,19 @@ TEST_F(EditorWindowTest, CurveEditsAreHistoryStepsThatUndoAndARowTakeBack) {
     // A press away from the points adds one where the press lands.
     Click(*curves, {plot.x() + plot.width() * 0.25, plot.y() + plot.height() * 0.3});
     ASSERT_TRUE(WaitFor([&] { return HistoryRows() == 2; }));
-    ASSERT_EQ(Model().CurrentCurve().Points().size(), 3u);
-    EXPECT_NEAR(Model().CurrentCurve().Points()[1].Y, 0.7, 0.02);
+    ASSERT_EQ(Model().Look()->CurrentCurve().Points().size(), 3u);
+    EXPECT_NEAR(Model().Look()->CurrentCurve().Points()[1].Y, 0.7, 0.02);
     EXPECT_TRUE(Item("UndoButton")->isEnabled());
     // A right press on it removes it again, once the control shows it (its curve follows the model's a moment later).
     ASSERT_TRUE(WaitFor([&] { return curves->property("curve").toList().size() == 3; }));
     const QRectF shownPlot = curves->property("plotRect").toRectF();
-    const auto added = Model().CurrentCurve().Points()[1];
+    const auto added = Model().Look()->CurrentCurve().Points()[1];
     Click(*curves, {shownPlot.x() + shownPlot.width() * added.X, shownPlot.y() + shownPlot.height() * (1 - added.Y)},
           Qt::RightButton);
-    EXPECT_TRUE(WaitFor([&] { return Model().CurrentCurve().Points().size() == 2u; }));
+    EXPECT_TRUE(WaitFor([&] { return Model().Look()->CurrentCurve().Points().size() == 2u; }));
 
     Click(Item("CurveGreenButton"));
-    EXPECT_EQ(Model().CurveChannel(), 2);
+    EXPECT_EQ(Model().Look()->CurveChannel(), 2);
     EXPECT_TRUE(Item("CurveGreenButton")->property("checked").toBool());
     EXPECT_FALSE(Item("CurveMasterButton")->property("checked").toBool());
     Click(*curves, {plot.x() + plot.width() * 0.5, plot.y() + plot.height() * 0.2});
@@ -323,45 +323,45 @@ TEST_F(EditorWindowTest, CurveEditsAreHistoryStepsThatUndoAndARowTakeBack) {
 
     const int steps = HistoryRows();
     Click(Item("UndoButton"));
-    EXPECT_EQ(Model().StepIndex(), steps - 2);
+    EXPECT_EQ(Model().Steps()->StepIndex(), steps - 2);
     // The opening step's row, at the bottom, goes back to the start.
     const auto rows = Items(QStringLiteral("HistoryRow"));
     ASSERT_FALSE(rows.isEmpty());
     Click(rows.last());
-    EXPECT_EQ(Model().StepIndex(), 0);
+    EXPECT_EQ(Model().Steps()->StepIndex(), 0);
     // The rows may be drawn anew after the click: read the text from the rows shown now.
     ASSERT_TRUE(WaitFor([&] {
         const auto shown = Items(QStringLiteral("HistoryRow"));
-        return !shown.isEmpty() && shown.last()->property("text").toString() == Model().History().back().Text;
+        return !shown.isEmpty() && shown.last()->property("text").toString() == Model().Steps()->Rows().back().Text;
     }));
 }
 
 TEST_F(EditorWindowTest, TabsLayersAndCardsStayInStepWithTheModel) {
     Open(600, 400);
     Click(Item("ToolsTabButton"));
-    EXPECT_EQ(Model().InspectorTab(), 1);
+    EXPECT_EQ(Model().Inspector()->InspectorTab(), 1);
     EXPECT_TRUE(Item("ToolsTab")->isVisible());
     EXPECT_FALSE(Item("LookTab")->isVisible());
     Click(Item("ToolsTabButton"));
     EXPECT_TRUE(Item("ToolsTabButton")->property("checked").toBool()) << "the checked tab stays checked";
     EXPECT_FALSE(Item("LookTabButton")->property("checked").toBool());
     m_controller->OnInspectorTab(QStringLiteral(" 7 "));
-    EXPECT_EQ(Model().InspectorTab(), 2);
+    EXPECT_EQ(Model().Inspector()->InspectorTab(), 2);
     m_controller->OnInspectorTab(QStringLiteral("tools"));
-    EXPECT_EQ(Model().InspectorTab(), 2);
+    EXPECT_EQ(Model().Inspector()->InspectorTab(), 2);
     m_controller->ShowInspectorTab(-3);
-    EXPECT_EQ(Model().InspectorTab(), 0);
+    EXPECT_EQ(Model().Inspector()->InspectorTab(), 0);
     // Without a stars layer, asking for it keeps the picture chosen.
     m_controller->ShowLayer(1);
     EXPECT_TRUE(Item("PictureLayerButton")->property("checked").toBool());
     EXPECT_FALSE(Item("StarsLayerButton")->property("checked").toBool());
     // Opening the curves folds the stretch card; a second click leaves the tab with no open card.
-    EXPECT_TRUE(Model().StretchOpen());
+    EXPECT_TRUE(Model().Inspector()->StretchOpen());
     Click(Item("CurvesFoldButton"));
-    EXPECT_TRUE(Model().CurvesOpen());
-    EXPECT_FALSE(Model().StretchOpen());
+    EXPECT_TRUE(Model().Inspector()->CurvesOpen());
+    EXPECT_FALSE(Model().Inspector()->StretchOpen());
     Click(Item("CurvesFoldButton"));
-    EXPECT_FALSE(Model().CurvesOpen());
+    EXPECT_FALSE(Model().Inspector()->CurvesOpen());
     EXPECT_FALSE(Item("Curves")->isVisible());
 }
 
@@ -426,7 +426,7 @@ TEST_F(EditorWindowTest, TheM94StackOpensFittedReadsItsColoursAndTakesACurve) {
     Click(*curves, {plot.x() + plot.width() * 0.3, plot.y() + plot.height() * 0.4});
     ASSERT_TRUE(WaitFor([&] { return HistoryRows() == 2 && Model().RenderSettled(); }));
     EXPECT_NE(Model().View()->ShownPreview().cacheKey(), shown);
-    EXPECT_EQ(Model().CurrentCurve().Points().size(), 3u);
+    EXPECT_EQ(Model().Look()->CurrentCurve().Points().size(), 3u);
 }
 
 TEST_F(EditorWindowTest, TheCropBarsBoxIsDraggedOnTheCanvasAndApplied) {
@@ -502,7 +502,7 @@ TEST_F(EditorWindowTest, TheRotateBarTurnsTheWholePicture) {
     EXPECT_FALSE(Item("CropBar")->isVisible());
     Click(Item("RotateRight90Button"));
     ASSERT_TRUE(WaitFor([&] { return !Model().Busy() && Model().ImageWidth() == 400; }));
-    EXPECT_EQ(Model().History().front().Text, QStringLiteral("Rotated 90° clockwise (600 × 400 → 400 × 600 px)"));
+    EXPECT_EQ(Model().Steps()->Rows().front().Text, QStringLiteral("Rotated 90° clockwise (600 × 400 → 400 × 600 px)"));
     EXPECT_TRUE(Item("RotateBar")->isVisible()) << "the rotate bar stays";
     EXPECT_FALSE(Item("RotateByAngleButton")->isEnabled());
     Model().CanvasTools()->SetStraightenAngle(-3);
@@ -611,13 +611,13 @@ TEST_F(EditorWindowTest, KeysSwitchTheToolsFullScreenThePeekAndTheHistory) {
 
     // Ctrl+Z and Ctrl+Y go through the history; with nothing to undo the key is still taken.
     press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Model().StepIndex(), 0);
+    EXPECT_EQ(Model().Steps()->StepIndex(), 0);
     Model().OrientAsync(3);
     ASSERT_TRUE(WaitFor([&] { return !Model().Busy(); }));
     press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Model().StepIndex(), 0);
+    EXPECT_EQ(Model().Steps()->StepIndex(), 0);
     press(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(Model().StepIndex(), 1);
+    EXPECT_EQ(Model().Steps()->StepIndex(), 1);
 }
 
 TEST_F(EditorWindowTest, TheFullScreenHintGoesAfterItsTimeAndAnEarlierEntryHidesNothing) {
@@ -749,10 +749,10 @@ TEST_F(EditorWindowTest, TheToneAndContrastCardsShowTheRowsThatApply) {
         }
         // The card may lie below the inspector's fold; its fold button's handler opens it (the settings remember
         // it open from the case before).
-        if (!Model().ContrastOpen()) {
+        if (!Model().Inspector()->ContrastOpen()) {
             m_controller->OnFoldTool(QStringLiteral("contrast"));
         }
-        ASSERT_TRUE(Model().ContrastOpen()) << c.What;
+        ASSERT_TRUE(Model().Inspector()->ContrastOpen()) << c.What;
         for (const char* name : c.Shown) {
             EXPECT_TRUE(Item(QString::fromLatin1(name))->isVisible()) << c.What << ": " << name;
         }
@@ -774,14 +774,14 @@ TEST_F(EditorWindowTest, ToneAndContrastValuesReadInTheirFormats) {
         const char* Text;
     };
     const Case cases[] = {
-        {"ShadowsValue", [](EditorViewModel& m) { m.SetShadows(0.25); }, "+25%"},
-        {"ShadowsValue", [](EditorViewModel& m) { m.SetShadows(-1); }, "-100%"},
-        {"HighlightsValue", [](EditorViewModel& m) { m.SetHighlights(0.004); }, "0%"},
-        {"DarkStructuresValue", [](EditorViewModel& m) { m.SetDarkStructures(1); }, "100 %"},
-        {"TemperatureValue", [](EditorViewModel& m) { m.SetTemperature(-0.25); }, "-25%"},
-        {"ContrastValue", [](EditorViewModel& m) { m.SetContrast(0.3); }, "+0.30"},
-        {"ContrastValue", [](EditorViewModel& m) { m.SetContrast(-0.004); }, "0"},
-        {"SaturationValue", [](EditorViewModel& m) { m.SetSaturation(1); }, "1.00"},
+        {"ShadowsValue", [](EditorViewModel& m) { m.Look()->SetShadows(0.25); }, "+25%"},
+        {"ShadowsValue", [](EditorViewModel& m) { m.Look()->SetShadows(-1); }, "-100%"},
+        {"HighlightsValue", [](EditorViewModel& m) { m.Look()->SetHighlights(0.004); }, "0%"},
+        {"DarkStructuresValue", [](EditorViewModel& m) { m.Look()->SetDarkStructures(1); }, "100 %"},
+        {"TemperatureValue", [](EditorViewModel& m) { m.Look()->SetTemperature(-0.25); }, "-25%"},
+        {"ContrastValue", [](EditorViewModel& m) { m.Look()->SetContrast(0.3); }, "+0.30"},
+        {"ContrastValue", [](EditorViewModel& m) { m.Look()->SetContrast(-0.004); }, "0"},
+        {"SaturationValue", [](EditorViewModel& m) { m.Look()->SetSaturation(1); }, "1.00"},
     };
     for (const Case& c : cases) {
         c.Set(Model());
@@ -793,25 +793,25 @@ TEST_F(EditorWindowTest, ToneAndContrastValuesReadInTheirFormats) {
 TEST_F(EditorWindowTest, TheByColourCardShowsOnePageOfSixBandsInColourOnly) {
     Open(600, 400);
     m_controller->OnFoldTool(QStringLiteral("bycolor"));
-    ASSERT_TRUE(Model().ByColorOpen());
+    ASSERT_TRUE(Model().Inspector()->ByColorOpen());
     EXPECT_TRUE(Item("ByColorCard")->isVisible());
     EXPECT_TRUE(Item("SatRedSlider")->isVisible());
     EXPECT_FALSE(Item("HueRedSlider")->isVisible());
     EXPECT_EQ(Item("SatCyanValue")->property("text").toString(), QStringLiteral("1.00"));
     Click(Item("HueHueToggle"));
-    EXPECT_EQ(Model().ByColorPage(), 2);
+    EXPECT_EQ(Model().Look()->ByColorPage(), 2);
     EXPECT_TRUE(Item("HueHueToggle")->property("checked").toBool());
     EXPECT_FALSE(Item("HueSaturationToggle")->property("checked").toBool());
     EXPECT_TRUE(Item("HueMagentaSlider")->isVisible());
     EXPECT_FALSE(Item("SatMagentaSlider")->isVisible());
-    Model().SetHueGreen(-12.4);
+    Model().Look()->SetHueGreen(-12.4);
     EXPECT_EQ(Item("HueGreenValue")->property("text").toString(), QStringLiteral("-12°"));
-    Model().SetHueBlue(0.3);
+    Model().Look()->SetHueBlue(0.3);
     EXPECT_EQ(Item("HueBlueValue")->property("text").toString(), QStringLiteral("0°"));
-    Model().SetSatRed(2);
+    Model().Look()->SetSatRed(2);
     Click(Item("ByColorResetLink"));
-    EXPECT_DOUBLE_EQ(Model().HueGreen(), 0) << "the page shown goes back";
-    EXPECT_DOUBLE_EQ(Model().SatRed(), 2) << "the other pages stay";
+    EXPECT_DOUBLE_EQ(Model().Look()->HueGreen(), 0) << "the page shown goes back";
+    EXPECT_DOUBLE_EQ(Model().Look()->SatRed(), 2) << "the other pages stay";
     m_window.reset();
     m_controller.reset();
 
@@ -824,17 +824,17 @@ TEST_F(EditorWindowTest, TheByColourCardShowsOnePageOfSixBandsInColourOnly) {
 TEST_F(EditorWindowTest, AStretchSliderWritesTheLookAndADoubleClickPutsItBack) {
     Open(600, 400);
     EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("100 %"));
-    Model().SetWhite(0.8);
+    Model().Look()->SetWhite(0.8);
     EXPECT_EQ(Item("WhiteValue")->property("text").toString(), QStringLiteral("80 %"));
     EXPECT_EQ(HistoryRows(), 2);
     QQuickItem* slider = Item("BlackClipSlider");
-    const double base = Model().BlackClip();
-    Model().SetBlackClip(-5);
+    const double base = Model().Look()->BlackClip();
+    Model().Look()->SetBlackClip(-5);
     QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier,
                        InWindow(*slider, {slider->width() * 0.3, slider->height() / 2}).toPoint());
-    EXPECT_DOUBLE_EQ(Model().BlackClip(), base);
+    EXPECT_DOUBLE_EQ(Model().Look()->BlackClip(), base);
     Click(Item("StretchResetAllLink"));
-    EXPECT_DOUBLE_EQ(Model().White(), 1.0);
+    EXPECT_DOUBLE_EQ(Model().Look()->White(), 1.0);
 }
 
 TEST_F(EditorWindowTest, TheCanvasShowsTheCrossWhileAToolTakesPressesOnThePicture) {
@@ -1103,7 +1103,7 @@ TEST_F(EditorWindowTest, TheToolsTabShowsThatNothingOutsideCanTakeTheStarsOut) {
     EXPECT_TRUE(Item("StarsCard")->property("dimmed").toBool());
     EXPECT_EQ(Item("StarsBadge")->property("text").toString(), "Unavailable");
     Press("StarsFoldButton");
-    ASSERT_TRUE(Model().StarsToolOpen());
+    ASSERT_TRUE(Model().Inspector()->StarsToolOpen());
     EXPECT_TRUE(Item("StarsNoteText")->isVisible());
     EXPECT_EQ(Item("StarsNoteText")->property("text").toString(),
               "Star removal needs StarXTerminator (RC-Astro) or StarNet2; choose it in Settings.");
@@ -1120,11 +1120,11 @@ TEST_F(EditorWindowTest, TheToolsTabShowsThatNothingOutsideCanTakeTheStarsOut) {
     EXPECT_TRUE(Item("SharpenNoteText")->property("text").toString().startsWith("BlurXTerminator is not installed."));
     EXPECT_EQ(Item("DenoiseBadge")->property("text").toString(), "Built-in");
     Press("DenoiseFoldButton");
-    ASSERT_TRUE(Model().DenoiseOpen());
+    ASSERT_TRUE(Model().Inspector()->DenoiseOpen());
     EXPECT_TRUE(Item("DenoiseIterationsSlider")->isVisible());
-    const auto steps = Model().History().size();
+    const auto steps = Model().Steps()->Rows().size();
     Press("DenoiseButton");
-    ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1 && Model().Idle(); }));
+    ASSERT_TRUE(WaitFor([&] { return Model().Steps()->Rows().size() == steps + 1 && Model().Idle(); }));
     EXPECT_EQ(Model().Status(), "Veldrin wavelet (built-in) done.");
 }
 
@@ -1150,16 +1150,16 @@ TEST_F(EditorWindowTest, AStarsLayerIsDroppedFromItsCardAndMergedFromTheLayerBar
     Press("MergeLayersButton");
     ASSERT_TRUE(WaitFor([&] { return !Model().HasStars() && Model().Idle(); }));
     EXPECT_TRUE(Model().IsMergedLayer());
-    EXPECT_EQ(Model().History().front().Text, "Merged Picture and Stars layers for final touches");
+    EXPECT_EQ(Model().Steps()->Rows().front().Text, "Merged Picture and Stars layers for final touches");
 }
 
 TEST_F(EditorWindowTest, TheGradientCardShowsTheRowsOfItsMethodAndRemovesTheGradient) {
     Open(600, 400);
     Click(Item("ToolsTabButton"));
-    if (!Model().GradientOpen()) {
+    if (!Model().Inspector()->GradientOpen()) {
         Press("GradientFoldButton");
     }
-    ASSERT_TRUE(Model().GradientOpen());
+    ASSERT_TRUE(Model().Inspector()->GradientOpen());
     EXPECT_EQ(Item("GradientBadge")->property("text").toString(), "Built-in");
     struct Case {
         int Method;
@@ -1182,19 +1182,19 @@ TEST_F(EditorWindowTest, TheGradientCardShowsTheRowsOfItsMethodAndRemovesTheGrad
         EXPECT_EQ(Item("GradientBadge")->property("text").toString(), QString::fromUtf8(row.Badge));
     }
     EXPECT_EQ(Item("GradientDegreeSlider")->property("stepSize").toDouble(), 1.0) << "whole degrees only";
-    const auto steps = Model().History().size();
+    const auto steps = Model().Steps()->Rows().size();
     Press("RemoveGradientButton");
-    ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1 && Model().Idle(); }));
-    EXPECT_TRUE(Model().History().front().Text.startsWith(QString::fromUtf8("Picture: gradient removed \u00b7 ")));
+    ASSERT_TRUE(WaitFor([&] { return Model().Steps()->Rows().size() == steps + 1 && Model().Idle(); }));
+    EXPECT_TRUE(Model().Steps()->Rows().front().Text.startsWith(QString::fromUtf8("Picture: gradient removed \u00b7 ")));
 }
 
 TEST_F(EditorWindowTest, TheColourCardPicksTheBackgroundFromAClickOnThePicture) {
     Open(600, 400);
     Click(Item("ToolsTabButton"));
-    if (!Model().ColorCalOpen()) {
+    if (!Model().Inspector()->ColorCalOpen()) {
         Press("ColorCalFoldButton");
     }
-    ASSERT_TRUE(Model().ColorCalOpen());
+    ASSERT_TRUE(Model().Inspector()->ColorCalOpen());
     EXPECT_TRUE(Item("ColorCalCard")->isVisible());
     EXPECT_EQ(Item("ColorCalBadge")->property("text").toString(), QString::fromUtf8("SPCC \u00b7 Gaia DR3"));
     EXPECT_TRUE(Item("SpccSensorIndexBox")->isVisible());
@@ -1210,12 +1210,12 @@ TEST_F(EditorWindowTest, TheColourCardPicksTheBackgroundFromAClickOnThePicture) 
     EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
     EXPECT_FALSE(Item("PickBackgroundButton")->property("checked").toBool());
     Press("PickBackgroundButton");
-    const auto steps = Model().History().size();
+    const auto steps = Model().Steps()->Rows().size();
     EditCanvasItem& canvas = Canvas();
     Click(canvas, canvas.pictureRect().center());
-    ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1 && Model().Idle(); }));
+    ASSERT_TRUE(WaitFor([&] { return Model().Steps()->Rows().size() == steps + 1 && Model().Idle(); }));
     EXPECT_FALSE(Model().CanvasTools()->PickingBackground());
-    EXPECT_TRUE(Model().History().front().Text.startsWith("Picture: background neutralised from a "));
+    EXPECT_TRUE(Model().Steps()->Rows().front().Text.startsWith("Picture: background neutralised from a "));
 }
 
 TEST_F(EditorWindowTest, TheStampBarFollowsTheKeysAndAStrokeIsOneStep) {
@@ -1245,12 +1245,12 @@ TEST_F(EditorWindowTest, TheStampBarFollowsTheKeysAndAStrokeIsOneStep) {
     const QPointF centre = InWindow(canvas, canvas.pictureRect().center());
     QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::AltModifier, (centre - QPointF(40, 0)).toPoint());
     ASSERT_TRUE(Model().Stamp()->Source());
-    const auto steps = Model().History().size();
+    const auto steps = Model().Steps()->Rows().size();
     QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     QTest::mouseMove(m_window.get(), (centre + QPointF(20, 5)).toPoint());
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, (centre + QPointF(20, 5)).toPoint());
-    ASSERT_TRUE(WaitFor([&] { return Model().History().size() == steps + 1; }));
-    EXPECT_TRUE(Model().History().front().Text.startsWith("Picture: cloned with the stamp (36 px"));
+    ASSERT_TRUE(WaitFor([&] { return Model().Steps()->Rows().size() == steps + 1; }));
+    EXPECT_TRUE(Model().Steps()->Rows().front().Text.startsWith("Picture: cloned with the stamp (36 px"));
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     EXPECT_FALSE(Model().CanvasTools()->StampActive());
     EXPECT_FALSE(Item("StampBar")->isVisible());
@@ -1287,8 +1287,8 @@ namespace {
 TEST_F(EditorWindowTest, TheFrameTabFramesThePictureOnTheCanvas) {
     Open(600, 400);
     Click(Item("FrameTabButton"));
-    ASSERT_TRUE(Model().IsFrameTab());
-    ASSERT_TRUE(Model().TitleOpen());
+    ASSERT_TRUE(Model().Inspector()->IsFrameTab());
+    ASSERT_TRUE(Model().Inspector()->TitleOpen());
     EditorFrame& frame = *Model().Frame();
     EXPECT_FALSE(Item("FrameStyleIndexBox")->isVisible()) << "the settings hide while the frame is off";
     EXPECT_TRUE(Canvas().frameRect().isEmpty());
@@ -1327,7 +1327,7 @@ TEST_F(EditorWindowTest, TheFrameTabFramesThePictureOnTheCanvas) {
     ASSERT_TRUE(QMetaObject::invokeMethod(list, "close"));
     // The logo card: no file, so its switch is off and the rows below it hidden.
     Press("LogoFoldButton");
-    ASSERT_TRUE(Model().LogoOpen());
+    ASSERT_TRUE(Model().Inspector()->LogoOpen());
     EXPECT_EQ(Item("LogoFileText")->property("text").toString(), "No file chosen");
     EXPECT_FALSE(Item("LogoOnCheck")->isEnabled());
     EXPECT_FALSE(Item("LogoPlaceIndexBox")->isVisible());
@@ -1425,7 +1425,7 @@ TEST_F(EditorWindowTest, TheAnnotationsCardSaysWhyNothingIsNamed) {
     Open(600, 400);
     Click(Item("FrameTabButton"));
     Press("AnnotationsFoldButton");
-    ASSERT_TRUE(Model().AnnotationsOpen());
+    ASSERT_TRUE(Model().Inspector()->AnnotationsOpen());
     EXPECT_FALSE(Item("NotesObjectsCheck")->isVisible());
     Model().SkyNotes()->SetAnnotateOn(true);
     ASSERT_TRUE(WaitFor([&] { return !Model().SkyNotes()->AnnotateNote().isEmpty(); }));

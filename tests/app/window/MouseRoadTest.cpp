@@ -315,7 +315,7 @@ TEST_F(MouseRoadTest, FromTheM94NightToSavedPicturesAProjectAndARestartByThePoin
     const QRectF plot = curves->property("plotRect").toRectF();
     looks = model->Looks();
     ClickInEditor("Curves", QPointF(plot.x() + plot.width() * 0.25, plot.y() + plot.height() * 0.3));
-    ASSERT_TRUE(WaitFor([&] { return model->CurrentCurve().Points().size() == 3U; }));
+    ASSERT_TRUE(WaitFor([&] { return model->Look()->CurrentCurve().Points().size() == 3U; }));
 
     // A crop: the crop bar, an inset, Apply.
     const int wide = model->Pipeline().Layer()->Width();

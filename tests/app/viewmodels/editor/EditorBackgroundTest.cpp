@@ -119,13 +119,13 @@ TEST_F(EditorBackground, RemovalReplacesThePictureAsTheFitDoesInOneStep) {
     m_services.Settle();
     editor->Gradient()->SetDegree(2);
     const std::shared_ptr<EditLayer> before = editor->Pipeline().Layer();
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->RemoveGradientAsync();
     // The removal, then its step; the render it asks for comes after the look at the layer.
     m_services.RunBackground();
     m_services.RunPosted();
-    ASSERT_EQ(editor->StepIndex(), steps + 1) << editor->Status().toStdString();
-    EXPECT_EQ(editor->History().front().Text, "Picture: gradient removed \u00b7 Veldrin fit, degree 2, subtracted");
+    ASSERT_EQ(editor->Steps()->StepIndex(), steps + 1) << editor->Status().toStdString();
+    EXPECT_EQ(editor->Steps()->Rows().front().Text, "Picture: gradient removed \u00b7 Veldrin fit, degree 2, subtracted");
     EXPECT_EQ(editor->Status(), "The gradient is out. Stretch the picture to see what is left.");
     const GradientResult expected = Gradients::Remove(SpansOf(*before), 160, 120, editor->Gradient()->ToOptions(),
                                                       OutsideTools(ProgramSearchRoots{}), [](std::string_view) {},
@@ -147,13 +147,13 @@ TEST_F(EditorBackground, AFailedOrCancelledRemovalChangesNothing) {
         m_services.Settle();
         editor->Gradient()->SetMethodIndex(cancel ? 0 : 1);
         const std::shared_ptr<EditLayer> before = editor->Pipeline().Layer();
-        const int steps = editor->StepIndex();
+        const int steps = editor->Steps()->StepIndex();
         editor->RemoveGradientAsync();
         if (cancel) {
             editor->Cancel();
         }
         m_services.Settle();
-        EXPECT_EQ(editor->StepIndex(), steps);
+        EXPECT_EQ(editor->Steps()->StepIndex(), steps);
         EXPECT_EQ(editor->Pipeline().Layer(), before);
         EXPECT_FALSE(editor->Busy());
         if (cancel) {
@@ -186,16 +186,16 @@ TEST_F(EditorBackground, GraXpertRemovesTheGradientAndACancelStopsItWithinASecon
     m_services.Settle();
     editor->Gradient()->SetMethodIndex(2);
     ASSERT_EQ(editor->Gradient()->Badge(), "GraXpert");
-    int steps = editor->StepIndex();
+    int steps = editor->Steps()->StepIndex();
     editor->RemoveGradientAsync();
     m_services.Settle();
-    ASSERT_EQ(editor->StepIndex(), steps + 1) << editor->Status().toStdString();
-    EXPECT_TRUE(editor->History().front().Text.startsWith(QString::fromUtf8("Picture: gradient removed \u00b7 ")));
+    ASSERT_EQ(editor->Steps()->StepIndex(), steps + 1) << editor->Status().toStdString();
+    EXPECT_TRUE(editor->Steps()->Rows().front().Text.startsWith(QString::fromUtf8("Picture: gradient removed \u00b7 ")));
 
     std::filesystem::remove(m_folder / "mark.txt");
     const ScopedVariable sleeping("FAKE_GX_SLEEP", "1");
     const std::shared_ptr<EditLayer> before = editor->Pipeline().Layer();
-    steps = editor->StepIndex();
+    steps = editor->Steps()->StepIndex();
     editor->RemoveGradientAsync();
     std::chrono::steady_clock::time_point cancelled;
     std::thread canceller([&] {
@@ -212,7 +212,7 @@ TEST_F(EditorBackground, GraXpertRemovesTheGradientAndACancelStopsItWithinASecon
     RecordProperty("CancelToEndMs",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelled).count()));
     EXPECT_EQ(editor->Status().toStdString(), "Cancelled.");
-    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps);
     EXPECT_EQ(editor->Pipeline().Layer(), before);
 }
 
@@ -237,11 +237,11 @@ TEST_F(EditorBackground, APickOnAMonoPictureIsRefusedWithoutAStep) {
     m_services.Settle();
     editor->CanvasTools()->SetPickingBackground(true);
     EXPECT_EQ(editor->Status(), "Click empty sky. Esc cancels.");
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->PickBackgroundAsync(QPointF(30, 20));
     m_services.Settle();
     EXPECT_FALSE(editor->CanvasTools()->PickingBackground());
-    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps);
     EXPECT_TRUE(editor->StatusIsError());
     EXPECT_EQ(editor->Status(),
               "There is too little picture there to measure the background; pick a patch inside the picture.");
@@ -276,7 +276,7 @@ TEST_F(EditorBackground, APickOnSkyNeutralisesItAsTheEngineDoes) {
                                     EditorViewModel::CorrectionText(expected->ShiftRed, expected->ShiftBlue) +
                                     "). Undo to try another patch.");
     EXPECT_EQ(editor->Pipeline().Layer()->Planes(), expected->Layer->Planes());
-    EXPECT_EQ(editor->History().front().Text, "Picture: background neutralised from a 13 px patch at 45, 10");
+    EXPECT_EQ(editor->Steps()->Rows().front().Text, "Picture: background neutralised from a 13 px patch at 45, 10");
     EXPECT_NE(editor->Pipeline().Layer(), before);
     ASSERT_TRUE(editor->Undo());
     EXPECT_EQ(editor->Pipeline().Layer(), before);
@@ -285,11 +285,11 @@ TEST_F(EditorBackground, APickOnSkyNeutralisesItAsTheEngineDoes) {
 TEST_F(EditorBackground, APickOnBrightNebulosityNeutralisesButWarns) {
     auto editor = Make(SourceOf(TintedSky(0.002f, -0.001f)));
     m_services.Settle();
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->CanvasTools()->SetPickingBackground(true);
     editor->PickBackgroundAsync(QPointF(8, 40));
     m_services.Settle();
-    EXPECT_EQ(editor->StepIndex(), steps + 1);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps + 1);
     EXPECT_TRUE(editor->StatusIsError());
     EXPECT_TRUE(editor->Status().startsWith("Neutralised (red ")) << editor->Status().toStdString();
     EXPECT_TRUE(editor->Status().endsWith("), but that patch looks like nebula, not sky. Undo and pick darker sky."))
@@ -309,12 +309,12 @@ TEST_F(EditorBackground, TooFewStarsAreToldOnTheStarlessNameOrOtherwise) {
         source.FileStem = row.Stem;
         auto editor = Make(std::move(source));
         m_services.Settle();
-        const int steps = editor->StepIndex();
+        const int steps = editor->Steps()->StepIndex();
         editor->CanvasTools()->SetPickingBackground(true);
         editor->CalibrateStarColorsAsync();
         EXPECT_FALSE(editor->CanvasTools()->PickingBackground());
         m_services.Settle();
-        EXPECT_EQ(editor->StepIndex(), steps);
+        EXPECT_EQ(editor->Steps()->StepIndex(), steps);
         EXPECT_TRUE(editor->StatusIsError());
         EXPECT_TRUE(editor->Status().startsWith(row.Start)) << editor->Status().toStdString();
         EXPECT_EQ(editor->Colour()->Advisory(), editor->Status());
@@ -371,11 +371,11 @@ TEST_F(EditorBackground, TheLocusCalibrationIsOneStepSummarisedWithItsGains) {
         auto editor = Make(SourceOf(StarField(3, 400, 300, 120)));
         m_services.Settle();
         editor->Colour()->SetModeIndex(row.Mode);
-        const int steps = editor->StepIndex();
+        const int steps = editor->Steps()->StepIndex();
         editor->CalibrateStarColorsAsync();
         m_services.Settle();
-        ASSERT_EQ(editor->StepIndex(), steps + 1) << editor->Status().toStdString();
-        const QString step = editor->History().front().Text;
+        ASSERT_EQ(editor->Steps()->StepIndex(), steps + 1) << editor->Status().toStdString();
+        const QString step = editor->Steps()->Rows().front().Text;
         EXPECT_TRUE(step.startsWith(row.Start)) << step.toStdString();
         EXPECT_TRUE(step.contains(QString::fromUtf8(" \u00b7 red \u00d7"))) << step.toStdString();
         // Without a plate the catalogue road is left, and the step says why.

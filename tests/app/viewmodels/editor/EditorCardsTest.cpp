@@ -36,23 +36,23 @@ TEST_F(EditorCards, TheSettingIsReadEntryByEntry) {
 TEST_F(EditorCards, TogglingOpensOneCardATabAndStoresIt) {
     m_settings.EditorFolded = "look=tone,tools=,frame=logo";
     const auto editor = Colour();
-    EXPECT_TRUE(editor->ToneOpen());
-    EXPECT_FALSE(editor->GradientOpen());
-    EXPECT_TRUE(editor->LogoOpen());
+    EXPECT_TRUE(editor->Inspector()->ToneOpen());
+    EXPECT_FALSE(editor->Inspector()->GradientOpen());
+    EXPECT_TRUE(editor->Inspector()->LogoOpen());
 
-    Announcements seen(*editor);
-    editor->ToggleFold("curves");
-    EXPECT_TRUE(editor->CurvesOpen());
-    EXPECT_FALSE(editor->ToneOpen());
+    Announcements seen(*editor->Inspector());
+    editor->Inspector()->ToggleFold("curves");
+    EXPECT_TRUE(editor->Inspector()->CurvesOpen());
+    EXPECT_FALSE(editor->Inspector()->ToneOpen());
     EXPECT_EQ(seen.Seen(), (std::set<std::string>{"StretchOpenChanged", "CurvesOpenChanged", "ToneOpenChanged",
                                                   "ContrastOpenChanged", "ByColorOpenChanged"}));
     EXPECT_EQ(m_settings.EditorFolded, "look=curves,tools=,frame=logo");
 
-    editor->ToggleFold("curves");
-    EXPECT_FALSE(editor->CurvesOpen());
+    editor->Inspector()->ToggleFold("curves");
+    EXPECT_FALSE(editor->Inspector()->CurvesOpen());
     EXPECT_EQ(m_settings.EditorFolded.rfind("look=,", 0), 0u);
-    editor->ToggleFold("curves");
-    EXPECT_TRUE(editor->CurvesOpen());
+    editor->Inspector()->ToggleFold("curves");
+    EXPECT_TRUE(editor->Inspector()->CurvesOpen());
 
     // The saver writes the file once the event is handled, through ".part" and a rename.
     m_services.RunPosted();
@@ -63,13 +63,13 @@ TEST_F(EditorCards, TogglingOpensOneCardATabAndStoresIt) {
     EXPECT_FALSE(std::filesystem::exists(AppSettings::FilePath().string() + ".part"));
 
     // The next editor opens with the remembered cards.
-    EXPECT_TRUE(Colour()->CurvesOpen());
+    EXPECT_TRUE(Colour()->Inspector()->CurvesOpen());
 }
 
 TEST_F(EditorCards, AKeyThatIsNoCardStillSaves) {
     const auto editor = Colour();
-    Announcements seen(*editor);
-    editor->ToggleFold("nothing");
+    Announcements seen(*editor->Inspector());
+    editor->Inspector()->ToggleFold("nothing");
     EXPECT_TRUE(seen.Seen().empty());
     EXPECT_EQ(m_settings.EditorFolded, "look=stretch,tools=gradient,frame=title");
     m_services.RunPosted();
@@ -77,18 +77,18 @@ TEST_F(EditorCards, AKeyThatIsNoCardStillSaves) {
 }
 
 TEST_F(EditorCards, PropertiesAndTabs) {
-    EXPECT_EQ(EditorViewModel::OpenPropertyOf("stars"), "StarsToolOpen");
-    EXPECT_EQ(EditorViewModel::OpenPropertyOf("colorcal"), "ColorCalOpen");
-    EXPECT_EQ(EditorViewModel::OpenPropertyOf("x"), "AnnotationsOpen");
-    EXPECT_EQ(EditorViewModel::OpenPropertyOf(""), "AnnotationsOpen");
+    EXPECT_EQ(EditorSidebar::OpenPropertyOf("stars"), "StarsToolOpen");
+    EXPECT_EQ(EditorSidebar::OpenPropertyOf("colorcal"), "ColorCalOpen");
+    EXPECT_EQ(EditorSidebar::OpenPropertyOf("x"), "AnnotationsOpen");
+    EXPECT_EQ(EditorSidebar::OpenPropertyOf(""), "AnnotationsOpen");
     const auto editor = WithStars();
-    EXPECT_TRUE(editor->IsLookTab());
+    EXPECT_TRUE(editor->Inspector()->IsLookTab());
     EXPECT_TRUE(editor->ShowLayerBar());
-    editor->SetInspectorTab(2);
-    EXPECT_TRUE(editor->IsFrameTab());
+    editor->Inspector()->SetInspectorTab(2);
+    EXPECT_TRUE(editor->Inspector()->IsFrameTab());
     EXPECT_FALSE(editor->ShowLayerBar()); // hidden on the Frame tab even with a stars layer
-    editor->SetInspectorTab(1);
-    EXPECT_TRUE(editor->IsToolsTab());
+    editor->Inspector()->SetInspectorTab(1);
+    EXPECT_TRUE(editor->Inspector()->IsToolsTab());
     EXPECT_TRUE(editor->ShowLayerBar());
 }
 

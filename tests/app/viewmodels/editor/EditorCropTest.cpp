@@ -32,7 +32,7 @@ TEST_F(EditorCrop, ApplyingCropsBothLayersAsOneStepAndKeepsTheStretch) {
     EXPECT_EQ(editor->Pipeline().Stars()->Width(), 30);
     EXPECT_FLOAT_EQ(Sample(*editor, 1, 0, 0), corner) << "the crop is the picture's window";
     EXPECT_EQ(editor->HistorySteps().size(), 2u);
-    EXPECT_EQ(editor->History().front().Text, QStringLiteral("Cropped to 30 × 20 px (from 64 × 48)"));
+    EXPECT_EQ(editor->Steps()->Rows().front().Text, QStringLiteral("Cropped to 30 × 20 px (from 64 × 48)"));
     EXPECT_EQ(editor->Status(), QStringLiteral("Cropped to 30 × 20 px."));
     EXPECT_FALSE(editor->CanvasTools()->IsCropping());
     EXPECT_EQ(editor->CanvasTools()->CropSelection(), QRectF(0, 0, 30, 20));
@@ -56,7 +56,7 @@ TEST_F(EditorCrop, ATurnedCropNamesItsAngleAndAWholeBoxDoesNothing) {
     EXPECT_TRUE(editor->CanvasTools()->HasCropRotation());
     editor->ApplyCropAsync();
     m_services.Settle();
-    const QString step = editor->History().front().Text;
+    const QString step = editor->Steps()->Rows().front().Text;
     EXPECT_TRUE(step.startsWith(QStringLiteral("Cropped to "))) << step.toStdString();
     EXPECT_TRUE(step.contains(QStringLiteral(" px · rotated +2.5° (from 64 × 48)"))) << step.toStdString();
     EXPECT_TRUE(editor->Status().endsWith(QStringLiteral("(rotated +2.5°)."))) << editor->Status().toStdString();
@@ -114,7 +114,7 @@ TEST_F(EditorCrop, TurnsMirrorsFlipsAndStraighteningAreStepsThatResetTheBox) {
         EXPECT_EQ(editor->ImageWidth(), c.Width) << c.Turn;
         EXPECT_EQ(editor->ImageHeight(), c.Height) << c.Turn;
         EXPECT_EQ(editor->Pipeline().Stars()->Width(), c.Width) << c.Turn;
-        EXPECT_EQ(editor->History().front().Text, QString::fromUtf8(c.Step));
+        EXPECT_EQ(editor->Steps()->Rows().front().Text, QString::fromUtf8(c.Step));
         EXPECT_EQ(editor->CanvasTools()->CropAspectIndex(), 0) << "free after a turn";
         EXPECT_FALSE(editor->CanvasTools()->IsCropping());
         EXPECT_EQ(editor->CanvasTools()->CropSelection(), QRectF(0, 0, c.Width, c.Height));
@@ -127,7 +127,7 @@ TEST_F(EditorCrop, TurnsMirrorsFlipsAndStraighteningAreStepsThatResetTheBox) {
     ASSERT_TRUE(editor->CanvasTools()->CanRotateByAngle());
     editor->RotateByAngleAsync();
     m_services.Settle();
-    EXPECT_TRUE(editor->History().front().Text.startsWith(QStringLiteral("Rotated -1.5° (64 × 48 → ")));
+    EXPECT_TRUE(editor->Steps()->Rows().front().Text.startsWith(QStringLiteral("Rotated -1.5° (64 × 48 → ")));
     EXPECT_EQ(editor->Status(), QStringLiteral("Rotated -1.5°."));
     EXPECT_DOUBLE_EQ(editor->CanvasTools()->StraightenAngle(), 0);
     EXPECT_GT(editor->ImageWidth(), 64) << "the picture grows to hold its turned corners";

@@ -38,12 +38,12 @@ TEST_F(EditorDenoise, TheBuiltInWaveletsGiveWhatTheEngineGivesInOneStep) {
     const std::vector<std::span<const float>> planes(before->Planes().begin(), before->Planes().end());
     const DenoiseOptions options = editor->Denoise()->ToOptions();
     const auto expected = WaveletDenoise::Apply(planes, before->Width(), before->Height(), options, {}, {});
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->DenoiseAsync();
     m_services.Settle();
     EXPECT_EQ(editor->Pipeline().Layer()->Planes(), expected);
-    EXPECT_EQ(editor->StepIndex(), steps + 1);
-    EXPECT_EQ(editor->History().front().Text.toStdString(),
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps + 1);
+    EXPECT_EQ(editor->Steps()->Rows().front().Text.toStdString(),
               "Picture: Veldrin wavelet (built-in) · " + options.Describe(NumberCulture::Invariant()));
     EXPECT_EQ(editor->Status(), "Veldrin wavelet (built-in) done.");
     ASSERT_TRUE(editor->Undo());
@@ -61,7 +61,7 @@ TEST_F(EditorDenoise, DeepSnrRunsWithTheStrengthOnlyAndTheStarsLayerAlone) {
     const auto picture = editor->Pipeline().Layer();
     editor->DenoiseAsync();
     m_services.Settle();
-    EXPECT_EQ(editor->History().front().Text, "Stars: DeepSNR · strength 0.40") << editor->Status().toStdString();
+    EXPECT_EQ(editor->Steps()->Rows().front().Text, "Stars: DeepSNR · strength 0.40") << editor->Status().toStdString();
     EXPECT_EQ(editor->Status(), "DeepSNR done (CPU).");
     EXPECT_EQ(editor->Pipeline().Layer(), picture);
     EXPECT_TRUE(editor->HasStars());
@@ -71,12 +71,12 @@ TEST_F(EditorDenoise, ACancelledRunChangesNothing) {
     auto editor = Colour();
     m_services.Settle();
     const auto before = editor->Pipeline().Layer();
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->DenoiseAsync();
     editor->Cancel();
     m_services.Settle();
     EXPECT_EQ(editor->Status(), "Cancelled.");
-    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps);
     EXPECT_EQ(editor->Pipeline().Layer(), before);
 }
 

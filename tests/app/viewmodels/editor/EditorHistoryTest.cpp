@@ -61,7 +61,7 @@ TEST_F(EditorHistory, TenToolStepsKeepTheOpeningAndTheThreeNewest) {
         EXPECT_LE(m_editor->KeptPixelPairs(), 4) << i;
     }
     EXPECT_EQ(m_editor->KeptPixelPairs(), 4);
-    const auto& rows = m_editor->History();
+    const auto& rows = m_editor->Steps()->Rows();
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows.front().Index, 10); // newest first
     EXPECT_TRUE(rows.front().IsCurrent);
@@ -78,44 +78,44 @@ TEST_F(EditorHistory, TenToolStepsKeepTheOpeningAndTheThreeNewest) {
     }
     EXPECT_TRUE(m_editor->GoTo(8));
     // The step before is let go: greyed, Undo says so instead of naming a step it cannot go back from.
-    EXPECT_FALSE(m_editor->CanUndo());
-    EXPECT_EQ(m_editor->UndoTip(), "Nothing to undo: the data of older tool steps is let go to save memory");
-    EXPECT_TRUE(m_editor->CanRedo());
-    EXPECT_EQ(m_editor->RedoTip(), "Redo: Tool 9");
+    EXPECT_FALSE(m_editor->Steps()->CanUndo());
+    EXPECT_EQ(m_editor->Steps()->UndoTip(), "Nothing to undo: the data of older tool steps is let go to save memory");
+    EXPECT_TRUE(m_editor->Steps()->CanRedo());
+    EXPECT_EQ(m_editor->Steps()->RedoTip(), "Redo: Tool 9");
     EXPECT_EQ(m_editor->Status(), "At step 9: Tool 8");
     EXPECT_FALSE(m_editor->StatusIsError());
-    EXPECT_EQ(m_editor->History()[1].Tip(), "Go back to this step");
-    EXPECT_DOUBLE_EQ(m_editor->History()[0].RowOpacity(), 0.65); // a redo row
-    EXPECT_TRUE(m_editor->History()[0].IsFuture);
+    EXPECT_EQ(m_editor->Steps()->Rows()[1].Tip(), "Go back to this step");
+    EXPECT_DOUBLE_EQ(m_editor->Steps()->Rows()[0].RowOpacity(), 0.65); // a redo row
+    EXPECT_TRUE(m_editor->Steps()->Rows()[0].IsFuture);
     EXPECT_TRUE(m_editor->GoTo(0));
     EXPECT_EQ(m_editor->Pipeline().Layer(), m_editor->HistorySteps()[0].Picture);
 }
 
 TEST_F(EditorHistory, UndoRedoAndTheirTips) {
-    EXPECT_FALSE(m_editor->CanUndo());
+    EXPECT_FALSE(m_editor->Steps()->CanUndo());
     EXPECT_FALSE(m_editor->Undo());
-    EXPECT_EQ(m_editor->UndoTip(), "Nothing to undo");
-    EXPECT_EQ(m_editor->RedoTip(), "Nothing to redo");
+    EXPECT_EQ(m_editor->Steps()->UndoTip(), "Nothing to undo");
+    EXPECT_EQ(m_editor->Steps()->RedoTip(), "Nothing to redo");
     ToolStep(1);
-    m_editor->SetBrightness(0.3);
-    EXPECT_EQ(m_editor->UndoTip(), "Undo: Picture: Background 0.30");
+    m_editor->Look()->SetBrightness(0.3);
+    EXPECT_EQ(m_editor->Steps()->UndoTip(), "Undo: Picture: Background 0.30");
     EXPECT_TRUE(m_editor->Undo());
-    EXPECT_DOUBLE_EQ(m_editor->Brightness(), 0.11);
+    EXPECT_DOUBLE_EQ(m_editor->Look()->Brightness(), 0.11);
     EXPECT_DOUBLE_EQ(m_editor->Pipeline().Look().Brightness, 0.11);
-    EXPECT_EQ(m_editor->RedoTip(), "Redo: Picture: Background 0.30");
+    EXPECT_EQ(m_editor->Steps()->RedoTip(), "Redo: Picture: Background 0.30");
     EXPECT_TRUE(m_editor->Undo());
     EXPECT_EQ(m_editor->Pipeline().Layer(), m_editor->HistorySteps()[0].Picture);
     EXPECT_FALSE(m_editor->GoTo(0)); // the current step
     EXPECT_FALSE(m_editor->GoTo(7)); // no such step
     EXPECT_TRUE(m_editor->Redo());
     EXPECT_TRUE(m_editor->Redo());
-    EXPECT_DOUBLE_EQ(m_editor->Brightness(), 0.3);
+    EXPECT_DOUBLE_EQ(m_editor->Look()->Brightness(), 0.3);
     EXPECT_TRUE(m_editor->GoTo(1));
     ToolStep(2); // cuts the redo steps
     ASSERT_EQ(m_editor->HistorySteps().size(), 3u);
     EXPECT_EQ(m_editor->HistorySteps()[2].Text, "Tool 2");
-    EXPECT_EQ(m_editor->RedoTip(), "Nothing to redo");
-    EXPECT_FALSE(m_editor->CanRedo());
+    EXPECT_EQ(m_editor->Steps()->RedoTip(), "Nothing to redo");
+    EXPECT_FALSE(m_editor->Steps()->CanRedo());
 }
 
 TEST_F(EditorHistory, AnUndoWhileARenderHoldsThePipelineReturnsAndTheNextRenderShowsTheStep) {
@@ -148,7 +148,7 @@ TEST_F(EditorHistory, StampChainsReplayBackwardsAndForwards) {
     const auto afterFirst = Stroke(0, 10, true);   // 2, on a copy
     const auto afterSecond = Stroke(1, 11, false); // 3, in place
     const auto afterThird = Stroke(2, 12, false);  // 4, in place
-    m_editor->SetBrightness(0.3);                  // 5, the same layers
+    m_editor->Look()->SetBrightness(0.3);                  // 5, the same layers
     ToolStep(6);                                   // 6
     ToolStep(7);                                   // 7: tool 1's pixels go, the stroked layer stays
     ASSERT_EQ(m_editor->HistorySteps()[1].Picture, nullptr);
@@ -171,7 +171,7 @@ TEST_F(EditorHistory, StampChainsReplayBackwardsAndForwards) {
     EXPECT_EQ(Shown(), afterSecond);
     ASSERT_TRUE(m_editor->GoTo(5));
     EXPECT_EQ(Shown(), afterThird);
-    EXPECT_DOUBLE_EQ(m_editor->Brightness(), 0.3);
+    EXPECT_DOUBLE_EQ(m_editor->Look()->Brightness(), 0.3);
     ASSERT_TRUE(m_editor->GoTo(1));
     EXPECT_EQ(Shown(), m_editor->HistorySteps()[0].Picture->Planes());
     // The kept layer itself was never painted by a rebuild.
@@ -180,7 +180,7 @@ TEST_F(EditorHistory, StampChainsReplayBackwardsAndForwards) {
 
 TEST_F(EditorHistory, ALookStepAfterAStampStaysAvailableThroughTheChain) {
     const auto afterStroke = Stroke(0, 10, true); // 1
-    m_editor->SetBrightness(0.3);                 // 2
+    m_editor->Look()->SetBrightness(0.3);                 // 2
     ToolStep(3);
     ToolStep(4);
     ToolStep(5); // the stroked layer's pixels go
@@ -191,7 +191,7 @@ TEST_F(EditorHistory, ALookStepAfterAStampStaysAvailableThroughTheChain) {
     EXPECT_EQ(m_editor->Chain(2).Start, 0);
     ASSERT_TRUE(m_editor->GoTo(2));
     EXPECT_EQ(Shown(), afterStroke);
-    EXPECT_DOUBLE_EQ(m_editor->Brightness(), 0.3);
+    EXPECT_DOUBLE_EQ(m_editor->Look()->Brightness(), 0.3);
 }
 
 // While a run works Undo and Redo are greyed, and their tips say they wait rather than name a step.
@@ -199,17 +199,17 @@ TEST_F(EditorHistory, UndoAndRedoTipsWaitForARun) {
     ToolStep(1);
     ToolStep(2);
     ASSERT_TRUE(m_editor->Undo());
-    Announcements seen(*m_editor);
+    Announcements seen(*m_editor->Steps());
     m_editor->RunAsync("Sharpening", [](const auto&, const auto&, std::stop_token) { return EditorViewModel::UiStep{}; });
     ASSERT_TRUE(m_editor->Busy());
-    EXPECT_FALSE(m_editor->CanUndo());
-    EXPECT_EQ(m_editor->UndoTip(), "Undo waits until the step that runs has finished");
-    EXPECT_EQ(m_editor->RedoTip(), "Redo waits until the step that runs has finished");
+    EXPECT_FALSE(m_editor->Steps()->CanUndo());
+    EXPECT_EQ(m_editor->Steps()->UndoTip(), "Undo waits until the step that runs has finished");
+    EXPECT_EQ(m_editor->Steps()->RedoTip(), "Redo waits until the step that runs has finished");
     m_services.RunBackground();
     m_services.RunPosted();
     ASSERT_FALSE(m_editor->Busy());
-    EXPECT_EQ(m_editor->UndoTip(), "Undo: Tool 1");
-    EXPECT_EQ(m_editor->RedoTip(), "Redo: Tool 2");
+    EXPECT_EQ(m_editor->Steps()->UndoTip(), "Undo: Tool 1");
+    EXPECT_EQ(m_editor->Steps()->RedoTip(), "Redo: Tool 2");
     EXPECT_GE(seen.Count("UndoTipChanged"), 2) << "the tip follows the run in and out";
 }
 
@@ -233,7 +233,7 @@ TEST_F(EditorHistory, ARunReportsInOrderAndEndsWithItsStep) {
     EXPECT_FALSE(m_editor->Idle());
     EXPECT_FALSE(m_editor->ProgressKnown());
     EXPECT_EQ(m_editor->Status(), "Sharpening\u2026");
-    EXPECT_FALSE(m_editor->CanUndo());
+    EXPECT_FALSE(m_editor->Steps()->CanUndo());
     // A second run while busy is dropped.
     bool secondRan = false;
     m_editor->RunAsync("Other", [&](const auto&, const auto&, std::stop_token) {
@@ -244,6 +244,7 @@ TEST_F(EditorHistory, ARunReportsInOrderAndEndsWithItsStep) {
     m_services.RunBackground();
     EXPECT_FALSE(m_editor->GoTo(0));
     Announcements seen(*m_editor);
+    Announcements column(*m_editor->Steps());
     m_services.RunPosted();
     EXPECT_FALSE(secondRan);
     EXPECT_TRUE(busyInStep);
@@ -252,9 +253,9 @@ TEST_F(EditorHistory, ARunReportsInOrderAndEndsWithItsStep) {
     EXPECT_DOUBLE_EQ(m_editor->Progress(), 0.5);
     EXPECT_EQ(m_editor->Status(), "Sharpened.");
     EXPECT_EQ(m_editor->HistorySteps().back().Text, "Sharpened");
-    EXPECT_TRUE(m_editor->CanUndo());
+    EXPECT_TRUE(m_editor->Steps()->CanUndo());
     EXPECT_EQ(seen.Count("ProgressChanged"), 2);
-    EXPECT_GE(seen.Count("CanUndoChanged"), 1);
+    EXPECT_GE(column.Count("CanUndoChanged"), 1);
     EXPECT_GE(seen.Count("IdleChanged"), 1);
 }
 
@@ -329,7 +330,7 @@ TEST_F(EditorHistory, AnUnexpectedThrowLeavesTheEditorIdle) {
         return EditorViewModel::UiStep([] { throw std::logic_error("bug"); });
     });
     m_services.RunBackground();
-    Announcements seen(*m_editor);
+    Announcements seen(*m_editor->Steps());
     EXPECT_THROW(m_services.RunPosted(), std::logic_error); // on to the application's guard
     EXPECT_FALSE(m_editor->Busy());
     EXPECT_EQ(seen.Count("CanUndoChanged") > 0 && seen.Count("CanRedoChanged") > 0, true);
@@ -398,7 +399,7 @@ TEST_F(EditorHistorySpill, ThirtyToolStepsStayUndoableWithFourPairsInMemory) {
         ToolStep(*editor, i);
         EXPECT_LE(editor->KeptPixelPairs(), 4) << i;
     }
-    for (const HistoryItem& row : editor->History()) {
+    for (const HistoryItem& row : editor->Steps()->Rows()) {
         EXPECT_TRUE(row.Restorable) << row.Index;
         EXPECT_NE(row.Tip(), "Not kept: the data of older tool steps is let go to save memory") << row.Index;
     }
@@ -409,7 +410,7 @@ TEST_F(EditorHistorySpill, ThirtyToolStepsStayUndoableWithFourPairsInMemory) {
     }
     ASSERT_TRUE(editor->Undo());
     EXPECT_EQ(Shown(*editor), opened);
-    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_FALSE(editor->Steps()->CanUndo());
     for (int i = 1; i <= Steps; ++i) {
         ASSERT_TRUE(editor->Redo()) << i;
         EXPECT_EQ(Shown(*editor), static_cast<float>(i));
@@ -426,7 +427,7 @@ TEST_F(EditorHistorySpill, OverTheBudgetTheOldestSpilledStepsAreForgotten) {
         ToolStep(*editor, i);
     }
     // In memory: the opening, 10 (on screen), 9 and 8; in scratch files the three newest let go: 7, 6, 5.
-    for (const HistoryItem& row : editor->History()) {
+    for (const HistoryItem& row : editor->Steps()->Rows()) {
         const bool kept = row.Index == 0 || row.Index >= 5;
         EXPECT_EQ(row.Restorable, kept) << row.Index;
     }
@@ -435,7 +436,7 @@ TEST_F(EditorHistorySpill, OverTheBudgetTheOldestSpilledStepsAreForgotten) {
     EXPECT_FALSE(editor->GoTo(4));
     // Cutting the redo steps takes their scratch files with them.
     ToolStep(*editor, 11);
-    EXPECT_EQ(editor->History().size(), 7u);
+    EXPECT_EQ(editor->Steps()->Rows().size(), 7u);
     EXPECT_EQ(Spilled().first, 0u) << "the files of 6, 7 and 8 went with the steps";
     const std::pair<std::size_t, std::size_t> written{2 * 3, 1};
     // Step 5, let go once more, is written again.

@@ -34,89 +34,89 @@ TEST_F(EditorLooks, ChangesBecomeStepsThatMerge) {
         {"two brightness changes 1 s apart merge, described from the step before",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetBrightness(0.15);
+             e.Look()->SetBrightness(0.15);
              clock.Advance(1000ms);
-             e.SetBrightness(0.2);
+             e.Look()->SetBrightness(0.2);
          },
          {"Picture: Background 0.20"}},
         {"a change back to where the step began removes it",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetBrightness(0.2);
+             e.Look()->SetBrightness(0.2);
              clock.Advance(1000ms);
-             e.SetBrightness(0.11);
+             e.Look()->SetBrightness(0.11);
          },
          {}},
         {"changes 2.5 s apart are two steps",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetBrightness(0.15);
+             e.Look()->SetBrightness(0.15);
              clock.Advance(2500ms);
-             e.SetBrightness(0.2);
+             e.Look()->SetBrightness(0.2);
          },
          {"Picture: Background 0.15", "Picture: Background 0.20"}},
         {"SCNR amount and mode share a key",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetScnrAmount(0.5);
+             e.Look()->SetScnrAmount(0.5);
              clock.Advance(500ms);
-             e.SetScnrMode(1);
+             e.Look()->SetScnrMode(1);
          },
          {"Picture: SCNR green 0.50 (maximum neutral)"}},
         {"brightness then white are two steps",
          false,
          [](EditorViewModel& e, auto&) {
-             e.SetBrightness(0.2);
-             e.SetWhite(0.9);
+             e.Look()->SetBrightness(0.2);
+             e.Look()->SetWhite(0.9);
          },
          {"Picture: Background 0.20", "Picture: White point 0.90"}},
         {"a value the property holds does nothing",
          false,
-         [](EditorViewModel& e, auto&) { e.SetBrightness(0.11); },
+         [](EditorViewModel& e, auto&) { e.Look()->SetBrightness(0.11); },
          {}},
         {"star settings on the picture layer are not described",
          false,
          [](EditorViewModel& e, auto&) {
-             e.SetOpacity(0.5);
-             e.SetStarReduce(0.3);
-             e.SetStarReduceMode(1);
-             e.SetHaloMagenta(0.4);
+             e.Look()->SetOpacity(0.5);
+             e.Look()->SetStarReduce(0.3);
+             e.Look()->SetStarReduceMode(1);
+             e.Look()->SetHaloMagenta(0.4);
          },
          {}},
         {"star settings on the stars layer are",
          true,
          [](EditorViewModel& e, auto& clock) {
-             e.SetOpacity(0.5);
+             e.Look()->SetOpacity(0.5);
              clock.Advance(3s);
-             e.SetStarReduce(0.3);
+             e.Look()->SetStarReduce(0.3);
              clock.Advance(3s);
-             e.SetStarReduceMode(1);
+             e.Look()->SetStarReduceMode(1);
              clock.Advance(3s);
-             e.SetHaloMagenta(0.4);
+             e.Look()->SetHaloMagenta(0.4);
          },
          {"Stars: Star strength 0.50", "Stars: Star reduction 0.30 (halos)", "Stars: Star reduction 0.30 (whole stars)",
           "Stars: Magenta halos 0.40"}},
         {"a red curve of four points on the stars layer",
          true,
          [](EditorViewModel& e, auto&) {
-             e.SetCurveChannel(1);
+             e.Look()->SetCurveChannel(1);
              const CurvePoint points[] = {{0, 0}, {0.3, 0.4}, {0.6, 0.7}, {1, 1}};
-             e.SetCurrentCurve(ToneCurve(points));
+             e.Look()->SetCurrentCurve(ToneCurve(points));
          },
          {"Stars: Red curve (4 points)"}},
-        {"hue in degrees", false, [](EditorViewModel& e, auto&) { e.SetHueRed(30); }, {"Picture: Red hue +30\u00b0"}},
+        {"hue in degrees", false, [](EditorViewModel& e, auto&) { e.Look()->SetHueRed(30); }, {"Picture: Red hue +30\u00b0"}},
         {"signed values and the stretch mode",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetShadows(-0.25);
+             e.Look()->SetShadows(-0.25);
              clock.Advance(3s);
-             e.SetStretchModeIndex(1);
+             e.Look()->SetStretchModeIndex(1);
          },
          {"Picture: Shadows -0.25", "Picture: MTF stretch"}},
         {"the look reset never merges and names itself",
          false,
          [](EditorViewModel& e, auto&) {
-             e.SetBrightness(0.2);
+             e.Look()->SetBrightness(0.2);
              e.ResetLook();
              e.ResetLook();
          },
@@ -124,7 +124,7 @@ TEST_F(EditorLooks, ChangesBecomeStepsThatMerge) {
         {"the automatic stretch",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetBlackClip(-1.5);
+             e.Look()->SetBlackClip(-1.5);
              clock.Advance(3s);
              e.ResetStretch();
          },
@@ -132,51 +132,51 @@ TEST_F(EditorLooks, ChangesBecomeStepsThatMerge) {
         {"a hue reset of hues at 0 records nothing",
          false,
          [](EditorViewModel& e, auto&) {
-             e.SetByColorPage(2);
+             e.Look()->SetByColorPage(2);
              e.ResetColorSaturation();
          },
          {}},
         {"back to the hyperbolic stretch",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetStretchModeIndex(1);
+             e.Look()->SetStretchModeIndex(1);
              clock.Advance(3s);
-             e.SetStretchModeIndex(0);
+             e.Look()->SetStretchModeIndex(0);
          },
          {"Picture: MTF stretch", "Picture: Hyperbolic stretch"}},
         {"star reduction turned off",
          true,
          [](EditorViewModel& e, auto& clock) {
-             e.SetStarReduce(0.3);
+             e.Look()->SetStarReduce(0.3);
              clock.Advance(3s);
-             e.SetStarReduce(0);
+             e.Look()->SetStarReduce(0);
          },
          {"Stars: Star reduction 0.30 (halos)", "Stars: Star reduction off"}},
         {"a signed value that rounds to zero has no sign",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetTemperature(0.25);
+             e.Look()->SetTemperature(0.25);
              clock.Advance(3s);
-             e.SetTint(0.001);
+             e.Look()->SetTint(0.001);
          },
          {"Picture: Temperature +0.25", "Picture: Tint 0"}},
         {"two changes of one setting 2.4 s apart merge",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetContrast(0.1);
+             e.Look()->SetContrast(0.1);
              clock.Advance(2400ms);
-             e.SetContrast(-0.2);
+             e.Look()->SetContrast(-0.2);
          },
          {"Picture: Contrast -0.20"}},
         {"a brightness reset is a step of its own between slider steps",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetByColorPage(1);
-             e.SetLumRed(0.5);
+             e.Look()->SetByColorPage(1);
+             e.Look()->SetLumRed(0.5);
              clock.Advance(3s);
              e.ResetColorSaturation();
              clock.Advance(1s);
-             e.SetLumRed(0.7);
+             e.Look()->SetLumRed(0.7);
              e.ResetColorSaturation();
          },
          {"Picture: Red brightness 0.50", "Picture: reset color brightness", "Picture: Red brightness 0.70",
@@ -184,7 +184,7 @@ TEST_F(EditorLooks, ChangesBecomeStepsThatMerge) {
         {"a saturation reset",
          false,
          [](EditorViewModel& e, auto& clock) {
-             e.SetSatGreen(0.5);
+             e.Look()->SetSatGreen(0.5);
              clock.Advance(3s);
              e.ResetColorSaturation();
          },
@@ -199,13 +199,13 @@ TEST_F(EditorLooks, ChangesBecomeStepsThatMerge) {
         std::vector<std::string> expected{"Opened \u00b7 stack"};
         expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
         EXPECT_EQ(Steps(*editor), expected) << c.Name;
-        EXPECT_EQ(editor->StepIndex(), static_cast<int>(expected.size()) - 1) << c.Name;
+        EXPECT_EQ(editor->Steps()->StepIndex(), static_cast<int>(expected.size()) - 1) << c.Name;
     }
 }
 
 TEST_F(EditorLooks, TheFirstChangeAfterOpeningIsANewStep) {
     const auto editor = Colour();
-    editor->SetBrightness(0.2);
+    editor->Look()->SetBrightness(0.2);
     ASSERT_EQ(editor->HistorySteps().size(), 2u);
     EXPECT_EQ(editor->HistorySteps()[1].Key, "look0:brightness");
     EXPECT_EQ(editor->Looks()[0].Brightness, 0.2);
@@ -215,17 +215,17 @@ TEST_F(EditorLooks, TheFirstChangeAfterOpeningIsANewStep) {
 
 TEST_F(EditorLooks, ConversionsGoBothWays) {
     const auto editor = WithStars();
-    editor->SetHueRed(30);
+    editor->Look()->SetHueRed(30);
     EXPECT_DOUBLE_EQ(editor->Looks()[0].HueRed, 0.5);
     EXPECT_EQ(editor->DefaultOf("HueRed"), 0.0);
-    editor->SetScnrMode(3);
+    editor->Look()->SetScnrMode(3);
     EXPECT_EQ(editor->Looks()[0].ScnrMode, ScnrMethod::MaximumNeutral);
     EXPECT_TRUE(editor->Looks()[0].ScnrMagenta);
     editor->SelectLayer(1);
     editor->SelectLayer(0);
-    EXPECT_EQ(editor->ScnrMode(), 3);
-    EXPECT_DOUBLE_EQ(editor->HueRed(), 30);
-    editor->SetStretchModeIndex(1);
+    EXPECT_EQ(editor->Look()->ScnrMode(), 3);
+    EXPECT_DOUBLE_EQ(editor->Look()->HueRed(), 30);
+    editor->Look()->SetStretchModeIndex(1);
     EXPECT_EQ(editor->Looks()[0].Mode, StretchMode::Mtf);
 }
 
@@ -244,7 +244,7 @@ TEST_F(EditorLooks, BrightnessIsHeldToTheSliderWhileTheLookKeepsItsOwn) {
     look.Brightness = 0.8;
     source.InitialLook = look;
     const auto editor = Make(std::move(source));
-    EXPECT_DOUBLE_EQ(editor->Brightness(), 0.6);
+    EXPECT_DOUBLE_EQ(editor->Look()->Brightness(), 0.6);
     EXPECT_DOUBLE_EQ(editor->Looks()[0].Brightness, 0.8);
 }
 
@@ -266,15 +266,15 @@ TEST_F(EditorLooks, DefaultsComeFromTheBaseLook) {
 TEST_F(EditorLooks, TheCurveFollowsItsChannel) {
     const auto editor = Colour();
     const CurvePoint points[] = {{0, 0}, {0.5, 0.7}, {1, 1}};
-    editor->SetCurveChannel(2);
-    EXPECT_EQ(editor->CurveColor(), QColor("#5FD06E"));
-    editor->SetCurrentCurve(ToneCurve(points));
+    editor->Look()->SetCurveChannel(2);
+    EXPECT_EQ(editor->Look()->CurveColor(), QColor("#5FD06E"));
+    editor->Look()->SetCurrentCurve(ToneCurve(points));
     EXPECT_EQ(editor->Looks()[0].Green.Points().size(), 3u);
     EXPECT_TRUE(editor->Looks()[0].Master.IsIdentity());
     EXPECT_EQ(editor->HistorySteps().back().Key, "look0:curve2");
-    editor->SetCurveChannel(0);
-    EXPECT_TRUE(editor->CurrentCurve().IsIdentity());
-    EXPECT_EQ(editor->CurveColor(), QColor("#E6EDF3"));
+    editor->Look()->SetCurveChannel(0);
+    EXPECT_TRUE(editor->Look()->CurrentCurve().IsIdentity());
+    EXPECT_EQ(editor->Look()->CurveColor(), QColor("#E6EDF3"));
     EXPECT_EQ(editor->HistorySteps().size(), 2u);
 }
 

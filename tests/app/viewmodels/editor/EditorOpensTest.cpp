@@ -28,10 +28,10 @@ TEST_F(EditorOpens, BuildsOnThePoolAndDeliversOnTheUiThread) {
     EXPECT_EQ(editor->ImageHeight(), 48);
     EXPECT_TRUE(editor->IsColour());
     EXPECT_FALSE(editor->HasStars());
-    ASSERT_EQ(editor->History().size(), 1u);
-    EXPECT_EQ(editor->History()[0].Text, "Opened \u00b7 stack");
-    EXPECT_EQ(editor->StepIndex(), 0);
-    EXPECT_EQ(editor->OpeningIndex(), 0);
+    ASSERT_EQ(editor->Steps()->Rows().size(), 1u);
+    EXPECT_EQ(editor->Steps()->Rows()[0].Text, "Opened \u00b7 stack");
+    EXPECT_EQ(editor->Steps()->StepIndex(), 0);
+    EXPECT_EQ(editor->Steps()->OpeningIndex(), 0);
     EXPECT_EQ(editor->Status(), "");
     EXPECT_TRUE(editor->ShowStars());
 }
@@ -84,9 +84,9 @@ TEST_F(EditorOpens, AnUnreadableFileEndsInItsReadersMessage) {
 TEST_F(EditorOpens, AMonoPictureShowsNoColourControls) {
     const auto editor = Mono();
     EXPECT_FALSE(editor->IsColour());
-    EXPECT_FALSE(editor->ShowLinearColorGrip());
-    EXPECT_FALSE(editor->ShowUnlinkedChannels());
-    EXPECT_FALSE(editor->ShowHaloMagenta());
+    EXPECT_FALSE(editor->Look()->ShowLinearColorGrip());
+    EXPECT_FALSE(editor->Look()->ShowUnlinkedChannels());
+    EXPECT_FALSE(editor->Look()->ShowHaloMagenta());
 }
 
 TEST_F(EditorOpens, GivenLooksBecomeTheOpeningAndBaseLooks) {
@@ -104,7 +104,7 @@ TEST_F(EditorOpens, GivenLooksBecomeTheOpeningAndBaseLooks) {
     EXPECT_EQ(editor->Pipeline().Look(), look);
     EXPECT_EQ(editor->Pipeline().StarsLook(), starsLook);
     EXPECT_TRUE(editor->Pipeline().FitFullResolution());
-    EXPECT_DOUBLE_EQ(editor->Brightness(), 0.3);
+    EXPECT_DOUBLE_EQ(editor->Look()->Brightness(), 0.3);
     EXPECT_EQ(editor->StarsFrom(), "stars");
 }
 
@@ -137,19 +137,19 @@ TEST_F(EditorOpens, LayerLabelsFollowTheActiveLayer) {
     for (const auto& [editor, e] : cases) {
         EXPECT_EQ(editor->StarsActive(), e.StarsActive) << e.Name;
         EXPECT_EQ(editor->ActiveLayerSectionLabel(), e.Section) << e.Name;
-        EXPECT_EQ(editor->BrightnessLabel(), e.Brightness) << e.Name;
-        EXPECT_DOUBLE_EQ(editor->BrightnessMin(), 0.02) << e.Name;
-        EXPECT_DOUBLE_EQ(editor->BrightnessMax(), e.BrightnessMax) << e.Name;
-        EXPECT_EQ(editor->HighlightCompressLabel(), e.Compress) << e.Name;
+        EXPECT_EQ(editor->Look()->BrightnessLabel(), e.Brightness) << e.Name;
+        EXPECT_DOUBLE_EQ(editor->Look()->BrightnessMin(), 0.02) << e.Name;
+        EXPECT_DOUBLE_EQ(editor->Look()->BrightnessMax(), e.BrightnessMax) << e.Name;
+        EXPECT_EQ(editor->Look()->HighlightCompressLabel(), e.Compress) << e.Name;
         EXPECT_EQ(editor->LayerName(), e.LayerName) << e.Name;
-        EXPECT_EQ(editor->ShowHaloMagenta(), e.HaloMagenta) << e.Name;
-        EXPECT_EQ(editor->ShowUnlinkedChannels(), e.Unlinked) << e.Name;
+        EXPECT_EQ(editor->Look()->ShowHaloMagenta(), e.HaloMagenta) << e.Name;
+        EXPECT_EQ(editor->Look()->ShowUnlinkedChannels(), e.Unlinked) << e.Name;
     }
-    EXPECT_EQ(merged->StretchSectionTitle(), "TONE & LEVELS (MERGED)");
+    EXPECT_EQ(merged->Look()->StretchSectionTitle(), "TONE & LEVELS (MERGED)");
     EXPECT_TRUE(merged->IsMergedLayer());
-    EXPECT_FALSE(merged->ShowLinearColorGrip());
-    EXPECT_EQ(alone->StretchSectionTitle(), "STRETCH");
-    EXPECT_EQ(stars->HighlightCompressTip(), "Tucks in faint star halos so stars stay small and sharp");
+    EXPECT_FALSE(merged->Look()->ShowLinearColorGrip());
+    EXPECT_EQ(alone->Look()->StretchSectionTitle(), "STRETCH");
+    EXPECT_EQ(stars->Look()->HighlightCompressTip(), "Tucks in faint star halos so stars stay small and sharp");
 }
 
 TEST_F(EditorOpens, SelectingTheStarsLayerNeedsOne) {
@@ -159,7 +159,7 @@ TEST_F(EditorOpens, SelectingTheStarsLayerNeedsOne) {
     const auto split = WithStars();
     split->SelectLayer(1);
     EXPECT_EQ(split->ActiveLayer(), 1);
-    EXPECT_DOUBLE_EQ(split->Brightness(), LayerLook::Default(LayerKind::Stars).Brightness);
+    EXPECT_DOUBLE_EQ(split->Look()->Brightness(), LayerLook::Default(LayerKind::Stars).Brightness);
     EXPECT_EQ(split->ActiveLayerData(), split->Pipeline().Stars());
 }
 
@@ -169,7 +169,7 @@ TEST_F(EditorOpens, DroppingTheStarsWhileTheyAreActiveGoesBackToThePicture) {
     editor->SetLayers(editor->Pipeline().Layer(), nullptr, false, "");
     EXPECT_EQ(editor->ActiveLayer(), 0);
     EXPECT_FALSE(editor->HasStars());
-    EXPECT_DOUBLE_EQ(editor->Brightness(), LayerLook::Default(LayerKind::Sky).Brightness);
+    EXPECT_DOUBLE_EQ(editor->Look()->Brightness(), LayerLook::Default(LayerKind::Sky).Brightness);
     EXPECT_EQ(editor->Pipeline().Stars(), nullptr);
 }
 
@@ -186,46 +186,61 @@ TEST_F(EditorOpens, ShowStarsHidesTheStarsLayerAndRenders) {
     EXPECT_EQ(seen.Count("ShowStarsChanged"), 1);
 }
 
-// Each list of what a change announces besides itself, checked once.
+// Each list of what a change announces besides itself, checked once; the Look tab's labels and rows announce
+// themselves where the layer shown changes them.
 TEST_F(EditorOpens, ChangesAnnounceTheirDependents) {
     const auto editor = WithStars();
     Announcements seen(*editor);
+    Announcements look(*editor->Look());
+    const std::set<std::string> layerLabels{"BrightnessLabelChanged",        "BrightnessMaxChanged",
+                                            "HighlightCompressLabelChanged", "HighlightCompressTipChanged",
+                                            "ShowHaloMagentaChanged",        "ShowUnlinkedChannelsChanged"};
     editor->SetActiveLayer(1);
     EXPECT_EQ(seen.Seen(),
-              (std::set<std::string>{"ActiveLayerChanged", "StarsActiveChanged", "BrightnessLabelChanged",
-                                     "BrightnessMinChanged", "BrightnessMaxChanged", "HighlightCompressLabelChanged",
-                                     "HighlightCompressTipChanged", "ActiveLayerSectionLabelChanged",
-                                     "ShowHaloMagentaChanged", "ShowUnlinkedChannelsChanged"}));
+              (std::set<std::string>{"ActiveLayerChanged", "StarsActiveChanged", "ActiveLayerSectionLabelChanged"}));
+    EXPECT_EQ(look.Seen(), layerLabels);
+    EXPECT_EQ(editor->Look()->BrightnessLabel(), "Star brightness");
     seen.Clear();
+    look.Clear();
+    // Without a stars layer the picture's labels are back, though the stars were the layer edited.
     editor->SetHasStars(false);
     EXPECT_EQ(seen.Seen(),
-              (std::set<std::string>{"HasStarsChanged", "ActiveLayerSectionLabelChanged", "ShowLayerBarChanged",
-                                     "ShowHaloMagentaChanged", "ShowUnlinkedChannelsChanged"}));
+              (std::set<std::string>{"HasStarsChanged", "ActiveLayerSectionLabelChanged", "ShowLayerBarChanged"}));
+    EXPECT_EQ(look.Seen(), layerLabels);
+    EXPECT_EQ(editor->Look()->BrightnessLabel(), "Background");
     seen.Clear();
-    editor->SetInspectorTab(2);
-    EXPECT_EQ(seen.Seen(), (std::set<std::string>{"InspectorTabChanged", "IsLookTabChanged", "IsToolsTabChanged",
-                                                  "IsFrameTabChanged", "ShowLayerBarChanged"}));
+    look.Clear();
+    Announcements sidebar(*editor->Inspector());
+    editor->Inspector()->SetInspectorTab(2);
+    EXPECT_EQ(sidebar.Seen(), (std::set<std::string>{"InspectorTabChanged", "IsLookTabChanged", "IsToolsTabChanged",
+                                                     "IsFrameTabChanged"}));
+    EXPECT_EQ(seen.Seen(), (std::set<std::string>{"ShowLayerBarChanged"}));
     seen.Clear();
-    editor->SetCurveChannel(2);
-    EXPECT_EQ(seen.Seen(), (std::set<std::string>{"CurveChannelChanged", "CurveColorChanged"}));
-    seen.Clear();
-    editor->SetByColorPage(1);
-    EXPECT_EQ(seen.Seen(), (std::set<std::string>{"ByColorPageChanged", "HueShowsSaturationChanged",
+    editor->Look()->SetCurveChannel(2);
+    EXPECT_EQ(look.Seen(), (std::set<std::string>{"CurveChannelChanged", "CurveColorChanged"}));
+    look.Clear();
+    editor->Look()->SetByColorPage(1);
+    EXPECT_EQ(look.Seen(), (std::set<std::string>{"ByColorPageChanged", "HueShowsSaturationChanged",
                                                   "HueShowsBrightnessChanged", "HueShowsHueChanged"}));
-    seen.Clear();
+    EXPECT_TRUE(seen.Seen().empty()) << "the Look tab's own values are not the editor's";
+    look.Clear();
     // The same layers again: SetLayers' own list, a look load and a render; nothing of the history.
     const int requests = editor->Counters().RenderRequests;
     Announcements view(*editor->View());
+    Announcements column(*editor->Steps());
     editor->SetLayers(editor->Pipeline().Layer(), editor->Pipeline().Stars(), false, "stars");
     const auto layers = seen.Seen();
-    for (const char* name : {"StarsActiveChanged", "IsMergedLayerChanged", "ShowLinearColorGripChanged",
-                             "ShowUnlinkedChannelsChanged", "StretchSectionTitleChanged", "BrightnessLabelChanged",
-                             "BrightnessMaxChanged", "IsColourChanged", "ShowHaloMagentaChanged"}) {
+    for (const char* name : {"StarsActiveChanged", "IsMergedLayerChanged", "IsColourChanged"}) {
         EXPECT_TRUE(layers.contains(name)) << name;
     }
+    const auto shown = look.Seen();
+    for (const std::string& name : layerLabels) {
+        EXPECT_TRUE(shown.contains(name)) << name << ": the stars layer is the one edited again";
+    }
+    EXPECT_TRUE(shown.contains("BrightnessChanged")) << "its look is loaded";
     EXPECT_EQ(view.Count("CanCompareChanged"), 1) << "the canvas learns whether the opening picture still fits";
     EXPECT_EQ(editor->Counters().RenderRequests, requests + 1);
-    EXPECT_FALSE(layers.contains("HistoryChanged"));
+    EXPECT_TRUE(column.Seen().empty());
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST_F(EditorPreview, RequestsDuringARenderCostOneMorePass) {
     EXPECT_EQ(editor->Counters().PreviewRenders, 1); // the first preview, asked for by the opening
     editor->RequestRender();
     editor->RequestRender();
-    editor->SetBrightness(0.3);
+    editor->Look()->SetBrightness(0.3);
     EXPECT_EQ(editor->Counters().PreviewRenders, 1);
     EXPECT_FALSE(editor->RenderSettled());
     m_services.Settle();
@@ -144,7 +144,7 @@ TEST_F(EditorPreview, RequestsDuringARenderCostOneMorePass) {
         counted += count;
     }
     EXPECT_EQ(counted, 64 * 48);
-    editor->SetCurveChannel(2); // the green histogram
+    editor->Look()->SetCurveChannel(2); // the green histogram
     EXPECT_EQ(editor->View()->Histogram().size(), 256);
 }
 
@@ -238,7 +238,7 @@ TEST_F(EditorPreview, TheBeforePictureShowsTheOpeningLooks) {
     const auto editor = Colour();
     m_services.Settle();
     const QImage opening = editor->View()->Preview();
-    editor->SetBrightness(0.5);
+    editor->Look()->SetBrightness(0.5);
     m_services.Settle();
     ASSERT_NE(editor->View()->Preview(), opening);
     EXPECT_TRUE(editor->View()->CanCompare());
@@ -252,7 +252,7 @@ TEST_F(EditorPreview, TheBeforePictureShowsTheOpeningLooks) {
     EXPECT_EQ(editor->View()->ShownPreview(), opening);
     EXPECT_TRUE(editor->View()->ShownCrop().isNull());
     // Looks change; the before-picture stays; turning it off and on again renders nothing new.
-    editor->SetBrightness(0.4);
+    editor->Look()->SetBrightness(0.4);
     editor->View()->SetComparingOriginal(false);
     editor->View()->SetComparingOriginal(true);
     m_services.Settle();

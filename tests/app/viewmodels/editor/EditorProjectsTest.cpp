@@ -198,13 +198,13 @@ TEST_F(EditorProjects, ReopenedProjectsShowTheirPastStepsAndFrame) {
         EXPECT_EQ(again->HistorySteps()[i].Time, QDateTime::fromSecsSinceEpoch(1'800'000'000 + 60 * i))
             << "each past step keeps the time it was made at, not the save's: " << i;
     }
-    EXPECT_EQ(again->OpeningIndex(), 2);
+    EXPECT_EQ(again->Steps()->OpeningIndex(), 2);
     EXPECT_FALSE(again->Available(0));
     EXPECT_FALSE(again->Available(1));
-    EXPECT_FALSE(again->CanUndo());
-    ASSERT_EQ(again->History().size(), 3u);
-    EXPECT_EQ(again->History()[1].Tip(), "Not kept: the data of older tool steps is let go to save memory");
-    EXPECT_EQ(again->UndoTip(), "Nothing to undo: the data of older tool steps is let go to save memory");
+    EXPECT_FALSE(again->Steps()->CanUndo());
+    ASSERT_EQ(again->Steps()->Rows().size(), 3u);
+    EXPECT_EQ(again->Steps()->Rows()[1].Tip(), "Not kept: the data of older tool steps is let go to save memory");
+    EXPECT_EQ(again->Steps()->UndoTip(), "Nothing to undo: the data of older tool steps is let go to save memory");
     EXPECT_EQ(again->Saving()->ProjectName(), "M31");
     EXPECT_EQ(Folder(*again), folder);
     EXPECT_FALSE(again->Saving()->HasUnsavedChanges());
@@ -271,7 +271,7 @@ protected:
             editor->SetLayers(Scaled(*editor->Pipeline().Layer(), 0.8f), nullptr, false, "");
             editor->Record("Picture: Gradient removed", std::nullopt);
         });
-        step([&] { editor->SetBrightness(0.3); });
+        step([&] { editor->Look()->SetBrightness(0.3); });
         editor->CanvasTools()->SetStampActive(true);
         editor->SetStampHeal(false);
         editor->StampStart(QPointF(40, 40), true);
@@ -290,7 +290,7 @@ protected:
                               true, "this picture");
             editor->Record("Picture + Stars: Stars removed", std::nullopt);
         });
-        step([&] { editor->SetBrightness(0.35); });
+        step([&] { editor->Look()->SetBrightness(0.35); });
         return editor;
     }
 
@@ -299,13 +299,13 @@ protected:
         ASSERT_EQ(again.HistorySteps().size(), steps + 1) << "the saved steps and the opening one";
         ExpectShows(ShownBy(again), m_shown[steps - 1], "the project opens on the step saved");
         for (int i = static_cast<int>(steps) - 1; i >= 0; --i) {
-            ASSERT_TRUE(again.CanUndo()) << i;
+            ASSERT_TRUE(again.Steps()->CanUndo()) << i;
             ASSERT_TRUE(again.Undo()) << i;
             m_services.Settle();
-            EXPECT_EQ(again.StepIndex(), i);
+            EXPECT_EQ(again.Steps()->StepIndex(), i);
             ExpectShows(ShownBy(again), m_shown[static_cast<std::size_t>(i)], "step " + std::to_string(i));
         }
-        EXPECT_FALSE(again.CanUndo());
+        EXPECT_FALSE(again.Steps()->CanUndo());
         for (std::size_t i = 1; i <= steps; ++i) {
             ASSERT_TRUE(again.Redo()) << i;
             m_services.Settle();
@@ -372,7 +372,7 @@ TEST_F(EditorProjectHistory, ASecondSaveKeepsTheFilesOfTheStepsItStillHasAndRemo
     ASSERT_TRUE(third->Redo());
     m_services.Settle();
     ExpectShows(ShownBy(*third), m_shown[1], "redone after the save");
-    third->SetBrightness(0.5);
+    third->Look()->SetBrightness(0.5);
     ASSERT_TRUE(Save(*third));
     EXPECT_EQ(HistoryFiles(folder), (std::set<std::string>{"1-picture.fits", "2-picture.fits"}))
         << "the first step's layers, a past step's again, and the files this editor read its steps from; the "
@@ -382,11 +382,11 @@ TEST_F(EditorProjectHistory, ASecondSaveKeepsTheFilesOfTheStepsItStillHasAndRemo
 TEST_F(EditorProjects, LooksAndStarsComeBackAsSaved) {
     EditorSource source = SourceOf(GeneratedPicture(3, 32, 24), GeneratedPicture(3, 32, 24, 0.01f));
     const auto editor = Open(std::move(source));
-    editor->SetBrightness(0.3);
+    editor->Look()->SetBrightness(0.3);
     ASSERT_TRUE(Save(*editor, "Stars"));
     const auto again = Reopened(Folder(*editor));
     EXPECT_TRUE(again->HasStars());
-    EXPECT_DOUBLE_EQ(again->Brightness(), 0.3);
+    EXPECT_DOUBLE_EQ(again->Look()->Brightness(), 0.3);
     EXPECT_EQ(again->Looks(), editor->Looks());
     EXPECT_EQ(again->BaseLooks(), editor->BaseLooks());
     EXPECT_EQ(again->Pipeline().Layer()->Planes(), editor->Pipeline().Layer()->Planes());

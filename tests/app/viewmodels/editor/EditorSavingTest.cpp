@@ -156,10 +156,35 @@ TEST_F(EditorSaving, ACancelledOrFailedSaveLeavesNoFileAndTheOlderOne) {
     EXPECT_FALSE(fs::exists(nowhere.string() + ".part"));
 }
 
+TEST(EditorSaveState, CleanStemsCannotLeadIntoAnotherFolder) {
+    struct Case {
+        const char* Stem;
+        const char* Clean;
+    };
+    const Case cases[] = {
+        {"M 94", "M 94"},
+        {"M/94", "M_94"},
+        {"../../etc/passwd", "_.._etc_passwd"},
+        {"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
+        {" .hidden. ", "hidden"},
+        {"line\nbreak\ttab", "line_break_tab"},
+        {"", "picture"},
+        {"...", "picture"},
+        {"Séance · Ha", "Séance · Ha"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EditorSaveState::CleanStem(c.Stem), c.Clean) << c.Stem;
+    }
+}
+
 TEST_F(EditorSaving, SavesTheLayersWithTheirNames) {
     const auto split = WithStars();
     EXPECT_EQ(split->Saving()->LayersFileName(), "stack_starless.fits");
     EXPECT_EQ(Colour()->Saving()->LayersFileName(), "stack_linear.fits");
+    // The name proposed is the window's, its stem cleaned as the finished picture's is.
+    EditorSource unclean = SourceOf(GeneratedPicture(3, 64, 48));
+    unclean.FileStem = "M 94: L/R. ";
+    EXPECT_EQ(Make(std::move(unclean))->Saving()->LayersFileName(), "M 94_ L_R_linear.fits");
     split->SaveLayersAsync(QString::fromStdString((m_out / "pic.jpg").string()));
     m_services.Settle();
     EXPECT_EQ(split->Status().toStdString(), "Saved the starless picture as pic.jpg.fits and the stars as "

@@ -35,9 +35,9 @@ protected:
 TEST_F(EditorStamp, APressWithoutASourceIsRefusedAndRecordsNothing) {
     auto editor = Large();
     editor->CanvasTools()->SetStampActive(true);
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     Stroke(*editor, {QPointF(100, 100), QPointF(110, 100)});
-    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps);
     EXPECT_TRUE(editor->StatusIsError());
     EXPECT_EQ(editor->Status(), "Alt+click a clean spot first: that is what the stamp copies from.");
 }
@@ -63,9 +63,9 @@ TEST_F(EditorStamp, TheFirstStrokeFixesTheOffsetThatLaterStrokesCopyFrom) {
     editor->CanvasTools()->SetStampActive(false);
     EXPECT_FALSE(editor->Stamp()->Source());
     editor->CanvasTools()->SetStampActive(true);
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     Stroke(*editor, {QPointF(300, 300)});
-    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps);
     EXPECT_TRUE(editor->StatusIsError());
 }
 
@@ -97,7 +97,7 @@ TEST_F(EditorStamp, AStrokeWhileARenderHoldsThePipelineWaitsForNothingAndIsPaint
     editor->StampEnd();
     m_services.Settle();
     EXPECT_EQ(At(*editor->Pipeline().Layer(), 0, 400, 400), source) << "the waiting points were painted at the end";
-    EXPECT_TRUE(editor->History().front().Text.startsWith("Picture: cloned"));
+    EXPECT_TRUE(editor->Steps()->Rows().front().Text.startsWith("Picture: cloned"));
 }
 
 TEST_F(EditorStamp, TheLayerAStrokePaintsIsCopiedOnThePoolWhenTheSourceIsPicked) {
@@ -148,7 +148,7 @@ TEST_F(EditorStamp, AHealStrokeRecordsItsSettingsAndDescribesWhatItChanged) {
     editor->CanvasTools()->SetStampActive(true);
     editor->StampStart(QPointF(100, 100), true);
     Stroke(*editor, {QPointF(200, 200), QPointF(220, 200)});
-    EXPECT_EQ(editor->History().front().Text, "Picture: healed with the stamp (30 px, hardness 50 %, opacity 100 %)");
+    EXPECT_EQ(editor->Steps()->Rows().front().Text, "Picture: healed with the stamp (30 px, hardness 50 %, opacity 100 %)");
     EXPECT_FALSE(editor->StatusIsError());
     EXPECT_TRUE(editor->Status().startsWith("Healed ")) << editor->Status().toStdString();
     EXPECT_TRUE(editor->Status().contains(" px of the picture: their mean level went from "))
@@ -174,7 +174,7 @@ TEST_F(EditorStamp, TheStatusNamesTheLayerPaintedAndTheHaloHint) {
         EXPECT_EQ(editor->Status().endsWith(" A star's halo is in the stars layer: switch to it if the halo is still "
                                             "there."),
                   row.Hint);
-        EXPECT_TRUE(editor->History().front().Text.startsWith(row.Layer == 1 ? "Stars: cloned" : "Picture: cloned"));
+        EXPECT_TRUE(editor->Steps()->Rows().front().Text.startsWith(row.Layer == 1 ? "Stars: cloned" : "Picture: cloned"));
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(EditorStamp, NoStepIsLeftAndNoRunStartsWhileAStrokeIsPainted) {
     editor->StampStart(QPointF(50, 50), true);
     Stroke(*editor, {QPointF(150, 150)});
     const std::shared_ptr<EditLayer> painted = editor->Pipeline().Layer();
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->StampStart(QPointF(200, 200), false);
     editor->StampMove(QPointF(230, 210));
     EXPECT_FALSE(editor->Undo()) << "the stroke would paint the step undone to";
@@ -224,7 +224,7 @@ TEST_F(EditorStamp, NoStepIsLeftAndNoRunStartsWhileAStrokeIsPainted) {
     EXPECT_FALSE(editor->Busy());
     editor->StampEnd();
     m_services.Settle();
-    EXPECT_EQ(editor->StepIndex(), steps + 1);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps + 1);
     EXPECT_EQ(editor->Pipeline().Layer(), painted) << "the strokes in a row paint one copy";
     EXPECT_TRUE(editor->Undo());
 }

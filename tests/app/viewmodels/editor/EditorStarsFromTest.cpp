@@ -51,10 +51,10 @@ TEST_F(EditorStarsFrom, APictureOfAnotherSizeIsRefusedAndChangesNothing) {
     source.StarsChoices.push_back(ChoiceOf("O2.fits", StarField(3, 201, 150, 40)));
     auto editor = Opened(std::move(source));
     const std::shared_ptr<EditLayer> before = editor->Pipeline().Layer();
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->StarsFromChoiceAsync(0);
     m_services.Settle();
-    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps);
     EXPECT_EQ(editor->Pipeline().Layer(), before);
     EXPECT_FALSE(editor->HasStars());
     EXPECT_EQ(editor->Status().toStdString(),
@@ -84,17 +84,17 @@ TEST_F(EditorStarsFrom, TheOtherPicturesStarsReplaceThisOnesInOneStep) {
         auto editor = Opened(std::move(source));
         EXPECT_FALSE(editor->ReferenceStarCount());
         const std::shared_ptr<EditLayer> picture = editor->Pipeline().Layer();
-        const int steps = editor->StepIndex();
+        const int steps = editor->Steps()->StepIndex();
         editor->StarsFromChoiceAsync(0);
         m_services.Settle();
-        ASSERT_EQ(editor->StepIndex(), steps + 1) << editor->Status().toStdString();
+        ASSERT_EQ(editor->Steps()->StepIndex(), steps + 1) << editor->Status().toStdString();
         EXPECT_TRUE(editor->HasStars());
         EXPECT_FALSE(editor->StarsFromThis());
         EXPECT_EQ(editor->StarsFrom(), "RGB picture");
         ASSERT_TRUE(editor->ReferenceStarCount());
         EXPECT_GE(*editor->ReferenceStarCount(), 12);
-        EXPECT_TRUE(editor->History().front().Text.startsWith("Stars from RGB picture (StarXTerminator): "))
-            << editor->History().front().Text.toStdString();
+        EXPECT_TRUE(editor->Steps()->Rows().front().Text.startsWith("Stars from RGB picture (StarXTerminator): "))
+            << editor->Steps()->Rows().front().Text.toStdString();
         EXPECT_TRUE(editor->Status().startsWith("The stars are from RGB picture. ")) << editor->Status().toStdString();
         EXPECT_EQ(editor->Pipeline().Layer() == picture, row.WithStars)
             << "a starless picture stays; one with its stars has them taken out";
@@ -166,10 +166,10 @@ TEST_F(EditorStarsFrom, AOnePlaneFileGivesAOnePlaneStarsLayer) {
 
 TEST_F(EditorStarsFrom, AnUnreadableFileFailsWithTheReadersMessage) {
     auto editor = Opened(SourceOf(StarField(3, 120, 90, 20)));
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->StarsFromFileAsync(QString::fromStdString((m_folder / "missing.fits").string()));
     m_services.Settle();
-    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps);
     EXPECT_TRUE(editor->StatusIsError());
     EXPECT_TRUE(editor->Status().startsWith("Stars from missing.fits failed: ")) << editor->Status().toStdString();
 }

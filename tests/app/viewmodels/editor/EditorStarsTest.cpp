@@ -52,15 +52,15 @@ TEST_F(EditorStars, RemovingTheStarsMakesALayerOfTheirOwnInOneStep) {
     auto editor = Opened();
     ASSERT_TRUE(editor->OutsideToolsFound()->StarToolAvailable());
     ASSERT_TRUE(editor->CanRemoveStars());
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->RemoveStarsAsync();
     m_services.Settle();
     EXPECT_TRUE(editor->HasStars());
     EXPECT_TRUE(editor->StarsFromThis());
     EXPECT_EQ(editor->StarsFrom(), "this picture");
     EXPECT_FALSE(editor->CanRemoveStars());
-    EXPECT_EQ(editor->StepIndex(), steps + 1);
-    EXPECT_EQ(editor->History().front().Text,
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps + 1);
+    EXPECT_EQ(editor->Steps()->Rows().front().Text,
               "Took the stars out (StarXTerminator): the stars are a layer of their own");
     EXPECT_EQ(editor->Status(),
               "The stars are a layer of their own now (CUDA:0). Stretch the picture and the stars apart.");
@@ -109,11 +109,11 @@ TEST_F(EditorStars, UnscreenIsPassedOnlyToAProgramThatCanUnscreen) {
 
 TEST_F(EditorStars, WithoutAStarRemoverNothingChangesAndTheUserIsTold) {
     auto editor = Opened();
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->RemoveStarsAsync();
     m_services.Settle();
     EXPECT_FALSE(editor->HasStars());
-    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps);
     EXPECT_TRUE(editor->StatusIsError());
     EXPECT_TRUE(editor->Status().contains(
         "Star removal needs StarXTerminator (RC-Astro) or StarNet2; choose it in Settings."))
@@ -127,14 +127,14 @@ TEST_F(EditorStars, AFailingOrCancelledRemovalChangesNothing) {
         const ScopedVariable fakeMode("FAKE_MODE", mode);
         const ScopedVariable child("FAKE_CHILD", (m_folder / "child.txt").string());
         auto editor = Opened();
-        const int steps = editor->StepIndex();
+        const int steps = editor->Steps()->StepIndex();
         editor->RemoveStarsAsync();
         if (std::string(mode) == "sleep") {
             editor->Cancel();
         }
         m_services.Settle();
         EXPECT_FALSE(editor->HasStars());
-        EXPECT_EQ(editor->StepIndex(), steps);
+        EXPECT_EQ(editor->Steps()->StepIndex(), steps);
         EXPECT_FALSE(editor->Busy());
         if (std::string(mode) == "sleep") {
             EXPECT_EQ(editor->Status(), "Cancelled.");
@@ -149,13 +149,13 @@ TEST_F(EditorStars, MergingBakesBothLayersIntoOnePictureThatUndoSplitsAgain) {
     auto editor = WithStars();
     m_services.Settle();
     const QImage before = editor->View()->Preview();
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->MergeStarsAsync();
     m_services.Settle();
     EXPECT_FALSE(editor->HasStars());
     EXPECT_TRUE(editor->IsMergedLayer());
-    EXPECT_EQ(editor->StepIndex(), steps + 1);
-    EXPECT_EQ(editor->History().front().Text, "Merged Picture and Stars layers for final touches");
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps + 1);
+    EXPECT_EQ(editor->Steps()->Rows().front().Text, "Merged Picture and Stars layers for final touches");
     EXPECT_EQ(editor->Status(), "Layers merged. Curves, contrast and saturation are now ready for final adjustments "
                                 "on the whole picture (Undo un-merges).");
     ASSERT_EQ(editor->View()->Preview().size(), before.size());
@@ -167,12 +167,12 @@ TEST_F(EditorStars, MergingBakesBothLayersIntoOnePictureThatUndoSplitsAgain) {
 
 TEST_F(EditorStars, MergingOrDroppingWithoutAStarsLayerAddsNoStep) {
     auto editor = Opened();
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->MergeStarsAsync();
     m_services.Settle();
     editor->DropStars();
     m_services.Settle();
-    EXPECT_EQ(editor->StepIndex(), steps);
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps);
     EXPECT_FALSE(editor->Busy());
 }
 
@@ -184,11 +184,11 @@ TEST_F(EditorStars, DroppingLeavesTheStarsOutButNotWhileBusy) {
     EXPECT_TRUE(editor->HasStars());
     editor->Cancel();
     m_services.Settle();
-    const int steps = editor->StepIndex();
+    const int steps = editor->Steps()->StepIndex();
     editor->DropStars();
     EXPECT_FALSE(editor->HasStars());
-    EXPECT_EQ(editor->StepIndex(), steps + 1);
-    EXPECT_EQ(editor->History().front().Text, "Dropped the stars layer");
+    EXPECT_EQ(editor->Steps()->StepIndex(), steps + 1);
+    EXPECT_EQ(editor->Steps()->Rows().front().Text, "Dropped the stars layer");
     EXPECT_EQ(editor->Status(), "The stars layer is gone.");
     EXPECT_EQ(editor->OutsideToolsFound()->StarToolBadge(), "Unavailable");
 }
