@@ -505,13 +505,23 @@ public:
         bool Forward = false;
     };
     ChainStart Chain(int index) const;
+    static ChainStart ChainOf(const std::vector<EditState>& steps, int index);
     struct Rebuilt {
         bool Found = false;
         std::shared_ptr<EditLayer> Picture;
         std::shared_ptr<EditLayer> Stars;
     };
     Rebuilt Rebuild(int index) const;
+    // The step's layers from the steps given: read back from its files, or from a kept neighbour through the stamp
+    // patches between them. Any thread.
+    static Rebuilt RebuildOf(const std::vector<EditState>& steps, int index);
+    // Goes to a step. A step whose layers are in a reopened project's files is read back on the pool first and
+    // shown once read, unless another move came meanwhile; the step on screen stays until then.
     Q_INVOKABLE bool GoTo(int index);
+    // The step a move goes to: the one being read back, else the one on screen.
+    int AimedStep() const;
+    // A step is being read back, or a move waits for one to end.
+    bool ReadingStep() const { return m_readingStep || m_aimedStep.has_value(); }
     Q_INVOKABLE bool Undo();
     Q_INVOKABLE bool Redo();
 
@@ -762,6 +772,17 @@ private:
     HistorySpill m_spill{m_services.HistorySpillBudget};
     std::vector<EditState> m_steps;
     int m_stepIndex = 0;
+    // A step whose project files are being read back. One read runs at a time; when it ends, the step aimed at
+    // then shows (or is read next), and a read that an edit made since has overtaken shows nothing.
+    bool ReadsProjectFiles(int index) const;
+    void DropStepRead();
+    void ReadStepAsync(int index);
+    void StepRead(int index, std::uint64_t read, std::uint64_t serial, Rebuilt rebuilt);
+    void HoldRebuilt(int index, Rebuilt rebuilt);
+    void ShowStep(int index);
+    std::optional<int> m_aimedStep;
+    bool m_readingStep = false;
+    std::uint64_t m_stepReadSerial = 0;
     int m_openingIndex = 0;
     std::vector<HistoryItem> m_history;
 
