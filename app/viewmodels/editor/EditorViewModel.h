@@ -299,10 +299,13 @@ public:
     // Gradient removal with the chosen method and its settings; one step replacing the picture layer, the sky
     // stretch fitted again. The advice against it never blocks it.
     Q_INVOKABLE void RemoveGradientAsync();
-    // The advice against gradient removal for the opening picture, asked once on the pool while the editor opens
-    // and is used; it only ever sets the gradient card's advisory.
+    // The advice against gradient removal for the opening picture, asked once on the pool after the first preview
+    // was made and drawn (or could not be made); it only ever sets the gradient card's advisory.
     void AssessGradientAsync();
     bool AssessingGradient() const { return m_assessingGradient; }
+    // A window shows this editor: the advice waits until the window has drawn the first preview and says so
+    // (AssessGradientAsync), rather than starting once the preview is made. Before the first render ends.
+    void AssessAfterTheWindowDrew() { m_assessAfterTheWindowDrew = true; }
     // Neutralises the sky colour from the patch round a clicked point (picture pixels, y from the top).
     Q_INVOKABLE void PickBackgroundAsync(QPointF point);
     // "red +0.00123, blue -0.00050": the amounts a pick added to red and blue, from its shifts.
@@ -741,6 +744,8 @@ private:
     EditorColour* m_colour = new EditorColour(this);
     EditorStamp* m_stamp = new EditorStamp(this);
     bool m_assessingGradient = false;
+    bool m_gradientAssessmentStarted = false; // once the first preview was drawn (or could not be)
+    bool m_assessAfterTheWindowDrew = false;
     // Stops the editor's own background work (the assessment) when it closes.
     std::stop_source m_stop;
     std::shared_ptr<ReferenceStars> m_referenceStars = std::make_shared<ReferenceStars>();
