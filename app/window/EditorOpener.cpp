@@ -165,6 +165,8 @@ void EditorOpener::WhenWindowLoaded(std::function<void()> then) {
 
 void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDone done) {
     const QString title = model->Title();
+    // The gradient's advice waits for the window's first drawn preview (ShowMade).
+    model->AssessAfterTheWindowDrew();
     auto* controller = new EditorWindowController(std::move(model), m_scale ? m_scale() : 1.0);
     m_incubating = controller;
     // The window's objects are built between frames; the opener counts as open meanwhile.
@@ -203,6 +205,19 @@ void EditorOpener::ShowMade(QQuickWindow& window, EditorWindowController& contro
     connect(controller.Model(), &EditorViewModel::ProjectSaved, this, &EditorOpener::ProjectSaved);
     connect(controller.Projects(), &EditorProjectActions::QuitMayGoOn, this, &EditorOpener::GoOnQuitting);
     connect(controller.Projects(), &EditorProjectActions::QuitKept, this, [this] { m_quitGoOn = {}; });
+    // Frames are swapped on the render thread and heard here through a queued call; the first that shows the
+    // preview starts the gradient's advice, which so never competes with the opening for the processor.
+    auto firstPreview = std::make_shared<QMetaObject::Connection>();
+    *firstPreview = connect(
+        &window, &QQuickWindow::frameSwapped, &controller,
+        [held, firstPreview] {
+            EditorViewModel* model = held != nullptr ? held->Model() : nullptr;
+            if (model != nullptr && !model->View()->ShownPreview().isNull()) {
+                QObject::disconnect(*firstPreview);
+                model->AssessGradientAsync();
+            }
+        },
+        Qt::QueuedConnection);
     PlaceBesideOwner(window, m_owner);
     connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {

@@ -89,6 +89,7 @@ void WaitIdle(Session& session, app::EditorViewModel& editor) {
                 [&] {
                     return !editor.Busy() && editor.RenderSettled() && !editor.ToolSettingsPending() &&
                            !editor.OutsideToolsFound()->Finding() && !editor.AssessingGradient() &&
+                           !editor.ReadingStep() &&
                            editor.Frame()->OverlaysPending() == 0 && !editor.SkyNotes()->Searching();
                 },
                 IdleLimit)) {
@@ -369,6 +370,8 @@ Json Move(Session& session, const Arguments& args, const std::string& how) {
     } else {
         RefuseUsage();
     }
+    // A step read back from a project's files shows once read.
+    WaitIdle(session, editor);
     Json state = State(session);
     state["Moved"] = moved;
     return state;

@@ -66,10 +66,16 @@ void EditorViewModel::RemoveGradientAsync() {
 }
 
 void EditorViewModel::AssessGradientAsync() {
-    m_assessingGradient = true;
+    if (m_gradientAssessmentStarted) {
+        return;
+    }
+    m_gradientAssessmentStarted = true;
     UiDispatcher& dispatcher = m_services.Services.Dispatcher;
     const std::weak_ptr<Alive> alive = m_alive;
-    m_services.Services.Pool.RunShort([this, alive, &dispatcher, picture = m_pipeline->Layer(),
+    // The opening picture, also when an edit came before the first preview.
+    const std::shared_ptr<EditLayer> opening =
+        m_openingIndex < static_cast<int>(m_steps.size()) ? m_steps[m_openingIndex].Picture : nullptr;
+    m_services.Services.Pool.RunShort([this, alive, &dispatcher, picture = opening ? opening : m_pipeline->Layer(),
                                        stop = m_stop.get_token(), culture = m_services.Culture] {
         QString advisory;
         try {

@@ -68,6 +68,8 @@ EditState EditorViewModel::Capture(const QString& text, std::optional<std::strin
 }
 
 void EditorViewModel::Record(const QString& text, std::optional<std::string> key) {
+    // A new step on the picture shown: a step still being read back is not gone to.
+    DropStepRead();
     if (m_stepIndex < static_cast<int>(m_steps.size()) - 1) {
         m_steps.erase(m_steps.begin() + m_stepIndex + 1, m_steps.end());
     }
@@ -156,7 +158,7 @@ void EditorViewModel::RefreshHistory() {
                                    .IsFuture = i > m_stepIndex,
                                    .Restorable = Available(i)});
     }
-    m_historyColumn->Show(std::move(rows), m_stepIndex, m_openingIndex);
+    m_historyColumn->Show(std::move(rows), m_stepIndex, AimedStep(), m_openingIndex);
     if (!m_steps.empty()) {
         m_saving->SetCurrentStep(m_steps[m_stepIndex].Serial);
     }
@@ -167,8 +169,12 @@ bool EditorViewModel::Available(int index) const {
 }
 
 EditorViewModel::ChainStart EditorViewModel::Chain(int index) const {
+    return ChainOf(m_steps, index);
+}
+
+EditorViewModel::ChainStart EditorViewModel::ChainOf(const std::vector<EditState>& steps, int index) {
     for (int i = index; i >= 0; --i) {
-        const EditState& step = m_steps[i];
+        const EditState& step = steps[i];
         if (HasPixels(step)) {
             return {true, i, true};
         }
@@ -176,8 +182,8 @@ EditorViewModel::ChainStart EditorViewModel::Chain(int index) const {
             break;
         }
     }
-    for (int a = index + 1; a < static_cast<int>(m_steps.size()); ++a) {
-        const EditState& step = m_steps[a];
+    for (int a = index + 1; a < static_cast<int>(steps.size()); ++a) {
+        const EditState& step = steps[a];
         if (!IsStamp(step) && !step.SameLayers) {
             return {};
         }
@@ -189,11 +195,15 @@ EditorViewModel::ChainStart EditorViewModel::Chain(int index) const {
 }
 
 EditorViewModel::Rebuilt EditorViewModel::Rebuild(int index) const {
-    const ChainStart chain = Chain(index);
+    return RebuildOf(m_steps, index);
+}
+
+EditorViewModel::Rebuilt EditorViewModel::RebuildOf(const std::vector<EditState>& steps, int index) {
+    const ChainStart chain = ChainOf(steps, index);
     if (!chain.Found) {
         return {};
     }
-    EditState from = m_steps[chain.Start];
+    EditState from = steps[chain.Start];
     if (!from.Picture) {
         const std::optional<HistorySpill::Layers> restored =
             from.Kept ? from.Kept->Restore(PreviewSize) : HistorySpill::Restore(*from.Spilled, PreviewSize);
@@ -222,11 +232,11 @@ EditorViewModel::Rebuilt EditorViewModel::Rebuild(int index) const {
     try {
         if (chain.Forward) {
             for (int i = chain.Start + 1; i <= index; ++i) {
-                apply(m_steps[i], true);
+                apply(steps[i], true);
             }
         } else {
             for (int i = chain.Start; i > index; --i) {
-                apply(m_steps[i], false);
+                apply(steps[i], false);
             }
         }
     } catch (const std::invalid_argument&) {
@@ -251,12 +261,33 @@ EditorViewModel::Rebuilt EditorViewModel::Rebuild(int index) const {
 
 bool EditorViewModel::GoTo(int index) {
     // A stroke being painted holds its layer: moving away would leave it painting a step's pixels.
-    if (m_busy || m_currentStroke || index < 0 || index >= static_cast<int>(m_steps.size()) || index == m_stepIndex || !Available(index)) {
+    if (m_busy || m_currentStroke || index < 0 || index >= static_cast<int>(m_steps.size()) ||
+        index == AimedStep() || !Available(index)) {
         return false;
     }
+    if (index == m_stepIndex) {
+        // Back to the step on screen before the read of another ended: that read is not wanted any more.
+        DropStepRead();
+        RefreshHistory();
+        SetStatus(QStringLiteral("At step ") + QString::number(index + 1) + QStringLiteral(": ") +
+                      Q(m_steps[index].Text),
+                  false);
+        return true;
+    }
+    if (ReadsProjectFiles(index)) {
+        // The project's files are read on the pool; the step shows once they are, unless another move came since.
+        m_aimedStep = index;
+        if (!m_readingStep) {
+            ReadStepAsync(index);
+        }
+        RefreshHistory();
+        SetStatus(QStringLiteral("Reading step ") + QString::number(index + 1) + QStringLiteral(" back\u2026"),
+                  false);
+        return true;
+    }
+    DropStepRead();
     EditState& step = m_steps[index];
     if (!step.Picture) {
-        const bool fromFiles = HasFiles(step);
         Rebuilt rebuilt = Rebuild(index);
         if (!rebuilt.Found) {
             // The files could not be read back: the step is not kept after all.
@@ -265,17 +296,94 @@ bool EditorViewModel::GoTo(int index) {
             RefreshHistory();
             return false;
         }
-        step.Picture = std::move(rebuilt.Picture);
-        step.Stars = std::move(rebuilt.Stars);
-        // The steps whose files hold the same layers hold them again too, so that they still share them.
-        for (EditState& other : m_steps) {
-            if (fromFiles && !other.Picture &&
-                ((step.Spilled && other.Spilled == step.Spilled) || (step.Kept && other.Kept == step.Kept))) {
-                other.Picture = step.Picture;
-                other.Stars = step.Stars;
+        HoldRebuilt(index, std::move(rebuilt));
+    }
+    ShowStep(index);
+    return true;
+}
+
+int EditorViewModel::AimedStep() const {
+    return m_aimedStep.value_or(m_stepIndex);
+}
+
+bool EditorViewModel::ReadsProjectFiles(int index) const {
+    if (m_steps[index].Picture) {
+        return false;
+    }
+    const ChainStart chain = Chain(index);
+    return chain.Found && !m_steps[chain.Start].Picture && m_steps[chain.Start].Kept != nullptr;
+}
+
+void EditorViewModel::DropStepRead() {
+    m_aimedStep.reset();
+    ++m_stepReadSerial;
+}
+
+void EditorViewModel::ReadStepAsync(int index) {
+    m_readingStep = true;
+    const std::uint64_t read = ++m_stepReadSerial;
+    const std::uint64_t serial = m_steps[index].Serial;
+    UiDispatcher& dispatcher = m_services.Services.Dispatcher;
+    const std::weak_ptr<Alive> alive = m_alive;
+    // The steps are copied: they share their layers and files, not their pixels.
+    m_services.Services.Pool.RunShort([this, alive, &dispatcher, steps = m_steps, index, read, serial] {
+        auto rebuilt = std::make_shared<Rebuilt>(RebuildOf(steps, index));
+        dispatcher.Post([this, alive, rebuilt, index, read, serial] {
+            if (!alive.expired()) {
+                StepRead(index, read, serial, std::move(*rebuilt));
             }
+        });
+    });
+}
+
+void EditorViewModel::StepRead(int index, std::uint64_t read, std::uint64_t serial, Rebuilt rebuilt) {
+    m_readingStep = false;
+    const bool current =
+        read == m_stepReadSerial && index < static_cast<int>(m_steps.size()) && m_steps[index].Serial == serial;
+    if (!current || m_aimedStep != index) {
+        // Undo or Redo was pressed again meanwhile: the layers read are kept for the step they belong to, and the
+        // step aimed at now, if any, is gone to from here.
+        if (current && rebuilt.Found) {
+            HoldRebuilt(index, std::move(rebuilt));
+        }
+        if (const std::optional<int> aimed = std::exchange(m_aimedStep, std::nullopt)) {
+            GoTo(*aimed);
+        }
+        return;
+    }
+    m_aimedStep.reset();
+    if (!rebuilt.Found) {
+        // The files went or were damaged since the project was opened: the picture stays as it is.
+        m_steps[index].Kept.reset();
+        RefreshHistory();
+        SetStatus(QStringLiteral("Could not read step ") + QString::number(index + 1) +
+                      QStringLiteral(" back: its files in the project are missing or damaged. The picture stays at "
+                                     "step ") +
+                      QString::number(m_stepIndex + 1) + QStringLiteral("."),
+                  true);
+        return;
+    }
+    HoldRebuilt(index, std::move(rebuilt));
+    ShowStep(index);
+}
+
+void EditorViewModel::HoldRebuilt(int index, Rebuilt rebuilt) {
+    EditState& step = m_steps[index];
+    const bool fromFiles = HasFiles(step);
+    step.Picture = std::move(rebuilt.Picture);
+    step.Stars = std::move(rebuilt.Stars);
+    // The steps whose files hold the same layers hold them again too, so that they still share them.
+    for (EditState& other : m_steps) {
+        if (fromFiles && !other.Picture &&
+            ((step.Spilled && other.Spilled == step.Spilled) || (step.Kept && other.Kept == step.Kept))) {
+            other.Picture = step.Picture;
+            other.Stars = step.Stars;
         }
     }
+}
+
+void EditorViewModel::ShowStep(int index) {
+    const EditState& step = m_steps[index];
     m_stepIndex = index;
     m_looks = step.Looks;
     SetLayers(step.Picture, step.Stars, step.StarsFromThis, Q(step.StarsFrom));
@@ -284,15 +392,15 @@ bool EditorViewModel::GoTo(int index) {
     ReleaseOldPictures(/*keepUnspilled=*/true);
     RefreshHistory();
     SetStatus(QStringLiteral("At step ") + QString::number(index + 1) + QStringLiteral(": ") + Q(step.Text), false);
-    return true;
 }
 
+// While a step is read back, Undo and Redo go on from the step aimed at.
 bool EditorViewModel::Undo() {
-    return m_historyColumn->CanUndo() && GoTo(m_stepIndex - 1);
+    return m_historyColumn->CanUndo() && GoTo(AimedStep() - 1);
 }
 
 bool EditorViewModel::Redo() {
-    return m_historyColumn->CanRedo() && GoTo(m_stepIndex + 1);
+    return m_historyColumn->CanRedo() && GoTo(AimedStep() + 1);
 }
 
 } // namespace halvorn::app

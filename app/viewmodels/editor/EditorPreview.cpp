@@ -145,6 +145,9 @@ void EditorViewModel::RenderWhole() {
             if (m_pointerPoint) {
                 ShowPixel(*m_pointerPoint);
             }
+            if (!m_assessAfterTheWindowDrew) {
+                AssessGradientAsync();
+            }
             RenderPass();
         },
         [this](const std::exception_ptr& error) { RenderFailed(error); });
@@ -153,6 +156,8 @@ void EditorViewModel::RenderWhole() {
 void EditorViewModel::RenderFailed(const std::exception_ptr& error) {
     // The loop ends whatever the failure; the next request starts it again. The last good bitmaps stay.
     m_renderRunning = false;
+    // Without a first preview the gradient's advice is still made.
+    AssessGradientAsync();
     const auto show = [this](const std::string& message) {
         SetStatus(QStringLiteral("Could not draw the picture: ") + QString::fromStdString(message), true);
     };

@@ -8,9 +8,10 @@ namespace halvorn::app {
 
 EditorSteps::EditorSteps(QObject* parent) : QObject(parent) {}
 
-void EditorSteps::Show(std::vector<HistoryItem> rows, int stepIndex, int openingIndex) {
+void EditorSteps::Show(std::vector<HistoryItem> rows, int stepIndex, int aimedIndex, int openingIndex) {
     m_rows = std::move(rows);
     m_stepIndex = stepIndex;
+    m_aimedIndex = aimedIndex;
     m_openingIndex = openingIndex;
     AnnounceButtons();
     emit HistoryChanged();
@@ -38,17 +39,17 @@ const HistoryItem* EditorSteps::RowOf(int index) const {
 }
 
 bool EditorSteps::CanUndo() const {
-    const HistoryItem* before = RowOf(m_stepIndex - 1);
+    const HistoryItem* before = RowOf(m_aimedIndex - 1);
     return !m_busy && before && before->Restorable;
 }
 
 bool EditorSteps::CanRedo() const {
-    const HistoryItem* after = RowOf(m_stepIndex + 1);
+    const HistoryItem* after = RowOf(m_aimedIndex + 1);
     return !m_busy && after && after->Restorable;
 }
 
 QString EditorSteps::UndoTip() const {
-    const HistoryItem* before = RowOf(m_stepIndex - 1);
+    const HistoryItem* before = RowOf(m_aimedIndex - 1);
     if (!before) {
         return QStringLiteral("Nothing to undo");
     }
@@ -58,11 +59,11 @@ QString EditorSteps::UndoTip() const {
     if (!before->Restorable) {
         return QStringLiteral("Nothing to undo: the data of older tool steps is let go to save memory");
     }
-    return QStringLiteral("Undo: ") + RowOf(m_stepIndex)->Text;
+    return QStringLiteral("Undo: ") + RowOf(m_aimedIndex)->Text;
 }
 
 QString EditorSteps::RedoTip() const {
-    const HistoryItem* after = RowOf(m_stepIndex + 1);
+    const HistoryItem* after = RowOf(m_aimedIndex + 1);
     if (!after) {
         return QStringLiteral("Nothing to redo");
     }

@@ -27,8 +27,9 @@ public:
     // Made by the editor, its parent.
     explicit EditorSteps(QObject* parent);
 
-    // The history's rows, newest first, one per step; the step on screen and the opening's, by their indexes.
-    void Show(std::vector<HistoryItem> rows, int stepIndex, int openingIndex);
+    // The history's rows, newest first, one per step; the step on screen, the one Undo and Redo go on from (another
+    // while a step is read back) and the opening's, by their indexes.
+    void Show(std::vector<HistoryItem> rows, int stepIndex, int aimedIndex, int openingIndex);
     // A run is going: Undo and Redo wait until it has finished.
     void SetBusy(bool busy);
 
@@ -56,6 +57,7 @@ private:
 
     std::vector<HistoryItem> m_rows;
     int m_stepIndex = 0;
+    int m_aimedIndex = 0;
     int m_openingIndex = 0;
     bool m_busy = false;
 };

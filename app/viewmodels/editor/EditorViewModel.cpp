@@ -86,7 +86,8 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
         [tools = m_outsideTools->Tools()] { return GraXpert::Find(*tools).has_value(); }, this);
     m_gradient->Load(m_toolSettings->Gradient());
     connect(m_gradient, &EditorGradient::Changed, this, [this] { m_toolSettings->SetGradient(m_gradient->Values()); });
-    AssessGradientAsync();
+    // The gradient's advice is made once the first preview is drawn, so that it does not hold that back.
+    m_assessingGradient = true;
     m_frame = new EditorFrame(
         m_services.Services, m_services.Saver, m_services.Night,
         EditorFrame::Editor{.PictureSize = [this] { return QSize(m_imageWidth, m_imageHeight); },

@@ -280,10 +280,13 @@ public:
     // Gradient removal with the chosen method and its settings; one step replacing the picture layer, the sky
     // stretch fitted again. The advice against it never blocks it.
     Q_INVOKABLE void RemoveGradientAsync();
-    // The advice against gradient removal for the opening picture, asked once on the pool while the editor opens
-    // and is used; it only ever sets the gradient card's advisory.
+    // The advice against gradient removal for the opening picture, asked once on the pool after the first preview
+    // was made and drawn (or could not be made); it only ever sets the gradient card's advisory.
     void AssessGradientAsync();
     bool AssessingGradient() const { return m_assessingGradient; }
+    // A window shows this editor: the advice waits until the window has drawn the first preview and says so
+    // (AssessGradientAsync), rather than starting once the preview is made. Before the first render ends.
+    void AssessAfterTheWindowDrew() { m_assessAfterTheWindowDrew = true; }
     // Neutralises the sky colour from the patch round a clicked point (picture pixels, y from the top).
     Q_INVOKABLE void PickBackgroundAsync(QPointF point);
     // "red +0.00123, blue -0.00050": the amounts a pick added to red and blue, from its shifts.
@@ -472,13 +475,23 @@ public:
         bool Forward = false;
     };
     ChainStart Chain(int index) const;
+    static ChainStart ChainOf(const std::vector<EditState>& steps, int index);
     struct Rebuilt {
         bool Found = false;
         std::shared_ptr<EditLayer> Picture;
         std::shared_ptr<EditLayer> Stars;
     };
     Rebuilt Rebuild(int index) const;
+    // The step's layers from the steps given: read back from its files, or from a kept neighbour through the stamp
+    // patches between them. Any thread.
+    static Rebuilt RebuildOf(const std::vector<EditState>& steps, int index);
+    // Goes to a step. A step whose layers are in a reopened project's files is read back on the pool first and
+    // shown once read, unless another move came meanwhile; the step on screen stays until then.
     Q_INVOKABLE bool GoTo(int index);
+    // The step a move goes to: the one being read back, else the one on screen.
+    int AimedStep() const;
+    // A step is being read back, or a move waits for one to end.
+    bool ReadingStep() const { return m_readingStep || m_aimedStep.has_value(); }
     Q_INVOKABLE bool Undo();
     Q_INVOKABLE bool Redo();
 
@@ -601,6 +614,8 @@ private:
     EditorColour* m_colour = new EditorColour(this);
     EditorStamp* m_stamp = new EditorStamp(this);
     bool m_assessingGradient = false;
+    bool m_gradientAssessmentStarted = false; // once the first preview was drawn (or could not be)
+    bool m_assessAfterTheWindowDrew = false;
     // Stops the editor's own background work (the assessment) when it closes.
     std::stop_source m_stop;
     std::shared_ptr<ReferenceStars> m_referenceStars = std::make_shared<ReferenceStars>();
@@ -642,6 +657,17 @@ private:
     HistorySpill m_spill{m_services.HistorySpillBudget};
     std::vector<EditState> m_steps;
     int m_stepIndex = 0;
+    // A step whose project files are being read back. One read runs at a time; when it ends, the step aimed at
+    // then shows (or is read next), and a read that an edit made since has overtaken shows nothing.
+    bool ReadsProjectFiles(int index) const;
+    void DropStepRead();
+    void ReadStepAsync(int index);
+    void StepRead(int index, std::uint64_t read, std::uint64_t serial, Rebuilt rebuilt);
+    void HoldRebuilt(int index, Rebuilt rebuilt);
+    void ShowStep(int index);
+    std::optional<int> m_aimedStep;
+    bool m_readingStep = false;
+    std::uint64_t m_stepReadSerial = 0;
     int m_openingIndex = 0;
 
     std::unique_ptr<UiTimer> m_viewTimer;

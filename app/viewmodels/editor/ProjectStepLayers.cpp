@@ -39,6 +39,7 @@ bool ProjectStepLayers::Whole() const {
 }
 
 std::optional<HistorySpill::Layers> ProjectStepLayers::Restore(int previewSize) {
+    const std::lock_guard held(m_lock);
     std::shared_ptr<EditLayer> picture = m_pictureLayer.lock();
     std::shared_ptr<EditLayer> stars = m_starsLayer.lock();
     if (picture && (stars || !m_stars)) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,7 +32,8 @@ public:
 
     // Whether the files are there.
     bool Whole() const;
-    // The layers (previews binned for previewSize); none when a file cannot be read, or the two do not match.
+    // The layers (previews binned for previewSize); none when a file cannot be read, or the two do not match. Any
+    // thread: a step read back and a project save may ask at once.
     std::optional<HistorySpill::Layers> Restore(int previewSize);
 
 private:
@@ -40,6 +42,7 @@ private:
     std::optional<std::string> m_stars;
     bool m_pictureCorrected = false;
     bool m_starsCorrected = false;
+    std::mutex m_lock; // guards the layers read last
     std::weak_ptr<EditLayer> m_pictureLayer;
     std::weak_ptr<EditLayer> m_starsLayer;
 };

@@ -91,6 +91,36 @@ TEST_F(EditorOpeningTest, TheWindowIsBuiltBetweenTurnsOfTheEventLoopAndAQuitMean
     ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
 }
 
+TEST_F(EditorOpeningTest, TheGradientIsAssessedOnlyOnceTheWindowHasDrawnTheFirstPreview) {
+    // Whether the advice was still to come when the window showed and when the model's preview was made.
+    std::optional<bool> pendingAtShow;
+    std::optional<bool> pendingAtPreview;
+    QMetaObject::Connection previews;
+    const auto shown = QObject::connect(&Editor(), &EditorOpener::EditorShown, [&] {
+        EditorViewModel& model = *Editor().Controller()->Model();
+        pendingAtShow = model.AssessingGradient();
+        if (!model.View()->ShownPreview().isNull()) {
+            pendingAtPreview = model.AssessingGradient();
+            return;
+        }
+        previews = QObject::connect(model.View(), &EditorView::ShownPreviewChanged, [&] {
+            if (!pendingAtPreview) {
+                pendingAtPreview = Editor().Controller()->Model()->AssessingGradient();
+            }
+        });
+    });
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown() && pendingAtPreview.has_value(); }));
+    QObject::disconnect(shown);
+    QObject::disconnect(previews);
+    EXPECT_EQ(pendingAtShow, std::optional(true));
+    EXPECT_EQ(pendingAtPreview, std::optional(true)) << "the window had not drawn the preview yet";
+    EXPECT_TRUE(WaitFor([&] { return !Editor().Controller()->Model()->AssessingGradient(); }))
+        << "the advice comes once the window drew the preview";
+    Editor().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+}
+
 TEST_F(EditorOpeningTest, AProgramClosedRightAfterItsEditorLeavesNoModelRunningBehind) {
     emit ViewModel().EditorRequested([] { return Sky(); });
     ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));

@@ -232,6 +232,20 @@ TEST_F(EditorBackground, TheAdvisoryIsTheAssessmentsReasonAndAnEditorClosedFirst
     m_services.Settle();
 }
 
+TEST_F(EditorBackground, TheGradientIsAssessedOnlyOnceTheFirstPreviewIsShown) {
+    auto editor = Make(SourceOf(StarField(3, 320, 240, 20)));
+    EXPECT_TRUE(editor->AssessingGradient()) << "the advice is still to come";
+    // The first render runs; its preview reaches the view only through the posted call.
+    m_services.RunBackground();
+    EXPECT_TRUE(editor->View()->ShownPreview().isNull());
+    m_services.RunPosted();
+    EXPECT_FALSE(editor->View()->ShownPreview().isNull());
+    EXPECT_TRUE(editor->AssessingGradient()) << "the assessment starts once the preview is shown, not beside it";
+    EXPECT_GT(m_services.PendingJobs(), 0u);
+    m_services.Settle();
+    EXPECT_FALSE(editor->AssessingGradient());
+}
+
 TEST_F(EditorBackground, APickOnAMonoPictureIsRefusedWithoutAStep) {
     auto editor = Mono();
     m_services.Settle();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <fstream>
 #include <set>
+#include <string_view>
 
 namespace halvorn::app {
 namespace {
@@ -377,6 +378,98 @@ TEST_F(EditorProjectHistory, ASecondSaveKeepsTheFilesOfTheStepsItStillHasAndRemo
     EXPECT_EQ(HistoryFiles(folder), (std::set<std::string>{"1-picture.fits", "2-picture.fits"}))
         << "the first step's layers, a past step's again, and the files this editor read its steps from; the "
            "steps beyond them are gone";
+}
+
+// Undo and Redo pressed while a past step of a reopened project is read back from its files: the step on screen
+// stays until the read ends, and the editor then lands where the presses left it.
+struct StepPresses {
+    const char* Name;
+    const char* Presses; // 'u' Undo, 'r' Redo, from the first step read from files
+    int Landed;          // steps back from that first step
+};
+
+class EditorStepReads : public EditorProjectHistory, public ::testing::WithParamInterface<StepPresses> {
+protected:
+    // A reopened project on its last step in memory: the step before it is read from the project's files.
+    std::unique_ptr<EditorViewModel> ReopenedAtFileStep() {
+        const auto editor = Edited();
+        EXPECT_TRUE(Save(*editor, "M42"));
+        m_folder = Folder(*editor);
+        auto again = Reopened(m_folder);
+        m_services.Settle();
+        // Undone over the steps whose layers the project's own files gave at its opening.
+        while (again->CanUndo()) {
+            const int before = again->StepIndex();
+            EXPECT_TRUE(again->Undo());
+            if (again->StepIndex() == before) {
+                break; // a read started: the step waits for its files
+            }
+            m_services.Settle();
+        }
+        m_fileStep = again->AimedStep();
+        return again;
+    }
+
+    fs::path m_folder;
+    int m_fileStep = 0;
+};
+
+TEST_P(EditorStepReads, ThePicturesShownStayUntilTheReadEndsAndTheLastPressIsWhereItLands) {
+    const StepPresses& c = GetParam();
+    const auto again = ReopenedAtFileStep();
+    const int shownStep = again->StepIndex();
+    ASSERT_NE(m_fileStep, shownStep) << "a step read from files is waited for";
+    const Shown shown = ShownBy(*again);
+    EXPECT_EQ(again->Status(), QStringLiteral("Reading step %1 back\u2026").arg(m_fileStep + 1));
+    for (const char press : std::string_view(c.Presses)) {
+        ASSERT_TRUE(press == 'u' ? again->Undo() : again->Redo()) << press;
+    }
+    EXPECT_EQ(again->StepIndex(), shownStep) << "nothing is shown before the read ends";
+    ExpectShows(ShownBy(*again), shown, "while reading");
+    m_services.Settle();
+    const int landed = m_fileStep - c.Landed;
+    EXPECT_EQ(again->StepIndex(), landed);
+    EXPECT_EQ(again->AimedStep(), landed);
+    ExpectShows(ShownBy(*again), m_shown[static_cast<std::size_t>(landed)], "landed");
+    EXPECT_TRUE(again->Status().startsWith(QStringLiteral("At step %1: ").arg(landed + 1))) << again->Status().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, EditorStepReads,
+                         ::testing::Values(StepPresses{"OneUndo", "", 0}, StepPresses{"TwoUndos", "u", 1},
+                                           StepPresses{"ThreeUndos", "uu", 2},
+                                           StepPresses{"UndosAndARedo", "uur", 1},
+                                           StepPresses{"BackToTheStepShown", "r", -1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(EditorStepReads, AnEditMadeWhileAStepIsReadKeepsThePictureShown) {
+    const auto again = ReopenedAtFileStep();
+    const int shownStep = again->StepIndex();
+    const std::size_t steps = again->HistorySteps().size();
+    again->SetBrightness(0.45);
+    m_services.Settle();
+    EXPECT_EQ(again->StepIndex(), shownStep + 1) << "the edit is a step after the one shown";
+    EXPECT_EQ(again->HistorySteps().size(), static_cast<std::size_t>(shownStep) + 2) << steps;
+    EXPECT_EQ(again->AimedStep(), again->StepIndex());
+    EXPECT_DOUBLE_EQ(again->Brightness(), 0.45);
+}
+
+TEST_F(EditorStepReads, AStepWhoseFilesWentSaysSoAndKeepsThePictureShown) {
+    const auto again = ReopenedAtFileStep();
+    const int shownStep = again->StepIndex();
+    const Shown shown = ShownBy(*again);
+    // The files went after the read was asked for and before it ran.
+    for (const std::string& name : HistoryFiles(m_folder)) {
+        fs::remove(m_folder / "history" / name);
+    }
+    m_services.Settle();
+    EXPECT_EQ(again->StepIndex(), shownStep);
+    EXPECT_EQ(again->AimedStep(), shownStep);
+    ExpectShows(ShownBy(*again), shown, "after the failed read");
+    EXPECT_EQ(again->Status(), QStringLiteral("Could not read step %1 back: its files in the project are missing or "
+                                              "damaged. The picture stays at step %2.")
+                                   .arg(m_fileStep + 1)
+                                   .arg(shownStep + 1));
+    EXPECT_TRUE(again->StatusIsError());
 }
 
 TEST_F(EditorProjects, LooksAndStarsComeBackAsSaved) {
