@@ -92,7 +92,6 @@ void SkyPanelSolveScanned(benchmark::State& state) {
     const app::PanelState nothingRuns;
     app::SkyPanel sky({.Runner = runner,
                        .Status = [](const QString&, bool) {},
-                       .Selected = [] { return nullptr; },
                        .Solving = night.Solving,
                        .Cache = nullptr,
                        .Frames =

@@ -6,6 +6,7 @@
 #include "viewmodels/common/QtServices.h"
 #include "viewmodels/handoffs/HandOffsPanel.h"
 #include "viewmodels/mosaic/MosaicLayoutPainter.h"
+#include "viewmodels/editor/EditorGradient.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 #include "viewmodels/owner/MainViewModel.h"
 
@@ -95,13 +96,15 @@ void SavePreview(const PreviewImage& picture, const std::string& path, const cha
     SavePng(image, path);
 }
 
-// Where an option lives: the gradient names ("PanelGradientDegree") on the gradient card's model ("GradientDegree"),
-// every other one on the window's model.
+// Where an option lives: the gradient names ("PanelGradientDegree") on the stitch options' gradient model
+// ("GradientDegree"), the trims ("PanelBrightness") on the window's model, every other one on its stitch options.
 std::pair<const QObject*, std::string> OptionHolder(const app::MosaicViewModel& model, std::string_view name) {
     constexpr std::string_view Gradient = "PanelGradient";
     if (name.starts_with(Gradient))
-        return {model.PanelGradientModel(), "Gradient" + std::string(name.substr(Gradient.size()))};
-    return {&model, std::string(name)};
+        return {&model.StitchOptions().PanelGradient(), "Gradient" + std::string(name.substr(Gradient.size()))};
+    if (name.starts_with("Panel"))
+        return {&model, std::string(name)};
+    return {&model.StitchOptions(), std::string(name)};
 }
 
 Json OptionJson(const app::MosaicViewModel& model, std::string_view name) {
@@ -437,7 +440,10 @@ Json RunMosaic(Session& session, const Arguments& args) {
     } else if (name == "set" && args.size() == 3) {
         SetOption(model, args[1], QVariant(QString::fromStdString(args[2])));
     } else if (name == "reset" && args.size() == 2) {
-        const std::optional<double> value = model.DefaultOf(QString::fromStdString(args[1]));
+        // A slider's reset asks the model it is bound to, by the name it has there.
+        const auto [holder, property] = OptionHolder(model, args[1]);
+        const auto* values = IsOption(args[1]) ? dynamic_cast<const app::IDefaultValues*>(holder) : nullptr;
+        const std::optional<double> value = values ? values->DefaultOf(QString::fromStdString(property)) : std::nullopt;
         if (!value)
             throw std::invalid_argument("hvvm mosaic reset: " + args[1] + " has no default");
         SetOption(model, args[1], QVariant(*value));

@@ -5,6 +5,8 @@
 
 #include "common/EchoedText.h"
 #include "edit/CropOptions.h"
+#include "viewmodels/editor/EditorGradient.h"
+#include "viewmodels/mosaic/MosaicStitchSettings.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 #include "viewmodels/workflow/steps/CropStep.h"
 
@@ -171,6 +173,29 @@ constexpr SharedValue SharedValues[] = {
     {"halvorn::app::EditorGradient", "GradientIsGraXpertFit", "GradientIsGraXpertFit"},
     {"halvorn::app::EditorGradient", "GradientDegreeMax", "GradientDegreeMax"}};
 
+// The stitch options' gradient values, printed as the mosaic window's names them: "GradientDegree" of the stitch's
+// gradient model is "PanelGradientDegree".
+constexpr const char* StitchGradientValues[] = {"GradientMethodIndex", "GradientLocal",     "GradientDivide",
+                                                "GradientSmoothing",   "GradientDegree",    "GradientIsBuiltIn",
+                                                "GradientIsAi",        "GradientShowDegree", "GradientDegreeMax"};
+constexpr std::string_view StitchGradientPrefix = "Panel";
+// The stitch step's values by the names they had before the step and the mosaic window shared their options model:
+// command lines written with them still set and reset the same values.
+constexpr std::pair<std::string_view, std::string_view> StitchNamesBefore[] = {
+    {"MosaicProjectionIndex", "ProjectionIndex"},
+    {"MosaicScaleIndex", "ScaleIndex"},
+    {"MosaicFeather", "FeatherPercent"},
+    {"MosaicEdgeCrop", "EdgeCropPercent"},
+    {"MosaicFlattenPanels", "FlattenPanelsFirst"},
+    {"MosaicPanelGradMethodIndex", "PanelGradientMethodIndex"},
+    {"MosaicPanelGradDegree", "PanelGradientDegree"},
+    {"MosaicPanelGradSmoothing", "PanelGradientSmoothing"},
+    {"MosaicPanelGradDivide", "PanelGradientDivide"},
+    {"MosaicPanelGradLocal", "PanelGradientLocal"},
+    {"MosaicEqualize", "EqualizeBackground"},
+    {"MosaicMultiBand", "MultiBandBlend"},
+    {"MosaicEqualizeFrames", "EqualizePanelFrameCounts"}};
+
 bool IsClass(const QObject& object, const char* name) {
     return std::string_view(object.metaObject()->className()) == name;
 }
@@ -194,6 +219,10 @@ Json StepEditorValues(const app::WorkflowViewModel& model) {
             continue;
         if (!IsShared(*editor)) {
             values.update(PropertiesOf(*editor, "", false));
+            if (const auto* stitch = qobject_cast<const app::MosaicStitchSettings*>(editor)) {
+                for (const char* name : StitchGradientValues)
+                    values[std::string(StitchGradientPrefix) + name] = ValueJson(stitch->PanelGradient().property(name));
+            }
             continue;
         }
         for (const SharedValue& shared : SharedValues) {
@@ -204,15 +233,25 @@ Json StepEditorValues(const app::WorkflowViewModel& model) {
     for (const auto& [detail, name] : KindDetails) {
         values[detail] = kind == QLatin1String(name) && values[detail].get<bool>();
     }
-    values["GradientDegreeMax"] = values["GradientDegreeMax"].get<double>(); // printed with its fraction, as ever
+    // Printed with their fractions, as ever.
+    values["GradientDegreeMax"] = values["GradientDegreeMax"].get<double>();
+    values["PanelGradientDegreeMax"] = values["PanelGradientDegreeMax"].get<double>();
     return values;
 }
 
 // The object and property a panel name stands for: the model's own, else a step kind's editor's;
 // "Denoise.Strength" is the noise panel's.
-std::pair<QObject*, QMetaProperty> PropertyNamed(app::WorkflowViewModel& model, const std::string& name) {
+std::pair<QObject*, QMetaProperty> PropertyNamed(app::WorkflowViewModel& model, const std::string& asked) {
+    std::string name = asked;
+    for (const auto& [before, now] : StitchNamesBefore) {
+        if (name == before)
+            name = now;
+    }
     std::vector<std::pair<QObject*, std::string>> candidates;
-    if (name.starts_with("Denoise.")) {
+    const std::string stitchGradient = std::string(StitchGradientPrefix) + "Gradient";
+    if (name.starts_with(stitchGradient)) {
+        candidates.emplace_back(&model.Editors().MosaicStitch->PanelGradient(), name.substr(StitchGradientPrefix.size()));
+    } else if (name.starts_with("Denoise.")) {
         candidates.emplace_back(model.Editors().Denoise, name.substr(8));
     } else {
         candidates.emplace_back(&model, name);
@@ -233,7 +272,7 @@ std::pair<QObject*, QMetaProperty> PropertyNamed(app::WorkflowViewModel& model, 
             return {target, target->metaObject()->property(index)};
         }
     }
-    throw std::invalid_argument("hvvm workflow: '" + EchoedText(name) + "' is no panel setting one can set.");
+    throw std::invalid_argument("hvvm workflow: '" + EchoedText(asked) + "' is no panel setting one can set.");
 }
 
 // Waits until the review is prepared and no preview or window is being made (at most 10 minutes).

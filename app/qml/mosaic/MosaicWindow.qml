@@ -242,8 +242,8 @@ ApplicationWindow {
                                 visible: mosaicWindow.vm.Targets.HasTargetChoices
                                 text: "Match best frame count across panels (equalize SNR)"
                                 font.pointSize: 0.75 * 11.5
-                                checked: mosaicWindow.vm.EqualizePanelFrameCounts
-                                onToggled: mosaicWindow.vm.EqualizePanelFrameCounts = checked
+                                checked: mosaicWindow.vm.StitchOptions.EqualizePanelFrameCounts
+                                onToggled: mosaicWindow.vm.StitchOptions.EqualizePanelFrameCounts = checked
                                 ToolTip.visible: hovered
                                 ToolTip.text: "When stacking panels for the mosaic, picks the same number of sharpest "
                                               + "good frames (the minimum across panels per filter) so all panels have "
@@ -591,9 +591,9 @@ ApplicationWindow {
                                     Layout.fillWidth: true
                                     Layout.minimumHeight: 28
                                     enabled: mosaicWindow.vm.Idle
-                                    model: mosaicWindow.vm.ProjectionChoices
-                                    currentIndex: mosaicWindow.vm.ProjectionIndex
-                                    onActivated: index => mosaicWindow.vm.ProjectionIndex = index
+                                    model: mosaicWindow.vm.StitchOptions.ProjectionChoices
+                                    currentIndex: mosaicWindow.vm.StitchOptions.ProjectionIndex
+                                    onActivated: index => mosaicWindow.vm.StitchOptions.ProjectionIndex = index
                                 }
                                 RowLayout {
                                     spacing: 6
@@ -604,87 +604,30 @@ ApplicationWindow {
                                         Layout.fillWidth: true
                                         Layout.minimumHeight: 26
                                         enabled: mosaicWindow.vm.Idle
-                                        model: mosaicWindow.vm.ScaleChoices
-                                        currentIndex: mosaicWindow.vm.ScaleIndex
-                                        onActivated: index => mosaicWindow.vm.ScaleIndex = index
+                                        model: mosaicWindow.vm.StitchOptions.ScaleChoices
+                                        currentIndex: mosaicWindow.vm.StitchOptions.ScaleIndex
+                                        onActivated: index => mosaicWindow.vm.StitchOptions.ScaleIndex = index
                                     }
                                 }
                             }
 
                             GroupCard {
                                 SectionLabel { objectName: "GradientHeading"; text: "PRE-STITCH PANEL GRADIENT & SEAMS" }
-                                VCheckBox {
-                                    objectName: "FlattenPanelsFirstBox"
-                                    text: "Remove sky gradient on each panel before stitching"
+                                StitchOptionsEditor {
                                     enabled: mosaicWindow.vm.Idle
-                                    checked: mosaicWindow.vm.FlattenPanelsFirst
-                                    onToggled: mosaicWindow.vm.FlattenPanelsFirst = checked
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: "Removes light-pollution domes, moon gradients, or optical vignetting on "
-                                                  + "each panel in its native sensor frame before warping (essential when "
-                                                  + "post-stitch gradient fit cannot model multi-panel domes)"
-                                }
-                                GradientEditor {
-                                    objectName: "PanelGradientBlock"
-                                    visible: mosaicWindow.vm.PanelGradientSettingsVisible
-                                    enabled: mosaicWindow.vm.Idle
-                                    Layout.leftMargin: 18
-                                    Layout.bottomMargin: 2
-                                    model: mosaicWindow.vm.PanelGradient
+                                    options: mosaicWindow.vm.StitchOptions
                                     formatter: mosaicWindow.vm
-                                    labelWidth: 84
-                                    valueWidth: 38
-                                    textSize: 11.5
-                                    showSmoothness: false
-                                    methodTip: "Veldrin surface fit (built-in) or GraXpert AI / polynomial fit per panel "
-                                               + "before stitching"
-                                    degreeTip: "1 = linear tilt, 2 = curved light-pollution dome / vignetting bowl, 3-4 = "
-                                               + "complex per-panel gradient"
-                                    smoothingTip: "GraXpert AI smoothing across each panel"
-                                    localText: "Follow local panel changes"
-                                    localTip: "Also removes localized per-panel sky domes or corner glow that a "
-                                              + "low-degree polynomial misses"
-                                    divideText: "Divide (vignetting / flat-field error)"
-                                    divideTip: "Divides each panel by its fitted background surface (for radial optical "
-                                               + "vignetting or imperfect flats) instead of subtracting"
-                                }
-                                VCheckBox {
-                                    objectName: "EqualizeBackgroundBox"
-                                    text: "Photometric linear fit & overlap equalization"
-                                    enabled: mosaicWindow.vm.Idle
-                                    checked: mosaicWindow.vm.EqualizeBackground
-                                    onToggled: mosaicWindow.vm.EqualizeBackground = checked
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: "Matches linear flux scale and 2D sky-plane slopes strictly inside panel "
-                                                  + "overlap strips, removing inter-night step edges and colour casts"
-                                }
-                                VCheckBox {
-                                    objectName: "MultiBandBlendBox"
-                                    text: "Multi-band pyramid blending (MBB)"
-                                    enabled: mosaicWindow.vm.Idle
-                                    checked: mosaicWindow.vm.MultiBandBlend
-                                    onToggled: mosaicWindow.vm.MultiBandBlend = checked
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: "Blends low-frequency sky over a wide zone while keeping stars and fine "
+                                    showProjection: false
+                                    showFrameCounts: false
+                                    slidersFirst: false
+                                    flattenTip: "Removes light-pollution domes, moon gradients, or optical vignetting on "
+                                                + "each panel in its native sensor frame before warping (essential when "
+                                                + "post-stitch gradient fit cannot model multi-panel domes)"
+                                    equalizeTip: "Matches linear flux scale and 2D sky-plane slopes strictly inside panel "
+                                                 + "overlap strips, removing inter-night step edges and colour casts"
+                                    multiBandText: "Multi-band pyramid blending (MBB)"
+                                    multiBandTip: "Blends low-frequency sky over a wide zone while keeping stars and fine "
                                                   + "dust filaments sharp across seams"
-                                }
-                                SliderRow {
-                                    Layout.topMargin: 4
-                                    enabled: mosaicWindow.vm.Idle
-                                    values: mosaicWindow.vm; formatter: mosaicWindow.vm; name: "EdgeCropPercent"
-                                    label: "Edge crop"
-                                    tip: "Crops away outer border pixels on each panel before gradient fitting and "
-                                         + "feathering (plus automatic multi-night step detection) so imperfect flats or "
-                                         + "multi-night drift steps along edges are excluded"
-                                    from: 0; to: 15; step: 0.5; format: "0.0"; suffix: "%"
-                                }
-                                SliderRow {
-                                    Layout.topMargin: 2
-                                    enabled: mosaicWindow.vm.Idle
-                                    values: mosaicWindow.vm; formatter: mosaicWindow.vm; name: "FeatherPercent"
-                                    label: "Feather zone"
-                                    tip: "Width of the smooth cosine feather ramp from each panel's clean interior edge"
-                                    from: 5; to: 40; format: "0"; suffix: "%"
                                 }
                             }
 

@@ -40,6 +40,12 @@ void PanelState::SetScanRunning(bool running, bool rejudging) {
     }
 }
 
+void PanelState::SetFramesMoving(bool on) {
+    if (std::exchange(m_framesMoving, on) != on) {
+        emit FramesMovingChanged();
+    }
+}
+
 void PanelState::SetStackCardRunning(bool on) {
     if (m_stackCardRunning != on) {
         SetStackFlag(m_stackCardRunning, on);

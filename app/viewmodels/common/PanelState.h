@@ -32,6 +32,8 @@ public:
     // A scan lists or measures the folders; busy also while a pass judges the frames again.
     bool ScanRunning() const { return m_scanRunning; }
     bool ScanBusy() const { return m_scanRunning || m_scanRejudging; }
+    // Frames are moved to their verdicts' folders.
+    bool FramesMoving() const { return m_framesMoving; }
 
     // The stack card's own run (what the card, its masters, stored stacks and comparison wait for).
     bool StackCardRunning() const { return m_stackCardRunning; }
@@ -45,6 +47,8 @@ public:
     void SetViewerMode(bool on);
     // Written by the scan card.
     void SetScanRunning(bool running, bool rejudging);
+    // Written by the move panel.
+    void SetFramesMoving(bool on);
     // Written by the stack card.
     void SetStackCardRunning(bool on);
     // Written by the colour pictures' panel.
@@ -56,6 +60,7 @@ signals:
     void SelectionChanged();
     void ViewerModeChanged();
     void ScanRunningChanged();
+    void FramesMovingChanged();
     void StackCardRunningChanged();
     void AnyStackRunningChanged();
 
@@ -68,6 +73,7 @@ private:
     bool m_viewerMode = false;
     bool m_scanRunning = false;
     bool m_scanRejudging = false;
+    bool m_framesMoving = false;
     bool m_stackCardRunning = false;
     bool m_colourRunning = false;
     bool m_filterStacksRunning = false;

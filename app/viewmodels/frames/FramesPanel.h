@@ -127,12 +127,11 @@ public:
         Projects = 8
     };
 
-    // What the verdicts take from the scan: the rigs' stored history a pass grades against, whether a scan runs
-    // (the user's verdict is then graded by its next pass), that a pass was graded here, outside the scan's passes,
-    // and where a verdict given by the user is said.
+    // What the verdicts take from the scan: the rigs' stored history a pass grades against, that a pass was graded
+    // here, outside the scan's passes, and where a verdict given by the user is said. While a scan runs (the shared
+    // state says so) the user's verdict is graded by its next pass.
     struct VerdictNeeds {
         std::function<std::shared_ptr<const MeasuredHistory>()> History;
-        std::function<bool()> ScanRunning;
         std::function<void()> GradeSoon;
         std::function<void()> GradedNow;
         StatusReport Status;

@@ -1,5 +1,7 @@
 #include "viewmodels/frames/FramesPanel.h"
 
+#include "viewmodels/common/PanelState.h"
+
 #include "workflow/NightGrading.h"
 
 #include <algorithm>
@@ -114,7 +116,7 @@ void FramesPanel::SetManualVerdict(FrameRow* row, const QString& verdict) {
         RememberVerdict(changed->Result().Path, verdict.toStdString());
         sessions.insert(changed->SessionKey());
     }
-    if (m_needs.Verdicts.ScanRunning()) {
+    if (m_needs.SharedState != nullptr && m_needs.SharedState->ScanRunning()) {
         m_needs.Verdicts.GradeSoon();
     } else {
         // Graded now, on the UI thread: a frame kept or rejected by hand changes its session's statistics, so its

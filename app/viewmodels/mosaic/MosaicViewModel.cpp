@@ -163,18 +163,15 @@ MosaicServices MosaicServices::ForProgram(std::shared_ptr<const PictureSolver> s
 MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(std::move(services)), m_runner(runner) {
     // The stitcher is given no outside tools, so GraXpert's methods fall back to the built-in fit here.
-    m_gradient =
-        new EditorGradient([] { return false; }, this, MosaicControls::DefaultOf("PanelGradientDegree").value());
-    connect(m_gradient, &EditorGradient::Changed, this, [this] {
-        const GradientValues values = m_gradient->Values();
-        m_controls.SetPanelGradientMethodIndex(values.MethodIndex);
-        m_controls.PanelGradientDegree = values.Degree;
-        m_controls.PanelGradientSmoothing = values.Smoothing;
-        m_controls.PanelGradientDivide = values.Divide;
-        m_controls.PanelGradientLocal = values.Local;
-        emit OptionsChanged();
+    m_stitch = new MosaicStitchSettings([] { return false; }, this);
+    connect(m_stitch, &MosaicStitchSettings::Changed, this, [this] {
+        const MosaicOptions& options = m_stitch->Options();
+        if (options.Projection != m_plannedProjection || options.ScaleFactor != m_plannedScale) {
+            m_plannedProjection = options.Projection;
+            m_plannedScale = options.ScaleFactor;
+            ReplanIfReady();
+        }
     });
-    LoadGradient();
     m_cropTimer.setSingleShot(true);
     m_cropTimer.setInterval(120);
     connect(&m_cropTimer, &QTimer::timeout, this, &MosaicViewModel::RenderCrop);
@@ -187,8 +184,7 @@ MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, Vie
         m_targetPickerOpen = true;
     }
     if (m_setup.Recipe) {
-        m_controls = MosaicControls::FromOptions(m_setup.Recipe->Options, true);
-        LoadGradient();
+        LoadStitchOptions(m_setup.Recipe->Options);
         m_recipeId = m_setup.Recipe->Id;
         m_recipeTrims = m_setup.Recipe->Options.PanelTrims;
         StitchRecipe(*m_setup.Recipe);
@@ -216,8 +212,10 @@ MosaicViewModel::~MosaicViewModel() {
 
 void MosaicViewModel::OpenOnStepResult() {
     MosaicResult& result = *m_setup.StepResult;
-    m_controls = MosaicControls::FromOptions(m_setup.StepOptions, false);
-    LoadGradient();
+    // A workflow step's largest side is its own: the window keeps its default.
+    MosaicOptions stepOptions = m_setup.StepOptions;
+    stepOptions.MaxOutputDimension = MosaicStitchSettings::DefaultMaxDimension;
+    LoadStitchOptions(stepOptions);
     if (result.Layout) {
         const auto& panels = result.Layout->Panels;
         const bool trimmed =
@@ -246,44 +244,32 @@ void MosaicViewModel::OpenOnStepResult() {
     m_status = QString::fromUtf8(PickPanelStatus);
 }
 
-QStringList MosaicViewModel::ProjectionChoices() {
-    return {QStringLiteral("Gnomonic (TAN · standard sky projection)"),
-            QStringLiteral("Stereographic (STG · wide Milky Way fields)")};
+QObject* MosaicViewModel::StitchOptionsObject() const {
+    return m_stitch;
 }
 
-QStringList MosaicViewModel::ScaleChoices() {
-    return {QStringLiteral("100% (Native resolution)"), QStringLiteral("75% (Fast wide-field)"),
-            QStringLiteral("50% (2×2 binned mosaic)")};
+void MosaicViewModel::LoadStitchOptions(MosaicOptions options) {
+    options.PanelTrims.reset();
+    m_stitch->Load(options);
+    m_plannedProjection = m_stitch->Options().Projection;
+    m_plannedScale = m_stitch->Options().ScaleFactor;
+}
+
+MosaicOptions MosaicViewModel::BuildOptions() const {
+    MosaicOptions options = m_stitch->Options();
+    options.PanelTrims = m_recipeTrims;
+    return options;
 }
 
 std::optional<double> MosaicViewModel::DefaultOf(const QString& name) const {
-    return MosaicControls::DefaultOf(name.toStdString());
-}
-
-void MosaicViewModel::SetProjectionIndex(int index) {
-    if (index == m_controls.ProjectionIndex)
-        return;
-    m_controls.ProjectionIndex = index;
-    ReplanIfReady();
-    emit OptionsChanged();
-}
-
-void MosaicViewModel::SetScaleIndex(int index) {
-    if (index == m_controls.ScaleIndex)
-        return;
-    m_controls.ScaleIndex = index;
-    ReplanIfReady();
-    emit OptionsChanged();
-}
-
-void MosaicViewModel::LoadGradient() {
-    GradientValues values;
-    values.MethodIndex = m_controls.PanelGradientMethodIndex;
-    values.Degree = m_controls.PanelGradientDegree;
-    values.Smoothing = m_controls.PanelGradientSmoothing;
-    values.Divide = m_controls.PanelGradientDivide;
-    values.Local = m_controls.PanelGradientLocal;
-    m_gradient->Load(values);
+    if (name == QLatin1String("PanelSaturation"))
+        return 100;
+    for (const char* trim : {"PanelBrightness", "PanelContrast", "PanelBackground", "PanelTiltX", "PanelTiltY",
+                             "PanelRedCyan", "PanelBlueYellow"}) {
+        if (name == QLatin1String(trim))
+            return 0;
+    }
+    return std::nullopt;
 }
 
 QString MosaicViewModel::FormatLike(double value, const QString& pattern) const {
@@ -818,7 +804,7 @@ void MosaicViewModel::SaveRecipe() {
     for (const MosaicPanelItem& row : m_panels) {
         recipe.Panels.push_back(row.Panel->Path);
     }
-    recipe.Options = m_controls.BuildOptions(std::nullopt);
+    recipe.Options = m_stitch->Options();
     const std::vector<std::shared_ptr<MosaicPanel>> panels = m_result->Layout ? m_result->Layout->Panels : PanelList();
     const std::vector<MosaicPanelTrim> trims = MosaicPanel::ExportPanelTrims(panels);
     recipe.Options.PanelTrims = trims;
@@ -1063,7 +1049,7 @@ void MosaicViewModel::RenderRealtimePreview() {
     // The render reads this copy of the trims; the sliders go on writing the live panels meanwhile.
     MosaicPreview::TakeTrimSnapshot(m_previewCache->Panels, m_cacheSources);
     m_runner.Start<PreviewImage>(
-        [cache = m_previewCache, multiBand = m_controls.MultiBandBlend](std::stop_token) {
+        [cache = m_previewCache, multiBand = m_stitch->Options().MultiBandBlend](std::stop_token) {
             const auto planes = MosaicStitcher::ComposeBinnedPreviewPlanes(*cache, multiBand);
             return MosaicPreview::Render(planes, cache->BinnedWidth, cache->BinnedHeight, cache->BinnedWidth,
                                          cache->Fit);
@@ -1207,7 +1193,7 @@ void MosaicViewModel::EnsureFullResolutionTrimApplied(std::function<void()> then
     MosaicPreview::TakeTrimSnapshot(m_result->WarpedPanels, m_warpedSources);
     RunJob("Applying panel adjustments to full-resolution mosaic",
            [this, warped = m_result->WarpedPanels, width = m_result->Width, height = m_result->Height,
-            multiBand = m_controls.MultiBandBlend, flatten = m_controls.FlattenPanelsFirst,
+            multiBand = m_stitch->Options().MultiBandBlend, flatten = m_stitch->Options().FlattenPanelsFirst,
             fit = m_previewCache ? m_previewCache->Fit : std::optional<Stretch::Curve>()](const JobContext& job) {
                job.Status("Recomposing full-resolution mosaic with your panel adjustments…");
                auto planes = std::make_shared<std::vector<std::vector<float>>>(

@@ -9,10 +9,9 @@
 #include "stores/MosaicRecipes.h"
 #include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/IDefaultValues.h"
-#include "viewmodels/editor/EditorGradient.h"
 #include "viewmodels/editor/EditorSource.h"
-#include "viewmodels/mosaic/MosaicControls.h"
 #include "viewmodels/mosaic/MosaicPanelItem.h"
+#include "viewmodels/mosaic/MosaicStitchSettings.h"
 #include "viewmodels/mosaic/MosaicTargetChoices.h"
 #include "viewmodels/mosaic/MosaicTargetPicker.h"
 
@@ -31,7 +30,6 @@
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace halvorn::app {
@@ -101,21 +99,8 @@ class MosaicViewModel final : public QObject, public IDefaultValues {
     Q_PROPERTY(bool CanOpenWorkflow READ CanOpenWorkflow NOTIFY AbilitiesChanged)
     Q_PROPERTY(bool HasWorkflowSupport READ HasWorkflowSupport CONSTANT)
     Q_PROPERTY(bool IsWorkflowReviewMode READ IsWorkflowReviewMode CONSTANT)
-    Q_PROPERTY(QStringList ProjectionChoices READ ProjectionChoices CONSTANT)
-    Q_PROPERTY(QStringList ScaleChoices READ ScaleChoices CONSTANT)
-    Q_PROPERTY(int ProjectionIndex READ ProjectionIndex WRITE SetProjectionIndex NOTIFY OptionsChanged)
-    Q_PROPERTY(int ScaleIndex READ ScaleIndex WRITE SetScaleIndex NOTIFY OptionsChanged)
-    Q_PROPERTY(double FeatherPercent READ FeatherPercent WRITE SetFeatherPercent NOTIFY OptionsChanged)
-    Q_PROPERTY(double EdgeCropPercent READ EdgeCropPercent WRITE SetEdgeCropPercent NOTIFY OptionsChanged)
-    Q_PROPERTY(bool FlattenPanelsFirst READ FlattenPanelsFirst WRITE SetFlattenPanelsFirst NOTIFY OptionsChanged)
-    Q_PROPERTY(bool PanelGradientSettingsVisible READ FlattenPanelsFirst NOTIFY OptionsChanged)
-    // The per-panel gradient removal's method and values, as the editor's gradient card holds them.
-    Q_PROPERTY(QObject* PanelGradient READ PanelGradientModel CONSTANT)
-    Q_PROPERTY(bool EqualizeBackground READ EqualizeBackground WRITE SetEqualizeBackground NOTIFY OptionsChanged)
-    Q_PROPERTY(bool MultiBandBlend READ MultiBandBlend WRITE SetMultiBandBlend NOTIFY OptionsChanged)
-    Q_PROPERTY(bool EqualizePanelFrameCounts READ EqualizePanelFrameCounts WRITE SetEqualizePanelFrameCounts NOTIFY
-                   OptionsChanged)
-    Q_PROPERTY(int MaxDimension READ MaxDimension WRITE SetMaxDimension NOTIFY OptionsChanged)
+    // How the panels are stitched: projection, scale, feather, edge crop, the panels' gradient, the blending.
+    Q_PROPERTY(QObject* StitchOptions READ StitchOptionsObject CONSTANT)
     Q_PROPERTY(QImage PreviewBitmap READ PreviewBitmap NOTIFY PreviewChanged)
     Q_PROPERTY(QImage PreviewCrop READ PreviewCrop NOTIFY CropChanged)
     Q_PROPERTY(QRectF PreviewCropRect READ PreviewCropRect NOTIFY CropChanged)
@@ -213,44 +198,11 @@ public:
     bool AppliedToWorkflow() const { return m_applied; }
     double LastJobSeconds() const { return m_lastJobSeconds; }
 
-    static QStringList ProjectionChoices();
-    static QStringList ScaleChoices();
-    const MosaicControls& Controls() const { return m_controls; }
-    int ProjectionIndex() const { return m_controls.ProjectionIndex; }
-    void SetProjectionIndex(int index);
-    int ScaleIndex() const { return m_controls.ScaleIndex; }
-    void SetScaleIndex(int index);
-    double FeatherPercent() const { return m_controls.FeatherPercent; }
-    void SetFeatherPercent(double value) { SetControl(m_controls.FeatherPercent, value); }
-    double EdgeCropPercent() const { return m_controls.EdgeCropPercent; }
-    void SetEdgeCropPercent(double value) { SetControl(m_controls.EdgeCropPercent, value); }
-    bool FlattenPanelsFirst() const { return m_controls.FlattenPanelsFirst; }
-    void SetFlattenPanelsFirst(bool value) { SetControl(m_controls.FlattenPanelsFirst, value); }
-    // The gradient card's model: its changes reach the stitcher's options (OptionsChanged).
-    EditorGradient* PanelGradientModel() const { return m_gradient; }
-    int PanelGradientMethodIndex() const { return m_controls.PanelGradientMethodIndex; }
-    void SetPanelGradientMethodIndex(int index) { m_gradient->SetMethodIndex(index); }
-    bool PanelGradientIsAi() const { return m_gradient->IsAi(); }
-    bool PanelGradientShowDegree() const { return m_gradient->ShowDegree(); }
-    double PanelGradientDegreeMax() const { return m_gradient->DegreeMax(); }
-    double PanelGradientDegree() const { return m_controls.PanelGradientDegree; }
-    void SetPanelGradientDegree(double value) { m_gradient->SetDegree(value); }
-    double PanelGradientSmoothing() const { return m_controls.PanelGradientSmoothing; }
-    void SetPanelGradientSmoothing(double value) { m_gradient->SetSmoothing(value); }
-    bool PanelGradientDivide() const { return m_controls.PanelGradientDivide; }
-    void SetPanelGradientDivide(bool value) { m_gradient->SetDivide(value); }
-    bool PanelGradientLocal() const { return m_controls.PanelGradientLocal; }
-    void SetPanelGradientLocal(bool value) { m_gradient->SetLocal(value); }
+    // The stitch options as the window edits them; an edit of the projection or scale plans the canvas again.
+    MosaicStitchSettings& StitchOptions() const { return *m_stitch; }
+    QObject* StitchOptionsObject() const;
     // A slider's value in the user's culture, as NumberCulture::Format writes the pattern.
     Q_INVOKABLE QString FormatLike(double value, const QString& pattern) const;
-    bool EqualizeBackground() const { return m_controls.EqualizeBackground; }
-    void SetEqualizeBackground(bool value) { SetControl(m_controls.EqualizeBackground, value); }
-    bool MultiBandBlend() const { return m_controls.MultiBandBlend; }
-    void SetMultiBandBlend(bool value) { SetControl(m_controls.MultiBandBlend, value); }
-    bool EqualizePanelFrameCounts() const { return m_controls.EqualizePanelFrameCounts; }
-    void SetEqualizePanelFrameCounts(bool value) { SetControl(m_controls.EqualizePanelFrameCounts, value); }
-    int MaxDimension() const { return m_controls.MaxDimension; }
-    void SetMaxDimension(int value) { SetControl(m_controls.MaxDimension, value); }
 
     // The selected panel, its trims as the sliders show them (percent) and the live preview they change.
     int SelectedPanelIndex() const { return m_selected; }
@@ -320,8 +272,9 @@ public:
     // nothing changed); the window calls it before the editor opens.
     void EnsureFullResolutionTrimApplied(std::function<void()> then);
 
-    // The stitcher's options from the controls, with a recipe's trims while they wait for the next stitch.
-    MosaicOptions BuildOptions() const { return m_controls.BuildOptions(m_recipeTrims); }
+    // The stitcher's options as edited, with a recipe's trims while they wait for the next stitch.
+    MosaicOptions BuildOptions() const;
+    // The trim sliders' reset values: 0, and 100 for the saturation.
     std::optional<double> DefaultOf(const QString& name) const override;
 
     // Reads stack files as panels (those already listed, or missing, are left out), then plans the canvas.
@@ -363,7 +316,6 @@ signals:
     void ResultChanged();
     void ViewChanged();
     void AbilitiesChanged();
-    void OptionsChanged();
     void SelectionChanged();
     void TrimsChanged();
     void PreviewChanged();
@@ -416,16 +368,6 @@ private:
     void SetStatus(const std::string& text, bool isError);
     void SetBusy(bool busy);
     void SetProgress(double progress, bool known);
-    // Stores a control's value when it differs (two NaN doubles count as equal) and says so.
-    template <typename T> void SetControl(T& field, T value) {
-        bool same = field == value;
-        if constexpr (std::is_floating_point_v<T>)
-            same = same || (value != value && field != field);
-        if (!same) {
-            field = value;
-            emit OptionsChanged();
-        }
-    }
     // Plans the given panels; runs off the UI thread and touches no member.
     static std::shared_ptr<MosaicLayout> PlanOnWorker(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
                                                       const MosaicOptions& options, const JobContext& job);
@@ -437,6 +379,8 @@ private:
     void UpdateNotes();
     void ReplanIfReady();
     void StitchRecipe(const MosaicRecipe& recipe);
+    // A recipe's or a workflow step's options into the stitch options (their trims are kept apart).
+    void LoadStitchOptions(MosaicOptions options);
     void OpenOnStepResult();
     std::vector<std::shared_ptr<MosaicPanel>> PanelList() const;
     void SetTrim(double& field, double value);
@@ -456,10 +400,10 @@ private:
     MosaicSetup m_setup;
     MosaicServices m_services;
     AsyncRunner m_runner;
-    MosaicControls m_controls;
-    EditorGradient* m_gradient = nullptr;
-    // Puts the controls' gradient values into the gradient card's model, without a change notice.
-    void LoadGradient();
+    MosaicStitchSettings* m_stitch;
+    // The projection and scale the canvas was last asked for: a change of either plans again.
+    MosaicProjection m_plannedProjection = MosaicProjection::GnomonicTan;
+    double m_plannedScale = 1;
     std::vector<MosaicPanelItem> m_panels;
     MosaicTargetPicker m_picker;
     MosaicTargetChoices* m_targets = new MosaicTargetChoices(*this);

@@ -110,7 +110,7 @@ std::map<char, int> MosaicViewModel::CapsOf(const std::vector<std::map<char, int
 }
 
 std::map<char, int> MosaicViewModel::FrameCaps() const {
-    if (!m_controls.EqualizePanelFrameCounts)
+    if (!m_stitch->Options().EqualizePanelFrameCounts)
         return {};
     std::vector<std::map<char, int>> goods;
     for (const MosaicPanelItem& row : m_panels) {

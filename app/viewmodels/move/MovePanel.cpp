@@ -28,10 +28,14 @@ bool IsPlainName(const QString& name) {
 
 } // namespace
 
-MovePanel::MovePanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport status, ScanCache* scanCache, Scan scan,
-                     Picks picks, QObject* parent)
+MovePanel::MovePanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport status, ScanCache* scanCache,
+                     PanelState& state, Scan scan, Picks picks, QObject* parent)
     : QObject(parent), m_settings(settings), m_runner(runner), m_status(std::move(status)), m_scanCache(scanCache),
-      m_scan(std::move(scan)), m_picks(std::move(picks)) {}
+      m_state(state), m_scan(std::move(scan)), m_picks(std::move(picks)) {
+    // The move actions hide in viewer mode and follow the scan.
+    connect(&m_state, &PanelState::ViewerModeChanged, this, &MovePanel::ShowMoveActionsChanged);
+    connect(&m_state, &PanelState::ScanRunningChanged, this, &MovePanel::ShowMoveActionsChanged);
+}
 
 void MovePanel::OpenMoveOf(const std::vector<FrameRow*>& rows, const QString& kind, const QString& group) {
     std::vector<std::string> paths;
@@ -226,7 +230,7 @@ void MovePanel::ConfirmMove() {
     if (m_isMoving || !m_moveVisible) {
         return;
     }
-    if (m_scan.IsRunning()) {
+    if (m_state.ScanRunning()) {
         m_moveError = "Wait for the scan to finish before moving frames.";
         emit MovePanelChanged();
         return;
@@ -255,6 +259,7 @@ void MovePanel::ConfirmMove() {
     m_settings.Request();
 
     m_isMoving = true;
+    m_state.SetFramesMoving(true);
     m_moveError.clear();
     emit IsMovingChanged();
     emit MovePanelChanged();
@@ -276,6 +281,7 @@ void MovePanel::FinishMove(FrameMoveReport report) {
     const auto& moved = m_lastMove.Moved;
     const auto& failures = m_lastMove.Failures;
     m_isMoving = false;
+    m_state.SetFramesMoving(false);
     m_moveVisible = false;
     emit IsMovingChanged();
     emit MovePanelChanged();

@@ -3,6 +3,7 @@
 #include "stores/FrameMoves.h"
 #include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/CommandCache.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/common/StatusReport.h"
 
@@ -51,22 +52,24 @@ class MovePanel final : public QObject {
     Q_PROPERTY(QString SessionMoveGoodLabel READ SessionMoveGoodLabel NOTIFY SessionMoveChanged)
 
 public:
+    // The scanned folders moves are planned under.
     struct Scan {
         std::function<std::vector<std::filesystem::path>()> Folders;
-        std::function<bool()> IsRunning;
     };
     // What the move actions take from the frame list and the rail: the rows of a verdict ("good", "bad") in the
     // whole list and in the selected rail node, that node's label (none while no node is selected), and whether
-    // the list shows results outside viewer mode. A panel made without them moves only the plans it is given.
+    // the list shows results (the actions show outside viewer mode). A panel made without them moves only the plans
+    // it is given.
     struct Picks {
         std::function<std::vector<FrameRow*>(const QString& verdict)> Frames;
         std::function<std::vector<FrameRow*>(const QString& verdict)> SessionFrames;
         std::function<std::optional<QString>()> SessionLabel;
-        std::function<bool()> ShowActions;
+        std::function<bool()> HasResults;
     };
 
-    MovePanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport status, ScanCache* scanCache, Scan scan,
-              Picks picks = {}, QObject* parent = nullptr);
+    // `state` gives whether a scan runs and the viewer mode, and takes whether frames are being moved.
+    MovePanel(SettingsSaver& settings, AsyncRunner& runner, StatusReport status, ScanCache* scanCache,
+              PanelState& state, Scan scan, Picks picks = {}, QObject* parent = nullptr);
 
     // Opens the panel for these frames ("Move 3 rejected frames", followed by " of " and the group when one is
     // named); none is refused with an error status.
@@ -112,7 +115,7 @@ public:
     // The deepest folder that holds every one of the folders; empty when there is none.
     static std::filesystem::path CommonFolder(const std::vector<std::filesystem::path>& folders);
 
-    bool ShowMoveActions() const { return m_picks.ShowActions(); }
+    bool ShowMoveActions() const { return m_picks.HasResults() && !m_state.ViewerMode(); }
     bool HasSessionMove() const { return m_picks.SessionLabel().has_value(); }
     bool HasSessionRejected() const;
     bool HasSessionGood() const;
@@ -145,6 +148,7 @@ private:
     AsyncRunner& m_runner;
     StatusReport m_status;
     ScanCache* m_scanCache;
+    PanelState& m_state;
     Scan m_scan;
     Picks m_picks;
     CommandCache m_commands{*this};

@@ -135,8 +135,12 @@ void OpenPanel::OpenFiles(const QStringList& files) {
     }
 }
 
+bool OpenPanel::Busy() const {
+    return m_needs.State.ScanBusy() || m_needs.State.FramesMoving() || m_isOpening;
+}
+
 void OpenPanel::OpenFrames(const QStringList& frames) {
-    if (m_needs.IsBusy() || m_isOpening) {
+    if (Busy()) {
         m_needs.Status("Busy. Open the file again when this finishes.", true);
         return;
     }
@@ -200,7 +204,7 @@ void OpenPanel::OpenPictures(const QStringList& pictures) {
     if (pictures.isEmpty()) {
         return;
     }
-    if (m_needs.IsBusy() || m_isOpening) {
+    if (Busy()) {
         m_needs.Status("Busy. Open the picture again when this finishes.", true);
         return;
     }

@@ -3,6 +3,7 @@
 #include "common/NumberCulture.h"
 #include "measure/FrameResult.h"
 #include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/common/StatusReport.h"
 
 #include <QMetaObject>
@@ -43,7 +44,7 @@ public:
         ScanPanel& Scan; // the folder opened frames are scanned from
         const NumberCulture& Culture;
         // Whether a scan, a re-grade or a move runs.
-        std::function<bool()> IsBusy;
+        const PanelState& State;
         // The welcome gone, the single-frame view shown with every verdict and no name filter.
         std::function<void()> ShowSingleView;
         // The list emptied of an earlier scan, in viewer mode.
@@ -94,6 +95,9 @@ private:
     void ShowOpened(FrameRow* first);
 
     Needs m_needs;
+    // A scan, a re-grade, a move or another opening runs.
+    bool Busy() const;
+
     bool m_isOpening = false;
     // Opened frames waiting for their folder's scan: the files, in the order given.
     std::optional<QStringList> m_openedFrames;

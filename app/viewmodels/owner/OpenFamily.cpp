@@ -46,10 +46,7 @@ void OpenFamily::Build() {
             .Status = m_ctx.Status.Report(),
             .Scan = *m_owner.Scan(),
             .Culture = m_ctx.Culture,
-            .IsBusy =
-                [this] {
-                    return m_ctx.State.ScanBusy() || m_owner.Move()->IsMoving();
-                },
+            .State = m_ctx.State,
             .ShowSingleView =
                 [this] {
                     if (m_owner.Prompts()->WelcomeVisible()) {

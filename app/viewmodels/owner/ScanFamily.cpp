@@ -33,7 +33,6 @@ void ScanFamily::Build(ViewModelStartup& startup) {
                            .SelectedSession = [this] { return m_railPanel->SelectedSession(); },
                            .TargetName = [this](const QString& found) { return m_railPanel->CanonicalTarget(found); },
                            .Verdicts = {.History = [this] { return m_scanRuns->RigHistory(); },
-                                        .ScanRunning = [this] { return m_scan->IsRunning(); },
                                         .GradeSoon = [this] { m_scanRuns->GradeSoon(); },
                                         .GradedNow = [this] { m_scanRuns->GradedNow(); },
                                         .Status = m_ctx.Status.Report()},
@@ -121,11 +120,6 @@ void ScanFamily::Build(ViewModelStartup& startup) {
                          .HasResults = [this] { return m_frames->HasResults(); },
                          .LeaveViewer = [this] { m_frames->SetViewerMode(false); },
                          .ClearList = [this] { m_owner.ClearResults(); },
-                         .SelectedPath =
-                             [this] {
-                                 const FrameRow* selected = m_ctx.State.SelectedRow();
-                                 return selected != nullptr ? selected->Result().Path : std::string();
-                             },
                          .SelectWhenListed = [this](const std::string& path) { m_frames->SelectWhenListed(path); },
                          .Status = m_ctx.Status.Report(),
                          .SharedState = &m_ctx.State},
@@ -148,9 +142,8 @@ void ScanFamily::Build(ViewModelStartup& startup) {
         }
     });
     m_move = std::make_unique<MovePanel>(
-        m_ctx.Settings, m_ctx.Runner, m_ctx.Status.Report(), m_ctx.Cache,
-        MovePanel::Scan{.Folders = [this] { return m_scanRuns->Folders(); },
-                        .IsRunning = [this] { return m_scan->IsRunning(); }},
+        m_ctx.Settings, m_ctx.Runner, m_ctx.Status.Report(), m_ctx.Cache, m_ctx.State,
+        MovePanel::Scan{.Folders = [this] { return m_scanRuns->Folders(); }},
         MovePanel::Picks{
             .Frames = [this](const QString& verdict) { return VerdictRows::Of(m_frames->AllRows(), verdict); },
             .SessionFrames = [this](const QString& verdict) { return m_railPanel->SessionFramesFor(verdict); },
@@ -158,12 +151,10 @@ void ScanFamily::Build(ViewModelStartup& startup) {
                 const RailNode* selected = m_railPanel->SelectedSession();
                 return selected != nullptr ? std::optional(selected->Label()) : std::nullopt;
             },
-            .ShowActions = [this] { return m_frames->HasResults() && !m_frames->ViewerMode(); }},
+            .HasResults = [this] { return m_frames->HasResults(); }},
         &m_owner);
-    // The move actions hide in viewer mode and follow the scan and the results.
-    QObject::connect(m_frames.get(), &FramesPanel::ViewerModeChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
+    // The move actions follow the results (and, by themselves, the viewer mode and the scan).
     QObject::connect(m_frames.get(), &FramesPanel::HasResultsChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
-    QObject::connect(m_scan.get(), &ScanPanel::IsRunningChanged, m_move.get(), &MovePanel::ShowMoveActionsChanged);
     // Moved frames leave the list; a selected one passes the selection to the first shown row.
     QObject::connect(m_move.get(), &MovePanel::FramesMoved, m_frames.get(), &FramesPanel::DropMovedRows);
     m_summary = std::make_unique<SummaryPanel>(m_ctx.Settings, m_ctx.Culture, *m_frames, *m_scan, *m_move, &m_owner);

@@ -34,11 +34,6 @@ void SkyFamily::Build(ViewModelStartup& startup) {
         SkyPanel::Needs{
             .Runner = m_ctx.Runner,
             .Status = m_ctx.Status.Report(),
-            .Selected =
-                [this] {
-                    const FrameRow* selected = m_ctx.State.SelectedRow();
-                    return selected != nullptr ? &selected->Result() : nullptr;
-                },
             .Solving = m_ctx.Solving,
             .Cache = m_ctx.Cache,
             .Frames = [this] { return m_owner.Frames()->LightRecordCopies(); },

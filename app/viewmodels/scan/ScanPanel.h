@@ -48,19 +48,18 @@ class ScanPanel final : public QObject {
 public:
     // What the commands reach: the runs of the card's folders (started, reading every frame again when the store
     // is bypassed; whether one started) and their stop, whether a stack holds the window, and the frame list: its
-    // results, its viewer mode left, its rows forgotten, the frame looked at and its selection once listed again.
-    // A panel made without them shows a scan but offers no command.
+    // results, its viewer mode left, its rows forgotten and the selection of the frame looked at (the shared
+    // state's) once listed again. A panel made without them shows a scan but offers no command.
     struct Needs {
         std::function<bool(bool bypassStore)> Start;
         std::function<void()> Stop;
         std::function<bool()> HasResults;
         std::function<void()> LeaveViewer;
         std::function<void()> ClearList;
-        std::function<std::string()> SelectedPath;
         std::function<void(const std::string& path)> SelectWhenListed;
         StatusReport Status;
-        // Where whether a scan runs is published for the other panels, and whether a stack holds the window is
-        // read (none: a card on its own, which no stack holds).
+        // Where whether a scan runs is published for the other panels, and whether a stack holds the window and
+        // the frame looked at are read (none: a card on its own, which no stack holds).
         PanelState* SharedState;
     };
 

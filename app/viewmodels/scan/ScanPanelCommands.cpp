@@ -1,5 +1,6 @@
 #include "viewmodels/scan/ScanPanel.h"
 
+#include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/PanelState.h"
 #include "workflow/FrameFiles.h"
 
@@ -25,7 +26,8 @@ void ScanPanel::Rescan() {
     if (!CanStart()) {
         return;
     }
-    const std::string selectedPath = m_needs.SelectedPath();
+    const FrameRow* selected = m_needs.SharedState != nullptr ? m_needs.SharedState->SelectedRow() : nullptr;
+    const std::string selectedPath = selected != nullptr ? selected->Result().Path : std::string();
     m_needs.LeaveViewer();
     m_needs.ClearList();
     // The rescan reads the same frames: the one looked at stays selected.

@@ -4,6 +4,7 @@
 #include "pictures/FitsReader.h"
 #include "sky/WcsFile.h"
 #include "stores/AtomicFile.h"
+#include "viewmodels/common/FrameRow.h"
 
 #include <cmath>
 #include <exception>
@@ -37,6 +38,11 @@ bool IsFinite(const PlateSolution& solution) {
 
 } // namespace
 
+const FrameResult* SkyPanel::SelectedFrame() const {
+    const FrameRow* row = m_needs.State.SelectedRow();
+    return row != nullptr ? &row->Result() : nullptr;
+}
+
 SkyPanel::SkyPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {
     InitSkyStyle();
 }
@@ -66,7 +72,7 @@ QString SkyPanel::DescribeSolution(const PlateSolution& solution, const NumberCu
 
 void SkyPanel::SaveWcsFile(const QString& path) {
     // No stack is ever on screen yet, so the solution is always the selected frame's.
-    const FrameResult* frame = m_needs.Selected();
+    const FrameResult* frame = SelectedFrame();
     const PlateSolution* solution = frame != nullptr && frame->Plate ? &*frame->Plate : nullptr;
     if (solution == nullptr || !solution->HasWcs()) {
         m_needs.Status("There is no sky solution to save for this picture.", true);

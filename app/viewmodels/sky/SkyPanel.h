@@ -86,13 +86,9 @@ class SkyPanel final : public QObject, public IDefaultValues {
     Q_PROPERTY(halvorn::app::Command* ToggleSkyStyleCommand READ ToggleSkyStyleCommand CONSTANT)
 
 public:
-    // The record of the frame on screen, or none.
-    using SelectedFrame = std::function<const FrameResult*()>;
-
     struct Needs {
         AsyncRunner& Runner;
         StatusReport Status;
-        SelectedFrame Selected;
         // The program's one solving service.
         std::shared_ptr<const PlateSolving> Solving;
         // The scan database a solved frame is stored in; none when it could not be opened.
@@ -119,7 +115,8 @@ public:
         std::function<void()> SolveStack{};
         // The pinned reference is on screen instead of the selected frame.
         std::function<bool()> ShowingReference;
-        // What runs: a stack being made (any), a scan or a re-grade (busy).
+        // The frame list's selected row (its record is the frame on screen) and what runs: a stack being made
+        // (any), a scan or a re-grade (busy).
         const PanelState& State;
         // The selected frame's picture as the viewer shows it (null while none is drawn); the visible-only
         // filter keeps the objects that stand out of it.
@@ -263,6 +260,8 @@ signals:
     void PlatesChanged();
 
 private:
+    // The record of the frame on screen (the selected row's), or none.
+    const FrameResult* SelectedFrame() const;
     void SetProgress(double value);
     void InitSkyStyle();
     // The look made of the style on screen; the settings record given its values, saved when they changed.

@@ -58,7 +58,7 @@ std::optional<PlateSolution> SkyPanel::ShownSolution() const {
     if (m_needs.StackShown()) {
         return m_needs.StackSolution();
     }
-    const FrameResult* frame = m_needs.Selected();
+    const FrameResult* frame = SelectedFrame();
     return frame != nullptr ? frame->Plate : std::nullopt;
 }
 
@@ -72,7 +72,7 @@ bool SkyPanel::NeedsMeasuringForSky() const {
         m_needs.State.AnyStackRunning()) {
         return false;
     }
-    const FrameResult* frame = m_needs.Selected();
+    const FrameResult* frame = SelectedFrame();
     return frame != nullptr && frame->IsLightFrame() && !frame->Error && !(frame->Plate && frame->Plate->HasWcs());
 }
 
@@ -115,7 +115,7 @@ SkyAnnotations SkyPanel::VisibleObjectsOnly(const SkyAnnotations& annotations, c
 }
 
 SkyAnnotations SkyPanel::BuildSky(const PlateSolution& solution) const {
-    const FrameResult* frame = m_needs.StackShown() ? nullptr : m_needs.Selected();
+    const FrameResult* frame = m_needs.StackShown() ? nullptr : SelectedFrame();
     if (frame == nullptr) {
         return SkyAnnotations::Build(solution);
     }
@@ -125,7 +125,7 @@ SkyAnnotations SkyPanel::BuildSky(const PlateSolution& solution) const {
 }
 
 void SkyPanel::UpdateSkyOverlay() {
-    const FrameResult* frame = m_needs.StackShown() ? nullptr : m_needs.Selected();
+    const FrameResult* frame = m_needs.StackShown() ? nullptr : SelectedFrame();
     m_bin = frame != nullptr ? std::max(1, frame->AnalysisBin) : 1;
     const std::optional<PlateSolution> solution = ShownSolution();
     const bool draw = m_showSky && !m_needs.ShowingReference() && solution && solution->HasWcs() &&
@@ -200,7 +200,7 @@ void SkyPanel::MeasureInPlaceAsync(std::vector<std::string> paths, std::string f
 }
 
 void SkyPanel::MeasureShownForSky() {
-    const FrameResult* selected = m_needs.Selected();
+    const FrameResult* selected = SelectedFrame();
     if (m_measuring || selected == nullptr || m_needs.State.ScanBusy() || m_needs.State.AnyStackRunning()) {
         return;
     }
@@ -210,7 +210,7 @@ void SkyPanel::MeasureShownForSky() {
     emit SkyChanged();
     m_needs.Status("Measuring " + name + " to find where it points…", false);
     MeasureInPlaceAsync({path}, path, {}, {}, {}, true, [this, name](bool) {
-        const FrameResult* now = m_needs.Selected();
+        const FrameResult* now = SelectedFrame();
         if (now != nullptr && now->Plate && now->Plate->HasWcs()) {
             m_needs.Status(name + " - " + DescribeSolution(*now->Plate, m_needs.Culture), false);
         } else {

@@ -127,7 +127,7 @@ bool SkyPanel::CanSolve() const {
     if (m_needs.StackShown()) {
         return static_cast<bool>(m_needs.SolveStack);
     }
-    const FrameResult* frame = m_needs.Selected();
+    const FrameResult* frame = SelectedFrame();
     return NeedsMeasuringForSky() && frame->PlateVersion != m_needs.Solving->Stamp();
 }
 

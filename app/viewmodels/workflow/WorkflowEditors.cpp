@@ -18,12 +18,12 @@
 #include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/editor/EditorGradient.h"
 #include "viewmodels/editor/SharpenSettings.h"
+#include "viewmodels/mosaic/MosaicStitchSettings.h"
 #include "viewmodels/workflow/steps/BlendStep.h"
 #include "viewmodels/workflow/steps/ColorCalibrationStep.h"
 #include "viewmodels/workflow/steps/ColourInputStep.h"
 #include "viewmodels/workflow/steps/CropStep.h"
 #include "viewmodels/workflow/steps/GradientStep.h"
-#include "viewmodels/workflow/steps/MosaicStitchStep.h"
 #include "viewmodels/workflow/steps/NarrowbandTuneStep.h"
 #include "viewmodels/workflow/steps/StarRemovalStep.h"
 #include "viewmodels/workflow/steps/StarStretchStep.h"
@@ -85,7 +85,7 @@ void WorkflowViewModel::MakeStepEditors() {
     m_editors.Blur = new SharpenSettings(this);
     m_editors.Gradient = new GradientStep(this);
     m_editors.Denoise = new DenoiseSettings(this);
-    m_editors.MosaicStitch = new MosaicStitchStep(this);
+    m_editors.MosaicStitch = new MosaicStitchSettings([] { return true; }, this);
     // The review shows what comes after the input; matching the depth changes the stacks, not the preview.
     connect(m_editors.ColourInput, &StepEditorModel::Changed, this,
             [this] { StoreEdit<ColourInputOptions>(StepOptions::Of(m_editors.ColourInput->Options()), false); });
@@ -103,7 +103,7 @@ void WorkflowViewModel::MakeStepEditors() {
     });
     connect(m_editors.Gradient, &StepEditorModel::Changed, this,
             [this] { StoreEdit<GradientOptions>(StepOptions::Of(m_editors.Gradient->Options(), Culture())); });
-    connect(m_editors.MosaicStitch, &StepEditorModel::Changed, this,
+    connect(m_editors.MosaicStitch, &MosaicStitchSettings::Changed, this,
             [this] { ApplyMosaicStitch(m_editors.MosaicStitch->Options()); });
     connect(m_editors.Denoise, &DenoiseSettings::Changed, this,
             [this] { StoreEdit<DenoiseOptions>(StepOptions::Of(m_editors.Denoise->ToOptions(), Culture())); });
@@ -176,7 +176,7 @@ std::vector<std::pair<QString, const QMetaObject*>> WorkflowViewModel::StepEdito
             {QStringLiteral("Gradient"), &EditorGradient::staticMetaObject},
             {QStringLiteral("Denoise"), &DenoiseSettings::staticMetaObject},
             {QStringLiteral("Crop"), &CropStep::staticMetaObject},
-            {QStringLiteral("MosaicStitch"), &MosaicStitchStep::staticMetaObject}};
+            {QStringLiteral("MosaicStitch"), &MosaicStitchSettings::staticMetaObject}};
 }
 
 void WorkflowViewModel::ForgetStepDefaults() {

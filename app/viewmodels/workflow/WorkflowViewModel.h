@@ -55,7 +55,7 @@ class ColorCalibrationStep;
 class StarRemovalStep;
 class SharpenSettings;
 class GradientStep;
-class MosaicStitchStep;
+class MosaicStitchSettings;
 class CropStep;
 
 // The workflow window's model: the workflows proposed for one target, the chosen workflow and step, the step
@@ -209,11 +209,12 @@ public:
         ColourInputStep* ColourInput = nullptr;
         ColorCalibrationStep* ColorCalibration = nullptr;
         StarRemovalStep* StarRemoval = nullptr;
-        // The editor's own sharpening and noise reduction settings; the gradient's are those of GradientStep.
+        // The editor's own sharpening and noise reduction settings; the gradient's are those of GradientStep; the
+        // stitch's the mosaic window's own.
         SharpenSettings* Blur = nullptr;
         GradientStep* Gradient = nullptr;
         DenoiseSettings* Denoise = nullptr;
-        MosaicStitchStep* MosaicStitch = nullptr;
+        MosaicStitchSettings* MosaicStitch = nullptr;
         CropStep* Crop = nullptr;
 
         // Each kind's editor after its kind's name, in the order of the step panel.

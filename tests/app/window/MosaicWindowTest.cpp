@@ -307,7 +307,7 @@ TEST_F(MosaicWindowTest, TickedTargetsShowFootprintsAndAreStackedWithTheFewestFr
     EXPECT_THAT(TextOf(QStringLiteral("LayoutSummaryText")).toStdString(),
                 ::testing::StartsWith("2 panels on sky · Canvas "));
     Press(Named(QStringLiteral("EqualizePanelFrameCountsBox")));
-    EXPECT_TRUE(model.EqualizePanelFrameCounts());
+    EXPECT_TRUE(model.StitchOptions().EqualizePanelFrameCounts());
     Press(Named(QStringLiteral("AddTargetsButton")));
     ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.PanelCount() == 2; }));
     EXPECT_TRUE(m_caps.empty()) << "adding stacks nothing";
@@ -336,17 +336,17 @@ TEST_F(MosaicWindowTest, TheGradientBlockSlidersZoomAndSaveDialogWorkByHand) {
     Press(Named(QStringLiteral("GradientDivideCheck")));
     EXPECT_TRUE(model.BuildOptions().PanelGradientDivide) << "the block reaches the stitcher";
     EXPECT_EQ(TextOf(QStringLiteral("GradientLocalCheck")), QStringLiteral("Follow local panel changes"));
-    model.PanelGradientModel()->SetDegree(4);
+    model.StitchOptions().PanelGradient().SetDegree(4);
     DoubleClick(Named(QStringLiteral("GradientDegreeSlider")));
-    EXPECT_EQ(model.PanelGradientDegree(), 2) << "a double click goes back to the default";
+    EXPECT_EQ(model.StitchOptions().PanelGradient().Degree(), 2) << "a double click goes back to the default";
     QQuickItem* feather = Named(QStringLiteral("FeatherPercentSlider"));
     EXPECT_EQ(feather->property("from").toDouble(), 5);
     EXPECT_EQ(feather->property("to").toDouble(), 40);
     EXPECT_EQ(Named(QStringLiteral("EdgeCropPercentSlider"))->property("to").toDouble(), 15);
     EXPECT_EQ(TextOf(QStringLiteral("EdgeCropPercentValue")), QStringLiteral("2.5%"));
-    model.SetFeatherPercent(30);
+    model.StitchOptions().SetFeatherPercent(30);
     DoubleClick(feather);
-    EXPECT_EQ(model.FeatherPercent(), 18);
+    EXPECT_EQ(model.StitchOptions().FeatherPercent(), 18);
     EXPECT_EQ(TextOf(QStringLiteral("FeatherPercentValue")), QStringLiteral("18%"));
 
     Press(TargetRow(QStringLiteral("M 94 A")));

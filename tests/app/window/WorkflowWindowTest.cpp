@@ -21,7 +21,7 @@
 #include "viewmodels/workflow/WorkflowViewModel.h"
 #include "viewmodels/workflow/steps/BlendStep.h"
 #include "viewmodels/workflow/steps/CropStep.h"
-#include "viewmodels/workflow/steps/MosaicStitchStep.h"
+#include "viewmodels/mosaic/MosaicStitchSettings.h"
 #include "window/EditorOpener.h"
 #include "window/EditorWindowController.h"
 #include "window/MosaicOpener.h"
@@ -563,9 +563,9 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
                  {"hoo", {"GainHaSlider", "SmoothHaSlider"}, {"GainSiiSlider", "SmoothSiiSlider", "BlendRedSlider"}},
                  {"sho", {"GainSiiSlider", "SmoothSiiSlider", "ChromaSmoothSlider"}, {}},
                  {"stars", {"StarBrightnessSlider", "StarHaloMagentaSlider"}, {"GainHaSlider"}},
-                 {"stitch", {"MosaicProjectionBox", "MosaicScaleBox", "MosaicFeatherSlider", "MosaicPanelGradMethodBox",
-                             "MosaicPanelGradDegreeSlider", "MosaicPanelGradLocalCheck"},
-                  {"MosaicPanelGradSmoothingSlider", "StarBrightnessSlider"}}};
+                 {"stitch", {"ProjectionIndexBox", "ScaleIndexBox", "FeatherPercentSlider", "GradientMethodBox",
+                             "GradientDegreeSlider", "GradientLocalCheck"},
+                  {"GradientSmoothingSlider", "StarBrightnessSlider"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Step);
         m_model->SetSelectedNodeIdText(QString::fromLatin1(c.Step));
@@ -587,10 +587,10 @@ TEST_F(WorkflowWindowTest, TheNarrowbandEditorsShowTheRowsTheirStepUses) {
     }
     EXPECT_EQ(m_model->Writes(), 0);
     // The stitch step was chosen last.
-    EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicFeatherValue"))), QStringLiteral("18%"));
-    EXPECT_EQ(TextOf(Named(QStringLiteral("MosaicEdgeCropValue"))), QStringLiteral("2.5%"));
-    m_model->Editors().MosaicStitch->SetMosaicFlattenPanels(false);
-    EXPECT_TRUE(WaitFor([this] { return !Shown(Named(QStringLiteral("MosaicPanelGradMethodBox"))); }));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("FeatherPercentValue"))), QStringLiteral("18%"));
+    EXPECT_EQ(TextOf(Named(QStringLiteral("EdgeCropPercentValue"))), QStringLiteral("2.5%"));
+    m_model->Editors().MosaicStitch->SetFlattenPanelsFirst(false);
+    EXPECT_TRUE(WaitFor([this] { return !Shown(Named(QStringLiteral("GradientMethodBox"))); }));
     m_model->SetSelectedNodeIdText(QStringLiteral("blend"));
     EXPECT_TRUE(WaitFor([this] { return TextOf(Named(QStringLiteral("BlendRedValue"))) == QStringLiteral("0.85"); }))
         << TextOf(Named(QStringLiteral("BlendRedValue"))).toStdString();

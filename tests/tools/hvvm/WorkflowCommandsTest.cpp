@@ -340,7 +340,7 @@ TEST(HvvmWorkflowPanels, ThePanelsListTheWorkflowModelAndItsStepKindsEditors) {
                              "Workflow.StarStretchStep", "Workflow.ColourInputStep", "Workflow.ColorCalibrationStep",
                              "Workflow.StarRemovalStep", "Workflow.SharpenSettings", "Workflow.GradientStep",
                              "Workflow.EditorGradient", "Workflow.DenoiseSettings", "Workflow.CropStep",
-                             "Workflow.MosaicStitchStep"}) {
+                             "Workflow.MosaicStitchSettings"}) {
         ASSERT_EQ(counts.count(name), 1u) << name;
         EXPECT_GT(counts[name], 0) << name;
     }

@@ -6,6 +6,7 @@
 #include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/menu/MenuModel.h"
 
@@ -38,8 +39,8 @@ FrameResult SessionLight(const std::string& name, const std::string& target = "M
     return result;
 }
 
-// The frame list's verdicts with the scan's side played by the test: whether a scan runs, and what the panel asked
-// of it.
+// The frame list's verdicts with the scan's side played by the test: whether a scan runs (in the shared state), and
+// what the panel asked of it.
 class FramesPanelVerdictsTest : public testing::FramesPanelFixture {
 protected:
     std::vector<FrameRow*> InsertSession(const std::vector<std::string>& names) {
@@ -50,16 +51,20 @@ protected:
         return rows;
     }
 
-    bool m_scanning = false;
+    FramesPanel::Needs Needs() {
+        FramesPanel::Needs needs = PlainNeeds({.History = [] { return std::make_shared<const MeasuredHistory>(); },
+                                               .GradeSoon = [this] { ++m_gradeSoon; },
+                                               .GradedNow = [this] { ++m_gradedNow; },
+                                               .Status = [this](const QString& text, bool) { m_status = text; }});
+        needs.SharedState = &m_state;
+        return needs;
+    }
+
+    PanelState m_state;
     int m_gradeSoon = 0;
     int m_gradedNow = 0;
     QString m_status;
-    FramesPanel m_panel{m_runner,
-                        PlainNeeds({.History = [] { return std::make_shared<const MeasuredHistory>(); },
-                                    .ScanRunning = [this] { return m_scanning; },
-                                    .GradeSoon = [this] { ++m_gradeSoon; },
-                                    .GradedNow = [this] { ++m_gradedNow; },
-                                    .Status = [this](const QString& text, bool) { m_status = text; }})};
+    FramesPanel m_panel{m_runner, Needs()};
 };
 
 TEST_F(FramesPanelVerdictsTest, TheSelectedRowsTakeTheUsersVerdictAndTheirSessionIsGradedAtOnce) {
@@ -103,7 +108,7 @@ TEST_F(FramesPanelVerdictsTest, TheSelectedRowsTakeTheUsersVerdictAndTheirSessio
 
 TEST_F(FramesPanelVerdictsTest, WhileAScanRunsTheVerdictWaitsForItsNextPass) {
     const auto rows = InsertSession({"a", "b"});
-    m_scanning = true;
+    m_state.SetScanRunning(true, false);
     m_panel.SetSelectedRow(rows[1]);
     QSignalSpy shown(&m_panel, &FramesPanel::VerdictsShown);
     m_panel.RejectFrame();

@@ -343,7 +343,7 @@ TEST_F(MosaicTargetsTest, EqualizedFrameCountsCapEveryPendingStackAtTheFewest) {
         m_caps.clear();
         m_stackingTexts.clear();
         auto model = Open({Placed("t:a", "M 94 · A", m_a, 40), Placed("t:b", "M 94 · B", m_b, 30)});
-        model->SetEqualizePanelFrameCounts(equalize);
+        model->StitchOptions().SetEqualizePanelFrameCounts(equalize);
         model->SelectAllVisibleTargets();
         model->AddSelectedTargets();
         m_services.Settle();

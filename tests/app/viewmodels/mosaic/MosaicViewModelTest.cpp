@@ -7,6 +7,7 @@
 #include "support/MosaicSky.h"
 #include "support/StackHalves.h"
 #include "support/TempDir.h"
+#include "viewmodels/editor/EditorGradient.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 
 #include <QImage>
@@ -282,7 +283,7 @@ TEST_F(MosaicViewModelTest, FineTuneOpensOnTheStepsMosaicAndHandsItBackOnce) {
     EXPECT_EQ(tune->PanelCount(), 2);
     EXPECT_EQ(tune->SelectedPanelIndex(), 0);
     EXPECT_GT(tune->PreviewPicture().Width, 0);
-    EXPECT_EQ(tune->FeatherPercent(), 30);
+    EXPECT_EQ(tune->StitchOptions().FeatherPercent(), 30);
     tune->SetPanelContrast(25);
     m_services.Settle();
     // The apply button, then the close: the mosaic goes back once, recomposed with the trim.
@@ -304,12 +305,12 @@ TEST_F(MosaicViewModelTest, FineTuneOpensOnTheStepsMosaicAndHandsItBackOnce) {
 // a fine-tuned step's options show in it.
 TEST_F(MosaicViewModelTest, ThePanelGradientBlockIsTheEditorsGradientModel) {
     auto model = Open();
-    EditorGradient& gradient = *model->PanelGradientModel();
+    EditorGradient& gradient = model->StitchOptions().PanelGradient();
     EXPECT_EQ(gradient.Degree(), 2) << "panels start at a curved fit";
     EXPECT_EQ(gradient.DefaultOf(QStringLiteral("GradientDegree")), 2.0);
     EXPECT_EQ(gradient.DefaultOf(QStringLiteral("GradientSmoothing")), 0.3);
     int changes = 0;
-    QObject::connect(model.get(), &MosaicViewModel::OptionsChanged, [&] { ++changes; });
+    QObject::connect(&model->StitchOptions(), &MosaicStitchSettings::Changed, [&] { ++changes; });
     gradient.SetMethodIndex(2);
     gradient.SetDegree(5.5);
     gradient.SetSmoothing(0.7);
@@ -337,9 +338,9 @@ TEST_F(MosaicViewModelTest, ThePanelGradientBlockIsTheEditorsGradientModel) {
     setup.StepOptions.PanelGradientDivide = true;
     setup.Apply = [](const std::vector<std::vector<float>>&, const std::vector<MosaicPanelTrim>&) {};
     auto tune = Open(std::move(setup));
-    EXPECT_EQ(tune->PanelGradientModel()->MethodIndex(), 2);
-    EXPECT_EQ(tune->PanelGradientModel()->Degree(), 5);
-    EXPECT_TRUE(tune->PanelGradientModel()->Divide());
+    EXPECT_EQ(tune->StitchOptions().PanelGradient().MethodIndex(), 2);
+    EXPECT_EQ(tune->StitchOptions().PanelGradient().Degree(), 5);
+    EXPECT_TRUE(tune->StitchOptions().PanelGradient().Divide());
 }
 
 // Closing while idle hands the trimmed mosaic back; closing while a job runs cancels the job and applies nothing.
@@ -644,19 +645,19 @@ TEST_F(MosaicViewModelTest, TrimSlidersAreClampedIntoThePanelAndReadBackRounded)
 
 TEST_F(MosaicViewModelTest, OnlyTheProjectionAndScaleReplan) {
     auto model = OpenWithPanels();
-    model->SetFeatherPercent(30);
+    model->StitchOptions().SetFeatherPercent(30);
     EXPECT_FALSE(model->Busy());
-    model->SetScaleIndex(2);
+    model->StitchOptions().SetScaleIndex(2);
     EXPECT_TRUE(model->Busy());
     EXPECT_EQ(model->Status(), QStringLiteral("Planning mosaic layout…"));
-    model->SetProjectionIndex(1); // while the plan runs: no second plan
+    model->StitchOptions().SetProjectionIndex(1); // while the plan runs: no second plan
     m_services.Settle();
     EXPECT_FALSE(model->Busy());
     EXPECT_EQ(model->BuildOptions().FeatherFraction, 0.3);
     EXPECT_EQ(model->BuildOptions().Projection, MosaicProjection::Stereographic);
 
     auto empty = Open();
-    empty->SetProjectionIndex(1);
+    empty->StitchOptions().SetProjectionIndex(1);
     EXPECT_FALSE(empty->Busy()) << "no panels, no plan";
 }
 

@@ -7,6 +7,8 @@
 #include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/FrameRowLook.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,7 +36,7 @@ protected:
             .Frames = [this](const QString& verdict) { return verdict == "bad" ? m_bad : m_good; },
             .SessionFrames = [this](const QString& verdict) { return verdict == "bad" ? m_sessionBad : m_sessionGood; },
             .SessionLabel = [this] { return m_node; },
-            .ShowActions = [this] { return m_showActions; }};
+            .HasResults = [this] { return m_hasResults; }};
     }
 
     testing::UserFolders m_folders;
@@ -50,7 +52,8 @@ protected:
     std::vector<FrameRow*> m_sessionBad;
     std::vector<FrameRow*> m_sessionGood;
     std::optional<QString> m_node;
-    bool m_showActions = false;
+    bool m_hasResults = false;
+    PanelState m_state;
     QString m_status;
     bool m_isError = false;
     MovePanel m_panel{
@@ -61,7 +64,7 @@ protected:
             m_isError = isError;
         },
         nullptr,
-        MovePanel::Scan{.Folders = [] { return std::vector<fs::path>{}; }, .IsRunning = [] { return false; }},
+        m_state, MovePanel::Scan{.Folders = [] { return std::vector<fs::path>{}; }},
         Picks()};
 };
 
@@ -135,10 +138,17 @@ TEST_F(MovePanelPicksTest, EachMoveOpensWithTheFramesItsPickHolds) {
     EXPECT_TRUE(m_isError);
 }
 
-TEST_F(MovePanelPicksTest, TheMoveActionsShowAsTheListSays) {
+// The actions show while the list holds results outside viewer mode, and say so when the shared state changes.
+TEST_F(MovePanelPicksTest, TheMoveActionsShowWhileTheListHoldsResultsOutsideViewerMode) {
     EXPECT_FALSE(m_panel.ShowMoveActions());
-    m_showActions = true;
+    m_hasResults = true;
     EXPECT_TRUE(m_panel.ShowMoveActions());
+    QSignalSpy changed(&m_panel, &MovePanel::ShowMoveActionsChanged);
+    m_state.SetViewerMode(true);
+    EXPECT_FALSE(m_panel.ShowMoveActions());
+    EXPECT_EQ(changed.count(), 1);
+    m_state.SetScanRunning(true, false);
+    EXPECT_EQ(changed.count(), 2);
 }
 
 } // namespace

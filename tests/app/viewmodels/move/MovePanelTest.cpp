@@ -2,10 +2,15 @@
 
 #include "../ManualServices.h"
 #include "settings/AppSettings.h"
+#include "support/TempDir.h"
+#include "viewmodels/common/PanelState.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,8 +36,9 @@ protected:
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
     AsyncRunner m_runner{m_services.Services()};
+    PanelState m_state;
     MovePanel m_panel{m_saver, m_runner, [](const QString&, bool) {}, nullptr,
-                      MovePanel::Scan{.Folders = [] { return std::vector<fs::path>{}; }, .IsRunning = [] { return false; }}};
+                      m_state, MovePanel::Scan{.Folders = [] { return std::vector<fs::path>{}; }}};
 };
 
 TEST_P(MovePanelTarget, FollowsTheLayout) {
@@ -112,6 +118,29 @@ TEST_F(MovePanelCard, ABrowsedFolderBecomesTheDestination) {
     EXPECT_TRUE(m_panel.MoveToFlat()) << "a way that takes a destination stays";
     m_panel.TakeBrowsedRoot("");
     EXPECT_EQ(m_panel.MoveRoot(), "/elsewhere") << "a dialog closed without a folder changes nothing";
+}
+
+// A move waits for the scan the shared state says runs, and says there that frames are moving until it ends.
+TEST_F(MovePanelCard, AMoveWaitsForTheScanAndSaysItRunsUntilItEnds) {
+    const testing::TempDir folder;
+    const fs::path frame = folder / "N1" / "a.fits";
+    fs::create_directories(frame.parent_path());
+    std::ofstream(frame) << "frame";
+    m_panel.OpenMove({frame.string()}, "rejected");
+    m_services.RunPosted();
+    m_state.SetScanRunning(true, false);
+    m_panel.ConfirmMove();
+    EXPECT_EQ(m_panel.MoveError(), "Wait for the scan to finish before moving frames.");
+    EXPECT_FALSE(m_state.FramesMoving());
+    m_state.SetScanRunning(false, false);
+    QSignalSpy moving(&m_state, &PanelState::FramesMovingChanged);
+    m_panel.ConfirmMove();
+    EXPECT_TRUE(m_state.FramesMoving());
+    EXPECT_TRUE(m_panel.IsMoving());
+    m_services.Settle();
+    EXPECT_FALSE(m_state.FramesMoving());
+    EXPECT_EQ(moving.count(), 2);
+    EXPECT_TRUE(fs::exists(folder / "N1" / "rejected" / "a.fits")) << m_panel.MoveError().toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/UserFolders.h"
 #include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/FrameRowLook.h"
+#include "viewmodels/common/PanelState.h"
 #include "viewmodels/scan/ScanPanel.h"
 #include "workflow/FrameFiles.h"
 
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,7 +68,7 @@ protected:
     ScanPanel m_scan{m_saver, m_services};
     QObject m_rowsParent;
     std::map<QString, FrameRow*> m_rows;
-    bool m_busy = false;
+    PanelState m_state;
     bool m_scanStarts = true;
     int m_generation = 0;
     int m_viewers = 0;
@@ -84,7 +86,7 @@ protected:
                            },
                        .Scan = m_scan,
                        .Culture = m_culture,
-                       .IsBusy = [this] { return m_busy; },
+                       .State = m_state,
                        .ShowSingleView = [] {},
                        .StartViewer = [this] { ++m_viewers; },
                        .ScanFolder =
@@ -163,18 +165,29 @@ TEST_F(OpenPanelTest, TheFirstTiffGoesToTheEditorAndTheFramesAreScanned) {
     }
 }
 
+// A scan, a re-grade and a move of frames, as the shared state tells them, each hold any opening back.
 TEST_F(OpenPanelTest, NothingIsOpenedWhileSomethingElseRuns) {
     struct Case {
         const char* Name;
         bool Pictures;
         const char* Status;
     };
-    m_busy = true;
-    for (const Case& c : {Case{"frames", false, "Busy. Open the file again when this finishes."},
-                          Case{"pictures", true, "Busy. Open the picture again when this finishes."}}) {
-        m_panel.OpenFiles(c.Pictures ? Pictures(1) : QStringList{Path("a.fits")});
-        EXPECT_EQ(m_status, c.Status) << c.Name;
-        EXPECT_TRUE(m_isError) << c.Name;
+    struct Runs {
+        const char* Name;
+        std::function<void(PanelState&, bool on)> Set;
+    };
+    for (const Runs& runs : {Runs{"scan", [](PanelState& state, bool on) { state.SetScanRunning(on, false); }},
+                             Runs{"re-grade", [](PanelState& state, bool on) { state.SetScanRunning(false, on); }},
+                             Runs{"move", [](PanelState& state, bool on) { state.SetFramesMoving(on); }}}) {
+        runs.Set(m_state, true);
+        for (const Case& c : {Case{"frames", false, "Busy. Open the file again when this finishes."},
+                              Case{"pictures", true, "Busy. Open the picture again when this finishes."}}) {
+            m_status.clear();
+            m_panel.OpenFiles(c.Pictures ? Pictures(1) : QStringList{Path("a.fits")});
+            EXPECT_EQ(m_status, c.Status) << runs.Name << ", " << c.Name;
+            EXPECT_TRUE(m_isError) << runs.Name << ", " << c.Name;
+        }
+        runs.Set(m_state, false);
     }
     EXPECT_EQ(m_viewers, 0);
     EXPECT_EQ(m_scans, 0);

@@ -1,14 +1,18 @@
 #include "viewmodels/scan/ScanPanel.h"
 
 #include "../ManualServices.h"
+#include "services/NightVision.h"
 #include "settings/AppSettings.h"
 #include "support/UserFolders.h"
+#include "viewmodels/common/FrameRow.h"
+#include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/common/PanelState.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -16,10 +20,10 @@ namespace halvorn::app {
 namespace {
 
 // The scan card's commands over fakes of the runs and the frame list that write down what they were asked, and
-// the shared state of what runs.
+// the shared state of what runs and of the frame looked at.
 class ScanPanelCommands {
 public:
-    ScanPanelCommands() = default;
+    ScanPanelCommands() { State.SetSelectedRow(&Selected); }
 
     ScanPanel::Needs Needs() {
         return ScanPanel::Needs{.Start =
@@ -31,16 +35,23 @@ public:
                                 .HasResults = [this] { return HasResults; },
                                 .LeaveViewer = [this] { Said("viewer-off"); },
                                 .ClearList = [this] { Said("clear"); },
-                                .SelectedPath = [] { return std::string("/night/m31_0002.fits"); },
                                 .SelectWhenListed = [this](const std::string& path) { Said("select " + path); },
                                 .Status = [this](const QString& text, bool) { Said("status " + text.toStdString()); },
                                 .SharedState = &State};
     }
 
     void Said(const std::string& what) { Log += (Log.empty() ? "" : " | ") + what; }
+    static std::shared_ptr<FrameResult> LookedAt(const std::string& path) {
+        auto frame = std::make_shared<FrameResult>();
+        frame->Path = path;
+        return frame;
+    }
 
     bool Starts = true;
     PanelState State; // a stack being made holds the scan
+    NightVision Night{false};
+    FrameRowLook Look{Night};
+    FrameRow Selected{LookedAt("/night/m31_0002.fits"), Look};
 
     bool HasResults = true;
     std::string Log;

@@ -52,7 +52,8 @@ protected:
     SettingsSaver m_saver{m_settings, m_services};
     PanelState m_state; // nothing runs unless a test says so
     std::shared_ptr<PlateSolving> m_solving = std::make_shared<PlateSolving>();
-    FrameResult m_frame;
+    SelectedFrameRow m_row{m_state};
+    FrameResult& m_frame = m_row.Frame();
     int m_replacements = 0;
     std::string m_focus;
     std::vector<std::string> m_chosen;
@@ -63,7 +64,6 @@ private:
     SkyPanel::Needs Needs() {
         SkyPanel::Needs needs = QuietSkyNeeds(m_state, m_runner, m_saver, m_solving);
         needs.Status = [this](const QString& text, bool error) { m_statuses.emplace_back(text, error); };
-        needs.Selected = [this] { return &m_frame; };
         needs.ReplaceMeasured = [this](std::vector<FrameResult> measured, const std::string& focus,
                                        const std::vector<std::string>& chosen) {
             ++m_replacements;

@@ -60,8 +60,8 @@ public:
     SettingsSaver m_saver{m_settings, m_services};
     PanelState m_state; // nothing runs unless a test says so
     std::shared_ptr<PlateSolving> m_solving = std::make_shared<PlateSolving>();
-    FrameResult m_frame;
-    bool m_selected = true;
+    SelectedFrameRow m_row{m_state};
+    FrameResult& m_frame = m_row.Frame();
     bool m_stackShown = false;
     std::optional<PlateSolution> m_stackSolution;
     bool m_reference = false;
@@ -70,7 +70,6 @@ public:
 private:
     SkyPanel::Needs Needs() {
         SkyPanel::Needs needs = QuietSkyNeeds(m_state, m_runner, m_saver, m_solving);
-        needs.Selected = [this] { return m_selected ? &m_frame : nullptr; };
         needs.StackShown = [this] { return m_stackShown; };
         needs.StackSolution = [this] { return m_stackSolution; };
         needs.ShowingReference = [this] { return m_reference; };
@@ -145,14 +144,14 @@ TEST_F(SkyPanelOverlay, OnlyAnUnsolvedReadableLightFrameNeedsMeasuring) {
         {"unreadable", [](SkyPanelOverlay& t) { t.m_frame.Error = "cut short"; }, false},
         {"a stack on screen", [](SkyPanelOverlay& t) { t.m_stackShown = true; }, false},
         {"a stack being made", [](SkyPanelOverlay& t) { t.m_state.SetStackCardRunning(true); }, false},
-        {"nothing selected", [](SkyPanelOverlay& t) { t.m_selected = false; }, false},
+        {"nothing selected", [](SkyPanelOverlay& t) { t.m_row.Select(false); }, false},
         {"no database", [](SkyPanelOverlay& t) { t.m_solving->Close(); }, false},
     };
     for (const Case& c : cases) {
         m_frame = FrameResult{};
         m_frame.Path = "/night/Light_001.fits";
         m_frame.ImageType = "Light Frame";
-        m_selected = true;
+        m_row.Select(true);
         m_stackShown = false;
         m_state.SetStackCardRunning(false);
         ASSERT_TRUE(m_solving->IsAvailable() || m_solving->LoadFile(testing::SolvableSky::Shared().Database()));

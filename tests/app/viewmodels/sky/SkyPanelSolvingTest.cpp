@@ -152,11 +152,11 @@ TEST_F(SkyPanelSolving, AnUnsolvedStackOnScreenIsSolvedAfterAnInstallAndOfferedS
 // A frame that the open database has already tried in vain is not offered "Solve" again; an untried one is.
 TEST_F(SkyPanelSolving, SolveIsOfferedForAFrameTheOpenDatabaseHasNotTried) {
     Open();
-    FrameResult frame = Measured();
+    SelectedFrameRow row(m_state, true, Measured());
+    FrameResult& frame = row.Frame();
     frame.Plate.reset();
     frame.PlateVersion.reset();
     SkyPanel::Needs needs = QuietSkyNeeds(m_state, m_runner, m_saver, m_solving);
-    needs.Selected = [&frame] { return &frame; };
     needs.SolveStack = [] {};
     SkyPanel panel(std::move(needs));
     EXPECT_TRUE(panel.CanSolve());

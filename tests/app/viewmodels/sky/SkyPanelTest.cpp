@@ -73,10 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
 class SkyPanelTest : public ::testing::Test {
 protected:
     void Select(const std::string& name, std::optional<PlateSolution> plate) {
-        m_frame = FrameResult{};
-        m_frame->Path = (m_dir / name).string();
-        m_frame->ImageType = "Light Frame";
-        m_frame->Plate = plate;
+        m_row.Frame() = FrameResult{};
+        m_row.Frame().Path = (m_dir / name).string();
+        m_row.Frame().ImageType = "Light Frame";
+        m_row.Frame().Plate = plate;
+        m_row.Select(true);
     }
     void Save(const fs::path& path) { m_panel.SaveWcsFile(QString::fromStdString(path.string())); }
     static std::string Read(const fs::path& path) {
@@ -85,7 +86,6 @@ protected:
     }
 
     testing::TempDir m_dir;
-    std::optional<FrameResult> m_frame;
     QString m_status;
     bool m_isError = false;
     testing::ManualServices m_services;
@@ -93,6 +93,7 @@ protected:
     AppSettings m_settings;
     SettingsSaver m_saver{m_settings, m_services};
     PanelState m_state; // nothing runs unless a test says so
+    SelectedFrameRow m_row{m_state, false};
     SkyPanel m_panel{Needs()};
 
 private:
@@ -102,7 +103,6 @@ private:
             m_status = text;
             m_isError = isError;
         };
-        needs.Selected = [this] { return m_frame ? &*m_frame : nullptr; };
         return needs;
     }
 };
@@ -133,7 +133,7 @@ TEST_F(SkyPanelTest, WhatCannotBeSavedIsAnErrorAndWritesNothing) {
     };
     const auto frame = [&](const std::string& name, std::optional<PlateSolution> plate) {
         Select(name, plate);
-        return m_frame;
+        return std::optional<FrameResult>(m_row.Frame());
     };
     const std::vector<Case> cases{
         {"nothing selected", std::nullopt, m_dir / "n.wcs", "There is no sky solution to save for this picture."},
@@ -144,7 +144,10 @@ TEST_F(SkyPanelTest, WhatCannotBeSavedIsAnErrorAndWritesNothing) {
         {"a missing folder", frame("b.fits", Solution(1, 2, 3)), m_dir / "missing" / "b.wcs",
          "Could not save the sky solution b.wcs: its folder is not there. Choose a folder that exists."}};
     for (const Case& c : cases) {
-        m_frame = c.Frame;
+        if (c.Frame) {
+            m_row.Frame() = *c.Frame;
+        }
+        m_row.Select(c.Frame.has_value());
         m_isError = false;
         Save(c.Target);
         EXPECT_TRUE(m_status.startsWith(c.Status)) << c.Name << ": " << m_status.toStdString();

@@ -54,8 +54,9 @@ protected:
                                                       .SelectedSession = [] { return nullptr; },
                                                       .TargetName = [](const QString& found) { return found; }}};
     ScanPanel m_scan{m_saver, m_services};
+    PanelState m_state;
     MovePanel m_move{m_saver, m_runner, [](const QString&, bool) {}, nullptr,
-                     MovePanel::Scan{.Folders = [] { return std::vector<fs::path>{}; }, .IsRunning = [] { return false; }}};
+                     m_state, MovePanel::Scan{.Folders = [] { return std::vector<fs::path>{}; }}};
     SummaryPanel m_panel{m_saver, m_culture, m_frames, m_scan, m_move};
 };
 

@@ -1,5 +1,6 @@
 #include "viewmodels/workflow/WorkflowViewModel.h"
-#include "viewmodels/workflow/steps/MosaicStitchStep.h"
+#include "viewmodels/editor/EditorGradient.h"
+#include "viewmodels/mosaic/MosaicStitchSettings.h"
 
 #include "CountingWorkflow.h"
 #include "common/NumberCulture.h"
@@ -55,27 +56,27 @@ protected:
 TEST_F(WorkflowMosaicEditorTest, TheRecipesOptionsShowAsTheyAreMeant) {
     WorkflowViewModel& model = Model();
     EXPECT_EQ(model.StepEditorKind(), QStringLiteral("MosaicStitch"));
-    EXPECT_EQ(model.Editors().MosaicStitch->MosaicProjectionIndex(), 0);
-    EXPECT_EQ(model.Editors().MosaicStitch->MosaicScaleIndex(), 0);
-    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->MosaicFeather(), 18);
-    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->MosaicEdgeCrop(), 2.5);
-    EXPECT_TRUE(model.Editors().MosaicStitch->MosaicFlattenPanels());
-    EXPECT_EQ(model.Editors().MosaicStitch->MosaicPanelGradMethodIndex(), 0);
-    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->MosaicPanelGradDegree(), 2);
-    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->MosaicPanelGradSmoothing(), 0.3);
-    EXPECT_FALSE(model.Editors().MosaicStitch->MosaicPanelGradDivide() ||
-                 model.Editors().MosaicStitch->MosaicPanelGradLocal() ||
-                 model.Editors().MosaicStitch->MosaicEqualizeFrames());
-    EXPECT_TRUE(model.Editors().MosaicStitch->MosaicEqualize() && model.Editors().MosaicStitch->MosaicMultiBand());
+    EXPECT_EQ(model.Editors().MosaicStitch->ProjectionIndex(), 0);
+    EXPECT_EQ(model.Editors().MosaicStitch->ScaleIndex(), 0);
+    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->FeatherPercent(), 18);
+    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->EdgeCropPercent(), 2.5);
+    EXPECT_TRUE(model.Editors().MosaicStitch->FlattenPanelsFirst());
+    EXPECT_EQ(model.Editors().MosaicStitch->PanelGradient().MethodIndex(), 0);
+    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->PanelGradient().Degree(), 2);
+    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->PanelGradient().Smoothing(), 0.3);
+    EXPECT_FALSE(model.Editors().MosaicStitch->PanelGradient().Divide() ||
+                 model.Editors().MosaicStitch->PanelGradient().Local() ||
+                 model.Editors().MosaicStitch->EqualizePanelFrameCounts());
+    EXPECT_TRUE(model.Editors().MosaicStitch->EqualizeBackground() && model.Editors().MosaicStitch->MultiBandBlend());
     EXPECT_FALSE(model.CanFineTuneMosaicStep()) << "nothing stitched yet";
     EXPECT_EQ(model.Writes(), 0);
-    EXPECT_EQ(model.Editors().MosaicStitch->MosaicProjections().size(), 2);
-    EXPECT_EQ(model.Editors().MosaicStitch->MosaicScales()[1], QStringLiteral("75% (Fast wide-field)"));
+    EXPECT_EQ(model.Editors().MosaicStitch->ProjectionChoices().size(), 2);
+    EXPECT_EQ(model.Editors().MosaicStitch->ScaleChoices()[1], QStringLiteral("75% (Fast wide-field)"));
 }
 
 TEST_F(WorkflowMosaicEditorTest, OneMoveRewritesEveryStitchStepKeepingEachOnesSizeAndTrims) {
     WorkflowViewModel& model = Model();
-    model.Editors().MosaicStitch->SetMosaicFeather(30);
+    model.Editors().MosaicStitch->SetFeatherPercent(30);
     EXPECT_EQ(model.Writes(), 1);
     int index = 0;
     for (const char* id : {"stitch-r", "stitch-g", "stitch-b"}) {
@@ -109,51 +110,51 @@ INSTANTIATE_TEST_SUITE_P(
     Conversions, MosaicConvertTest,
     ::testing::Values(
         ConvertCase{"DegreeTwoAndAHalfIsTwo",
-                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetMosaicPanelGradDegree(2.5); },
+                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->PanelGradient().SetDegree(2.5); },
                     [](const MosaicOptions& o) { return o.PanelGradientDegree == 2; }},
         ConvertCase{"DegreeThreeAndAHalfIsFour",
-                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetMosaicPanelGradDegree(3.5); },
+                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->PanelGradient().SetDegree(3.5); },
                     [](const MosaicOptions& o) { return o.PanelGradientDegree == 4; }},
         ConvertCase{"DegreeAboveTheBuiltInFitsMost",
-                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetMosaicPanelGradDegree(6); },
+                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->PanelGradient().SetDegree(6); },
                     [](const MosaicOptions& o) { return o.PanelGradientDegree == 4; }},
-        ConvertCase{"FeatherClamped", [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetMosaicFeather(80); },
+        ConvertCase{"FeatherClamped", [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetFeatherPercent(80); },
                     [](const MosaicOptions& o) { return o.FeatherFraction == 0.45; }},
-        ConvertCase{"EdgeCropClamped", [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetMosaicEdgeCrop(-3); },
+        ConvertCase{"EdgeCropClamped", [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetEdgeCropPercent(-3); },
                     [](const MosaicOptions& o) { return o.EdgeCropFraction == 0; }},
         ConvertCase{"NotANumberFeatherKeepsTheDefault",
-                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetMosaicFeather(std::nan("")); },
+                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetFeatherPercent(std::nan("")); },
                     [](const MosaicOptions& o) { return o.FeatherFraction == 0.18; }},
-        ConvertCase{"HalfScale", [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetMosaicScaleIndex(2); },
+        ConvertCase{"HalfScale", [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetScaleIndex(2); },
                     [](const MosaicOptions& o) { return o.ScaleFactor == 0.5; }},
         ConvertCase{"Stereographic",
-                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetMosaicProjectionIndex(1); },
+                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetProjectionIndex(1); },
                     [](const MosaicOptions& o) { return o.Projection == MosaicProjection::Stereographic; }},
         ConvertCase{"SmoothingClamped",
-                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->SetMosaicPanelGradSmoothing(3); },
+                    [](WorkflowViewModel& m) { m.Editors().MosaicStitch->PanelGradient().SetSmoothing(3); },
                     [](const MosaicOptions& o) { return o.PanelGradientSmoothing == 1; }}),
     [](const ::testing::TestParamInfo<ConvertCase>& info) { return info.param.Name; });
 
 TEST_F(WorkflowMosaicEditorTest, LeavingTheSampleFreeFitBringsComplexityDownToFour) {
     WorkflowViewModel& model = Model();
-    model.Editors().MosaicStitch->SetMosaicPanelGradMethodIndex(2);
-    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->MosaicPanelGradDegreeMax(), 6);
-    model.Editors().MosaicStitch->SetMosaicPanelGradDegree(6);
+    model.Editors().MosaicStitch->PanelGradient().SetMethodIndex(2);
+    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->PanelGradient().DegreeMax(), 6);
+    model.Editors().MosaicStitch->PanelGradient().SetDegree(6);
     EXPECT_EQ(Stored("stitch-g").PanelGradientDegree, 6);
-    model.Editors().MosaicStitch->SetMosaicPanelGradMethodIndex(0);
-    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->MosaicPanelGradDegree(), 4);
+    model.Editors().MosaicStitch->PanelGradient().SetMethodIndex(0);
+    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->PanelGradient().Degree(), 4);
     EXPECT_EQ(Stored("stitch-g").PanelGradientDegree, 4);
     EXPECT_EQ(Stored("stitch-g").PanelGradientMethod, GradientMethod::BuiltIn);
 }
 
 TEST_F(WorkflowMosaicEditorTest, TheGradientRowsFollowTheMethodAndTheFlattening) {
     WorkflowViewModel& model = Model();
-    model.Editors().MosaicStitch->SetMosaicPanelGradMethodIndex(1);
-    EXPECT_TRUE(model.Editors().MosaicStitch->MosaicPanelGradIsAi());
-    EXPECT_FALSE(model.Editors().MosaicStitch->MosaicPanelGradShowDegree());
-    EXPECT_FALSE(model.Editors().MosaicStitch->MosaicPanelGradIsBuiltIn());
-    model.Editors().MosaicStitch->SetMosaicFlattenPanels(false);
-    EXPECT_FALSE(model.Editors().MosaicStitch->MosaicPanelGradVisible());
+    model.Editors().MosaicStitch->PanelGradient().SetMethodIndex(1);
+    EXPECT_TRUE(model.Editors().MosaicStitch->PanelGradient().IsAi());
+    EXPECT_FALSE(model.Editors().MosaicStitch->PanelGradient().ShowDegree());
+    EXPECT_FALSE(model.Editors().MosaicStitch->PanelGradient().IsBuiltIn());
+    model.Editors().MosaicStitch->SetFlattenPanelsFirst(false);
+    EXPECT_FALSE(model.Editors().MosaicStitch->FlattenPanelsFirst());
     EXPECT_FALSE(Stored("stitch-b").FlattenPanelsFirst);
     EXPECT_EQ(Stored("stitch-b").PanelGradientMethod, GradientMethod::Ai);
 }
@@ -161,11 +162,11 @@ TEST_F(WorkflowMosaicEditorTest, TheGradientRowsFollowTheMethodAndTheFlattening)
 TEST_F(WorkflowMosaicEditorTest, AScaleOfSixTenthsShowsAsThreeQuartersAndIsWrittenSo) {
     WorkflowViewModel& model = Model(MosaicOptions{.ScaleFactor = 0.6, .FeatherFraction = 0.125,
                                                    .EdgeCropFraction = 0.0125});
-    EXPECT_EQ(model.Editors().MosaicStitch->MosaicScaleIndex(), 1);
-    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->MosaicFeather(), 12); // halves go to the even neighbour
-    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->MosaicEdgeCrop(), 1.2);
+    EXPECT_EQ(model.Editors().MosaicStitch->ScaleIndex(), 1);
+    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->FeatherPercent(), 12); // halves go to the even neighbour
+    EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->EdgeCropPercent(), 1.2);
     EXPECT_EQ(model.Writes(), 0);
-    model.Editors().MosaicStitch->SetMosaicEqualizeFrames(true);
+    model.Editors().MosaicStitch->SetEqualizePanelFrameCounts(true);
     EXPECT_DOUBLE_EQ(Stored("stitch-r").ScaleFactor, 0.75);
     EXPECT_TRUE(Stored("stitch-g").EqualizePanelFrameCounts);
 }
