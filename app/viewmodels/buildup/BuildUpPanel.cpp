@@ -77,11 +77,10 @@ void BuildUpPanel::OnBuildUpStep(BuildUpStep step) {
     ShowStep(static_cast<int>(m_steps.size()) - 1);
 }
 
-void BuildUpPanel::OnRejectionStep(const BuildUpRejection& map) {
-    if (!m_needs.IsStacking() || m_steps.empty()) {
+void BuildUpPanel::OnRejectionStep(BuildUpRejection significant) {
+    if (!m_needs.IsStacking() || m_steps.empty() || !significant.Map || !significant.CropMap) {
         return;
     }
-    BuildUpRejection significant = RejectionOverlay::Significant(map);
     const std::vector<int>& counts = *significant.Map;
     if (!m_rejectionCounts || m_rejectionCounts->size() != counts.size()) {
         m_rejectionCounts = std::vector<int>(counts.size(), 0);
@@ -102,16 +101,16 @@ void BuildUpPanel::OnRejectionStep(const BuildUpRejection& map) {
         m_rejectionCropMask[i] = static_cast<std::uint8_t>(m_rejectionCropMask[i] | marks[i]);
     }
     m_rejectionBin = significant.Bin;
-    m_lastRejection = std::move(significant);
 
     const int channels = std::max(m_steps.back().Channels, 1);
-    const double values = std::max(1.0, static_cast<double>(map.Map ? map.Map->size() : 0) * map.Bin * map.Bin *
-                                            channels);
-    const double percent = static_cast<double>(map.Rejected) * 100 / values;
+    const double values =
+        std::max(1.0, static_cast<double>(counts.size()) * significant.Bin * significant.Bin * channels);
+    const double percent = static_cast<double>(significant.Rejected) * 100 / values;
     m_passRejection = Percent(percent) + QStringLiteral(" % left out");
-    m_passTip = QString::fromStdString(std::filesystem::path(map.FramePath).filename().string()) +
-                QStringLiteral(": ") + QLocale().toString(static_cast<qlonglong>(map.Rejected)) +
+    m_passTip = QString::fromStdString(std::filesystem::path(significant.FramePath).filename().string()) +
+                QStringLiteral(": ") + QLocale().toString(static_cast<qlonglong>(significant.Rejected)) +
                 QStringLiteral(" values left out (") + Percent(percent) + QStringLiteral(" %).");
+    m_lastRejection = std::move(significant);
     m_pass = BuildUpTexts::PassLine(m_passProgress, m_passRejection);
     emit TextsChanged();
     emit ControlsChanged();

@@ -93,7 +93,8 @@ public:
     std::shared_ptr<BuildUpFocus> Begin();
     // The run's reports, delivered on the UI thread in order.
     void OnBuildUpStep(BuildUpStep step);
-    void OnRejectionStep(const BuildUpRejection& map);
+    // A frame's rejections as RejectionOverlay::Significant keeps them (sifted on the stacking thread).
+    void OnRejectionStep(BuildUpRejection significant);
     void OnProgress(const StackProgress& report);
     // The run ended with a stack: the slider replays, and crops made before a moved focus are made again.
     void Finish(BuildUpRemake::Inputs inputs);
