@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 
 namespace halvorn::app {
@@ -83,7 +84,10 @@ void BuildUpPanel::OnRejectionStep(BuildUpRejection significant) {
     }
     const std::vector<int>& counts = *significant.Map;
     if (!m_rejectionCounts || m_rejectionCounts->size() != counts.size()) {
-        m_rejectionCounts = std::vector<int>(counts.size(), 0);
+        m_rejectionCounts = std::make_shared<std::vector<int>>(counts.size(), 0);
+    } else if (m_rejectionCounts.use_count() > 1) {
+        // A render still reads the sums it was handed: they stay as they were.
+        m_rejectionCounts = std::make_shared<std::vector<int>>(*m_rejectionCounts);
     }
     for (std::size_t i = 0; i < counts.size(); ++i) {
         (*m_rejectionCounts)[i] += counts[i];
@@ -166,8 +170,8 @@ void BuildUpPanel::ShowStep(int index) {
         }
     }
     struct Tints {
-        std::vector<int> Counts{};
-        std::vector<int> Strong{};
+        std::shared_ptr<const std::vector<int>> Counts{};
+        std::shared_ptr<const std::vector<int>> Strong{};
         int Bin = 1;
         std::vector<std::uint8_t> Cells{};
         std::vector<std::uint8_t> StrongCells{};
@@ -175,9 +179,9 @@ void BuildUpPanel::ShowStep(int index) {
     std::optional<Tints> tints;
     if (overlay) {
         tints.emplace();
-        tints->Counts = *m_rejectionCounts;
+        tints->Counts = m_rejectionCounts;
         if (live) {
-            tints->Strong = *m_lastRejection->Map;
+            tints->Strong = m_lastRejection->Map;
         }
         tints->Bin = live ? m_lastRejection->Bin : m_rejectionBin;
         if (!m_rejectionCropMask.empty() && m_rejectionCropRect == CropOf(step)) {
@@ -200,8 +204,11 @@ void BuildUpPanel::ShowStep(int index) {
                 const auto pixelCount = static_cast<std::size_t>(drawn.Width) * static_cast<std::size_t>(drawn.Height);
                 if (!useShown && drawn.Preview && drawn.Preview->size() >= pixelCount * drawn.Channels) {
                     std::vector<std::uint8_t> picture = BuildUpStretch::RenderPreview(drawn, level);
-                    if (tints && tints->Counts.size() == pixelCount) {
-                        RejectionOverlay::Picture(picture, tints->Counts, tints->Strong, tints->Bin);
+                    if (tints && tints->Counts->size() == pixelCount) {
+                        RejectionOverlay::Picture(picture, *tints->Counts,
+                                                  tints->Strong ? std::span<const int>(*tints->Strong)
+                                                                : std::span<const int>(),
+                                                  tints->Bin);
                     }
                     rendered.Picture = Bitmap(std::move(picture), drawn.Width, drawn.Height, *night);
                 }
