@@ -5,8 +5,8 @@
 // gives each tick's lateness; the program's watchdog names the code of each stall over 50 ms. Each round takes a fresh
 // window and first leaves it at rest for two seconds: the floor the machine's load alone gives, in the same run. Five
 // rounds; the 99th percentile and the longest stall of each step and of the whole road, medians of the rounds, then the
-// named stalls by their code. Goal: no stall over 50 ms on an idle machine. Headless by default; under xvfb-run with
-// QT_QPA_PLATFORM=xcb on X11.
+// named stalls by their code (with HALVORN_STALL_STACKS=1 each code's longest stall's stack too). Goal: no stall over
+// 50 ms on an idle machine. Headless by default; under xvfb-run with QT_QPA_PLATFORM=xcb on X11.
 #include "support/EditorGestures.h"
 #include "support/Percentiles.h"
 #include "support/QtBench.h"
@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -53,10 +54,11 @@ struct StepTicks {
     std::vector<double> LatenessMs;
 };
 
-// A watched stall's code and how long it lasted.
+// A watched stall's code, how long it lasted and its stack, innermost first.
 struct CodedStall {
     std::string Code;
     double DurationMs = 0;
+    std::vector<std::string> Stack;
 };
 
 // One round's steps, in the order taken, and the watchdog's stalls.
@@ -144,7 +146,7 @@ Round TakeRoad(const Night& night) {
     });
     step("editor closed", [&] { bench::CloseEditor(window); });
     for (const app::UiWatchdog::Stall& stall : watchdog.Stalls()) {
-        round.Stalls.push_back({CodeOf(stall), stall.DurationMs});
+        round.Stalls.push_back({CodeOf(stall), stall.DurationMs, stall.Stack});
     }
     return round;
 }
@@ -160,6 +162,8 @@ Figure RestFigure;
 bool RealNight = false;
 // By code: how many stalls over the rounds, and the longest.
 std::map<std::string, std::pair<int, double>> StallsByCode;
+// By code: the longest stall's stack.
+std::map<std::string, std::vector<std::string>> LongestStacks;
 
 void BM_MainRoad(benchmark::State& state) {
     const Night night;
@@ -201,6 +205,9 @@ void BM_MainRoad(benchmark::State& state) {
         for (const CodedStall& stall : round.Stalls) {
             auto& [count, longest] = StallsByCode[stall.Code];
             ++count;
+            if (stall.DurationMs >= longest) {
+                LongestStacks[stall.Code] = stall.Stack;
+            }
             longest = std::max(longest, stall.DurationMs);
         }
     }
@@ -229,8 +236,14 @@ void PrintFigures(const bench::BenchTimes&) {
     std::ranges::sort(codes, [](const auto& a, const auto& b) { return a.second.second > b.second.second; });
     fmt::print("Stalls over {:.0f} ms named by the watchdog, over all rounds (count, longest):\n",
                app::UiWatchdog::StallMs);
+    const char* stacks = std::getenv("HALVORN_STALL_STACKS");
     for (const auto& [code, seen] : codes) {
         fmt::print("  {:4} {:8.1f} ms  {}\n", seen.first, seen.second, code);
+        if (stacks != nullptr && std::string(stacks) == "1") {
+            for (const std::string& frame : LongestStacks[code]) {
+                fmt::print("         {}\n", frame);
+            }
+        }
     }
 }
 

@@ -29,7 +29,7 @@ CurveEditorItem::CurveEditorItem(QQuickItem* parent) : QQuickPaintedItem(parent)
     setCursor(Qt::CrossCursor);
     setClip(true);
     setAntialiasing(true);
-    connect(this, &CurveEditorItem::coloursChanged, this, [this] { update(); });
+    connect(this, &CurveEditorItem::coloursChanged, this, &CurveEditorItem::Restyle);
 }
 
 QVariantList CurveEditorItem::curve() const {
@@ -54,6 +54,7 @@ void CurveEditorItem::SetCurve(const ToneCurve& curve) {
         return;
     }
     m_curve = curve;
+    m_curveLine.clear();
     update();
     emit curveChanged();
 }
@@ -68,7 +69,7 @@ void CurveEditorItem::setHistogram(const QList<int>& histogram) {
         return;
     }
     m_histogram = histogram;
-    update();
+    Restyle();
     emit histogramChanged();
 }
 
@@ -88,50 +89,74 @@ QRectF CurveEditorItem::plotRect() const {
 void CurveEditorItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
+        m_curveLine.clear();
+        Restyle();
         emit plotRectChanged();
     }
 }
 
-void CurveEditorItem::paint(QPainter* painter) {
+void CurveEditorItem::Restyle() {
+    m_background = QImage();
+    update();
+}
+
+QImage CurveEditorItem::Background(double pixelRatio) const {
+    QImage picture((size() * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
     const CurveGeometry plot(size());
     const QRectF p = plot.Plot();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(m_face);
-    painter->drawRoundedRect(QRectF(0, 0, width(), height()), CornerRadius, CornerRadius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_face);
+    painter.drawRoundedRect(QRectF(0, 0, width(), height()), CornerRadius, CornerRadius);
 
     const std::vector<int> counts(m_histogram.begin(), m_histogram.end());
     const std::vector<QPointF> outline = plot.HistogramOutline(counts);
     if (!outline.empty()) {
-        painter->setBrush(m_histogramColour);
-        painter->drawPolygon(outline.data(), static_cast<int>(outline.size()));
+        painter.setBrush(m_histogramColour);
+        painter.drawPolygon(outline.data(), static_cast<int>(outline.size()));
     }
 
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(Pen(m_grid, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(Pen(m_grid, 1));
     for (int j = 1; j <= 3; ++j) {
         const double x = p.left() + p.width() * j / 4;
         const double y = p.top() + p.height() * j / 4;
-        painter->drawLine(QPointF(x, p.top()), QPointF(x, p.bottom()));
-        painter->drawLine(QPointF(p.left(), y), QPointF(p.right(), y));
+        painter.drawLine(QPointF(x, p.top()), QPointF(x, p.bottom()));
+        painter.drawLine(QPointF(p.left(), y), QPointF(p.right(), y));
     }
-    painter->setPen(Pen(m_identity, 1, Qt::DashLine));
-    painter->drawLine(QPointF(p.left(), p.bottom()), QPointF(p.right(), p.top()));
+    painter.setPen(Pen(m_identity, 1, Qt::DashLine));
+    painter.drawLine(QPointF(p.left(), p.bottom()), QPointF(p.right(), p.top()));
+    painter.setPen(Pen(m_border, 1));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), CornerRadius, CornerRadius);
+    return picture;
+}
 
-    const QPen curvePen = Pen(m_line, CurveWidth);
-    painter->setPen(curvePen);
-    const std::vector<QPointF> line = plot.CurveLine(m_curve);
-    painter->drawPolyline(line.data(), static_cast<int>(line.size()));
+void CurveEditorItem::paint(QPainter* painter) {
+    if (width() < 1 || height() < 1) {
+        return;
+    }
+    const double pixelRatio = painter->device()->devicePixelRatioF();
+    if (m_background.isNull() || m_background.devicePixelRatio() != pixelRatio) {
+        m_background = Background(pixelRatio);
+    }
+    painter->drawImage(QRectF(0, 0, width(), height()), m_background);
+
+    const CurveGeometry plot(size());
+    if (m_curveLine.empty()) {
+        m_curveLine = plot.CurveLine(m_curve);
+    }
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Pen(m_line, CurveWidth));
+    painter->drawPolyline(m_curveLine.data(), static_cast<int>(m_curveLine.size()));
     painter->setBrush(m_face);
     const double half = CurveGeometry::MarkerDiameter / 2;
     for (const CurvePoint& point : m_curve.Points()) {
         const QPointF at = plot.ToScreen(point);
         painter->drawEllipse(QRectF(at.x() - half, at.y() - half, 2 * half, 2 * half));
     }
-
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(Pen(m_border, 1));
-    painter->drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), CornerRadius, CornerRadius);
 }
 
 void CurveEditorItem::Press(QMouseEvent& event, bool twice) {

@@ -3,17 +3,24 @@
 #include "edit/ToneCurve.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QQuickPaintedItem>
+#include <QPointF>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
 
 namespace halvorn::app {
 
 // The tone-curve control: the curve and its points over the channel's histogram, a quarter grid and the straight
 // line. A press away from the points adds one and drags it, a press near one drags that point, a right or double
 // press removes an inner point; each edit sets `curve` and announces curveEdited, except the silent insertion that
-// starts a press. Redrawn only when something it shows changes; colours come in night-mapped from the window.
+// starts a press. Redrawn only when something it shows changes; colours come in night-mapped from the window. What
+// a drag leaves alone (face, histogram, grid, straight line, border) is drawn once into a picture kept until one of
+// them or the size changes, and the curve's line is worked out once per curve: a drag's frame draws that picture,
+// the line and the points.
 class CurveEditorItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(CurveEditor)
@@ -61,6 +68,10 @@ protected:
 
 private:
     void Press(QMouseEvent& event, bool twice);
+    // The picture of what a drag leaves alone, at the device pixels of the item's size.
+    QImage Background(double pixelRatio) const;
+    // Forgets the kept background (or the curve's line) and asks for a redraw.
+    void Restyle();
     void SetCurve(const ToneCurve& curve);
     void Edit(const ToneCurve& curve);
 
@@ -73,6 +84,8 @@ private:
     QColor m_grid{0x1E, 0x26, 0x32};
     QColor m_identity{0x2E, 0x3A, 0x48};
     int m_dragged = -1;
+    QImage m_background;
+    std::vector<QPointF> m_curveLine; // the curve's line for the item's size; empty until the next paint works it out
 };
 
 } // namespace halvorn::app

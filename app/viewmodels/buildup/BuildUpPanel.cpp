@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 
 namespace halvorn::app {
@@ -77,14 +78,16 @@ void BuildUpPanel::OnBuildUpStep(BuildUpStep step) {
     ShowStep(static_cast<int>(m_steps.size()) - 1);
 }
 
-void BuildUpPanel::OnRejectionStep(const BuildUpRejection& map) {
-    if (!m_needs.IsStacking() || m_steps.empty()) {
+void BuildUpPanel::OnRejectionStep(BuildUpRejection significant) {
+    if (!m_needs.IsStacking() || m_steps.empty() || !significant.Map || !significant.CropMap) {
         return;
     }
-    BuildUpRejection significant = RejectionOverlay::Significant(map);
     const std::vector<int>& counts = *significant.Map;
     if (!m_rejectionCounts || m_rejectionCounts->size() != counts.size()) {
-        m_rejectionCounts = std::vector<int>(counts.size(), 0);
+        m_rejectionCounts = std::make_shared<std::vector<int>>(counts.size(), 0);
+    } else if (m_rejectionCounts.use_count() > 1) {
+        // A render still reads the sums it was handed: they stay as they were.
+        m_rejectionCounts = std::make_shared<std::vector<int>>(*m_rejectionCounts);
     }
     for (std::size_t i = 0; i < counts.size(); ++i) {
         (*m_rejectionCounts)[i] += counts[i];
@@ -102,16 +105,16 @@ void BuildUpPanel::OnRejectionStep(const BuildUpRejection& map) {
         m_rejectionCropMask[i] = static_cast<std::uint8_t>(m_rejectionCropMask[i] | marks[i]);
     }
     m_rejectionBin = significant.Bin;
-    m_lastRejection = std::move(significant);
 
     const int channels = std::max(m_steps.back().Channels, 1);
-    const double values = std::max(1.0, static_cast<double>(map.Map ? map.Map->size() : 0) * map.Bin * map.Bin *
-                                            channels);
-    const double percent = static_cast<double>(map.Rejected) * 100 / values;
+    const double values =
+        std::max(1.0, static_cast<double>(counts.size()) * significant.Bin * significant.Bin * channels);
+    const double percent = static_cast<double>(significant.Rejected) * 100 / values;
     m_passRejection = Percent(percent) + QStringLiteral(" % left out");
-    m_passTip = QString::fromStdString(std::filesystem::path(map.FramePath).filename().string()) +
-                QStringLiteral(": ") + QLocale().toString(static_cast<qlonglong>(map.Rejected)) +
+    m_passTip = QString::fromStdString(std::filesystem::path(significant.FramePath).filename().string()) +
+                QStringLiteral(": ") + QLocale().toString(static_cast<qlonglong>(significant.Rejected)) +
                 QStringLiteral(" values left out (") + Percent(percent) + QStringLiteral(" %).");
+    m_lastRejection = std::move(significant);
     m_pass = BuildUpTexts::PassLine(m_passProgress, m_passRejection);
     emit TextsChanged();
     emit ControlsChanged();
@@ -167,8 +170,8 @@ void BuildUpPanel::ShowStep(int index) {
         }
     }
     struct Tints {
-        std::vector<int> Counts{};
-        std::vector<int> Strong{};
+        std::shared_ptr<const std::vector<int>> Counts{};
+        std::shared_ptr<const std::vector<int>> Strong{};
         int Bin = 1;
         std::vector<std::uint8_t> Cells{};
         std::vector<std::uint8_t> StrongCells{};
@@ -176,9 +179,9 @@ void BuildUpPanel::ShowStep(int index) {
     std::optional<Tints> tints;
     if (overlay) {
         tints.emplace();
-        tints->Counts = *m_rejectionCounts;
+        tints->Counts = m_rejectionCounts;
         if (live) {
-            tints->Strong = *m_lastRejection->Map;
+            tints->Strong = m_lastRejection->Map;
         }
         tints->Bin = live ? m_lastRejection->Bin : m_rejectionBin;
         if (!m_rejectionCropMask.empty() && m_rejectionCropRect == CropOf(step)) {
@@ -201,8 +204,11 @@ void BuildUpPanel::ShowStep(int index) {
                 const auto pixelCount = static_cast<std::size_t>(drawn.Width) * static_cast<std::size_t>(drawn.Height);
                 if (!useShown && drawn.Preview && drawn.Preview->size() >= pixelCount * drawn.Channels) {
                     std::vector<std::uint8_t> picture = BuildUpStretch::RenderPreview(drawn, level);
-                    if (tints && tints->Counts.size() == pixelCount) {
-                        RejectionOverlay::Picture(picture, tints->Counts, tints->Strong, tints->Bin);
+                    if (tints && tints->Counts->size() == pixelCount) {
+                        RejectionOverlay::Picture(picture, *tints->Counts,
+                                                  tints->Strong ? std::span<const int>(*tints->Strong)
+                                                                : std::span<const int>(),
+                                                  tints->Bin);
                     }
                     rendered.Picture = Bitmap(std::move(picture), drawn.Width, drawn.Height, *night);
                 }

@@ -93,7 +93,8 @@ public:
     std::shared_ptr<BuildUpFocus> Begin();
     // The run's reports, delivered on the UI thread in order.
     void OnBuildUpStep(BuildUpStep step);
-    void OnRejectionStep(const BuildUpRejection& map);
+    // A frame's rejections as RejectionOverlay::Significant keeps them (sifted on the stacking thread).
+    void OnRejectionStep(BuildUpRejection significant);
     void OnProgress(const StackProgress& report);
     // The run ended with a stack: the slider replays, and crops made before a moved focus are made again.
     void Finish(BuildUpRemake::Inputs inputs);
@@ -141,7 +142,7 @@ public:
     QString BuildUpStretchName() const;
     bool BuildUpShowRejected() const { return m_showRejected; }
     void SetBuildUpShowRejected(bool on);
-    bool CanShowRejected() const { return !m_needs.IsStacking() && m_rejectionCounts.has_value(); }
+    bool CanShowRejected() const { return !m_needs.IsStacking() && m_rejectionCounts != nullptr; }
     // The stretch slider goes back to "Normal" on a double click.
     std::optional<double> DefaultOf(const QString& name) const override;
 
@@ -210,7 +211,9 @@ private:
     double m_wipeWidth = 0;
     double m_stretch = 0;
     bool m_showRejected = false;
-    std::optional<std::vector<int>> m_rejectionCounts;
+    // The rejections summed over the frames checked so far; shared with the render that tints them (copied before
+    // the next frame adds to them while one still reads them).
+    std::shared_ptr<std::vector<int>> m_rejectionCounts;
     std::vector<std::uint8_t> m_rejectionCropMask;
     StackResult::Region m_rejectionCropRect{};
     std::optional<BuildUpRejection> m_lastRejection;

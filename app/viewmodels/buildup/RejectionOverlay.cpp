@@ -37,7 +37,8 @@ bool HasMarkedNeighbour(const std::vector<std::uint8_t>& cells, int width, int h
 
 BuildUpRejection RejectionOverlay::Significant(const BuildUpRejection& rejection) {
     BuildUpRejection kept = rejection;
-    const std::vector<int> counts = rejection.Map ? *rejection.Map : std::vector<int>{};
+    const std::vector<int> noCounts;
+    const std::vector<int>& counts = rejection.Map ? *rejection.Map : noCounts;
     std::int64_t sum = 0;
     for (const int count : counts) {
         sum += count;
@@ -50,7 +51,8 @@ BuildUpRejection RejectionOverlay::Significant(const BuildUpRejection& rejection
     }
     kept.Map = std::make_shared<const std::vector<int>>(std::move(map));
 
-    const std::vector<std::uint8_t> cells = rejection.CropMap ? *rejection.CropMap : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> noCells;
+    const std::vector<std::uint8_t>& cells = rejection.CropMap ? *rejection.CropMap : noCells;
     std::vector<std::uint8_t> marks(cells.size(), 0);
     const int width = rejection.CropWidth;
     const int height = rejection.CropHeight;

@@ -74,7 +74,9 @@ std::optional<std::pair<FitsImage, std::vector<Star>>> FullSizeOf(const FitsImag
 } // namespace
 
 PreviewPanel::PreviewPanel(AsyncRunner& runner, Needs needs, QObject* parent)
-    : QObject(parent), m_runner(runner), m_needs(std::move(needs)) {}
+    : QObject(parent), m_runner(runner), m_needs(std::move(needs)) {
+    connect(this, &PreviewPanel::PreviewChanged, this, &PreviewPanel::HistogramChanged);
+}
 
 QString PreviewPanel::Invariant(double value, const char* pattern) {
     return QString::fromStdString(NumberCulture::Invariant().Format(value, pattern));
@@ -530,11 +532,24 @@ void PreviewPanel::FollowShownStack() {
 
 void PreviewPanel::UpdateHistogramForPicture() {
     if (const QImage stack = m_needs.ShownStackPicture ? m_needs.ShownStackPicture() : QImage(); !stack.isNull()) {
-        if (std::exchange(m_stackHistogramKey, stack.cacheKey()) != stack.cacheKey() || !m_stackHistogram) {
-            m_stackHistogram = PictureHistogram(stack);
+        if (std::exchange(m_stackHistogramKey, stack.cacheKey()) != stack.cacheKey()) {
+            m_stackHistogramCount.Submit([stack](std::stop_token) { return PictureHistogram(stack); },
+                                         [this](Outcome<std::optional<HistogramData>> counted) {
+                                             if (!counted.HasValue()) {
+                                                 return;
+                                             }
+                                             m_stackHistogram = std::move(counted.Value());
+                                             m_histogram = m_stackHistogram;
+                                             emit HistogramChanged();
+                                         });
         }
         m_histogram = m_stackHistogram;
-    } else if (m_histogram && m_histogram->IsPicture) {
+        return;
+    }
+    // The count of a picture no longer shown is dropped; showing it again counts it again.
+    m_stackHistogramCount.Cancel();
+    m_stackHistogramKey = 0;
+    if (m_histogram && m_histogram->IsPicture) {
         m_histogram = m_kept ? m_kept->Histogram : std::nullopt;
     }
 }

@@ -49,23 +49,23 @@ class PreviewPanel final : public QObject, public IDefaultValues {
     Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
     Q_PROPERTY(QImage HeroDisplay READ HeroDisplay NOTIFY PreviewChanged)
     Q_PROPERTY(QString PreviewCaption READ PreviewCaption NOTIFY PreviewChanged)
-    Q_PROPERTY(QString HistogramCaption READ HistogramCaption NOTIFY PreviewChanged)
+    Q_PROPERTY(QString HistogramCaption READ HistogramCaption NOTIFY HistogramChanged)
     Q_PROPERTY(QImage StarProfile READ StarProfile NOTIFY PreviewChanged)
     Q_PROPERTY(QString StarProfileCaption READ StarProfileCaption NOTIFY PreviewChanged)
     Q_PROPERTY(bool HasStarProfile READ HasStarProfile NOTIFY PreviewChanged)
     Q_PROPERTY(bool HasFieldMap READ HasFieldMap NOTIFY PreviewChanged)
-    Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY PreviewChanged)
-    Q_PROPERTY(double HistogramBlack READ HistogramBlack NOTIFY PreviewChanged)
-    Q_PROPERTY(double HistogramMid READ HistogramMid NOTIFY PreviewChanged)
-    Q_PROPERTY(double HistogramWhite READ HistogramWhite NOTIFY PreviewChanged)
-    Q_PROPERTY(double HistogramSky READ HistogramSky NOTIFY PreviewChanged)
-    Q_PROPERTY(bool HistogramHasFile READ HistogramHasFile NOTIFY PreviewChanged)
-    Q_PROPERTY(QString HistogramStretchedLabel READ HistogramStretchedLabel NOTIFY PreviewChanged)
+    Q_PROPERTY(QString HistogramRangeText READ HistogramRangeText NOTIFY HistogramChanged)
+    Q_PROPERTY(double HistogramBlack READ HistogramBlack NOTIFY HistogramChanged)
+    Q_PROPERTY(double HistogramMid READ HistogramMid NOTIFY HistogramChanged)
+    Q_PROPERTY(double HistogramWhite READ HistogramWhite NOTIFY HistogramChanged)
+    Q_PROPERTY(double HistogramSky READ HistogramSky NOTIFY HistogramChanged)
+    Q_PROPERTY(bool HistogramHasFile READ HistogramHasFile NOTIFY HistogramChanged)
+    Q_PROPERTY(QString HistogramStretchedLabel READ HistogramStretchedLabel NOTIFY HistogramChanged)
     // The histograms' bins for the display panel's plots: the file's values, the stretched picture's grey levels,
     // and a colour picture's red, green and blue (empty for a grey one).
-    Q_PROPERTY(QVariantList HistogramRaw READ HistogramRaw NOTIFY PreviewChanged)
-    Q_PROPERTY(QVariantList HistogramStretched READ HistogramStretched NOTIFY PreviewChanged)
-    Q_PROPERTY(QVariantList HistogramChannels READ HistogramChannels NOTIFY PreviewChanged)
+    Q_PROPERTY(QVariantList HistogramRaw READ HistogramRaw NOTIFY HistogramChanged)
+    Q_PROPERTY(QVariantList HistogramStretched READ HistogramStretched NOTIFY HistogramChanged)
+    Q_PROPERTY(QVariantList HistogramChannels READ HistogramChannels NOTIFY HistogramChanged)
     // The floating display panel (histogram and stretch) over the frame view; open at start, not stored.
     Q_PROPERTY(bool DisplayPanelOpen READ DisplayPanelOpen WRITE SetDisplayPanelOpen NOTIFY DisplayPanelOpenChanged)
     Q_PROPERTY(halvorn::app::Command* ToggleDisplayPanelCommand READ ToggleDisplayPanelCommand CONSTANT)
@@ -188,7 +188,8 @@ public:
     void ListChanged() { emit PlaybackOfferChanged(); }
     // The histogram of a picture on screen by its display bytes; none for a picture without pixels.
     static std::optional<HistogramData> PictureHistogram(const QImage& picture);
-    // A stack on screen shows the histogram of its picture; a frame its own histogram again.
+    // A stack on screen shows the histogram of its picture, counted on a worker (the last one counted shows until
+    // then; a newer picture overtakes it); a frame its own histogram again.
     void UpdateHistogramForPicture();
     // The star size and shape across the shown frame: nine region tiles (none when too few regions hold stars),
     // the star-size map with its diagnosis, and the caption under them.
@@ -280,6 +281,8 @@ public:
 
 signals:
     void PreviewChanged();
+    // The histogram changed (every PreviewChanged says so too; a stack's histogram also comes on its own).
+    void HistogramChanged();
     void StretchChanged();
     void DisplaySwitchesChanged();
     void ReferenceChanged();
@@ -333,9 +336,11 @@ private:
     QImage m_starProfile;
     QString m_starProfileCaption;
     std::optional<HistogramData> m_histogram;
-    // The histogram of the stack on screen, kept for its picture's cache key: it is counted once per picture.
+    // The histogram of the stack on screen, kept for its picture's cache key: it is counted once per picture, on a
+    // worker; the key asked for last, while its count runs or after it came.
     std::optional<HistogramData> m_stackHistogram;
     qint64 m_stackHistogramKey = 0;
+    LatestWins<std::optional<HistogramData>> m_stackHistogramCount{m_runner};
     std::vector<RegionTile> m_regionTiles;
     std::optional<FwhmMap> m_fieldMap;
     QString m_opticsCaption;

@@ -12,6 +12,7 @@
 #include "viewmodels/common/OrderedReports.h"
 #include "viewmodels/common/PanelState.h"
 #include "viewmodels/common/PropertyRule.h"
+#include "viewmodels/buildup/RejectionOverlay.h"
 #include "viewmodels/common/ScreenPictures.h"
 #include "viewmodels/records/RailNode.h"
 #include "viewmodels/records/SessionGroup.h"
@@ -652,7 +653,11 @@ void StackPanel::RunOnThread(Finish& finish, std::vector<FrameResult> lights, St
                            [&channel, &stepsPushed](const BuildUpStep& step) {
                                channel.Push({.Step = step, .StepNumber = ++stepsPushed});
                            },
-                       .Rejections = [&channel](const BuildUpRejection& map) { channel.Push({.Rejection = map}); }};
+                       .Rejections =
+                           [&channel](const BuildUpRejection& map) {
+                               // Sifted here, on the stacking thread: the window only tints what is kept.
+                               channel.Push({.Rejection = RejectionOverlay::Significant(map)});
+                           }};
         }
         finish.Stack = run.Run(
             stop, [&channel](const StackProgress& report) { channel.Push({.Progress = report}); }, buildUp);

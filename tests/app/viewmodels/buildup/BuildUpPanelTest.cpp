@@ -6,6 +6,7 @@
 #include "support/BuildUpSteps.h"
 #include "viewmodels/buildup/BuildUpPreviewBudget.h"
 #include "viewmodels/buildup/BuildUpTexts.h"
+#include "viewmodels/buildup/RejectionOverlay.h"
 #include "viewmodels/common/AsyncRunner.h"
 
 #include <gtest/gtest.h>
@@ -285,7 +286,7 @@ TEST_F(BuildUpPanelTest, RejectionsTintThePictureAndAddUpTheShare) {
                                .CropWidth = CropSide,
                                .CropHeight = CropSide,
                                .CropMap = std::make_shared<const std::vector<std::uint8_t>>(CropSide * CropSide, 0)};
-    m_panel.OnRejectionStep(map);
+    m_panel.OnRejectionStep(RejectionOverlay::Significant(map));
     Settle();
     // 192 of 16 x 12 cells x 4 x 4 values
     EXPECT_EQ(m_panel.BuildUpPass(), QStringLiteral("Second pass  ·  1 / 2  ·  6.25 % left out"));

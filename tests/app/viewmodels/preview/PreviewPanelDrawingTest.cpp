@@ -377,6 +377,55 @@ TEST(PreviewPanelPictureHistogram, CountsTheScreenPicturesColoursAndNothingWitho
     EXPECT_EQ(HistogramData::MedianLevel((*histogram->Channels)[2]), 20);
 }
 
+// A stack's histogram is counted on a worker: until it comes the last one counted shows, a picture shown while the
+// count of another runs overtakes it, and a frame shown again takes its own histogram back.
+TEST_F(PreviewPanelDrawingTest, AStackShownTwiceQuicklyShowsTheLastPicturesHistogram) {
+    const auto picture = [](QColor colour) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const auto medians = [this] {
+        const auto& channels = *m_panel.Histogram()->Channels;
+        return std::vector<int>{HistogramData::MedianLevel(channels[0]), HistogramData::MedianLevel(channels[1]),
+                                HistogramData::MedianLevel(channels[2])};
+    };
+    int announced = 0;
+    QObject::connect(&m_panel, &PreviewPanel::HistogramChanged, [&announced] { ++announced; });
+    m_shownStack = picture(QColor(200, 100, 20));
+    m_panel.FollowShownStack();
+    EXPECT_FALSE(m_panel.Histogram().has_value()) << "nothing counted yet, and not on the UI thread";
+    m_shownStack = picture(QColor(50, 60, 70));
+    m_panel.FollowShownStack();
+    m_services.Settle();
+    ASSERT_TRUE(m_panel.Histogram().has_value());
+    EXPECT_TRUE(m_panel.Histogram()->IsPicture);
+    EXPECT_EQ(medians(), (std::vector<int>{50, 60, 70})) << "the last picture's, not the first's";
+    EXPECT_EQ(m_panel.HistogramCaption(), "sky level · red 50 · green 60 · blue 70 (of 255)");
+    EXPECT_GE(announced, 3);
+
+    // The same picture again is not counted again; another one shows the last count until its own comes.
+    m_panel.FollowShownStack();
+    EXPECT_EQ(m_services.PendingJobs(), 0u);
+    m_shownStack = picture(QColor(10, 20, 30));
+    m_panel.FollowShownStack();
+    EXPECT_EQ(medians(), (std::vector<int>{50, 60, 70}));
+    m_services.Settle();
+    EXPECT_EQ(medians(), (std::vector<int>{10, 20, 30}));
+
+    // Back to a frame while a count runs: the count is dropped and the frame's histogram shows.
+    Select(Frame("a.fits"));
+    m_services.Settle();
+    m_shownStack = picture(QColor(90, 90, 90));
+    m_panel.FollowShownStack();
+    m_shownStack = QImage();
+    m_panel.FollowShownStack();
+    m_services.Settle();
+    ASSERT_TRUE(m_panel.Histogram().has_value());
+    EXPECT_FALSE(m_panel.Histogram()->IsPicture) << "the frame's own histogram";
+    EXPECT_TRUE(m_panel.HistogramHasFile());
+}
+
 TEST_F(PreviewPanelDrawingTest, SwitchingFullResolutionTrimsMemoryLaterAndDrawsTheFrameAtItsSize) {
     const auto& trims = m_trims;
     testing::WriteSmallLight(m_dir / "wide.fits", 1, {.Width = 2600, .Height = 40, .Stars = 1});

@@ -73,6 +73,7 @@ protected:
     std::vector<FrameRow*> m_rows;
     PanelState m_state; // the selected row
     std::vector<std::pair<std::function<bool()>, std::chrono::milliseconds>> m_trims;
+    QImage m_shownStack; // the stack picture on screen (none: a frame is)
     PreviewPanel m_panel{
         m_runner, PreviewPanel::Needs{.Night = m_night,
                                       .Screening = m_screening,
@@ -95,7 +96,7 @@ protected:
                                               m_trims.emplace_back(std::move(condition), delay);
                                           },
                                       .Scanning = std::make_shared<std::atomic<bool>>(false),
-                                      .ShownStackPicture = [] { return QImage(); }}};
+                                      .ShownStackPicture = [this] { return m_shownStack; }}};
 };
 
 } // namespace halvorn::app

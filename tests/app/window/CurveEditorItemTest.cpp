@@ -1,0 +1,94 @@
+#include "window/CurveEditorItem.h"
+
+#include "window/CurveGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+namespace halvorn::app {
+namespace {
+
+constexpr int Side = 112; // the plot is the square (6, 6, 100, 100)
+const QColor Line(255, 40, 40);
+const QColor Face(0x0B, 0x0F, 0x14);
+
+QImage Painted(CurveEditorItem& item) {
+    QImage image(Side, Side, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    item.paint(&painter);
+    painter.end();
+    return image;
+}
+
+bool IsLine(const QImage& image, QPointF at) {
+    const QColor pixel = image.pixelColor(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+    return pixel.red() > 150 && pixel.green() < 120;
+}
+
+// Where the line of the curve runs, at inner x away from its points' markers.
+std::vector<QPointF> Along(const ToneCurve& curve) {
+    const CurveGeometry plot({Side, Side});
+    std::vector<QPointF> points;
+    for (const double x : {0.12, 0.35, 0.62, 0.88}) {
+        points.push_back(plot.ToScreen({x, curve.Evaluate(x)}));
+    }
+    return points;
+}
+
+class CurveEditorItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_item.setSize({Side, Side});
+        m_item.setLineColor(Line);
+    }
+    CurveEditorItem m_item;
+};
+
+// The line drawn is the curve's values, and a changed curve is drawn anew, not the one drawn before.
+TEST_F(CurveEditorItemTest, TheLineDrawnFollowsTheCurvesValuesThroughEveryChange) {
+    const ToneCurve lifted(std::vector<CurvePoint>{{0, 0}, {0.5, 0.8}, {1, 1}});
+    const ToneCurve lowered(std::vector<CurvePoint>{{0, 0}, {0.5, 0.2}, {1, 1}});
+    for (const bool lift : {true, false, true}) {
+        const ToneCurve& curve = lift ? lifted : lowered;
+        const ToneCurve& other = lift ? lowered : lifted;
+        m_item.setCurve({QPointF(0, 0), QPointF(0.5, curve.Points()[1].Y), QPointF(1, 1)});
+        const QImage image = Painted(m_item);
+        for (const QPointF& at : Along(curve)) {
+            EXPECT_TRUE(IsLine(image, at)) << "at " << at.x() << ", " << at.y();
+        }
+        for (const QPointF& at : Along(other)) {
+            EXPECT_FALSE(IsLine(image, at)) << "the other curve's line at " << at.x() << ", " << at.y();
+        }
+    }
+    // Resized: the line follows the new plot.
+    m_item.setSize({Side + 100, Side});
+    QImage wide(Side + 100, Side, QImage::Format_ARGB32);
+    wide.fill(Qt::black);
+    QPainter painter(&wide);
+    m_item.paint(&painter);
+    painter.end();
+    const CurveGeometry plot({Side + 100, Side});
+    EXPECT_TRUE(IsLine(wide, plot.ToScreen({0.88, lifted.Evaluate(0.88)})));
+}
+
+// The histogram under the curve is drawn from the counts it was handed last, and gone when they are.
+TEST_F(CurveEditorItemTest, TheHistogramDrawnIsTheLastOneHanded) {
+    const QPoint low(20, Side - 10); // inside the plot near its foot, away from the curve and the grid
+    EXPECT_EQ(Painted(m_item).pixelColor(low), Face);
+    m_item.setHistogram(QList<int>(16, 1000));
+    EXPECT_NE(Painted(m_item).pixelColor(low), Face);
+    m_item.setHistogram({});
+    EXPECT_EQ(Painted(m_item).pixelColor(low), Face);
+    m_item.setProperty("faceColor", QColor(40, 40, 90));
+    EXPECT_EQ(Painted(m_item).pixelColor(low), QColor(40, 40, 90)) << "a new colour draws the kept picture again";
+}
+
+} // namespace
+} // namespace halvorn::app
