@@ -42,14 +42,19 @@ ApplicationWindow {
     palette.dark: Theme.C_2A3340
     palette.shadow: Theme.C_07090D
 
-    // One settings window, owned by this one; asking again restores and activates it.
-    SettingsWindow {
-        id: settingsWindow
-        objectName: "SettingsWindow"
-        viewModel: window.viewModel
-        transientParent: window
-        visible: false
+    // One settings window, owned by this one, built between frames at the first request and shown once built (a
+    // request meanwhile waits for it); asking again restores and activates it.
+    Component {
+        id: settingsComponent
+        SettingsWindow {
+            objectName: "SettingsWindow"
+            viewModel: window.viewModel
+            transientParent: window
+            visible: false
+        }
     }
+    property Window settingsWindow: null
+    property var settingsMaking: null
 
     // A point of an item in the floating panels' layer; read again as the item or the window changes size.
     function placeOf(item, px, py) {
@@ -61,6 +66,27 @@ ApplicationWindow {
     }
 
     function showSettings() {
+        if (!settingsWindow) {
+            if (!settingsMaking) {
+                settingsMaking = settingsComponent.incubateObject(window)
+                // Built (or not made: a later request tries again).
+                const settle = status => {
+                    if (status === Component.Loading)
+                        return
+                    const made = settingsMaking.object
+                    settingsMaking = null
+                    if (made) {
+                        settingsWindow = made
+                        showSettings()
+                    }
+                }
+                if (settingsMaking.status === Component.Loading)
+                    settingsMaking.onStatusChanged = settle
+                else
+                    settle(settingsMaking.status)
+            }
+            return
+        }
         if (!settingsWindow.visible) {
             settingsWindow.x = window.x + (window.width - settingsWindow.width) / 2
             settingsWindow.y = window.y + (window.height - settingsWindow.height) / 2

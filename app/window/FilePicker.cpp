@@ -1,5 +1,8 @@
 #include "window/FilePicker.h"
 
+#include "viewmodels/common/AsyncRunner.h"
+#include "viewmodels/common/LatestWins.h"
+#include "viewmodels/common/QtServices.h"
 #include "viewmodels/rail/ProjectCard.h"
 
 #include <QDir>
@@ -9,6 +12,8 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <stop_token>
+#include <utility>
 
 namespace halvorn::app {
 
@@ -23,6 +28,15 @@ QUrl UrlOf(const QString& path) {
     return QUrl::fromLocalFile(path);
 }
 
+QList<QRegularExpression> MatchersOf(const QStringList& patterns) {
+    QList<QRegularExpression> matchers;
+    for (const QString& pattern : patterns) {
+        matchers.push_back(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                              QRegularExpression::CaseInsensitiveOption));
+    }
+    return matchers;
+}
+
 bool Matches(const QString& name, const QList<QRegularExpression>& patterns) {
     return patterns.isEmpty() || std::any_of(patterns.begin(), patterns.end(), [&](const QRegularExpression& pattern) {
                return pattern.match(name).hasMatch();
@@ -35,8 +49,25 @@ QString NoFolderText(const QString& folder) {
 
 } // namespace
 
-FilePicker::FilePicker(QObject* parent) : QAbstractListModel(parent) {}
+// The listings' own pool: a dialog's folder is read there, the newest request winning.
+struct FilePicker::Worker {
+    QtServices Services;
+    AsyncRunner Runner{Services.Services()};
+    LatestWins<std::vector<Entry>> Latest{Runner};
+};
 
+FilePicker::FilePicker(QObject* parent)
+    : FilePicker(
+          [](const QString& folder, QDir::Filters kinds) {
+              return QDir(folder).entryInfoList(kinds | QDir::NoDotAndDotDot,
+                                                QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
+          },
+          parent) {}
+
+FilePicker::FilePicker(ReadFolder read, QObject* parent)
+    : QAbstractListModel(parent), m_read(std::move(read)), m_worker(std::make_unique<Worker>()) {}
+
+// The worker goes first: a listing under way is waited for, and its result dropped.
 FilePicker::~FilePicker() = default;
 
 QString FilePicker::ExistingFolder(const QString& wanted, const QString& fallback) {
@@ -225,6 +256,10 @@ QList<QUrl> FilePicker::SelectedUrls() const {
         }
         return urls;
     }
+    if (!m_typedChoice.isEmpty()) {
+        urls.push_back(UrlOf(m_typedChoice));
+        return urls;
+    }
     for (int row = 0; row < rowCount(); ++row) {
         const Entry& entry = m_entries[static_cast<std::size_t>(row)];
         if (entry.Selected && entry.IsFolder == (m_mode == Mode::Folder)) {
@@ -248,7 +283,7 @@ bool FilePicker::CanAccept() const {
     case Mode::OpenFile:
     case Mode::OpenFiles:
         // A lone folder selected is entered by the button.
-        return SelectedCount() > 0;
+        return SelectedCount() > 0 || !m_typedChoice.isEmpty();
     }
     return false;
 }
@@ -295,6 +330,10 @@ void FilePicker::Prepare() {
 }
 
 bool FilePicker::GoTo(const QString& folder) {
+    return Enter(folder, {});
+}
+
+bool FilePicker::Enter(const QString& folder, const QString& current) {
     const QString path = Resolve(folder, m_folder.isEmpty() ? QDir::homePath() : m_folder);
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
         return false;
@@ -304,25 +343,23 @@ bool FilePicker::GoTo(const QString& folder) {
         m_folder = path;
         emit FolderChanged();
     }
-    List();
+    List(current);
     return true;
 }
 
 void FilePicker::Up() {
     const QString parent = QFileInfo(m_folder).path();
     if (!m_folder.isEmpty() && parent != m_folder) {
-        const QString from = QFileInfo(m_folder).fileName();
-        GoTo(parent);
-        // The folder come from stays the current row, so the keys go on from it.
-        for (int row = 0; row < rowCount(); ++row) {
-            if (m_entries[static_cast<std::size_t>(row)].Name == from) {
-                m_current = row;
-                m_anchor = row;
-                emit SelectionChanged();
-                break;
-            }
-        }
+        // The folder come from becomes the current row once listed, so the keys go on from it.
+        Enter(parent, QFileInfo(m_folder).fileName());
     }
+}
+
+bool FilePicker::Listable(const QString& name) const {
+    if (name.startsWith(QLatin1Char('.'))) {
+        return false;
+    }
+    return m_filterIndex >= m_filters.size() || Matches(name, MatchersOf(PatternsOf(m_filters[m_filterIndex])));
 }
 
 bool FilePicker::Selectable(int row) const {
@@ -334,35 +371,75 @@ QString FilePicker::PathOf(int row) const {
     return m_folder == QLatin1String(RootName) ? m_folder + name : m_folder + QLatin1Char('/') + name;
 }
 
-void FilePicker::List() {
+void FilePicker::List(const QString& current) {
+    // The rows of what was shown go at once: nothing of another folder or filter stays to be chosen.
     beginResetModel();
     m_entries.clear();
     m_current = -1;
     m_anchor = -1;
-    if (!m_folder.isEmpty()) {
-        QList<QRegularExpression> patterns;
-        if (m_mode != Mode::Folder && m_filterIndex < m_filters.size()) {
-            for (const QString& pattern : PatternsOf(m_filters[m_filterIndex])) {
-                patterns.push_back(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
-                                                      QRegularExpression::CaseInsensitiveOption));
+    endResetModel();
+    m_typedChoice.clear();
+    emit SelectionChanged();
+    if (m_folder.isEmpty()) {
+        m_worker->Latest.Cancel();
+        SetListing(false);
+        return;
+    }
+    QStringList patterns;
+    if (m_mode != Mode::Folder && m_filterIndex < m_filters.size()) {
+        patterns = PatternsOf(m_filters[m_filterIndex]);
+    }
+    SetListing(true);
+    m_worker->Latest.Submit(
+        [read = m_read, folder = m_folder, patterns, folders = m_mode == Mode::Folder](std::stop_token stop) {
+            const QList<QRegularExpression> matchers = MatchersOf(patterns);
+            const QFileInfoList found = read(folder, folders ? QDir::Dirs : QDir::Dirs | QDir::Files);
+            std::vector<Entry> entries;
+            for (const QFileInfo& info : found) {
+                if (stop.stop_requested()) {
+                    break;
+                }
+                if (!info.isDir() && !Matches(info.fileName(), matchers)) {
+                    continue;
+                }
+                entries.push_back(Entry{.Name = info.fileName(),
+                                        .IsFolder = info.isDir(),
+                                        .Bytes = info.isDir() ? 0 : info.size(),
+                                        .Modified = info.lastModified(),
+                                        .Selected = false});
             }
-        }
-        const QDir::Filters kinds = m_mode == Mode::Folder ? QDir::Dirs : QDir::Dirs | QDir::Files;
-        const QFileInfoList found =
-            QDir(m_folder).entryInfoList(kinds | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& info : found) {
-            if (!info.isDir() && !Matches(info.fileName(), patterns)) {
-                continue;
-            }
-            m_entries.push_back(Entry{.Name = info.fileName(),
-                                      .IsFolder = info.isDir(),
-                                      .Bytes = info.isDir() ? 0 : info.size(),
-                                      .Modified = info.lastModified(),
-                                      .Selected = false});
+            return entries;
+        },
+        [this, current](Outcome<std::vector<Entry>> outcome) {
+            SetListing(false);
+            // A folder that could not be read shows empty, as one with nothing of the type.
+            Listed(outcome.HasValue() ? std::move(outcome.Value()) : std::vector<Entry>(), current);
+        });
+}
+
+void FilePicker::Listed(std::vector<Entry> entries, const QString& current) {
+    beginResetModel();
+    m_entries = std::move(entries);
+    m_current = -1;
+    m_anchor = -1;
+    endResetModel();
+    for (int row = 0; !current.isEmpty() && row < rowCount(); ++row) {
+        if (m_entries[static_cast<std::size_t>(row)].Name == current) {
+            m_current = row;
+            m_anchor = row;
+            // A file typed in the path box shows selected.
+            m_entries[static_cast<std::size_t>(row)].Selected = PathOf(row) == m_typedChoice;
+            break;
         }
     }
-    endResetModel();
     emit SelectionChanged();
+}
+
+void FilePicker::SetListing(bool listing) {
+    if (listing != m_listing) {
+        m_listing = listing;
+        emit ListingChanged();
+    }
 }
 
 void FilePicker::SelectOnly(int row) {
@@ -387,6 +464,7 @@ void FilePicker::SelectRange(int from, int to) {
 
 void FilePicker::SelectionEdited() {
     m_typedProblem.clear();
+    m_typedChoice.clear();
     if (m_mode == Mode::SaveFile && Selectable(m_current)) {
         const Entry& entry = m_entries[static_cast<std::size_t>(m_current)];
         if (!entry.IsFolder && entry.Name != m_name) {
@@ -481,16 +559,19 @@ bool FilePicker::TypePath(const QString& text) {
             return false;
         }
         if (info.isFile()) {
-            GoTo(info.path());
-            for (int row = 0; row < rowCount(); ++row) {
-                if (m_entries[static_cast<std::size_t>(row)].Name == info.fileName()) {
-                    return Activate(row);
-                }
+            const QString folder = QDir::cleanPath(info.path());
+            Enter(folder, info.fileName());
+            if (!Listable(info.fileName())) {
+                // A file the chosen type hides is still the one typed.
+                m_typedProblem = QStringLiteral("The file ") + info.fileName() + QStringLiteral(" is not of this type.");
+                emit SelectionChanged();
+                return false;
             }
-            // A file the chosen type hides is still the one typed.
-            m_typedProblem = QStringLiteral("The file ") + info.fileName() + QStringLiteral(" is not of this type.");
+            // Chosen at once, without waiting for its folder's listing.
+            m_typedChoice = folder == QLatin1String(RootName) ? folder + info.fileName()
+                                                               : folder + QLatin1Char('/') + info.fileName();
             emit SelectionChanged();
-            return false;
+            return true;
         }
         m_typedProblem = QStringLiteral("There is no file ") + path + QLatin1Char('.');
         emit SelectionChanged();

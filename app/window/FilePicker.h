@@ -2,6 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfoList>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace halvorn::app {
@@ -19,7 +23,8 @@ namespace halvorn::app {
 // takes several files), the path typed in the path box or the name box, and the files or the folder the dialog's
 // button chooses. The folder shown always exists: a folder asked for that is not there is never entered (its
 // nearest existing parent is shown when the dialog opens, the path box keeps the text and says so when typed).
-// Lists the folder on the UI thread when it is entered. UI thread only.
+// A folder entered is listed on a worker: its rows go at once and the new ones come when read (listing says so
+// meanwhile); a listing overtaken by another folder or filter is dropped. UI thread only.
 class FilePicker : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -44,6 +49,8 @@ class FilePicker : public QAbstractListModel {
     Q_PROPERTY(bool canAccept READ CanAccept NOTIFY SelectionChanged)
     // Why the button cannot act or why a typed path was not taken; empty when nothing is wrong.
     Q_PROPERTY(QString problem READ Problem NOTIFY SelectionChanged)
+    // Whether the folder shown is being read.
+    Q_PROPERTY(bool listing READ Listing NOTIFY ListingChanged)
 
 public:
     // The dialog's kind; the numbers are those of Qt's FileDialog.fileMode (0, 1, 2) and a folder dialog after.
@@ -52,7 +59,12 @@ public:
 
     enum Role { NameRole = Qt::UserRole + 1, PathRole, IsFolderRole, SelectedRole, DetailRole };
 
+    // Reads a folder's entries of these kinds, folders first, by name in any case; called on a worker.
+    using ReadFolder = std::function<QFileInfoList(const QString& folder, QDir::Filters kinds)>;
+
+    // Reads folders through QDir.
     explicit FilePicker(QObject* parent = nullptr);
+    FilePicker(ReadFolder read, QObject* parent);
     ~FilePicker() override;
 
     // The folder itself when it exists, else its nearest existing parent, cleaned (no "//", "..", trailing "/");
@@ -88,6 +100,7 @@ public:
     QList<QUrl> SelectedUrls() const;
     bool CanAccept() const;
     QString Problem() const;
+    bool Listing() const { return m_listing; }
 
     // Shows the folder (a local path or a file URL; its nearest existing folder, else the home folder) with the
     // name proposed (a save dialog's; empty for the others), nothing selected.
@@ -128,6 +141,7 @@ signals:
     void FolderChanged();
     void NameChanged();
     void SelectionChanged();
+    void ListingChanged();
 
 private:
     struct Entry {
@@ -140,10 +154,17 @@ private:
 
     bool TakesSeveral() const { return m_mode == Mode::OpenFiles; }
     bool Selectable(int row) const;
+    // Whether the folder's listing shows a file of this name under the chosen type.
+    bool Listable(const QString& name) const;
+    // Enters the folder (as GoTo) and makes the row of `current` the current one once listed.
+    bool Enter(const QString& folder, const QString& current);
     QString PathOf(int row) const;
     // The file the save dialog's name box names (with the default suffix), empty without a name.
     QString SavePath() const;
-    void List();
+    // Empties the rows and reads the folder shown on a worker; `current` names the row to make current then.
+    void List(const QString& current = {});
+    void Listed(std::vector<Entry> entries, const QString& current);
+    void SetListing(bool listing);
     void SelectOnly(int row);
     void SelectRange(int from, int to);
     void SelectionEdited();
@@ -159,6 +180,11 @@ private:
     int m_current = -1;
     int m_anchor = -1;
     QString m_chosenIn; // the folder of the last choice
+    QString m_typedChoice; // a file typed in the path box, chosen before its folder is listed
+    ReadFolder m_read;
+    bool m_listing = false;
+    struct Worker;
+    std::unique_ptr<Worker> m_worker;
 };
 
 } // namespace halvorn::app

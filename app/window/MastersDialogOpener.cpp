@@ -1,6 +1,7 @@
 #include "window/MastersDialogOpener.h"
 
 #include "window/ToolWindowPlacement.h"
+#include "window/WindowIncubation.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -20,8 +21,10 @@ MastersDialogOpener::MastersDialogOpener(QQmlEngine& engine, ScaleSource scale, 
     : QObject(parent), m_engine(engine), m_scale(std::move(scale)) {}
 
 MastersDialogOpener::~MastersDialogOpener() {
-    // The program is ending: nothing answers, nothing opens.
+    // The program is ending: nothing answers, nothing opens; a dialog being built goes before its model.
     m_answered = {};
+    m_incubation.reset();
+    m_opening.reset();
     delete m_window;
     delete m_model;
 }
@@ -32,36 +35,51 @@ bool MastersDialogOpener::Ask(HandOffsPanel& handOffs, std::vector<std::unique_p
         BringToolWindowToFront(*m_window);
         return false;
     }
-    auto model = std::make_unique<WorkflowMastersDialog>(&handOffs, std::move(rows));
-    QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(MastersWindowUrl)));
-    if (component.isError()) {
-        qWarning("The masters window could not be loaded: %s", qPrintable(component.errorString()));
+    if (m_opening) {
         return false;
     }
-    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(model.get()))},
-         {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}}));
-    if (window == nullptr) {
-        qWarning("The masters window could not be made: %s", qPrintable(component.errorString()));
-        return false;
-    }
-    m_model = model.release();
-    m_window = window;
+    m_opening = std::make_unique<WorkflowMastersDialog>(&handOffs, std::move(rows));
     m_answered = std::move(answered);
+    WindowIncubation::WhenLoaded(m_component, m_engine, MastersWindowUrl, *this, [this] { Build(); });
+    return true;
+}
+
+void MastersDialogOpener::Build() {
+    if (!m_opening) {
+        return;
+    }
+    WindowIncubation::Into(
+        m_incubation, *m_component,
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(m_opening.get()))},
+         {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}},
+        [this](QQuickWindow* window) {
+            if (window == nullptr) {
+                qWarning("The masters window could not be made: %s", qPrintable(m_component->errorString()));
+                m_opening.reset();
+                // The caller goes on without masters chosen, as after Cancel.
+                QTimer::singleShot(0, this, [sink = std::exchange(m_answered, {})] {
+                    if (sink) sink(std::nullopt);
+                });
+                return;
+            }
+            Show(*window);
+        });
+}
+
+void MastersDialogOpener::Show(QQuickWindow& window) {
+    m_model = m_opening.release();
+    m_window = &window;
     // The model goes after the window whose bindings read it.
-    connect(window, &QObject::destroyed, m_model, &QObject::deleteLater);
+    connect(&window, &QObject::destroyed, m_model, &QObject::deleteLater);
     connect(m_model, &WorkflowMastersDialog::Answered, this, &MastersDialogOpener::OnAnswered);
     if (m_owner != nullptr) {
-        window->setTransientParent(m_owner);
-    }
-    if (m_owner != nullptr) {
+        window.setTransientParent(m_owner);
         // Centred on the main window it belongs to.
-        window->setPosition(m_owner->x() + (m_owner->width() - window->width()) / 2,
-                            m_owner->y() + (m_owner->height() - window->height()) / 2);
+        window.setPosition(m_owner->x() + (m_owner->width() - window.width()) / 2,
+                           m_owner->y() + (m_owner->height() - window.height()) / 2);
     }
-    window->show();
+    window.show();
     emit DialogShown();
-    return true;
 }
 
 void MastersDialogOpener::OnAnswered() {

@@ -10,16 +10,19 @@
 #include <optional>
 #include <vector>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickWindow;
 
 namespace halvorn::app {
 
 class HandOffsPanel;
+class WindowIncubation;
 
 // Shows "Masters for the stacks" as a modal window of the main window over the rows of the stacks still to make, and
 // hands its answer on once it is given (Start: the chosen masters; Cancel, Esc or the close box: none), after the
-// window has gone. No nested event loop: the caller goes on in the answer. UI thread only.
+// window has gone. The window is built between frames and shown once built; a dialog still being built when the
+// program ends is dropped without an answer. No nested event loop: the caller goes on in the answer. UI thread only.
 class MastersDialogOpener : public QObject {
     Q_OBJECT
 
@@ -31,8 +34,10 @@ public:
     ~MastersDialogOpener() override;
 
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
-    // Shows the dialog; false (the open one brought to the front) while one is open, or when it could not be made.
+    // Starts building the dialog, shown once built (DialogShown); false (the open one brought to the front) while
+    // one is open or being built. One that cannot be made answers none.
     bool Ask(HandOffsPanel& handOffs, std::vector<std::unique_ptr<WorkflowMastersRow>> rows, AnswerSink answered);
+    // Whether the dialog is shown (built).
     bool IsOpen() const { return m_window != nullptr; }
     QQuickWindow* Window() const { return m_window; }
     WorkflowMastersDialog* Model() const { return m_model; }
@@ -41,6 +46,8 @@ signals:
     void DialogShown();
 
 private:
+    void Build();
+    void Show(QQuickWindow& window);
     void OnAnswered();
 
     QQmlEngine& m_engine;
@@ -49,6 +56,9 @@ private:
     QPointer<QQuickWindow> m_window;
     QPointer<WorkflowMastersDialog> m_model;
     AnswerSink m_answered;
+    std::unique_ptr<QQmlComponent> m_component; // the window's QML, loaded off the UI thread and kept
+    std::unique_ptr<WorkflowMastersDialog> m_opening; // the model of a dialog being built
+    std::unique_ptr<WindowIncubation> m_incubation;
 };
 
 } // namespace halvorn::app

@@ -1,6 +1,7 @@
 #include "window/MosaicOpener.h"
 
 #include "window/ToolWindowPlacement.h"
+#include "window/WindowIncubation.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,13 +16,13 @@ namespace {
 
 constexpr auto MosaicWindowUrl = "qrc:/Veldrin/qml/mosaic/MosaicWindow.qml";
 
+} // namespace
+
 // The model with the services it runs on, deleted together once the window has gone.
-struct MosaicParts {
+struct MosaicOpener::MosaicParts {
     std::unique_ptr<QtServices> Services = std::make_unique<QtServices>();
     std::unique_ptr<MosaicViewModel> Model;
 };
-
-} // namespace
 
 MosaicOpener::MosaicOpener(QQmlEngine& engine, std::function<MosaicServices()> services, StatusSink status,
                            ScaleSource scale, EditorSink editor, QObject* parent)
@@ -29,6 +30,9 @@ MosaicOpener::MosaicOpener(QQmlEngine& engine, std::function<MosaicServices()> s
       m_scale(std::move(scale)), m_editor(std::move(editor)) {}
 
 MosaicOpener::~MosaicOpener() {
+    // A window still being built goes before the model its objects were given.
+    m_incubation.reset();
+    m_opening.reset();
     if (m_window != nullptr) {
         // The program is ending: the job is cancelled and the model goes with the window.
         if (m_model != nullptr)
@@ -37,13 +41,19 @@ MosaicOpener::~MosaicOpener() {
     }
 }
 
+MosaicViewModel* MosaicOpener::Model() const {
+    return m_model != nullptr ? m_model : m_opening ? m_opening->Model.get() : nullptr;
+}
+
 bool MosaicOpener::Open(std::vector<std::string> files, std::optional<MosaicRecipe> recipe) {
-    if (m_window != nullptr) {
-        BringToolWindowToFront(*m_window);
+    if (m_window != nullptr || m_opening) {
+        if (m_window != nullptr) {
+            BringToolWindowToFront(*m_window);
+        }
         if (recipe) {
             m_status(QString::fromUtf8(OpenText), true);
-        } else if (m_model != nullptr && !files.empty()) {
-            m_model->AddFiles(files);
+        } else if (MosaicViewModel* model = Model(); model != nullptr && !files.empty()) {
+            model->AddFiles(files);
         }
         return false;
     }
@@ -53,55 +63,73 @@ bool MosaicOpener::Open(std::vector<std::string> files, std::optional<MosaicReci
     setup.Recipe = std::move(recipe);
     setup.OpenWorkflow = m_openWorkflow;
     setup.SourceChoices = m_sourceChoices;
-    return Show(std::move(setup), m_owner);
+    return Make(std::move(setup), m_owner);
 }
 
 bool MosaicOpener::OpenFineTune(MosaicSetup setup, QQuickWindow* owner) {
     // Closing runs the window's own close handling: a fine-tune open there goes back to its step first.
     Close();
-    return Show(std::move(setup), owner);
+    return Make(std::move(setup), owner);
 }
 
 void MosaicOpener::Close() {
+    if (m_opening) {
+        // Nothing was shown yet: the half-built window and its model go.
+        m_incubation.reset();
+        m_opening.reset();
+        emit MosaicClosed();
+    }
     if (m_window != nullptr) {
         m_window->close();
         OnClosed();
     }
 }
 
-bool MosaicOpener::Show(MosaicSetup setup, QQuickWindow* owner) {
+bool MosaicOpener::Make(MosaicSetup setup, QQuickWindow* owner) {
     auto parts = std::make_shared<MosaicParts>();
     parts->Model = std::make_unique<MosaicViewModel>(std::move(setup), m_services(), parts->Services->Services());
-    QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(MosaicWindowUrl)));
-    if (component.isError()) {
-        // Qt does not make a component that failed to load; asking it to would crash.
-        qWarning("The mosaic window could not be loaded: %s", qPrintable(component.errorString()));
-        return false;
+    m_opening = std::move(parts);
+    m_openingOwner = owner;
+    WindowIncubation::WhenLoaded(m_component, m_engine, MosaicWindowUrl, *this, [this] { Build(); });
+    return true;
+}
+
+void MosaicOpener::Build() {
+    if (!m_opening) {
+        return;
     }
-    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(parts->Model.get()))},
-         {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}}));
-    if (window == nullptr) {
-        qWarning("The mosaic window could not be made: %s", qPrintable(component.errorString()));
-        return false;
-    }
+    WindowIncubation::Into(
+        m_incubation, *m_component,
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(m_opening->Model.get()))},
+         {QStringLiteral("uiScale"), m_scale ? m_scale() : 1.0}},
+        [this](QQuickWindow* window) {
+            std::shared_ptr<MosaicParts> parts = std::exchange(m_opening, nullptr);
+            if (window == nullptr) {
+                qWarning("The mosaic window could not be made: %s", qPrintable(m_component->errorString()));
+                emit MosaicClosed();
+                return;
+            }
+            Show(*window, std::move(parts));
+        });
+}
+
+void MosaicOpener::Show(QQuickWindow& window, std::shared_ptr<MosaicParts> parts) {
     m_model = parts->Model.get();
     if (m_editor) {
         connect(m_model, &MosaicViewModel::EditorRequested, this,
                 [this](std::function<EditorSource()> makeSource) { m_editor(std::move(makeSource)); });
     }
     // The model goes after the window whose bindings read it.
-    connect(window, &QObject::destroyed, [parts] { parts->Model.reset(); });
-    m_window = window;
-    PlaceBesideOwner(*window, owner);
-    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+    connect(&window, &QObject::destroyed, [parts] { parts->Model.reset(); });
+    m_window = &window;
+    PlaceBesideOwner(window, m_openingOwner);
+    connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             OnClosed();
         }
     });
-    window->show();
+    window.show();
     emit MosaicShown();
-    return true;
 }
 
 void MosaicOpener::OnClosed() {

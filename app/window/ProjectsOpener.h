@@ -8,13 +8,18 @@
 #include <functional>
 #include <memory>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickWindow;
 
 namespace halvorn::app {
 
-// Keeps the program's one projects window, owned by the main window and centred on it: a request opens it and
-// lists the projects, a request while it is open brings it to the front and lists them again. UI thread only.
+class WindowIncubation;
+
+// Keeps the program's one projects window, owned by the main window and centred on it: a request lists the
+// projects and builds the window between frames, shown once built; a request while it is open brings it to the
+// front and lists them again (while it is being built, nothing more). A window still being built when the program
+// ends is dropped. UI thread only.
 class ProjectsOpener : public QObject {
     Q_OBJECT
 
@@ -26,15 +31,20 @@ public:
     ~ProjectsOpener() override;
 
     void SetOwner(QQuickWindow* owner) { m_owner = owner; }
-    // Opens the window (or brings it to the front) and refreshes it; false when it could not be made.
-    bool Open();
+    // Opens the window (or brings it to the front) and refreshes it.
+    void Open();
     // Lists the projects again when the window is open (a project was saved).
     void Refresh();
+    // Whether the window is shown (built); IsOpening while it is being built.
     bool IsOpen() const { return m_window != nullptr; }
+    bool IsOpening() const { return m_opening; }
     QQuickWindow* Window() const { return m_window; }
     ProjectsViewModel* Model() const { return m_model.get(); }
 
 private:
+    void Build();
+    void Show(QQuickWindow& window);
+
     QQmlEngine& m_engine;
     ViewModelServices m_services;
     ProjectsViewModel::Needs m_needs;
@@ -43,6 +53,9 @@ private:
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickWindow> m_closing;
     std::unique_ptr<ProjectsViewModel> m_model;
+    std::unique_ptr<QQmlComponent> m_component; // the window's QML, loaded off the UI thread and kept
+    bool m_opening = false;
+    std::unique_ptr<WindowIncubation> m_incubation;
 };
 
 } // namespace halvorn::app

@@ -42,6 +42,16 @@ void WindowIncubation::WhenLoaded(std::unique_ptr<QQmlComponent>& component, QQm
                      Qt::SingleShotConnection);
 }
 
+void WindowIncubation::Into(std::unique_ptr<WindowIncubation>& slot, QQmlComponent& component,
+                            const QVariantMap& properties, Made made) {
+    slot = std::make_unique<WindowIncubation>(component, properties, [&slot, made = std::move(made)](QQuickWindow* window) {
+        // Not from inside its own hand-over.
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [finished = std::shared_ptr<WindowIncubation>(std::move(slot))] {});
+        made(window);
+    });
+}
+
 WindowIncubation::~WindowIncubation() {
     // Built but not handed over: nobody else holds it. Objects still being built go with clear().
     delete m_made.data();
@@ -49,7 +59,8 @@ WindowIncubation::~WindowIncubation() {
 }
 
 void WindowIncubation::statusChanged(Status status) {
-    if (status == QQmlIncubator::Loading) {
+    // Null comes from clear() alone (this object going, maybe as the program ends): nothing is handed over then.
+    if (status == QQmlIncubator::Loading || status == QQmlIncubator::Null) {
         return;
     }
     if (status == QQmlIncubator::Ready) {

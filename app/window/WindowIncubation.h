@@ -30,6 +30,10 @@ public:
     // thread is done with it. The first call starts the load, into the component kept for later windows.
     static void WhenLoaded(std::unique_ptr<QQmlComponent>& component, QQmlEngine& engine, const char* url,
                            QObject& context, std::function<void()> then);
+    // Starts making the window into `slot`, which holds the incubation until its hand-over and lets it go after
+    // (from the event loop); resetting `slot` before drops the half-built window. `slot` must outlive the making.
+    static void Into(std::unique_ptr<WindowIncubation>& slot, QQmlComponent& component, const QVariantMap& properties,
+                     Made made);
     ~WindowIncubation();
 
     WindowIncubation(const WindowIncubation&) = delete;

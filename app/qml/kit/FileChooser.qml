@@ -319,7 +319,8 @@ Dialog {
                     anchors.centerIn: parent
                     visible: entries.count === 0
                     kind: "muted"
-                    text: dialog.fileMode === 3 ? "No folders in this folder." : "Nothing of this type in this folder."
+                    text: picker.listing ? "Reading the folder…"
+                                         : dialog.fileMode === 3 ? "No folders in this folder." : "Nothing of this type in this folder."
                 }
             }
         }

@@ -229,19 +229,41 @@ void MosaicViewModel::OpenOnStepResult() {
         }
         m_layout = result.Layout;
     }
-    std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache;
-    if (!result.WarpedPanels.empty()) {
-        cache = std::make_shared<MosaicStitcher::BinnedMosaicPreviewCache>(MosaicStitcher::BuildBinnedPreviewCache(
-            result.WarpedPanels, result.Width, result.Height, result.Planes, PreviewSide));
-    }
-    MosaicPreview::RenderedPicture rendered =
-        MosaicPreview::RenderWithPipeline(result.Planes, result.Width, result.Height, PreviewSide,
-                                          cache ? cache->Fit : std::optional<Stretch::Curve>());
     MosaicResult taken = std::move(result);
     m_setup.StepResult.reset();
-    ApplyResult(std::move(taken), std::move(cache), std::move(rendered.Preview), std::move(rendered.Pipeline));
+    // The mosaic is the window's at once (an apply hands it back as it is); its preview and the panels' live
+    // preview are made on the pool, the trims waiting meanwhile.
+    ApplyResult(std::move(taken), nullptr, {}, nullptr);
     SelectPanel(m_panels.empty() ? -1 : 0);
-    m_status = QString::fromUtf8(PickPanelStatus);
+    RunJob("Preparing the fine-tune preview",
+           // Nothing changes the mosaic while the job runs (every change waits for the window to be idle).
+           [this, result = &*m_result](const JobContext&) {
+               const std::vector<std::vector<float>>& planes = result->Planes;
+               const int width = result->Width;
+               const int height = result->Height;
+               const auto& warped = result->WarpedPanels;
+               std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache;
+               if (!warped.empty()) {
+                   cache = std::make_shared<MosaicStitcher::BinnedMosaicPreviewCache>(
+                       MosaicStitcher::BuildBinnedPreviewCache(warped, width, height, planes, PreviewSide));
+               }
+               auto rendered = std::make_shared<MosaicPreview::RenderedPicture>(MosaicPreview::RenderWithPipeline(
+                   planes, width, height, PreviewSide, cache ? cache->Fit : std::optional<Stretch::Curve>()));
+               return std::function<void()>([this, cache, rendered] {
+                   SetPreviewCache(cache);
+                   SetPreview(std::move(rendered->Preview));
+                   m_cropPipeline = rendered->Pipeline;
+                   emit ViewChanged();
+                   emit AbilitiesChanged();
+                   if (m_fullResolutionStale) {
+                       // Trimmed while the preview was made.
+                       RenderRealtimePreview();
+                   }
+                   // A failed apply meanwhile keeps its message.
+                   if (!m_statusIsError)
+                       SetStatus(PickPanelStatus, false);
+               });
+           });
 }
 
 QObject* MosaicViewModel::StitchOptionsObject() const {
@@ -297,6 +319,8 @@ void MosaicViewModel::SetBusy(bool busy) {
         return;
     m_busy = busy;
     emit BusyChanged();
+    // Whether the selected panel can be trimmed follows too.
+    emit SelectionChanged();
     emit AbilitiesChanged();
     emit TargetsChanged();
 }
@@ -629,15 +653,10 @@ void MosaicViewModel::RunStitchJob(std::vector<std::size_t> rows, std::vector<Pa
 void MosaicViewModel::ApplyResult(MosaicResult result, std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache,
                                   PreviewImage preview, std::shared_ptr<EditPipeline> cropPipeline) {
     m_fullResolutionStale = false;
-    m_previewCache = std::move(cache);
+    SetPreviewCache(std::move(cache));
     m_warpedSources.clear();
     for (const auto& warped : result.WarpedPanels)
         m_warpedSources.push_back(warped->Panel);
-    m_cacheSources.clear();
-    if (m_previewCache) {
-        for (const auto& warped : m_previewCache->Panels)
-            m_cacheSources.push_back(warped->Panel);
-    }
     if (result.Layout) {
         m_layout = result.Layout;
     }
@@ -661,6 +680,15 @@ void MosaicViewModel::ApplyResult(MosaicResult result, std::shared_ptr<MosaicSti
     SetStatus("Mosaic complete: " + m_result->Summary + "." + LeftOutNote(stitched) +
                   " Click any panel to fine-tune its brightness/tint/saturation in real time, or open in Editor.",
               false);
+}
+
+void MosaicViewModel::SetPreviewCache(std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache) {
+    m_previewCache = std::move(cache);
+    m_cacheSources.clear();
+    if (m_previewCache) {
+        for (const auto& warped : m_previewCache->Panels)
+            m_cacheSources.push_back(warped->Panel);
+    }
 }
 
 void MosaicViewModel::DropResult() {
@@ -1031,10 +1059,12 @@ void MosaicViewModel::ResetSelectedPanelTrim() {
 }
 
 void MosaicViewModel::ScheduleRealtimePreview() {
-    if (!m_previewCache || !m_result)
+    if (!m_result)
         return;
     m_fullResolutionStale = true;
-    RenderRealtimePreview();
+    // A preview still being made shows the trims once made.
+    if (m_previewCache)
+        RenderRealtimePreview();
 }
 
 void MosaicViewModel::RenderRealtimePreview() {

@@ -372,6 +372,8 @@ private:
     static std::shared_ptr<MosaicLayout> PlanOnWorker(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
                                                       const MosaicOptions& options, const JobContext& job);
     void ApplyLayout(std::shared_ptr<MosaicLayout> layout);
+    // The binned panels the live preview composes, with the panels whose trims it reads.
+    void SetPreviewCache(std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache);
     void ApplyResult(MosaicResult result, std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache,
                      PreviewImage preview, std::shared_ptr<EditPipeline> cropPipeline);
     void SaveNow(const std::filesystem::path& path, bool linearTiff);

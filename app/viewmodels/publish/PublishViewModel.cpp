@@ -198,12 +198,30 @@ void PublishViewModel::SignIn() {
         SetAccountStatus(QString(NoServerStatus.data()));
         return;
     }
-    // Opening the listener and the browser is quick; only the wait for the browser runs in the background.
     if (m_signInStop) {
         // Signing in again ends the wait of the attempt before.
         m_signInStop->request_stop();
     }
-    const LoginAttempt attempt = m_auth->StartBrowserLogin();
+    // The listener and the browser start on the pool (the browser's opener is watched a moment for a failure);
+    // Cancel ends the attempt from now on.
+    const auto cancel = std::make_shared<std::stop_source>();
+    m_signInStop = cancel;
+    emit IsSigningInChanged();
+    SetAccountStatus(QString(StartingStatus.data()));
+    Run<LoginAttempt>(
+        [this, cancel](std::stop_token) {
+            // Cancelled before its turn came: no browser opens.
+            return cancel->stop_requested() ? LoginAttempt{.Ok = false} : m_auth->StartBrowserLogin();
+        },
+        [this, cancel](LoginAttempt attempt) {
+            // Cancelled, or overtaken by another attempt: its listener goes with it.
+            if (m_signInStop == cancel) {
+                Started(std::move(attempt));
+            }
+        });
+}
+
+void PublishViewModel::Started(LoginAttempt attempt) {
     SetAccountStatus(Text(attempt.Message));
     SetSignInUrl(Text(attempt.Url));
     if (!attempt.Ok) {
@@ -217,36 +235,38 @@ void PublishViewModel::SignIn() {
             }
         });
     }
-    if (attempt.Listener) {
-        const auto listener = attempt.Listener;
-        m_signInStop = std::make_shared<std::stop_source>();
+    if (!attempt.Listener) {
+        // Only the sign-in link comes back: nothing waits.
+        m_signInStop.reset();
         emit IsSigningInChanged();
-        Run<AuthResult>(
-            [this, listener, cancel = m_signInStop](std::stop_token stop) {
-                // The wait ends on the window's Cancel as on the program's shutdown.
-                std::stop_source either;
-                const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
-                const std::stop_callback onCancel(cancel->get_token(), [&either] { either.request_stop(); });
-                return m_auth->WaitForLoopback(*listener, either.get_token());
-            },
-            [this, cancel = m_signInStop](AuthResult result) {
-                if (m_signInStop == cancel) {
-                    m_signInStop.reset();
-                    emit IsSigningInChanged();
-                }
-                if (cancel->stop_requested() && !result.Ok) {
-                    return; // Cancel said so already
-                }
-                // A time-out after a link completed the sign-in leaves the status alone.
-                if (!IsSignedIn() || result.Ok) {
-                    SetAccountStatus(Text(result.Message));
-                }
-                if (result.Ok) {
-                    AfterSignIn();
-                }
-            },
-            true);
+        return;
     }
+    const auto listener = attempt.Listener;
+    Run<AuthResult>(
+        [this, listener, cancel = m_signInStop](std::stop_token stop) {
+            // The wait ends on the window's Cancel as on the program's shutdown.
+            std::stop_source either;
+            const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
+            const std::stop_callback onCancel(cancel->get_token(), [&either] { either.request_stop(); });
+            return m_auth->WaitForLoopback(*listener, either.get_token());
+        },
+        [this, cancel = m_signInStop](AuthResult result) {
+            if (m_signInStop == cancel) {
+                m_signInStop.reset();
+                emit IsSigningInChanged();
+            }
+            if (cancel->stop_requested() && !result.Ok) {
+                return; // Cancel said so already
+            }
+            // A time-out after a link completed the sign-in leaves the status alone.
+            if (!IsSignedIn() || result.Ok) {
+                SetAccountStatus(Text(result.Message));
+            }
+            if (result.Ok) {
+                AfterSignIn();
+            }
+        },
+        true);
 }
 
 void PublishViewModel::CancelSignIn() {

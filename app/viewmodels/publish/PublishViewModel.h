@@ -143,6 +143,7 @@ public:
         "An Orbisk account is your observation log on the web: signed in, Veldrin reads your observing sites, "
         "equipment sets and projects from it. Nothing is sent until you sign in.";
     static constexpr std::string_view CancelledStatus = "Sign-in cancelled.";
+    static constexpr std::string_view StartingStatus = "Starting the sign-in in your browser\u2026";
     static constexpr std::string_view NoServerStatus =
         "No Orbisk server is set, so Veldrin cannot sign you in. Enter the server's address in Settings, under "
         "ACCOUNT (it is used from the next start), or start Veldrin with ORBISK_BASE_URL set to it.";
@@ -170,6 +171,8 @@ private:
     void SetSignInUrl(const QString& text);
     void SetManualVisible(bool visible);
     void SignInSettled();
+    // The browser's attempt has started: its status and address, the stall hint, the wait for its way back.
+    void Started(LoginAttempt attempt);
     void AfterSignIn();
     void ValidateAndLoad(bool atStart);
     void LoadLists();

@@ -183,9 +183,12 @@ TEST_F(accountCard, APastedTokenShowsAsBulletsSignsInAndSignsOut) {
 TEST_F(accountCard, ABrowserSignInCompletesWhileTheCardIsClosed) {
     OpenCard();
     Click(Item("SignInButton"));
+    // The browser starts on the pool.
+    ASSERT_TRUE(WaitFor([this] {
+        return TextOf("AccountStatusText") ==
+               "Signing in - finish in the browser. This window completes it automatically.";
+    }));
     ASSERT_EQ(Opened().size(), 1u);
-    EXPECT_EQ(TextOf("AccountStatusText"),
-              "Signing in - finish in the browser. This window completes it automatically.");
     EXPECT_EQ(Publish().SignInUrl().toStdString(), Opened().front());
     Click(Item("TroubleSigningInButton"));
     EXPECT_TRUE(Visible("SignInUrlText")) << "the address is offered while the attempt runs";

@@ -2,6 +2,7 @@
 
 #include "services/NightVision.h"
 #include "support/TempDir.h"
+#include "window/FilePicker.h"
 #include "window/ShownItem.h"
 #include "window/Theme.h"
 
@@ -98,7 +99,13 @@ protected:
         QMetaObject::invokeMethod(dialog, "openIn", Q_ARG(QVariant, QString::fromStdString(folder.string())),
                                   Q_ARG(QVariant, proposed));
         EXPECT_TRUE(WaitFor([&] { return QQmlProperty::read(dialog, "opened").toBool(); })) << name;
+        EXPECT_TRUE(Listed(*dialog)) << name;
         return *dialog;
+    }
+    // Whether the dialog's folder has been read (its listing comes from a worker).
+    static bool Listed(QObject& dialog) {
+        const auto* picker = QQmlProperty::read(&dialog, "picker").value<FilePicker*>();
+        return picker != nullptr && WaitFor([&] { return !picker->Listing(); });
     }
     QQuickItem* Shown(const QString& name, const QString& text = {}) const {
         return FirstShownItem(m_window->contentItem(), [&](const QQuickItem& item) {

@@ -116,12 +116,7 @@ TEST_F(InterfaceScaleTest, ASizeTheScreenCannotHoldIsRefusedWithAMessage) {
 
     // The settings window, where the size is picked, says it beside the box.
     Key(Qt::Key_Comma, Qt::ControlModifier);
-    QQuickWindow* settings = nullptr;
-    for (QWindow* shown : QGuiApplication::topLevelWindows()) {
-        if (shown->title() == QStringLiteral("Veldrin · Settings") && shown->isVisible()) {
-            settings = qobject_cast<QQuickWindow*>(shown);
-        }
-    }
+    QQuickWindow* settings = ShownSettings();
     ASSERT_NE(settings, nullptr);
     QQuickItem* message = FindIn(settings->contentItem(), QStringLiteral("UiScaleRefusal"));
     ASSERT_NE(message, nullptr);

@@ -280,7 +280,9 @@ TEST_F(MainWindowTest, CtrlCommaOpensOneSettingsWindowThatStoresTheInterfaceSize
         return std::pair(count, found);
     };
     Key(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settingsWindows().first, 0) << "built between frames, shown once built";
     Key(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return settingsWindows().first > 0; }));
     const auto [count, settings] = settingsWindows();
     ASSERT_EQ(count, 1);
     const std::function<QQuickItem*(QQuickItem*, const QString&)> find = [&](QQuickItem* item, const QString& name) {
@@ -347,13 +349,9 @@ TEST_F(MainWindowTest, AStartWithNightVisionSavedDrawsTheWholeWindowInRedOnly) {
 
     // The settings window's choice boxes and check boxes too: the style's own draw white highlights.
     Key(Qt::Key_Comma, Qt::ControlModifier);
-    QQuickWindow* settingsWindow = nullptr;
-    for (QWindow* shown : QGuiApplication::topLevelWindows()) {
-        if (shown->title() == QStringLiteral("Veldrin · Settings") && shown->isVisible()) {
-            settingsWindow = qobject_cast<QQuickWindow*>(shown);
-        }
-    }
+    QQuickWindow* settingsWindow = ShownSettings();
     ASSERT_NE(settingsWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settingsWindow));
     expectRedOnly(settingsWindow->grabWindow(), "settings window");
     settingsWindow->close();
 }

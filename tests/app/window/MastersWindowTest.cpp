@@ -53,6 +53,10 @@ protected:
                                      m_answers.push_back(std::move(answer));
                                  }))
             << TakeWarnings().join('\n').toStdString();
+        // The dialog is built between frames, one at a time also while it is built: it is there once shown.
+        EXPECT_FALSE(Opener().IsOpen());
+        EXPECT_FALSE(Opener().Ask(*ViewModel().HandOffs(), {}, {}));
+        ASSERT_TRUE(WaitFor([&] { return Opener().IsOpen(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Shown()));
     }
     void PressIn(QQuickWindow& window, QQuickItem* item) const {

@@ -223,6 +223,40 @@ TEST_F(MosaicWindowTest, TheStacksPopUpsEntryOpensTheStitcher) {
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
 }
 
+// The stitcher is built between frames: the request returns at once with the model made, files asked for
+// meanwhile join it and a recipe is refused; closed while still being built, no window comes and the next request
+// builds one anew.
+TEST_F(MosaicWindowTest, TheStitcherIsBuiltBetweenFramesAndFilesAskedForMeanwhileJoinIt) {
+    int shown = 0;
+    QObject::connect(&Mosaic(), &MosaicOpener::MosaicShown, [&] { ++shown; });
+    const MosaicSky sky;
+    ASSERT_TRUE(Mosaic().Open({}, std::nullopt));
+    EXPECT_FALSE(Mosaic().IsOpen());
+    EXPECT_TRUE(Mosaic().IsOpening());
+    ASSERT_NE(Mosaic().Model(), nullptr) << "the model is there before its window";
+    EXPECT_FALSE(Mosaic().Open({sky.Panel(m_panels, "a.fits", 0, 0, 0, 1),
+                                sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0.02f, 2)},
+                               std::nullopt));
+    EXPECT_FALSE(Mosaic().Open({}, MosaicRecipe{}));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QString::fromUtf8(MosaicOpener::OpenText));
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().IsOpen(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Mosaic().Model()->Busy() && Mosaic().Model()->PanelCount() == 2; }));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Mosaic().Window()->isVisible());
+    Mosaic().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+
+    ASSERT_TRUE(Mosaic().Open({}, std::nullopt));
+    Mosaic().Close();
+    EXPECT_FALSE(Mosaic().IsOpening());
+    EXPECT_EQ(Mosaic().Model(), nullptr) << "the half-built window went with its model";
+    ASSERT_TRUE(Mosaic().Open({}, std::nullopt));
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().IsOpen(); }));
+    EXPECT_EQ(shown, 2);
+    Mosaic().Window()->close();
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
 TEST_F(MosaicWindowTest, FineTuneShowsApplyAndHandsTheMosaicBackOnceOnClose) {
     const MosaicSky sky;
     const std::vector<std::shared_ptr<MosaicPanel>> panels{
@@ -234,12 +268,15 @@ TEST_F(MosaicWindowTest, FineTuneShowsApplyAndHandsTheMosaicBackOnceOnClose) {
     int applied = 0;
     setup.Apply = [&](const std::vector<std::vector<float>>&, const std::vector<MosaicPanelTrim>&) { ++applied; };
     ASSERT_TRUE(Mosaic().OpenFineTune(std::move(setup), &Window()));
+    // The window is built between frames and its preview made on the pool.
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().IsOpen() && Mosaic().Model()->Idle(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Mosaic().Window()));
     EXPECT_TRUE(Named(QStringLiteral("ApplyToWorkflowButton"))->isVisible());
     EXPECT_FALSE(Named(QStringLiteral("StitchButton"))->isVisible());
     EXPECT_FALSE(Named(QStringLiteral("AddPanelsButton"))->isVisible());
     EXPECT_TRUE(Named(QStringLiteral("PreviewCanvas"))->isVisible());
     EXPECT_TRUE(Named(QStringLiteral("PanelBrightnessSlider"))->isVisible()) << "the first panel is selected";
+    EXPECT_TRUE(Named(QStringLiteral("PanelTrimGrid"))->isEnabled()) << "its preview made, the trims wait no more";
     Press(Named(QStringLiteral("ApplyToWorkflowButton")));
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
     EXPECT_EQ(applied, 1) << "the apply button, then the close: once";
@@ -410,6 +447,8 @@ TEST_F(MosaicWindowTest, ClosingAFineTuneDuringAJobAppliesNothing) {
     int applied = 0;
     setup.Apply = [&](const std::vector<std::vector<float>>&, const std::vector<MosaicPanelTrim>&) { ++applied; };
     ASSERT_TRUE(Mosaic().OpenFineTune(std::move(setup), &Window()));
+    // The window is built between frames and its preview made on the pool.
+    ASSERT_TRUE(WaitFor([&] { return Mosaic().IsOpen() && Mosaic().Model()->Idle(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Mosaic().Window()));
     MosaicViewModel& model = *Mosaic().Model();
     model.SetPanelBrightness(20);

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace halvorn::app::testing {
 namespace {
@@ -80,10 +81,16 @@ TEST_F(PlanWindowTest, RailMenuOpensAPlanWindowPerRequestAndEscOrCloseShutsIt) {
     WaitForScanEnd();
     ASSERT_EQ(ViewModel().Frames()->FrameCount(), 4);
 
+    // The window is built between frames: the request has returned before it shows.
+    std::vector<std::size_t> shownOnRequest;
+    const QObject watcher;
+    QObject::connect(&Controller(), &MainViewController::PlanRequested, &watcher,
+                     [&] { shownOnRequest.push_back(Plans().Windows().size()); });
     QQuickItem* entry = PlanEntry(RightClickLine());
     ASSERT_NE(entry, nullptr);
     Click(entry);
     ASSERT_TRUE(WaitFor([&] { return Plans().Windows().size() == 1; }));
+    EXPECT_EQ(shownOnRequest, std::vector<std::size_t>{0});
     QQuickWindow* window = Plans().Windows().front();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QString target = ViewModel().Frames()->LightRows().front()->TargetName();

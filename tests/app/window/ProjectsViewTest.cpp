@@ -226,8 +226,18 @@ TEST_F(projects, TheProjectsWindowCountsTheProjectsAndStitchesAMosaicAgain) {
     Keep("Veil", true, std::chrono::seconds(1'800'000'500));
     Open();
     Controller().OpenProjects();
+    // The window is built between frames; a request meanwhile waits for the same one.
+    EXPECT_FALSE(Projects().IsOpen());
+    EXPECT_TRUE(Projects().IsOpening());
+    Controller().OpenProjects();
     ASSERT_TRUE(WaitFor([&] { return Projects().IsOpen() && Projects().Window()->isVisible(); }));
+    EXPECT_FALSE(Projects().IsOpening());
     QQuickWindow& window = *Projects().Window();
+    int shown = 0;
+    for (QWindow* top : QGuiApplication::topLevelWindows()) {
+        shown += top->title() == QStringLiteral("Veldrin · Projects") && top->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(window.title(), QStringLiteral("Veldrin · Projects"));
     EXPECT_EQ(window.transientParent(), &Window());
     QQuickItem* status = FindIn(window.contentItem(), QStringLiteral("ProjectsStatusText"));

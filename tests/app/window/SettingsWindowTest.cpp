@@ -2,7 +2,6 @@
 #include "ClickPoint.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QTest>
@@ -20,10 +19,8 @@ protected:
     // The settings window as Ctrl+, opens it.
     QQuickWindow& OpenSettings() {
         Key(Qt::Key_Comma, Qt::ControlModifier);
-        for (QWindow* shown : QGuiApplication::topLevelWindows()) {
-            if (shown->title() == QStringLiteral("Veldrin · Settings") && shown->isVisible()) {
-                return *qobject_cast<QQuickWindow*>(shown);
-            }
+        if (QQuickWindow* shown = ShownSettings()) {
+            return *shown;
         }
         ADD_FAILURE() << "no settings window";
         return Window();

@@ -10,6 +10,7 @@
 #include "window/Motion.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlProperty>
 #include <QTest>
@@ -237,6 +238,19 @@ void WindowFixture::WaitForScanEnd() const {
 
 bool WindowFixture::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) const {
     return QTest::qWaitFor(done, static_cast<int>(limit.count()));
+}
+
+QQuickWindow* WindowFixture::ShownSettings() const {
+    QQuickWindow* found = nullptr;
+    WaitFor([&] {
+        for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+            if (shown->title() == QStringLiteral("Veldrin · Settings") && shown->isVisible()) {
+                found = qobject_cast<QQuickWindow*>(shown);
+            }
+        }
+        return found != nullptr;
+    });
+    return found;
 }
 
 QStringList WindowFixture::TakeWarnings() {

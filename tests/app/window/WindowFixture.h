@@ -82,6 +82,8 @@ protected:
     // Metrics on, the generated folder scanned by Enter in the folder box, to its end.
     void ScanFrames() const;
     bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    // The settings window once shown (it is built between frames at its first opening); nullptr when none comes.
+    QQuickWindow* ShownSettings() const;
     // The window as drawn, and the part of it an item covers.
     QImage Grab() const;
     static QImage Part(const QImage& grab, const QQuickItem& item);

@@ -277,6 +277,13 @@ TEST_F(MosaicViewModelTest, FineTuneOpensOnTheStepsMosaicAndHandsItBackOnce) {
         handedTrims = trims;
     };
     auto tune = Open(std::move(setup));
+    // The mosaic is there at once; its preview is made on the pool, the trims waiting for it.
+    EXPECT_TRUE(tune->HasResult());
+    EXPECT_TRUE(tune->Busy());
+    EXPECT_FALSE(tune->CanTweakSelectedPanel());
+    m_services.Settle();
+    EXPECT_FALSE(tune->Busy());
+    EXPECT_TRUE(tune->CanTweakSelectedPanel());
     EXPECT_EQ(tune->Mode(), QStringLiteral("fine-tune"));
     EXPECT_FALSE(tune->ViewingLayout());
     EXPECT_TRUE(tune->HasResult());
@@ -358,6 +365,7 @@ TEST_F(MosaicViewModelTest, ClosingAFineTuneHandsTheTrimmedMosaicBackOnlyWhenIdl
             handed = planes;
         };
         auto tune = Open(std::move(setup));
+        m_services.Settle(); // its preview, made on the pool
         tune->SetPanelBrightness(busy ? 35 : 25);
         m_services.Settle();
         if (busy) {

@@ -56,6 +56,14 @@ protected:
         return model;
     }
 
+    // Sign in as the card's button does, until the browser's attempt has started (its listener and browser start
+    // on the pool).
+    void StartSignIn(PublishViewModel& model) {
+        model.SignIn();
+        m_services.RunBackground();
+        m_services.RunPosted();
+    }
+
     void StoreSignIn() {
         KeyFileStore keys(m_dir.Path() / "local");
         CredentialStore(m_dir.Path() / "roaming", keys).Save("stored-token", "ada", m_service.BaseUrl());
@@ -140,7 +148,7 @@ TEST_F(PublishViewModelTest, FailedListsKeepTheSignIn) {
 
 TEST_F(PublishViewModelTest, TheManualSignInIsOfferedAfterTheStallTime) {
     const auto model = Make();
-    model->SignIn();
+    StartSignIn(*model);
     EXPECT_EQ(model->AccountStatus(),
               "Signing in - finish in the browser. This window completes it automatically.");
     EXPECT_FALSE(model->SignInUrl().isEmpty());
@@ -153,11 +161,34 @@ TEST_F(PublishViewModelTest, TheManualSignInIsOfferedAfterTheStallTime) {
                                       "below - or use an API token.");
 }
 
+// The browser is started on the pool, its opener watched a moment for a failure: the card answers meanwhile, and a
+// Cancel before its turn opens no browser.
+TEST_F(PublishViewModelTest, TheBrowserStartsOffTheUiThreadAndACancelMeanwhileOpensNone) {
+    const auto model = Make();
+    model->SignIn();
+    EXPECT_TRUE(m_opened.empty()) << "the browser's start waits for the pool";
+    EXPECT_TRUE(model->IsSigningIn());
+    EXPECT_EQ(model->AccountStatus().toStdString(), PublishViewModel::StartingStatus);
+    model->CancelSignIn();
+    EXPECT_EQ(model->AccountStatus().toStdString(), PublishViewModel::CancelledStatus);
+    m_services.Settle();
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_FALSE(model->IsSigningIn());
+    EXPECT_TRUE(model->SignInUrl().isEmpty());
+    EXPECT_EQ(model->AccountStatus().toStdString(), PublishViewModel::CancelledStatus);
+
+    StartSignIn(*model);
+    EXPECT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(model->SignInUrl().toStdString(), m_opened.front());
+    model->CancelSignIn();
+    m_services.Settle();
+}
+
 // No browser comes up (xdg-open found none): the card says so at once and offers the link and the token.
 TEST_F(PublishViewModelTest, ABrowserThatCannotBeStartedIsSaidAtOnceWithTheOtherWays) {
     m_browserStarts = false;
     const auto model = Make();
-    model->SignIn();
+    StartSignIn(*model);
     EXPECT_EQ(model->AccountStatus().toStdString(),
               "No browser could be started on this desktop. Open the address below in a browser yourself, or sign "
               "in with an API token below.");
@@ -172,7 +203,7 @@ TEST_F(PublishViewModelTest, ABrowserThatCannotBeStartedIsSaidAtOnceWithTheOther
 // While the browser is awaited the card shows it and offers Cancel, which ends the wait and closes the listener.
 TEST_F(PublishViewModelTest, CancelEndsTheWaitForTheBrowser) {
     const auto model = Make();
-    model->SignIn();
+    StartSignIn(*model);
     EXPECT_TRUE(model->IsSigningIn());
     const std::string url = model->SignInUrl().toStdString();
     model->CancelSignIn();
@@ -192,7 +223,7 @@ TEST_F(PublishViewModelTest, CancelEndsTheWaitForTheBrowser) {
 TEST_F(PublishViewModelTest, TheBrowserComingBackSignsInAndRaisesTheWindow) {
     m_service.Script("/api/auth/exchange", {{200, R"({"apiToken":"api-3","username":"ada"})"}});
     const auto model = Make();
-    model->SignIn();
+    StartSignIn(*model);
     const std::string url = model->SignInUrl().toStdString();
     std::thread browser([&] { EXPECT_TRUE(testing::ComeBackFromSignInPage(url, "ott")); });
     m_services.Settle();
@@ -277,7 +308,7 @@ TEST_F(PublishViewModelTest, WithoutAServerSignInSaysSoAndOpensNoBrowser) {
     unsetenv("ORBISK_BASE_URL");
     const auto model = Make();
     EXPECT_FALSE(model->HasServer());
-    model->SignIn();
+    StartSignIn(*model);
     EXPECT_EQ(model->AccountStatus().toStdString(), PublishViewModel::NoServerStatus);
     EXPECT_TRUE(m_opened.empty());
     EXPECT_FALSE(PublishViewModel::Purpose().isEmpty());
