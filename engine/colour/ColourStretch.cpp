@@ -123,7 +123,10 @@ PreviewImage ToPreview(const StretchedImage& picture, int largestWidth) {
     if (picture.Channels != 3) {
         throw std::invalid_argument("A color picture has three channels.");
     }
-    const int factor = std::max(1, (picture.Width + std::max(1, largestWidth) - 1) / std::max(1, largestWidth));
+    // Whole blocks of the fewest pixels that bring the width down to the largest one (rounded up without adding
+    // to the largest width, which may be the largest int).
+    const int largest = std::max(1, largestWidth);
+    const int factor = picture.Width > largest ? (picture.Width - 1) / largest + 1 : 1;
     const int width = picture.Width / factor;
     const int height = picture.Height / factor;
     PreviewImage preview{.Pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4),

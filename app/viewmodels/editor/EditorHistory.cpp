@@ -72,6 +72,9 @@ void EditorViewModel::Record(const QString& text, std::optional<std::string> key
     DropStepRead();
     if (m_stepIndex < static_cast<int>(m_steps.size()) - 1) {
         m_steps.erase(m_steps.begin() + m_stepIndex + 1, m_steps.end());
+        // A reopened project's past steps lie before its opening step: a change made after undoing back to one of
+        // them ends the opening step too, and the step it was made after stands for it.
+        m_openingIndex = std::min(m_openingIndex, m_stepIndex);
     }
     EditState step = Capture(text, std::move(key));
     step.SameLayers = !m_steps.empty() && PairOf(m_steps.back()) == PairOf(step);

@@ -597,16 +597,17 @@ void PreviewPanel::PrefetchAround(FrameRow* row, int count) {
     for (std::size_t i = 1; i <= targets; ++i) {
         queue->push_back(shown[(start + i) % shown.size()]->Result().Path);
     }
-    // One frame at a time, each fetched after the last one came back, until stopped.
+    // One frame at a time, each fetched after the last one came back, until stopped. The step holds itself only
+    // weakly: the fetch in flight keeps it, so the chain is freed once it ends or its last fetch is dropped.
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [this, queue, stop = m_prefetch, next](std::size_t index) {
+    *next = [this, queue, stop = m_prefetch, self = std::weak_ptr(next)](std::size_t index) {
         FrameRow* target =
             index < queue->size() ? m_needs.Rows.RowOf(QString::fromStdString((*queue)[index])) : nullptr;
         if (stop->stop_requested() || target == nullptr) {
             --m_prefetching;
             return;
         }
-        GetPlaybackFrame(target, [next, index](const QImage&) { (*next)(index + 1); });
+        GetPlaybackFrame(target, [step = self.lock(), index](const QImage&) { (*step)(index + 1); });
     };
     ++m_prefetching;
     (*next)(0);

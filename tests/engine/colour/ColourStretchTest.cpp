@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace halvorn {
@@ -33,7 +34,9 @@ TEST_P(PreviewBins, BinWholeBlocksToTheLargestWidth) {
 INSTANTIATE_TEST_SUITE_P(Table, PreviewBins,
                          ::testing::Values(BinCase{"SixAt1000", 6000, 1000, 1000}, BinCase{"SixAt1024", 6000, 1024, 1000},
                                            BinCase{"NarrowerNotBinned", 800, 1200, 800},
-                                           BinCase{"UnevenBlock", 1001, 500, 333}),
+                                           BinCase{"UnevenBlock", 1001, 500, 333},
+                                           // The full-resolution switch asks for the largest width there is.
+                                           BinCase{"FullResolution", 200, std::numeric_limits<int>::max(), 200}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(ColourStretch, PreviewAveragesItsBlockAndStoresBlueFirst) {

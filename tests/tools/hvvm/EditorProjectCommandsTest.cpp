@@ -222,7 +222,7 @@ TEST_F(EditorProjectCommands, AKilledEditorsUnsavedWorkIsOfferedAndRestoredAtThe
     ASSERT_EQ(next.size(), 5u);
     EXPECT_TRUE(next[0]["Offered"].get<bool>());
     EXPECT_EQ(next[0]["Steps"], edited["History"].size());
-    const Json& restored = next[1]["Editor"].is_object() ? next[1]["Editor"] : next[1];
+    const Json& restored = next[1];
     EXPECT_EQ(restored["ImageWidth"], edited["ImageWidth"]);
     EXPECT_EQ(restored["ImageHeight"], edited["ImageHeight"]);
     EXPECT_DOUBLE_EQ(restored["Brightness"].get<double>(), 0.3);

@@ -374,6 +374,8 @@ TEST_F(EditorProjectHistory, ASecondSaveKeepsTheFilesOfTheStepsItStillHasAndRemo
     m_services.Settle();
     ExpectShows(ShownBy(*third), m_shown[1], "redone after the save");
     third->Look()->SetBrightness(0.5);
+    EXPECT_EQ(third->Steps()->OpeningIndex(), 1)
+        << "the opening step was undone and left behind: the step redone stands for it";
     ASSERT_TRUE(Save(*third));
     EXPECT_EQ(HistoryFiles(folder), (std::set<std::string>{"1-picture.fits", "2-picture.fits"}))
         << "the first step's layers, a past step's again, and the files this editor read its steps from; the "
