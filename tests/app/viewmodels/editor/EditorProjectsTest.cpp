@@ -400,10 +400,10 @@ protected:
         auto again = Reopened(m_folder);
         m_services.Settle();
         // Undone over the steps whose layers the project's own files gave at its opening.
-        while (again->CanUndo()) {
-            const int before = again->StepIndex();
+        while (again->Steps()->CanUndo()) {
+            const int before = again->Steps()->StepIndex();
             EXPECT_TRUE(again->Undo());
-            if (again->StepIndex() == before) {
+            if (again->Steps()->StepIndex() == before) {
                 break; // a read started: the step waits for its files
             }
             m_services.Settle();
@@ -419,18 +419,18 @@ protected:
 TEST_P(EditorStepReads, ThePicturesShownStayUntilTheReadEndsAndTheLastPressIsWhereItLands) {
     const StepPresses& c = GetParam();
     const auto again = ReopenedAtFileStep();
-    const int shownStep = again->StepIndex();
+    const int shownStep = again->Steps()->StepIndex();
     ASSERT_NE(m_fileStep, shownStep) << "a step read from files is waited for";
     const Shown shown = ShownBy(*again);
     EXPECT_EQ(again->Status(), QStringLiteral("Reading step %1 back\u2026").arg(m_fileStep + 1));
     for (const char press : std::string_view(c.Presses)) {
         ASSERT_TRUE(press == 'u' ? again->Undo() : again->Redo()) << press;
     }
-    EXPECT_EQ(again->StepIndex(), shownStep) << "nothing is shown before the read ends";
+    EXPECT_EQ(again->Steps()->StepIndex(), shownStep) << "nothing is shown before the read ends";
     ExpectShows(ShownBy(*again), shown, "while reading");
     m_services.Settle();
     const int landed = m_fileStep - c.Landed;
-    EXPECT_EQ(again->StepIndex(), landed);
+    EXPECT_EQ(again->Steps()->StepIndex(), landed);
     EXPECT_EQ(again->AimedStep(), landed);
     ExpectShows(ShownBy(*again), m_shown[static_cast<std::size_t>(landed)], "landed");
     EXPECT_TRUE(again->Status().startsWith(QStringLiteral("At step %1: ").arg(landed + 1))) << again->Status().toStdString();
@@ -445,26 +445,26 @@ INSTANTIATE_TEST_SUITE_P(Presses, EditorStepReads,
 
 TEST_F(EditorStepReads, AnEditMadeWhileAStepIsReadKeepsThePictureShown) {
     const auto again = ReopenedAtFileStep();
-    const int shownStep = again->StepIndex();
+    const int shownStep = again->Steps()->StepIndex();
     const std::size_t steps = again->HistorySteps().size();
-    again->SetBrightness(0.45);
+    again->Look()->SetBrightness(0.45);
     m_services.Settle();
-    EXPECT_EQ(again->StepIndex(), shownStep + 1) << "the edit is a step after the one shown";
+    EXPECT_EQ(again->Steps()->StepIndex(), shownStep + 1) << "the edit is a step after the one shown";
     EXPECT_EQ(again->HistorySteps().size(), static_cast<std::size_t>(shownStep) + 2) << steps;
-    EXPECT_EQ(again->AimedStep(), again->StepIndex());
-    EXPECT_DOUBLE_EQ(again->Brightness(), 0.45);
+    EXPECT_EQ(again->AimedStep(), again->Steps()->StepIndex());
+    EXPECT_DOUBLE_EQ(again->Look()->Brightness(), 0.45);
 }
 
 TEST_F(EditorStepReads, AStepWhoseFilesWentSaysSoAndKeepsThePictureShown) {
     const auto again = ReopenedAtFileStep();
-    const int shownStep = again->StepIndex();
+    const int shownStep = again->Steps()->StepIndex();
     const Shown shown = ShownBy(*again);
     // The files went after the read was asked for and before it ran.
     for (const std::string& name : HistoryFiles(m_folder)) {
         fs::remove(m_folder / "history" / name);
     }
     m_services.Settle();
-    EXPECT_EQ(again->StepIndex(), shownStep);
+    EXPECT_EQ(again->Steps()->StepIndex(), shownStep);
     EXPECT_EQ(again->AimedStep(), shownStep);
     ExpectShows(ShownBy(*again), shown, "after the failed read");
     EXPECT_EQ(again->Status(), QStringLiteral("Could not read step %1 back: its files in the project are missing or "
