@@ -139,13 +139,29 @@ TEST_P(StopCommands, EndsSoonAndLeavesNoPartFile) {
         GTEST_SKIP() << "the Tycho-2 star database is not built (scripts/build-stardb)";
     }
     BackgroundProcess hvtool(HVTOOL_PATH, Arguments());
-    const bool underWay = Eventually([&] {
+    const auto isUnderWay = [&] {
         return row.UnderWay.empty() ? HasOpenUnder(hvtool.Pid(), s_inputs->Folder())
                                     : hvtool.Errors().find(row.UnderWay) != std::string::npos;
+    };
+    // Once it looks under way, the command is looked at again while held still and signalled before it goes on,
+    // so that a fast one cannot finish in between; it runs freely until then.
+    std::optional<bool> underWay = false;
+    Eventually([&] {
+        if (isUnderWay()) {
+            underWay = hvtool.WhileHeld([&] {
+                const bool found = isUnderWay();
+                if (found) {
+                    hvtool.Signal(row.Signal);
+                }
+                return found;
+            });
+        } else if (hvtool.Wait(std::chrono::milliseconds(0))) {
+            underWay.reset();
+        }
+        return underWay != false;
     });
-    ASSERT_TRUE(underWay) << "the command never got under way: " << hvtool.Errors();
     const auto signalled = std::chrono::steady_clock::now();
-    hvtool.Signal(row.Signal);
+    ASSERT_EQ(underWay, true) << "the command never got under way, or ended first: " << hvtool.Errors();
     const std::optional<int> status = hvtool.Wait(std::chrono::seconds(60));
     const auto stopMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
@@ -180,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"Grade", {"grade", "{in}/night"}, ""},
         StopCase{"Report", {"report", "{in}/night"}, "", SIGTERM},
         StopCase{"Denoise", {"denoise", "{in}/night/light_000.fits", "{out}/out.fits"}, ""},
-        StopCase{"Gradient", {"gradient", "{in}/night/light_000.fits", "{out}/out.fits"}, ""},
+        StopCase{"Gradient", {"gradient", "{in}/night/light_000.fits", "{out}/out.fits"}, "Fitting the sky"},
         StopCase{"Render", {"render", "{in}/night/light_000.fits", "{out}/out.tif", "--full"}, ""}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
 

@@ -14,6 +14,7 @@
 #include "common/OperationErrors.h"
 #include "common/ReaderErrors.h"
 #include "common/SameFile.h"
+#include "common/StopBoundContext.h"
 #include "pictures/FitsReader.h"
 #include "process/GradientAssessment.h"
 #include "process/GradientTiles.h"
@@ -174,6 +175,8 @@ int Gradient(Arguments args, std::stop_token stop) {
     }
 
     const ProcessPicture picture = ReadProcessPicture(files[0], MosaicRefused);
+    // Taken with the picture: nothing reads the input again once the fit is under way.
+    const FitsWriter::Cards cards = assessOnly ? FitsWriter::Cards{} : HeaderCards(files[0], picture.Image.Header);
     const int width = picture.Image.Width;
     const int height = picture.Image.Height;
     const GradientFit::TileGrid grid = GradientFit::GridOf(width, height);
@@ -195,7 +198,7 @@ int Gradient(Arguments args, std::stop_token stop) {
         const GradientFit::Removal removal =
             Gradients::RemoveWithLevels(picture.Planes, width, height, options, tools, PrintStatus, stop, samples);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
-        const FitsWriter::Cards cards = HeaderCards(files[0], picture.Image.Header);
+        ThrowIfStopped(stop);
         WritePlanes(files[1], removal.Result.Planes, width, height, cards);
         if (modelPath) {
             WritePlanes(*modelPath, removal.Result.Model, width, height, cards);

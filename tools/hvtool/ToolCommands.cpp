@@ -9,6 +9,7 @@
 #include "common/EchoedText.h"
 #include "common/NumberCulture.h"
 #include "common/SameFile.h"
+#include "common/StopBoundContext.h"
 #include "process/Deconvolution.h"
 #include "process/WaveletDenoise.h"
 #include "process/tools/OutsideTools.h"
@@ -113,13 +114,16 @@ void WritePlanes(const std::string& path, const std::vector<SharedPlane>& planes
 Json RunOutside(ToolCommandLine& line, std::string_view id, const std::vector<std::string>& arguments, std::stop_token stop) {
     ToolRouting::Refresh(line.Tools, stop);
     const ProcessPicture picture = ReadProcessPicture(line.Files[0], MosaicRefused);
+    // Taken with the picture: nothing reads the input again once the work is under way, and a stop that comes
+    // after the work still leaves no output.
+    const FitsWriter::Cards cards = HeaderCards(line.Files[0], picture.Image.Header);
     const int width = picture.Image.Width;
     const int height = picture.Image.Height;
     const Clock::time_point started = Clock::now();
     const RcResult result = RcAstro::Run(id, picture.Planes, width, height, arguments, line.StarsPath.has_value(),
                                          PrintProgress, PrintStatus, line.Tools, stop, line.ReferencePeak);
     const std::chrono::duration<double> seconds = Clock::now() - started;
-    const FitsWriter::Cards cards = HeaderCards(line.Files[0], picture.Image.Header);
+    ThrowIfStopped(stop);
     WritePlanes(line.Files[1], result.Planes, width, height, cards);
     if (line.StarsPath && result.Stars) {
         WritePlanes(*line.StarsPath, *result.Stars, width, height, cards);
@@ -165,13 +169,14 @@ int Denoise(Arguments args, std::stop_token stop) {
         return 0;
     }
     const ProcessPicture picture = ReadProcessPicture(line.Files[0], MosaicRefused);
+    const FitsWriter::Cards cards = HeaderCards(line.Files[0], picture.Image.Header);
     const int width = picture.Image.Width;
     const int height = picture.Image.Height;
     const Clock::time_point started = Clock::now();
     const std::vector<std::vector<float>> planes =
         WaveletDenoise::Apply(picture.Planes, width, height, options, PrintProgress, stop);
     const std::chrono::duration<double> seconds = Clock::now() - started;
-    const FitsWriter::Cards cards = HeaderCards(line.Files[0], picture.Image.Header);
+    ThrowIfStopped(stop);
     const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
     WriteFitsFile(line.Files[1], spans, width, height, &cards);
     const Json output{{"Tool", "nxt"},
@@ -206,13 +211,14 @@ int Deconvolve(Arguments args, std::stop_token stop) {
     }
     RefuseReplacingTheInput(files[0], files[1], std::nullopt);
     const ProcessPicture picture = ReadProcessPicture(files[0], MosaicRefused);
+    const FitsWriter::Cards cards = HeaderCards(files[0], picture.Image.Header);
     const int width = picture.Image.Width;
     const int height = picture.Image.Height;
     const Clock::time_point started = Clock::now();
     const Deconvolution::Result result =
         Deconvolution::Apply(picture.Planes, width, height, fwhm, strength, PrintProgress, stop);
     const std::chrono::duration<double> seconds = Clock::now() - started;
-    const FitsWriter::Cards cards = HeaderCards(files[0], picture.Image.Header);
+    ThrowIfStopped(stop);
     const std::vector<std::span<const float>> spans(result.Planes.begin(), result.Planes.end());
     WriteFitsFile(files[1], spans, width, height, &cards);
     const Json output{{"Fwhm", result.Fwhm},
