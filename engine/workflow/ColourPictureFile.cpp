@@ -1,6 +1,7 @@
 #include "workflow/ColourPictureFile.h"
 
 #include "common/AsciiCase.h"
+#include "common/FileNameText.h"
 #include "common/PartFile.h"
 #include "pictures/FitsImage.h"
 #include "pictures/FitsReader.h"
@@ -59,20 +60,10 @@ std::string StoreKey(std::string_view target, ColourPalette palette, bool allFra
     return key;
 }
 
-std::string SafeFileName(std::string_view text) {
-    std::string name(text);
-    for (char& c : name) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7f || std::string_view("/\\<>:\"|?* ").find(c) != std::string_view::npos) {
-            c = '_';
-        }
-    }
-    return name;
-}
-
 std::string FileStem(std::string_view target, ColourPalette palette, bool allFrames) {
     const std::string_view name = Trimmed(target).empty() ? std::string_view("color") : Trimmed(target);
-    return SafeFileName(std::string(name) + "_" + Palettes::Code(palette) + (allFrames ? "_all" : ""));
+    return FileNameText(std::string(name) + "_" + Palettes::Code(palette) + (allFrames ? "_all" : ""),
+                        FileNameSpaces::Underscored);
 }
 
 void WriteFits(const ColourPicture& picture, const std::filesystem::path& path,

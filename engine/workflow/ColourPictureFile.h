@@ -17,11 +17,8 @@ namespace ColourPictureFile {
 // "color", U+001F, the trimmed target in upper case, "|", the palette's name, "|" and "good" or "all"; an
 // all-frames key ends in U+001F "all" as well, the frame-set mark every all-frames stack key carries.
 std::string StoreKey(std::string_view target, ColourPalette palette, bool allFrames);
-// Every character a file name may not hold (path separators, <>:"|?*\ and control characters), then every
-// space, replaced by "_".
-std::string SafeFileName(std::string_view text);
-// SafeFileName of the trimmed target (or "color" without one), "_", the member name and "_all" for all frames:
-// "NGC_7000_HOO_all".
+// The trimmed target (or "color" without one), "_", the member name and "_all" for all frames, as a file name
+// with its spaces made "_": "NGC_7000_HOO_all".
 std::string FileStem(std::string_view target, ColourPalette palette, bool allFrames);
 
 // Writes the linear planes with the picture's header (what it is, its target, palette, frame count) and, when a

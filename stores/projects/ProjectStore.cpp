@@ -1,5 +1,6 @@
 #include "stores/projects/ProjectStore.h"
 
+#include "common/FileNameText.h"
 #include "common/JsonFile.h"
 #include "common/OperationErrors.h"
 #include "stores/AtomicFile.h"
@@ -25,11 +26,6 @@ std::string Trim(std::string text, bool (*drop)(char)) {
     const auto first = std::find_if_not(text.begin(), text.end(), drop);
     const auto last = std::find_if_not(text.rbegin(), text.rend(), drop).base();
     return first < last ? std::string(first, last) : std::string();
-}
-
-bool Forbidden(char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return code < 32 || std::string_view("\"<>|:*?\\/").find(c) != std::string_view::npos;
 }
 
 bool Taken(const fs::path& path) {
@@ -70,8 +66,7 @@ fs::path ProjectStore::DefaultRoot() {
 }
 
 std::string ProjectStore::SafeName(const std::string& name) {
-    std::string safe = Trim(name, IsBlank);
-    std::replace_if(safe.begin(), safe.end(), Forbidden, '_');
+    std::string safe = FileNameText(Trim(name, IsBlank), FileNameSpaces::Kept);
     if (safe.size() > LongestName) {
         // Cut before a UTF-8 continuation byte's lead, so that no character is split.
         std::size_t end = LongestName;

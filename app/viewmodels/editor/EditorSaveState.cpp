@@ -1,5 +1,6 @@
 #include "viewmodels/editor/EditorSaveState.h"
 
+#include "common/FileNameText.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/editor/EditorSource.h"
@@ -7,13 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string_view>
 
 namespace halvorn::app {
 
 namespace {
 
-constexpr std::string_view Reserved = "/\\:*?\"<>|";
 constexpr auto FallbackStem = "picture";
 
 QString Q(const std::string& text) {
@@ -42,11 +41,7 @@ EditorSaveState::EditorSaveState(const EditorSource& source, QObject* parent)
 }
 
 std::string EditorSaveState::CleanStem(const std::string& stem) {
-    std::string clean;
-    for (const char c : stem) {
-        const auto byte = static_cast<unsigned char>(c);
-        clean += byte < 0x20 || byte == 0x7f || Reserved.find(c) != std::string_view::npos ? '_' : c;
-    }
+    std::string clean = FileNameText(stem, FileNameSpaces::Kept);
     const auto kept = [](char c) { return c != ' ' && c != '.'; };
     const auto first = std::find_if(clean.begin(), clean.end(), kept);
     const auto last = std::find_if(clean.rbegin(), clean.rend(), kept).base();

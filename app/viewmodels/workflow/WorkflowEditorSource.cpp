@@ -1,9 +1,9 @@
 // The editor hand-off: the chosen workflow's fresh result turned into what the editor opens from.
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
+#include "common/FileNameText.h"
 #include "common/OperationErrors.h"
 #include "edit/StarStretchOptions.h"
-#include "viewmodels/workflow/SafeName.h"
 #include "workflow/graph/WorkPicture.h"
 
 #include <QPointer>
@@ -117,7 +117,7 @@ EditorSource WorkflowViewModel::EditorSourceOf(LinearPicture picture, std::optio
     EditorSource source;
     source.Title = m_setup.Target + " · " + workflow.Title;
     source.Detail = detail;
-    source.FileStem = SafeName(m_setup.Target + "_" + workflow.Title);
+    source.FileStem = FileNameText(m_setup.Target + "_" + workflow.Title, FileNameSpaces::Underscored);
     source.Picture = std::move(picture);
     source.TemporaryDirectory = m_setup.TemporaryDirectory.string();
     source.InitialLook = LayerLook::Default(LayerKind::Sky);

@@ -43,11 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Sh2-101 <Tulip>", ColourPalette::Sho, false,
                               "color\x1fSH2-101 <TULIP>|SHO (SII + Ha + OIII)|good", "Sh2-101__Tulip__SHO"}));
 
-TEST(ColourPictureFile, SafeFileNameReplacesWhatNamesCannotHold) {
-    EXPECT_EQ(ColourPictureFile::SafeFileName("a/b\\c<d>e:f\"g|h?i*j k\x01l\x7fm"), "a_b_c_d_e_f_g_h_i_j_k_l_m");
-    EXPECT_EQ(ColourPictureFile::SafeFileName("NGC 7000"), "NGC_7000");
-}
-
 ColourPicture SmallPicture() {
     ColourPicture picture{.Palette = ColourPalette::Hoo, .Target = "NGC 7000", .Frames = 38};
     picture.Image.Width = 4;

@@ -2,7 +2,6 @@
 
 #include "CountingWorkflow.h"
 #include "edit/StarStretchOptions.h"
-#include "viewmodels/workflow/SafeName.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
 
 #include <gtest/gtest.h>
@@ -231,19 +230,6 @@ TEST_F(WorkflowEditorHandOffTest, AResultWhoseCacheFileWentIsReportedAndOpensNot
     EXPECT_TRUE(m_editor.Opened.empty());
     EXPECT_TRUE(m_model->StatusIsError());
     EXPECT_TRUE(m_model->Status().startsWith(QStringLiteral("Could not read the result: "))) << m_model->Status().toStdString();
-}
-
-TEST(SafeNameTest, EveryCharacterAFileSystemRefusesAndEverySpaceBecomesAnUnderscore) {
-    struct Case {
-        std::string Text;
-        std::string Name;
-    };
-    for (const Case& c : std::vector<Case>{{"M 31 · HOO: Ha/OIII?", "M_31_·_HOO__Ha_OIII_"},
-                                           {"a\\b*c\"d<e>f|g\th", "a_b_c_d_e_f_g_h"},
-                                           {"NGC-7000.v2+(Ha)", "NGC-7000.v2+(Ha)"},
-                                           {"", ""}}) {
-        EXPECT_EQ(SafeName(c.Text), c.Name) << c.Text;
-    }
 }
 
 } // namespace
