@@ -1,21 +1,19 @@
 #include "viewmodels/editor/DenoiseSettings.h"
 
+#include "common/RoundHalfEven.h"
+#include "viewmodels/common/ScopedFlag.h"
+
 #include <cmath>
 #include <limits>
 
 namespace halvorn::app {
 namespace {
 
-// Rounds to the nearest whole number, halves to the even one (the default rounding mode).
-double RoundHalfToEven(double value) {
-    return std::nearbyint(value);
-}
-
 std::int32_t PassesOf(double iterations) {
     if (std::isnan(iterations)) {
         return 0;
     }
-    const double rounded = RoundHalfToEven(iterations);
+    const double rounded = RoundHalfEven(iterations);
     if (rounded >= 2147483648.0) {
         return std::numeric_limits<std::int32_t>::max();
     }
@@ -28,19 +26,6 @@ std::int32_t PassesOf(double iterations) {
 bool SameNumber(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
-
-// Holds the loading flag for a scope, however it ends.
-class Loading {
-public:
-    explicit Loading(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~Loading() { m_flag = m_was; }
-    Loading(const Loading&) = delete;
-    Loading& operator=(const Loading&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
 
 } // namespace
 
@@ -80,7 +65,7 @@ void DenoiseSettings::Seed() {
     if (m_loading) {
         return;
     }
-    const Loading seeding(m_loading);
+    const ScopedFlag seeding(m_loading);
     const double strength = m_options.Strength;
     SetLfColor(strength);
     SetLfIntensity(strength);
@@ -175,11 +160,11 @@ DenoiseOptions DenoiseSettings::ToOptions() const {
                           .HfColor = m_options.HfColor,
                           .LfIntensity = m_options.LfIntensity,
                           .LfColor = m_options.LfColor,
-                          .Scale = RoundHalfToEven(m_options.Scale)};
+                          .Scale = RoundHalfEven(m_options.Scale)};
 }
 
 void DenoiseSettings::Load(const DenoiseOptions& options) {
-    const Loading loading(m_loading);
+    const ScopedFlag loading(m_loading);
     SetStrength(options.Strength);
     SetIterations(options.Iterations);
     SetHfIntensity(options.HfIntensity);
