@@ -347,28 +347,36 @@ ApplicationWindow {
                 // Set when the window closes: no card is left behind it.
                 property bool shut: false
                 Repeater {
-                    model: runCarousel.shut ? [] : workflowWindow.viewModel.Carousel
-                    // A card that goes (each change of the carousel makes them anew) stops its slide first: an
-                    // animation left running would write to the card after its context is gone.
+                    model: runCarousel.shut ? null : workflowWindow.viewModel.Carousel
+                    // A card that goes stops its slide first: an animation left running would write to the card
+                    // after its context is gone.
                     onItemRemoved: (index, item) => item.settle()
+                    // Each card stays while its step stays in the run and is only filled again: it jumps to its
+                    // first place and slides to the later ones.
                     delegate: Rectangle {
                         id: carouselCard
-                        required property var modelData
+                        required property var item
                         property bool placed: false
-                        property string text: modelData.Title
+                        property string text: item.Title
+                        // Read again only when the picture shown changed, not at every tick of the clock.
+                        property string pictureStamp: item.PictureStamp
                         objectName: "CarouselCard"
                         width: 380
                         height: 118
                         y: 12
-                        x: (runCarousel.width - width) / 2 + modelData.Shift
-                        scale: modelData.Scale
-                        opacity: modelData.Opacity
-                        z: modelData.Z
+                        x: (runCarousel.width - width) / 2 + item.Shift
+                        scale: item.Scale
+                        opacity: item.Opacity
+                        z: item.Z
                         radius: 12
-                        color: modelData.Running ? "#1A1F2A" : "#11151D"
+                        color: item.Running ? "#1A1F2A" : "#11151D"
                         border.width: 1.5
-                        border.color: modelData.Running ? "#E3B341" : "#2A3340"
-                        Component.onCompleted: placed = true
+                        border.color: item.Running ? "#E3B341" : "#2A3340"
+                        Component.onCompleted: {
+                            cardPicture.image = workflowWindow.viewModel.CardThumb(item.PictureOf)
+                            placed = true
+                        }
+                        onPictureStampChanged: cardPicture.image = workflowWindow.viewModel.CardThumb(item.PictureOf)
                         // A write while its Behavior is off stops the Behavior's animation.
                         function settle() {
                             placed = false
@@ -379,46 +387,67 @@ ApplicationWindow {
                         Behavior on x { enabled: carouselCard.placed; NumberAnimation { duration: 550; easing.type: Easing.InOutCubic } }
                         Behavior on scale { enabled: carouselCard.placed; NumberAnimation { duration: 550; easing.type: Easing.InOutCubic } }
                         Behavior on opacity { enabled: carouselCard.placed; NumberAnimation { duration: 450 } }
-                        ColumnLayout {
+                        RowLayout {
                             anchors.fill: parent
                             anchors.margins: 10
-                            spacing: 4
-                            Label {
-                                objectName: "CarouselCardHeader"
-                                text: carouselCard.modelData.Header
-                                font.pixelSize: 10
-                                font.letterSpacing: 1.2
-                                color: "#8B949E"
+                            spacing: 12
+                            Rectangle {
+                                objectName: "CarouselCardPictureFrame"
+                                radius: 7
+                                clip: true
+                                color: "#07090D"
+                                Layout.preferredWidth: 140
+                                Layout.fillHeight: true
+                                PictureItem {
+                                    id: cardPicture
+                                    objectName: "CarouselCardPicture"
+                                    anchors.fill: parent
+                                    fit: true
+                                    fill: true
+                                    opacity: carouselCard.item.Running ? 0.85 : 1
+                                }
                             }
-                            Label {
-                                text: carouselCard.modelData.Title
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                                elide: Text.ElideRight
+                            ColumnLayout {
+                                spacing: 4
                                 Layout.fillWidth: true
-                            }
-                            Label {
-                                objectName: "CarouselCardState"
-                                text: carouselCard.modelData.StateText
-                                color: carouselCard.modelData.StateColour
-                                font.pixelSize: 11
-                            }
-                            ProgressBar {
-                                visible: carouselCard.modelData.Running
-                                from: 0
-                                to: 1
-                                value: workflowWindow.viewModel.ProgressKnown ? workflowWindow.viewModel.Progress : 0
-                                indeterminate: !workflowWindow.viewModel.ProgressKnown
-                                Layout.preferredHeight: 6
-                                Layout.fillWidth: true
-                            }
-                            Label {
-                                visible: text !== ""
-                                text: carouselCard.modelData.Detail
-                                font.pixelSize: 11
-                                color: "#8B949E"
-                                elide: Text.ElideRight
-                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignVCenter
+                                Label {
+                                    objectName: "CarouselCardHeader"
+                                    text: carouselCard.item.Header
+                                    font.pixelSize: 10
+                                    font.letterSpacing: 1.2
+                                    color: "#8B949E"
+                                }
+                                Label {
+                                    text: carouselCard.item.Title
+                                    font.pixelSize: 15
+                                    font.weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    objectName: "CarouselCardState"
+                                    text: carouselCard.item.StateText
+                                    color: carouselCard.item.StateColour
+                                    font.pixelSize: 11
+                                }
+                                ProgressBar {
+                                    visible: carouselCard.item.Running
+                                    from: 0
+                                    to: 1
+                                    value: workflowWindow.viewModel.ProgressKnown ? workflowWindow.viewModel.Progress : 0
+                                    indeterminate: !workflowWindow.viewModel.ProgressKnown
+                                    Layout.preferredHeight: 6
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    visible: text !== ""
+                                    text: carouselCard.item.Detail
+                                    font.pixelSize: 11
+                                    color: "#8B949E"
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
                             }
                         }
                     }

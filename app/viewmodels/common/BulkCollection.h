@@ -76,6 +76,21 @@ public:
         }
     }
 
+    // Makes the content the given items keeping every line a bound view shows: when they are the same lines as
+    // before, in the same order (`sameLine` says which are), each that changed is put in its place, so that its
+    // delegate stays and can animate the change; any other change is one reset.
+    template <typename SameLine> void Refill(std::vector<T> items, const SameLine& sameLine) {
+        if (!std::equal(m_items.begin(), m_items.end(), items.begin(), items.end(), sameLine)) {
+            ReplaceAll(std::move(items));
+            return;
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!(m_items[i] == items[i])) {
+                Replace(static_cast<int>(i), std::move(items[i]));
+            }
+        }
+    }
+
     void Append(T item) {
         const ChangeScope scope(*this);
         const int row = Count();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -21,6 +22,28 @@ const StepView* ViewIn(const std::vector<StepView>& views, const std::string& id
         if (view.Id == id) return &view;
     }
     return nullptr;
+}
+
+// The main output of a step that has run ("main", else its first), or null.
+const WorkPicture* PictureOfStep(const std::vector<StepView>& views, const std::string& id) {
+    const StepView* view = ViewIn(views, id);
+    if (!view || !view->Outputs || view->Outputs->empty()) return nullptr;
+    const auto main = view->Outputs->find("main");
+    return (main != view->Outputs->end() ? main->second : view->Outputs->begin()->second).get();
+}
+
+void ShowPicture(RunCarouselLayout::Card& card, const WorkNode& node, const std::vector<StepView>& views) {
+    std::vector<std::string> candidates;
+    if (!card.Running) candidates.push_back(node.Id);
+    for (const auto& [port, edge] : node.Inputs) candidates.push_back(edge.From);
+    for (const std::string& id : candidates) {
+        if (const WorkPicture* picture = PictureOfStep(views, id)) {
+            card.PictureOf = id;
+            card.PictureStamp =
+                fmt::format("{}:{}:{}", id, ViewIn(views, id)->Revision, reinterpret_cast<std::uintptr_t>(picture));
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -79,6 +102,7 @@ std::vector<RunCarouselLayout::Card> RunCarouselLayout::Update(const Workflow& w
                 card.StateColour = Grey;
             }
         }
+        ShowPicture(card, node, views);
         Place(card, static_cast<int>(i) - m_currentIndex);
         cards.push_back(std::move(card));
     }

@@ -14,7 +14,7 @@ namespace halvorn::app {
 // running step's card in the middle at full size, its neighbours smaller, fainter and further back to the sides,
 // each with its texts. At a pause the paused step stands in the middle; otherwise the middle stays on the last
 // running step when none runs. The cards are numbered as the graph numbers its steps. Plain values: the window's
-// cards animate to them.
+// cards, kept from one update to the next, slide to them.
 class RunCarouselLayout {
 public:
     static constexpr double CardWidth = 380;
@@ -27,6 +27,10 @@ public:
         std::string StateText;
         std::string StateColour;
         std::string Detail;
+        // The step whose picture the card shows: its own once it has one and is not running, else the first step
+        // it takes an input from that has one; empty for none. The stamp changes whenever that picture does.
+        std::string PictureOf;
+        std::string PictureStamp;
         bool Running = false;
         int Offset = 0;   // steps from the middle
         double Shift = 0; // px along the strip from the middle

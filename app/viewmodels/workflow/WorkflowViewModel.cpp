@@ -68,7 +68,7 @@ struct WorkflowViewModel::ActiveRun {
 
 WorkflowViewModel::WorkflowViewModel(WorkflowSetup setup, ViewModelServices services, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(services), m_viewTimer(services.Timers.Make()),
-      m_clock(services.Timers.Make()) {
+      m_carouselCards(new BulkCollection<RunCarouselCard>(this)), m_clock(services.Timers.Make()) {
     if (m_setup.Workflows.empty()) {
         throw std::invalid_argument("The workflow window needs at least one workflow.");
     }
@@ -159,23 +159,13 @@ std::vector<RunCarouselLayout::Card> WorkflowViewModel::CarouselCards() {
                              m_pendingPause ? m_pausedId : std::string());
 }
 
-QVariantList WorkflowViewModel::CarouselList() {
-    QVariantList list;
+void WorkflowViewModel::RefreshCarousel() {
+    std::vector<RunCarouselCard> cards;
     for (const RunCarouselLayout::Card& card : CarouselCards()) {
-        list.push_back(QVariantMap{{"Id", Text(card.Id)},
-                                   {"Header", Text(card.Header)},
-                                   {"Title", Text(card.Title)},
-                                   {"StateText", Text(card.StateText)},
-                                   {"StateColour", Text(card.StateColour)},
-                                   {"Detail", Text(card.Detail)},
-                                   {"Running", card.Running},
-                                   {"Offset", card.Offset},
-                                   {"Shift", card.Shift},
-                                   {"Scale", card.Scale},
-                                   {"Opacity", card.Opacity},
-                                   {"Z", card.Z}});
+        cards.push_back(RunCarouselCard::Of(card));
     }
-    return list;
+    m_carouselCards->Refill(std::move(cards),
+                            [](const RunCarouselCard& shown, const RunCarouselCard& card) { return shown.Id == card.Id; });
 }
 
 bool WorkflowViewModel::CanSkipStep() const {
@@ -299,7 +289,7 @@ void WorkflowViewModel::Changed() {
     }
     emit GraphChanged();
     emit StepCardsChanged();
-    emit CarouselChanged();
+    RefreshCarousel();
     LoadNodePanel();
     emit ResultReadyChanged();
     emit CanOpenEditorChanged();
@@ -317,7 +307,7 @@ void WorkflowViewModel::SetBusy(bool busy) {
         return;
     }
     if (busy) {
-        m_clock->Start(std::chrono::seconds(1), true, [this] { emit CarouselChanged(); });
+        m_clock->Start(std::chrono::seconds(1), true, [this] { RefreshCarousel(); });
     } else {
         m_clock->Stop();
     }
@@ -470,7 +460,7 @@ void WorkflowViewModel::OnEvent(const NodeEvent& event) {
                   false);
         if (event.Fraction > 0 && event.Fraction < 1) {
             ++m_progressUpdates;
-            emit CarouselChanged();
+            RefreshCarousel();
             return;
         }
     }

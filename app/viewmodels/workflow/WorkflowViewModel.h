@@ -1,9 +1,11 @@
 #pragma once
 
+#include "viewmodels/common/BulkCollection.h"
 #include "viewmodels/common/PropertyRule.h"
 #include "viewmodels/common/ViewModelServices.h"
 #include "viewmodels/editor/DenoiseSettings.h"
 #include "viewmodels/editor/EditorSource.h"
+#include "viewmodels/workflow/RunCarouselCard.h"
 #include "viewmodels/workflow/RunCarouselLayout.h"
 #include "viewmodels/workflow/RunChannel.h"
 #include "viewmodels/workflow/StepView.h"
@@ -133,7 +135,7 @@ class WorkflowViewModel final : public QObject {
     Q_PROPERTY(QString ReviewNote READ ReviewNote NOTIFY ReviewChanged)
     Q_PROPERTY(QString ReviewHeaderText READ ReviewHeaderText NOTIFY NodePanelChanged)
     Q_PROPERTY(QVariantList StepCards READ StepCards NOTIFY StepCardsChanged)
-    Q_PROPERTY(QVariantList Carousel READ CarouselList NOTIFY CarouselChanged)
+    Q_PROPERTY(halvorn::app::BulkListModel* Carousel READ CarouselModel CONSTANT)
 
 public:
     WorkflowViewModel(WorkflowSetup setup, ViewModelServices services, QObject* parent = nullptr);
@@ -312,9 +314,9 @@ public:
     Q_INVOKABLE QVariantMap GraphFor(double fitWidth, double fitHeight) const;
     // The run carousel's cards now, the running step's clock counted on the steady clock.
     std::vector<RunCarouselLayout::Card> CarouselCards();
-    // The same for the window: Id, Header, Title, StateText, StateColour, Detail, Running, Offset, Shift, Scale,
-    // Opacity, Z.
-    QVariantList CarouselList();
+    // The same for the window, one RunCarouselCard per line as "item": a card keeps its line (and the window its
+    // delegate) while its step stays in the run, so that it slides to its new place.
+    BulkListModel* CarouselModel() const { return m_carouselCards; }
     // Progress events with a fraction strictly between 0 and 1 that reached the model.
     int ProgressUpdates() const { return m_progressUpdates; }
 
@@ -375,8 +377,6 @@ signals:
     // An edit at a pause that a review shows should reach it.
     void ReviewSettingsChanged();
     void StepCardsChanged();
-    // The carousel's cards moved or changed, or its clock ticked (once a second while a run goes).
-    void CarouselChanged();
     void GraphChanged();
     // Each event of a running step as it reached the model: its id, state name, fraction and text.
     void StepEventArrived(const QString& nodeId, const QString& state, double fraction, const QString& text);
@@ -386,6 +386,8 @@ signals:
     void MosaicFineTuneRequested(bool continueOnApply);
 
 private:
+    // The carousel's lines brought to its cards now: for every change of a step, a progress and each clock tick.
+    void RefreshCarousel();
     struct ActiveRun;
     void SetBusy(bool busy);
     void SetPaused(bool paused);
@@ -517,6 +519,7 @@ private:
     FineTuneApply m_pendingFineTune;
     std::vector<StepView> m_views;
     RunCarouselLayout m_carousel;
+    BulkCollection<RunCarouselCard>* m_carouselCards = nullptr;
     std::string m_runningId;
     std::unique_ptr<UiTimer> m_clock;
     std::chrono::steady_clock::time_point m_runningSince{};

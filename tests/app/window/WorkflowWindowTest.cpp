@@ -903,8 +903,23 @@ TEST_F(WorkflowWindowTest, TheCarouselFollowsTheRunAndNumbersItsStepsAsTheGraph)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(TextOf(headers[i]), QStringLiteral("STEP %1 OF 3").arg(TextOf(numbers[i])));
     }
+    // A step that ran shows its picture; the cards stay from one change of the run to the next and slide on.
+    const QList<QQuickItem*> pictures = AllNamed(QStringLiteral("CarouselCardPicture"));
+    ASSERT_EQ(pictures.size(), 3);
+    EXPECT_TRUE(pictures[0]->property("hasImage").toBool()) << "the first step has run";
+    QList<QPointer<QQuickItem>> cards;
+    for (QQuickItem* card : AllNamed(QStringLiteral("CarouselCard"))) {
+        cards.push_back(card);
+    }
+    ASSERT_EQ(cards.size(), 3);
+    const double pausedAt = cards[1]->x();
     Press(Named(QStringLiteral("ContinueButton")));
     ASSERT_TRUE(WaitFor([this] { return !m_model->Busy(); }));
+    ASSERT_TRUE(WaitFor([&] { return middle() == QStringLiteral("Result"); })) << "the last step's card in the middle";
+    for (const QPointer<QQuickItem>& card : cards) {
+        EXPECT_FALSE(card.isNull()) << "a card is kept while its step stays in the run";
+    }
+    EXPECT_LT(cards[1]->x(), pausedAt) << "the card of the step waited at moved aside";
 }
 
 } // namespace

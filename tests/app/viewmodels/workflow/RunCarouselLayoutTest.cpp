@@ -102,6 +102,30 @@ TEST_F(RunCarouselLayoutTest, TheCarouselNumbersTheStepsAsTheGraphDoes) {
     }
 }
 
+// A card shows its step's picture once the step has one and is not running, else the picture of the first step it
+// takes an input from that has one; the stamp follows the picture, so the window reads it again only then.
+TEST_F(RunCarouselLayoutTest, ACardShowsItsStepsPictureOrWhileItRunsItsInputs) {
+    const auto picture = [](const char* id) {
+        return PictureMap{{"main", WorkPicture::Of(id, {std::vector<float>(16, 0.5f)}, 4, 4, false)}};
+    };
+    m_views[0].Outputs = picture("source");
+    m_views[1].Outputs = picture("one");
+    m_views[2].Outputs = picture("two, from before");
+    auto cards = m_layout.Update(*m_workflow, m_views, 0, false, "", 0s);
+    EXPECT_EQ(cards[0].PictureOf, m_views[0].Id);
+    EXPECT_EQ(cards[1].PictureOf, m_views[1].Id) << "its own picture once it has one";
+    EXPECT_EQ(cards[2].PictureOf, m_views[1].Id) << "running: the picture it works on";
+    EXPECT_EQ(cards[3].PictureOf, "two") << "no picture yet: its input's";
+    EXPECT_EQ(cards[4].PictureOf, "") << "neither it nor its input has one";
+    const std::string stamp = cards[1].PictureStamp;
+    cards = m_layout.Update(*m_workflow, m_views, 0.5, true, "", 3s);
+    EXPECT_EQ(cards[1].PictureStamp, stamp) << "a tick of the clock leaves the picture as it was";
+    m_views[1].Outputs = picture("one, run again");
+    cards = m_layout.Update(*m_workflow, m_views, 0.5, true, "", 4s);
+    EXPECT_NE(cards[1].PictureStamp, stamp);
+    EXPECT_EQ(cards[1].PictureOf, m_views[1].Id);
+}
+
 TEST(RunCarouselPlaceTest, ACardFourStepsAwayIsHiddenAtTheBack) {
     RunCarouselLayout::Card card;
     RunCarouselLayout::Place(card, -4);
