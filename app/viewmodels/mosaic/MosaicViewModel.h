@@ -11,6 +11,7 @@
 #include "viewmodels/common/IDefaultValues.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/mosaic/MosaicPanelItem.h"
+#include "viewmodels/mosaic/MosaicRecipeWriter.h"
 #include "viewmodels/mosaic/MosaicStitchSettings.h"
 #include "viewmodels/mosaic/MosaicTargetChoices.h"
 #include "viewmodels/mosaic/MosaicTargetPicker.h"
@@ -300,8 +301,12 @@ public:
     // Fine-tune mode: hands the result back to the workflow step, once whatever asks first (apply, close,
     // continue).
     Q_INVOKABLE void ApplyToWorkflow();
-    // Stores a recipe of the current result (normal mode, two panels or more); file errors are ignored.
+    // Stores a recipe of the current result (normal mode, two panels or more) with its card's picture, written off
+    // the UI thread after any recipe asked for before (RecipeSaved once the newest is in place); file errors are
+    // ignored.
     void SaveRecipe();
+    // A recipe asked for is still being written.
+    bool SavingRecipe() const { return m_recipeWriter && m_recipeWriter->Writing(); }
     // The recipe's title for the panels: "M 31 + M 33", "M 31 + 2 more", "Mosaic (3 panels)".
     std::string RecipeTitle() const;
     // The target names for a mosaic workflow: the rows' target names, repeats (ignoring case) dropped.
@@ -321,6 +326,8 @@ signals:
     void PreviewChanged();
     void TargetsChanged();
     void CropChanged();
+    // The newest recipe asked for is written with its picture (or could not be: see SaveRecipe).
+    void RecipeSaved();
     // The window's editor opener takes it (the source is made already; the call only hands it over).
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
 
@@ -402,6 +409,8 @@ private:
     MosaicSetup m_setup;
     MosaicServices m_services;
     AsyncRunner m_runner;
+    // None without recipes or in fine-tune mode.
+    std::unique_ptr<MosaicRecipeWriter> m_recipeWriter;
     MosaicStitchSettings* m_stitch;
     // The projection and scale the canvas was last asked for: a change of either plans again.
     MosaicProjection m_plannedProjection = MosaicProjection::GnomonicTan;
