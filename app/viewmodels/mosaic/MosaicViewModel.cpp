@@ -327,6 +327,14 @@ void MosaicViewModel::SetBusy(bool busy) {
     emit SelectionChanged();
     emit AbilitiesChanged();
     emit TargetsChanged();
+    if (!busy && !m_waitingFiles.empty()) {
+        // Files added while the job ran are read once what follows its end (a recipe's stitch, the load of a
+        // target pass) has started; they wait for that one too.
+        m_runner.Post([this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired() && !m_busy && !m_waitingFiles.empty())
+                AddFiles(std::exchange(m_waitingFiles, {}));
+        });
+    }
 }
 
 void MosaicViewModel::SetProgress(double progress, bool known) {
@@ -440,6 +448,14 @@ void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
     }
     if (fresh.empty())
         return;
+    if (m_busy) {
+        // Read once the running job has ended (see SetBusy).
+        for (std::string& path : fresh) {
+            if (std::ranges::find(m_waitingFiles, path) == m_waitingFiles.end())
+                m_waitingFiles.push_back(std::move(path));
+        }
+        return;
+    }
     std::vector<PanelToLoad> files;
     for (std::string& path : fresh) {
         files.push_back(PanelToLoad{.Path = std::move(path)});

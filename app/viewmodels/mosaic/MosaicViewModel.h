@@ -71,7 +71,7 @@ struct MosaicSetup {
 
 // The mosaic stitcher window's state: its panels, the option controls, the planned canvas and the stitched result,
 // the saved picture, the recipe it keeps and the hand-offs. Runs one job at a time (loading, planning, stitching,
-// saving) on a background run; a job asked for while one runs is dropped. The services given are the model's own:
+// saving) on a background run; a job asked for while one runs is dropped, but files added meanwhile wait for it. The services given are the model's own:
 // its runner stops their pool when the model goes. UI thread only.
 class MosaicViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
@@ -278,7 +278,8 @@ public:
     // The trim sliders' reset values: 0, and 100 for the saturation.
     std::optional<double> DefaultOf(const QString& name) const override;
 
-    // Reads stack files as panels (those already listed, or missing, are left out), then plans the canvas.
+    // Reads stack files as panels (those already listed, or missing, are left out), then plans the canvas; files
+    // added while a job runs are read once it has ended.
     Q_INVOKABLE void AddFiles(const QStringList& paths);
     void AddFiles(const std::vector<std::string>& paths);
     Q_INVOKABLE void RemovePanel(int index);
@@ -460,6 +461,8 @@ private:
     std::vector<std::shared_ptr<MosaicPanel>> m_cacheSources;
     // What follows the running job once it has succeeded (a recipe's stitch after its panels were read).
     std::function<void()> m_afterJob;
+    // Panel files added while a job ran, read after it in the order they came.
+    std::vector<std::string> m_waitingFiles;
     // Set once the model is going, so that a job's late reports change nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -218,6 +218,22 @@ TEST_F(MosaicWindowTest, TheMosaicsViewShowsAMosaicWithItsPictureWhenTheStitcher
     EXPECT_FALSE(shown("MosaicsEmptyText"));
 }
 
+// Panels asked of the open stitcher while it reads others are read after them, never dropped.
+TEST_F(MosaicWindowTest, PanelsAskedForWhileTheStitcherReadsOthersAreAddedAfterThem) {
+    OpenFromCreateMenu();
+    const MosaicSky sky;
+    MosaicViewModel& model = *Mosaic().Model();
+    model.AddFiles(std::vector<std::string>{sky.Panel(m_panels, "a.fits", 0, 0, 0, 1)});
+    ASSERT_TRUE(model.Busy());
+    EXPECT_FALSE(Mosaic().Open({sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0.02f, 2)}, std::nullopt));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.PanelCount() == 2; }));
+    EXPECT_THAT(Named(QStringLiteral("MosaicStatusText"))->property("text").toString().toStdString(),
+                ::testing::StartsWith("Ready to stitch: 2 panels"));
+    EXPECT_TRUE(Named(QStringLiteral("StitchButton"))->isEnabled());
+    Press(Named(QStringLiteral("MosaicCloseButton")));
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
 // With a scanned frame selected the viewer's tool bar offers Mosaic…, which opens the same one stitcher.
 TEST_F(MosaicWindowTest, TheViewersMosaicButtonOpensTheStitcher) {
     ScanFrames();

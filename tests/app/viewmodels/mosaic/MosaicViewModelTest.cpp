@@ -186,6 +186,34 @@ TEST_F(MosaicViewModelTest, ANewerRecipeWaitsForTheWriteUnderWayAndIsTheLastWrit
     }
 }
 
+// Files added while panels load (or any other job runs) are read after it, in their order, each once.
+TEST_F(MosaicViewModelTest, FilesAddedWhileALoadRunsAreReadAfterIt) {
+    const std::string c = Sky().Panel(m_dir, "c.fits", (SkyWidth - PanelWidth) / 2, 0, 0.01f, 3);
+    auto model = Open();
+    model->AddFiles(std::vector<std::string>{m_a});
+    ASSERT_TRUE(model->Busy());
+    model->AddFiles(std::vector<std::string>{m_b});
+    model->AddFiles(std::vector<std::string>{m_b, c});
+    EXPECT_EQ(model->PanelCount(), 0);
+    m_services.Settle();
+    EXPECT_FALSE(model->Busy());
+    ASSERT_EQ(model->PanelCount(), 3);
+    EXPECT_EQ(model->Panels()[0].Panel->Path, m_a);
+    EXPECT_EQ(model->Panels()[1].Panel->Path, m_b);
+    EXPECT_EQ(model->Panels()[2].Panel->Path, c);
+    EXPECT_THAT(model->Status().toStdString(), StartsWith("Ready to stitch: 3 panels"));
+
+    // During a stitch too: the file is read once the stitch has ended.
+    model->RemovePanel(2);
+    m_services.Settle();
+    model->Stitch();
+    ASSERT_TRUE(model->Busy());
+    model->AddFiles(std::vector<std::string>{c});
+    m_services.Settle();
+    EXPECT_EQ(model->PanelCount(), 3);
+    EXPECT_FALSE(model->Busy());
+}
+
 TEST_F(MosaicViewModelTest, SavesFitsWithTheCanvasSolutionAndKeepsTheFileWhenAWriteFails) {
     auto model = OpenWithPanels();
     model->Stitch();
