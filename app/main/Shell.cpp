@@ -165,12 +165,15 @@ Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Sta
         [this](std::vector<std::string> files, std::optional<MosaicRecipe> recipe) {
             m_mosaic->Open(std::move(files), std::move(recipe));
         });
-    // A mosaic stitched while the Mosaics view shows is listed when the stitcher closes.
-    connect(m_mosaic.get(), &MosaicOpener::MosaicClosed, this, [this] {
+    // A mosaic stitched while the Mosaics view shows is listed when the stitcher closes, and again once its recipe
+    // and picture are written (the write may end after the window closed).
+    const auto refreshMosaics = [this] {
         if (m_viewModel->Frames()->IsMosaicsView()) {
             m_viewModel->Mosaics()->RefreshMosaics();
         }
-    });
+    };
+    connect(m_mosaic.get(), &MosaicOpener::MosaicClosed, this, refreshMosaics);
+    connect(m_mosaic.get(), &MosaicOpener::RecipeSaved, this, refreshMosaics);
     m_combine = std::make_unique<CombineOpener>(
         *m_engine, *m_editor,
         CombineOpener::Needs{

@@ -88,6 +88,7 @@ void MosaicOpener::Close() {
 bool MosaicOpener::Make(MosaicSetup setup, QQuickWindow* owner) {
     auto parts = std::make_shared<MosaicParts>();
     parts->Model = std::make_unique<MosaicViewModel>(std::move(setup), m_services(), parts->Services->Services());
+    connect(parts->Model.get(), &MosaicViewModel::RecipeSaved, this, &MosaicOpener::RecipeSaved);
     m_opening = std::move(parts);
     m_openingOwner = owner;
     WindowIncubation::WhenLoaded(m_component, m_engine, MosaicWindowUrl, *this, [this] { Build(); });
@@ -140,12 +141,15 @@ void MosaicOpener::OnClosed() {
     MosaicViewModel* model = m_model;
     m_window = nullptr;
     m_model = nullptr;
-    if (model != nullptr && model->Busy()) {
-        // A fine-tune's hand-back (or a cancelled job) is still ending: the window and its model go once it has.
-        connect(model, &MosaicViewModel::BusyChanged, window, [window, model] {
-            if (!model->Busy())
+    if (model != nullptr && (model->Busy() || model->SavingRecipe())) {
+        // A fine-tune's hand-back (or a cancelled job) is still ending, or the recipe is being written: the window
+        // and its model go once both have.
+        const auto whenDone = [window, model] {
+            if (!model->Busy() && !model->SavingRecipe())
                 window->deleteLater();
-        });
+        };
+        connect(model, &MosaicViewModel::BusyChanged, window, whenDone);
+        connect(model, &MosaicViewModel::RecipeSaved, window, whenDone);
     } else {
         window->deleteLater();
     }

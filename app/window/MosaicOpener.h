@@ -24,7 +24,7 @@ class WindowIncubation;
 // Keeps the program's one mosaic stitcher window. A request makes its own model (and the model's own services, so
 // closing it waits for its work alone) at once and then, between frames, the window beside its owner, shown once
 // built; a request while it is open or being built brings it to the front, adds the files and refuses a recipe.
-// Closing the window cancels its job; the model goes with the window. A window still being built when the stitcher
+// Closing the window cancels its job; the model goes with the window, once its recipe is written. A window still being built when the stitcher
 // is closed or the program ends is dropped. UI thread only.
 class MosaicOpener : public QObject {
     Q_OBJECT
@@ -66,6 +66,8 @@ public:
 signals:
     void MosaicShown();
     void MosaicClosed();
+    // The stitcher's newest recipe is written with its picture, maybe after the window closed.
+    void RecipeSaved();
 
 private:
     struct MosaicParts;

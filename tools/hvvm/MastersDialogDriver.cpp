@@ -190,7 +190,8 @@ MastersDialogDriver::~MastersDialogDriver() = default;
 void MastersDialogDriver::Settle() {
     WaitForMastersIdle(m_session, [&] {
         return m_dialog->Note() != QString::fromUtf8(app::WorkflowMastersDialog::LookingNearText) &&
-               !m_dialog->Adding() && !m_session.ViewModel.Masters()->IsBusy();
+               !m_dialog->Adding() && !m_session.ViewModel.Masters()->IsBusy() &&
+               !m_session.ViewModel.HandOffs()->RefillingWorkflowMasters();
     });
 }
 

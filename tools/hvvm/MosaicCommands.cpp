@@ -82,7 +82,8 @@ app::MosaicViewModel& ModelOf(Session& session) {
 
 void WaitIdle(Session& session, app::MosaicViewModel& model) {
     const auto idle = [&] {
-        return !model.Busy() && !model.RealtimeRendering() && !model.CropWaiting() && !model.CropRendering();
+        return !model.Busy() && !model.RealtimeRendering() && !model.CropWaiting() && !model.CropRendering() &&
+               !model.SavingRecipe();
     };
     if (!session.WaitUntil(idle, std::chrono::minutes(30))) {
         throw std::runtime_error("hvvm mosaic: the job did not end within 30 minutes.");

@@ -7,7 +7,8 @@
 namespace halvorn::app {
 
 HandOffsPanel::HandOffsPanel(Needs needs, QObject* parent)
-    : QObject(parent), m_needs(std::move(needs)), m_filterStacks(std::make_unique<FilterStacks>(m_needs.Stacking)) {}
+    : QObject(parent), m_needs(std::move(needs)), m_filterStacks(std::make_unique<FilterStacks>(m_needs.Stacking)),
+      m_refills(std::make_unique<LatestWins<std::vector<WorkflowMastersFill::Lists>>>(m_needs.Stacking.Runner)) {}
 
 HandOffsPanel::~HandOffsPanel() = default;
 

@@ -2,9 +2,11 @@
 
 #include "stores/FilterTypeStore.h"
 #include "stores/StackStore.h"
+#include "viewmodels/common/LatestWins.h"
 #include "viewmodels/handoffs/ColourRun.h"
 #include "viewmodels/handoffs/FilterStacks.h"
 #include "viewmodels/handoffs/MosaicSourceChoice.h"
+#include "viewmodels/handoffs/WorkflowMastersFill.h"
 #include "viewmodels/report/planner/TargetPlan.h"
 #include "workflow/FileWorkflowInputs.h"
 #include "workflow/SessionFacts.h"
@@ -186,13 +188,19 @@ public:
     // Refills a row's four lists (automatic, "None", the library's masters that fit) and keeps each explicit choice
     // whose file is still offered, else goes back to automatic.
     void FillWorkflowMasters(WorkflowMastersRow& row);
+    // The same for the rows, the library read on the pool and the lists handed to all rows at once; then `then`
+    // (may be empty). A newer refill overtakes one still under way, whose `then` comes once the newer has landed.
+    // Rows gone meanwhile are left out.
+    void RefillWorkflowMasters(const std::vector<WorkflowMastersRow*>& rows, std::function<void()> then);
+    bool RefillingWorkflowMasters() const { return m_refills->IsBusy(); }
     // The nights of a row's frames, filled and wired (a pick is stored at once); empty without a library.
     std::shared_ptr<std::vector<std::unique_ptr<NightMastersRow>>> WorkflowNightRows(const WorkflowMastersRow& row);
     // Looks for masters near the rows' lights on the pool and refills the rows when it found some; `done` gets
-    // "Found 3 masters near the lights." or an empty text. Rows gone meanwhile are left out.
+    // "Found 3 masters near the lights." or an empty text once they are refilled. Rows gone meanwhile are left out.
     void FindWorkflowMastersNear(const std::vector<WorkflowMastersRow*>& rows, std::function<void(QString)> done);
     // Remembers the masters of a folder (with its subfolders) or of the files in the library on the pool, refills
-    // the rows and, for files, chooses each added master in the rows that offer it; `done` gets the message.
+    // the rows (RefillWorkflowMasters) and, for files, chooses each added master in the rows that offer it; `done`
+    // gets the message once the rows show what was added.
     void AddWorkflowMasters(const std::vector<WorkflowMastersRow*>& rows, const std::optional<std::string>& folder,
                             const std::vector<std::string>& files, std::function<void(QString)> done);
     // Remembers each row's frame set under its key, and a colour camera's filter type where it changed or was never
@@ -234,6 +242,9 @@ private:
     bool m_hasWorkflows = false;
     QString m_workflowsReason;
     TargetPlan::Cache m_planCache;
+    // The masters dialog rows' refills, the newest winning, and what waits for the one to land.
+    std::unique_ptr<LatestWins<std::vector<WorkflowMastersFill::Lists>>> m_refills;
+    std::vector<std::function<void()>> m_refilled;
 };
 
 } // namespace halvorn::app

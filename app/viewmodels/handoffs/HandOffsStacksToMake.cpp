@@ -27,7 +27,6 @@ namespace halvorn::app {
 namespace {
 
 constexpr int MinimumFrames = 2;
-constexpr int TrustedFlatScore = 50;
 
 int UsableOf(const std::vector<const SessionFacts*>& sessions) {
     int usable = 0;
@@ -49,6 +48,47 @@ QString Plural(int count, const char* noun) {
     return QString::number(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+
+// The rows that are still there.
+std::vector<WorkflowMastersRow*> Present(const std::vector<QPointer<WorkflowMastersRow>>& held) {
+    std::vector<WorkflowMastersRow*> rows;
+    for (const QPointer<WorkflowMastersRow>& row : held) {
+        if (row != nullptr) {
+            rows.push_back(row.data());
+        }
+    }
+    return rows;
+}
+
+// The masters added are in the rows' lists: files just added are chosen in every row that offers them, and `done`
+// is told what was added.
+void MastersAdded(const std::vector<QPointer<WorkflowMastersRow>>& rows, const std::optional<std::string>& folder,
+                  const std::vector<MasterInfo>& masters, int looked, const std::function<void(QString)>& done) {
+    if (!folder) {
+        for (WorkflowMastersRow* row : Present(rows)) {
+            for (const MasterInfo& master : masters) {
+                row->PickPath(master.Kind, master.Path);
+            }
+        }
+    }
+    const int count = static_cast<int>(masters.size());
+    if (count > 0) {
+        std::array<int, 4> kinds{};
+        for (const MasterInfo& master : masters) {
+            ++kinds[static_cast<std::size_t>(master.Kind)];
+        }
+        done(QStringLiteral("Added ") + Plural(count, "master") + ": " +
+             QString::number(kinds[static_cast<std::size_t>(MasterKind::Dark)]) + " dark, " +
+             QString::number(kinds[static_cast<std::size_t>(MasterKind::Flat)]) + " flat, " +
+             QString::number(kinds[static_cast<std::size_t>(MasterKind::DarkFlat)]) + " dark flat, " +
+             QString::number(kinds[static_cast<std::size_t>(MasterKind::Bias)]) + " bias.");
+    } else if (!folder) {
+        done(QStringLiteral("None of these files is a master dark, flat, dark flat or bias."));
+    } else {
+        done(QStringLiteral("No master calibration frames found in ") + QString::fromStdString(*folder) + " (" +
+             QString::number(looked) + " files looked at).");
+    }
+}
 } // namespace
 
 std::vector<std::unique_ptr<WorkflowMastersRow>> HandOffsPanel::WorkflowStacksToMake(
@@ -190,58 +230,55 @@ std::vector<std::unique_ptr<WorkflowMastersRow>> HandOffsPanel::WorkflowStacksTo
 }
 
 void HandOffsPanel::FillWorkflowMasters(WorkflowMastersRow& row) {
-    const std::vector<FrameRow*>& frames = row.Frames();
-    if (frames.empty()) {
+    const std::optional<WorkflowMastersFill::Ask> ask = WorkflowMastersFill::AskOf(row);
+    if (!ask) {
         return;
     }
-    MasterLibrary* library = m_needs.Library ? m_needs.Library() : nullptr;
-    const LightProfile profile = LightProfile::From(frames.front()->Result());
-    std::vector<MasterSet> sets;
-    std::optional<double> flatExposure;
-    if (library != nullptr) {
-        const NightMasters nights(*library, m_needs.NightStore ? m_needs.NightStore() : nullptr);
-        try {
-            sets = nights.MastersPerNight(frames, profile.Exposure);
-            for (const MasterMatch& match : library->Candidates(MasterKind::Flat, profile, std::nullopt)) {
-                if (match.Score >= TrustedFlatScore) {
-                    flatExposure = match.Master.Exposure;
-                    break;
-                }
-            }
-        } catch (const std::runtime_error&) {
-            // An unreadable library offers only the automatic choice and "None", as without one.
-            library = nullptr;
+    WorkflowMastersFill::Apply(row, WorkflowMastersFill::Read(*ask, m_needs.Library ? m_needs.Library() : nullptr,
+                                                              m_needs.NightStore ? m_needs.NightStore() : nullptr));
+}
+
+void HandOffsPanel::RefillWorkflowMasters(const std::vector<WorkflowMastersRow*>& rows, std::function<void()> then) {
+    if (then) {
+        m_refilled.push_back(std::move(then));
+    }
+    std::vector<QPointer<WorkflowMastersRow>> held;
+    std::vector<WorkflowMastersFill::Ask> asks;
+    for (WorkflowMastersRow* row : rows) {
+        if (std::optional<WorkflowMastersFill::Ask> ask = WorkflowMastersFill::AskOf(*row)) {
+            held.emplace_back(row);
+            asks.push_back(std::move(*ask));
         }
     }
-    for (const MasterKind kind : AllMasterKinds) {
-        std::vector<std::optional<std::string>> nightly;
-        for (const MasterSet& set : sets) {
-            nightly.push_back(set.Of(kind));
-        }
-        std::vector<MasterOption> options{
-            MasterOption{.Display = WorkflowMastersRow::AutomaticText(nightly), .Automatic = true},
-            MasterOption::None()};
-        if (library != nullptr) {
-            try {
-                for (const MasterMatch& match : library->Candidates(
-                         kind, profile, kind == MasterKind::DarkFlat ? flatExposure : std::nullopt)) {
-                    if (match.FilterMatches) {
-                        options.push_back({.Path = match.Master.Path, .Display = QString::fromStdString(match.Display())});
+    // The library opens a connection of its own per read, so the worker reads a copy; the nights' store is safe
+    // from any thread and outlives the pool.
+    const MasterLibrary* library = m_needs.Library ? m_needs.Library() : nullptr;
+    std::optional<MasterLibrary> copy;
+    if (library != nullptr) {
+        copy.emplace(*library);
+    }
+    m_refills->Submit(
+        [asks = std::move(asks), copy = std::move(copy),
+         store = m_needs.NightStore ? m_needs.NightStore() : nullptr](std::stop_token) {
+            std::vector<WorkflowMastersFill::Lists> lists;
+            for (const WorkflowMastersFill::Ask& ask : asks) {
+                lists.push_back(WorkflowMastersFill::Read(ask, copy ? &*copy : nullptr, store));
+            }
+            return lists;
+        },
+        [this, held = std::move(held)](Outcome<std::vector<WorkflowMastersFill::Lists>> outcome) {
+            if (outcome.HasValue()) {
+                std::vector<WorkflowMastersFill::Lists>& lists = outcome.Value();
+                for (std::size_t i = 0; i < held.size() && i < lists.size(); ++i) {
+                    if (held[i] != nullptr) {
+                        WorkflowMastersFill::Apply(*held[i], std::move(lists[i]));
                     }
                 }
-            } catch (const std::runtime_error&) {
-                // The library could not be read this time: the list keeps the two fixed entries.
             }
-        }
-        int selected = 0;
-        if (const std::optional<MasterOption> choice = row.Choice(kind); choice && !choice->Automatic) {
-            const auto same = std::ranges::find_if(options, [&](const MasterOption& option) {
-                return !option.Automatic && option.Path == choice->Path;
-            });
-            selected = same == options.end() ? 0 : static_cast<int>(same - options.begin());
-        }
-        row.SetOptions(kind, std::move(options), selected);
-    }
+            for (const std::function<void()>& call : std::exchange(m_refilled, {})) {
+                call();
+            }
+        });
 }
 
 std::shared_ptr<std::vector<std::unique_ptr<NightMastersRow>>> HandOffsPanel::WorkflowNightRows(
@@ -267,10 +304,9 @@ void HandOffsPanel::FindWorkflowMastersNear(const std::vector<WorkflowMastersRow
             done({});
             return;
         }
-        for (const QPointer<WorkflowMastersRow>& row : held) {
-            if (row != nullptr) FillWorkflowMasters(*row);
-        }
-        done(QStringLiteral("Found ") + Plural(found, "master") + " near the lights.");
+        RefillWorkflowMasters(Present(held), [done, found] {
+            done(QStringLiteral("Found ") + Plural(found, "master") + " near the lights.");
+        });
     });
 }
 
@@ -312,38 +348,12 @@ void HandOffsPanel::AddWorkflowMasters(const std::vector<WorkflowMastersRow*>& r
                 done(outcome.IsFailed() ? QString::fromStdString(outcome.Error()) : QString());
                 return;
             }
-            const Added& added = outcome.Value();
             if (folder && m_needs.Masters != nullptr) {
                 m_needs.Masters->RememberCalibrationFolder(*folder);
             }
-            for (const QPointer<WorkflowMastersRow>& row : held) {
-                if (row == nullptr) {
-                    continue;
-                }
-                FillWorkflowMasters(*row);
-                if (!folder) {
-                    for (const MasterInfo& master : added.Masters) {
-                        row->PickPath(master.Kind, master.Path);
-                    }
-                }
-            }
-            const int count = static_cast<int>(added.Masters.size());
-            if (count > 0) {
-                std::array<int, 4> kinds{};
-                for (const MasterInfo& master : added.Masters) {
-                    ++kinds[static_cast<std::size_t>(master.Kind)];
-                }
-                done(QStringLiteral("Added ") + Plural(count, "master") + ": " +
-                     QString::number(kinds[static_cast<std::size_t>(MasterKind::Dark)]) + " dark, " +
-                     QString::number(kinds[static_cast<std::size_t>(MasterKind::Flat)]) + " flat, " +
-                     QString::number(kinds[static_cast<std::size_t>(MasterKind::DarkFlat)]) + " dark flat, " +
-                     QString::number(kinds[static_cast<std::size_t>(MasterKind::Bias)]) + " bias.");
-            } else if (!folder) {
-                done(QStringLiteral("None of these files is a master dark, flat, dark flat or bias."));
-            } else {
-                done(QStringLiteral("No master calibration frames found in ") + QString::fromStdString(*folder) + " (" +
-                     QString::number(added.Looked) + " files looked at).");
-            }
+            RefillWorkflowMasters(Present(held), [held, folder, added = std::move(outcome.Value()), done] {
+                MastersAdded(held, folder, added.Masters, added.Looked, done);
+            });
         });
 }
 

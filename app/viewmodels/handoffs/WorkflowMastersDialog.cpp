@@ -148,7 +148,8 @@ void WorkflowMastersDialog::ClosePerNight() {
     std::unique_ptr<NightMastersDialog> closing = std::move(m_perNight);
     emit PerNightChanged();
     if (m_handOffs != nullptr && m_perNightRow != nullptr) {
-        m_handOffs->FillWorkflowMasters(*m_perNightRow);
+        // Every row is read again, so that this refill overtakes a search's still under way without losing it.
+        m_handOffs->RefillWorkflowMasters(RowList(), {});
     }
     m_perNightRow = nullptr;
     closing.release()->deleteLater();

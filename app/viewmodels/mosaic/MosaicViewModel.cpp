@@ -18,8 +18,6 @@
 #include "viewmodels/mosaic/MosaicPanelNotes.h"
 #include "viewmodels/mosaic/MosaicPreview.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QLocale>
 
 #include <QVariantMap>
@@ -162,6 +160,10 @@ MosaicServices MosaicServices::ForProgram(std::shared_ptr<const PictureSolver> s
 
 MosaicViewModel::MosaicViewModel(MosaicSetup setup, MosaicServices services, ViewModelServices runner, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(std::move(services)), m_runner(runner) {
+    if (m_services.Recipes && !IsWorkflowReviewMode()) {
+        m_recipeWriter =
+            std::make_unique<MosaicRecipeWriter>(*m_services.Recipes, m_runner, [this] { emit RecipeSaved(); });
+    }
     // The stitcher is given no outside tools, so GraXpert's methods fall back to the built-in fit here.
     m_stitch = new MosaicStitchSettings([] { return false; }, this);
     connect(m_stitch, &MosaicStitchSettings::Changed, this, [this] {
@@ -208,6 +210,8 @@ MosaicViewModel::~MosaicViewModel() {
         m_jobStop->request_stop();
     }
     m_runner.Shutdown();
+    // With no worker left, a recipe still waiting is written now.
+    m_recipeWriter.reset();
 }
 
 void MosaicViewModel::OpenOnStepResult() {
@@ -323,6 +327,14 @@ void MosaicViewModel::SetBusy(bool busy) {
     emit SelectionChanged();
     emit AbilitiesChanged();
     emit TargetsChanged();
+    if (!busy && !m_waitingFiles.empty()) {
+        // Files added while the job ran are read once what follows its end (a recipe's stitch, the load of a
+        // target pass) has started; they wait for that one too.
+        m_runner.Post([this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired() && !m_busy && !m_waitingFiles.empty())
+                AddFiles(std::exchange(m_waitingFiles, {}));
+        });
+    }
 }
 
 void MosaicViewModel::SetProgress(double progress, bool known) {
@@ -436,6 +448,14 @@ void MosaicViewModel::AddFiles(const std::vector<std::string>& paths) {
     }
     if (fresh.empty())
         return;
+    if (m_busy) {
+        // Read once the running job has ended (see SetBusy).
+        for (std::string& path : fresh) {
+            if (std::ranges::find(m_waitingFiles, path) == m_waitingFiles.end())
+                m_waitingFiles.push_back(std::move(path));
+        }
+        return;
+    }
     std::vector<PanelToLoad> files;
     for (std::string& path : fresh) {
         files.push_back(PanelToLoad{.Path = std::move(path)});
@@ -819,7 +839,7 @@ std::string MosaicViewModel::RecipeTitle() const {
 }
 
 void MosaicViewModel::SaveRecipe() {
-    if (IsWorkflowReviewMode() || !m_result || m_panels.size() < 2 || !m_services.Recipes)
+    if (IsWorkflowReviewMode() || !m_result || m_panels.size() < 2 || !m_recipeWriter)
         return;
     const auto now = std::chrono::system_clock::now();
     if (!m_recipeId) {
@@ -839,23 +859,8 @@ void MosaicViewModel::SaveRecipe() {
     recipe.Summary = m_result->Summary;
     recipe.Width = m_result->Width;
     recipe.Height = m_result->Height;
-    // The card's picture: the shown preview, its longer side at most 480 pixels.
-    std::optional<std::string> png;
-    if (!m_previewBitmap.isNull()) {
-        const QImage small = std::max(m_previewBitmap.width(), m_previewBitmap.height()) > 480
-                                 ? m_previewBitmap.scaled(480, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                 : m_previewBitmap;
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (small.save(&buffer, "PNG"))
-            png = bytes.toStdString();
-    }
-    try {
-        m_services.Recipes->Save(recipe, png);
-    } catch (const std::system_error&) {
-        // A recipe is a convenience: a full disk or a locked folder must not spoil the stitch or the save.
-    }
+    // The card's picture is the preview shown; it is scaled, encoded and written off the UI thread.
+    m_recipeWriter->Write(std::move(recipe), m_previewBitmap);
 }
 
 void MosaicViewModel::StitchRecipe(const MosaicRecipe& recipe) {

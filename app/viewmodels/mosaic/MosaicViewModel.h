@@ -11,6 +11,7 @@
 #include "viewmodels/common/IDefaultValues.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/mosaic/MosaicPanelItem.h"
+#include "viewmodels/mosaic/MosaicRecipeWriter.h"
 #include "viewmodels/mosaic/MosaicStitchSettings.h"
 #include "viewmodels/mosaic/MosaicTargetChoices.h"
 #include "viewmodels/mosaic/MosaicTargetPicker.h"
@@ -70,7 +71,7 @@ struct MosaicSetup {
 
 // The mosaic stitcher window's state: its panels, the option controls, the planned canvas and the stitched result,
 // the saved picture, the recipe it keeps and the hand-offs. Runs one job at a time (loading, planning, stitching,
-// saving) on a background run; a job asked for while one runs is dropped. The services given are the model's own:
+// saving) on a background run; a job asked for while one runs is dropped, but files added meanwhile wait for it. The services given are the model's own:
 // its runner stops their pool when the model goes. UI thread only.
 class MosaicViewModel final : public QObject, public IDefaultValues {
     Q_OBJECT
@@ -277,7 +278,8 @@ public:
     // The trim sliders' reset values: 0, and 100 for the saturation.
     std::optional<double> DefaultOf(const QString& name) const override;
 
-    // Reads stack files as panels (those already listed, or missing, are left out), then plans the canvas.
+    // Reads stack files as panels (those already listed, or missing, are left out), then plans the canvas; files
+    // added while a job runs are read once it has ended.
     Q_INVOKABLE void AddFiles(const QStringList& paths);
     void AddFiles(const std::vector<std::string>& paths);
     Q_INVOKABLE void RemovePanel(int index);
@@ -300,8 +302,12 @@ public:
     // Fine-tune mode: hands the result back to the workflow step, once whatever asks first (apply, close,
     // continue).
     Q_INVOKABLE void ApplyToWorkflow();
-    // Stores a recipe of the current result (normal mode, two panels or more); file errors are ignored.
+    // Stores a recipe of the current result (normal mode, two panels or more) with its card's picture, written off
+    // the UI thread after any recipe asked for before (RecipeSaved once the newest is in place); file errors are
+    // ignored.
     void SaveRecipe();
+    // A recipe asked for is still being written.
+    bool SavingRecipe() const { return m_recipeWriter && m_recipeWriter->Writing(); }
     // The recipe's title for the panels: "M 31 + M 33", "M 31 + 2 more", "Mosaic (3 panels)".
     std::string RecipeTitle() const;
     // The target names for a mosaic workflow: the rows' target names, repeats (ignoring case) dropped.
@@ -321,6 +327,8 @@ signals:
     void PreviewChanged();
     void TargetsChanged();
     void CropChanged();
+    // The newest recipe asked for is written with its picture (or could not be: see SaveRecipe).
+    void RecipeSaved();
     // The window's editor opener takes it (the source is made already; the call only hands it over).
     void EditorRequested(std::function<halvorn::app::EditorSource()> makeSource);
 
@@ -402,6 +410,8 @@ private:
     MosaicSetup m_setup;
     MosaicServices m_services;
     AsyncRunner m_runner;
+    // None without recipes or in fine-tune mode.
+    std::unique_ptr<MosaicRecipeWriter> m_recipeWriter;
     MosaicStitchSettings* m_stitch;
     // The projection and scale the canvas was last asked for: a change of either plans again.
     MosaicProjection m_plannedProjection = MosaicProjection::GnomonicTan;
@@ -451,6 +461,8 @@ private:
     std::vector<std::shared_ptr<MosaicPanel>> m_cacheSources;
     // What follows the running job once it has succeeded (a recipe's stitch after its panels were read).
     std::function<void()> m_afterJob;
+    // Panel files added while a job ran, read after it in the order they came.
+    std::vector<std::string> m_waitingFiles;
     // Set once the model is going, so that a job's late reports change nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -5,6 +5,7 @@
 #include "mosaic/PanelLoading.h"
 #include "pictures/FitsReader.h"
 #include "support/MosaicSky.h"
+#include "viewmodels/mosaic/MosaicLibraryPanel.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
 #include "viewmodels/stack/StoredStacks.h"
 
@@ -185,6 +186,50 @@ TEST_F(MosaicWindowTest, CreateMenuOpensOneStitcherThatStitchesItsPanels) {
     EXPECT_EQ(model.PanelCount(), 0);
     EXPECT_EQ(Named(QStringLiteral("MosaicStatusText"))->property("text").toString(), QString());
 
+    Press(Named(QStringLiteral("MosaicCloseButton")));
+    EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+}
+
+// The Mosaics view shows a mosaic stitched while it is up, with its card's picture, even when the stitcher is
+// closed the moment the stitch has ended (its recipe may still be being written then).
+TEST_F(MosaicWindowTest, TheMosaicsViewShowsAMosaicWithItsPictureWhenTheStitcherClosesAtOnce) {
+    const auto shown = [&](const char* name) {
+        const QList<QQuickItem*> found = Items(QString::fromLatin1(name));
+        return std::any_of(found.begin(), found.end(), [](const QQuickItem* item) { return item->isVisible(); });
+    };
+    Click(Item(QStringLiteral("ViewMosaicsToggle")));
+    ASSERT_TRUE(WaitFor([&] { return shown("MosaicsEmptyText"); }));
+    OpenFromCreateMenu();
+    const MosaicSky sky;
+    MosaicViewModel& model = *Mosaic().Model();
+    model.AddFiles(std::vector<std::string>{sky.Panel(m_panels, "a.fits", 0, 0, 0, 1),
+                                            sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0.02f, 2)});
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.PanelCount() == 2; }));
+    Press(Named(QStringLiteral("StitchButton")));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.HasResult(); }, std::chrono::seconds(120)));
+    Press(Named(QStringLiteral("MosaicCloseButton")));
+    ASSERT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
+
+    MosaicLibraryPanel& mosaics = *ViewModel().Mosaics();
+    ASSERT_TRUE(WaitFor([&] {
+        return shown("MosaicCard") && mosaics.Cards().size() == 1 && !mosaics.ThumbnailOf(0).isNull();
+    })) << "the stitched mosaic, with its picture";
+    EXPECT_EQ(mosaics.Cards()[0].Recipe.Panels.size(), 2U);
+    EXPECT_FALSE(shown("MosaicsEmptyText"));
+}
+
+// Panels asked of the open stitcher while it reads others are read after them, never dropped.
+TEST_F(MosaicWindowTest, PanelsAskedForWhileTheStitcherReadsOthersAreAddedAfterThem) {
+    OpenFromCreateMenu();
+    const MosaicSky sky;
+    MosaicViewModel& model = *Mosaic().Model();
+    model.AddFiles(std::vector<std::string>{sky.Panel(m_panels, "a.fits", 0, 0, 0, 1)});
+    ASSERT_TRUE(model.Busy());
+    EXPECT_FALSE(Mosaic().Open({sky.Panel(m_panels, "b.fits", SkyWidth - PanelWidth, 0, 0.02f, 2)}, std::nullopt));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy() && model.PanelCount() == 2; }));
+    EXPECT_THAT(Named(QStringLiteral("MosaicStatusText"))->property("text").toString().toStdString(),
+                ::testing::StartsWith("Ready to stitch: 2 panels"));
+    EXPECT_TRUE(Named(QStringLiteral("StitchButton"))->isEnabled());
     Press(Named(QStringLiteral("MosaicCloseButton")));
     EXPECT_TRUE(WaitFor([&] { return !Mosaic().IsOpen(); }));
 }

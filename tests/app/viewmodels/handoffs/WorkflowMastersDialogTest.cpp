@@ -3,13 +3,18 @@
 #include "viewmodels/handoffs/HandOffsPanel.h"
 
 #include "../ScannedFixture.h"
+// After the fixture: its namespace would hide the tests' own folders and services from the fixture's members.
+#include "../../../stores/MasterFixture.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace halvorn::app {
@@ -182,6 +187,104 @@ TEST_F(WorkflowStacksToMakeTest, TheDialogLooksNearTheLightsAndReportsWhatItAdde
     m_services.Settle();
     EXPECT_EQ(dialog.Note().toStdString(),
               "No master calibration frames found in " + empty.string() + " (0 files looked at).");
+}
+
+// Lights of a camera's 8 x 6 sensor, which masters written by WriteMaster fit.
+FrameResult CameraLight(const std::string& path, const std::string& filter) {
+    FrameResult light = ScannedLight(path, "M31", filter);
+    light.Width = 8;
+    light.Height = 6;
+    light.Instrument = "ZWO ASI2600MM";
+    return light;
+}
+
+// A master of that camera: "Master Dark", "Master Flat" (of a filter) or "Master Bias".
+void CameraMaster(const std::filesystem::path& path, const std::string& type, const std::string& filter = "") {
+    testing::Cards cards{{"IMAGETYP", type}, {"INSTRUME", "ZWO ASI2600MM"}, {"EXPTIME", "300"}};
+    if (!filter.empty()) cards.push_back({"FILTER", filter});
+    testing::WriteMaster(path, cards);
+}
+
+std::array<std::vector<MasterOption>, 4> ListsOf(const WorkflowMastersRow& row) {
+    return {row.Options(MasterKind::Dark), row.Options(MasterKind::Flat), row.Options(MasterKind::DarkFlat),
+            row.Options(MasterKind::Bias)};
+}
+
+// "Find in folder…" remembers the masters and reads the rows' lists on the pool; the rows get them all at once, in
+// the order and with the entries a fresh dialog shows, and only then does the note say what was added.
+TEST_F(WorkflowStacksToMakeTest, FindInFolderReadsTheListsOnThePoolAndHandsThemToEveryRowAtOnce) {
+    Scan({CameraLight("/d/h/1.fits", "Ha"), CameraLight("/d/h/2.fits", "Ha"), CameraLight("/d/h/3.fits", "Ha"),
+          CameraLight("/d/o/1.fits", "OIII"), CameraLight("/d/o/2.fits", "OIII"), CameraLight("/d/o/3.fits", "OIII")});
+    const std::filesystem::path folder = m_folders.Root() / "masters";
+    CameraMaster(folder / "dark_300s.fits", "Master Dark");
+    CameraMaster(folder / "flat_Ha.fits", "Master Flat", "Ha");
+    CameraMaster(folder / "flat_OIII.fits", "Master Flat", "OIII");
+    CameraMaster(folder / "bias.fits", "Master Bias");
+    WorkflowMastersDialog dialog(&HandOffs(), HandOffs().WorkflowStacksToMake("M31", false, {}));
+    const std::vector<WorkflowMastersRow*> rows = dialog.RowList();
+    ASSERT_EQ(rows.size(), 2U);
+    ASSERT_EQ(rows[0]->Options(MasterKind::Dark).size(), 2U) << "nothing remembered yet";
+
+    dialog.FindInFolderPath(folder.string());
+    m_services.RunBackground(); // the folder's masters are remembered
+    m_services.RunPosted();     // and the rows' lists asked for
+    EXPECT_EQ(rows[0]->Options(MasterKind::Dark).size(), 2U) << "the lists were read on the UI thread";
+    EXPECT_TRUE(HandOffs().RefillingWorkflowMasters());
+    EXPECT_TRUE(dialog.Adding());
+    std::vector<std::size_t> darksWhenNoted;
+    QObject::connect(&dialog, &WorkflowMastersDialog::NoteChanged, [&] {
+        for (const WorkflowMastersRow* row : rows) darksWhenNoted.push_back(row->Options(MasterKind::Dark).size());
+    });
+    m_services.Settle();
+    EXPECT_FALSE(dialog.Adding());
+    EXPECT_FALSE(HandOffs().RefillingWorkflowMasters());
+    EXPECT_EQ(dialog.Note(), "Added 4 masters: 1 dark, 2 flat, 0 dark flat, 1 bias.");
+    EXPECT_EQ(darksWhenNoted, (std::vector<std::size_t>{3U, 3U})) << "the note came before the lists";
+
+    const auto fresh = HandOffs().WorkflowStacksToMake("M31", false, {});
+    ASSERT_EQ(fresh.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->Name(), fresh[i]->Name());
+        EXPECT_EQ(ListsOf(*rows[i]), ListsOf(*fresh[i])) << rows[i]->Name().toStdString();
+    }
+    const auto ha = std::ranges::find_if(rows, [](const WorkflowMastersRow* row) { return row->Role() == 'H'; });
+    ASSERT_NE(ha, rows.end());
+    const auto flats = (*ha)->Options(MasterKind::Flat);
+    ASSERT_EQ(flats.size(), 3U);
+    EXPECT_EQ(flats[2].Path, (folder / "flat_Ha.fits").string()) << "the Ha row offers its own flat only";
+}
+
+// A refill asked for while another is under way overtakes it: the older lists never land, and what waited for the
+// older one comes once the newer has landed.
+TEST_F(WorkflowStacksToMakeTest, ANewerSearchOvertakesTheRefillOfAnOlderOne) {
+    Scan({CameraLight("/d/h/1.fits", "Ha"), CameraLight("/d/h/2.fits", "Ha"), CameraLight("/d/h/3.fits", "Ha")});
+    const std::filesystem::path darks = m_folders.Root() / "darks";
+    const std::filesystem::path flats = m_folders.Root() / "flats";
+    CameraMaster(darks / "dark_300s.fits", "Master Dark");
+    CameraMaster(flats / "flat_Ha.fits", "Master Flat", "Ha");
+    WorkflowMastersDialog dialog(&HandOffs(), HandOffs().WorkflowStacksToMake("M31", false, {}));
+    WorkflowMastersRow& row = *dialog.RowList().at(0);
+
+    dialog.FindInFolderPath(darks.string());
+    m_services.RunBackground();
+    m_services.RunPosted();
+    m_services.RunBackground(); // the older refill has read the library (the darks alone)...
+    m_services.HoldPosted();    // ...and its lists wait to land
+    QString added;
+    HandOffs().AddWorkflowMasters({&row}, flats.string(), {}, [&](const QString& note) { added = note; });
+    m_services.RunBackground();
+    m_services.RunPosted(); // the flats remembered; the newer refill waits for the older one's end
+    // Each landing replaces the four kinds' lists one after another.
+    int replaced = 0;
+    QObject::connect(&row, &WorkflowMastersRow::ListsChanged, [&] { ++replaced; });
+    m_services.ReleaseHeld();
+    m_services.Settle();
+    EXPECT_EQ(replaced, static_cast<int>(AllMasterKinds.size())) << "the older lists landed too";
+    EXPECT_EQ(row.Options(MasterKind::Dark).size(), 3U);
+    EXPECT_EQ(row.Options(MasterKind::Flat).size(), 3U);
+    EXPECT_EQ(dialog.Note(), "Added 1 master: 1 dark, 0 flat, 0 dark flat, 0 bias.");
+    EXPECT_FALSE(dialog.Adding());
+    EXPECT_EQ(added, "Added 1 master: 0 dark, 1 flat, 0 dark flat, 0 bias.");
 }
 
 } // namespace

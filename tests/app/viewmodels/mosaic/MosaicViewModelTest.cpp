@@ -105,6 +105,115 @@ TEST_F(MosaicViewModelTest, StartFilesArePlannedAndStitchedIntoARecipe) {
     EXPECT_EQ(std::max(preview.width(), preview.height()), 480) << "the card's picture";
 }
 
+// No file of the recipes' folder is a part file left behind.
+bool NoPartFiles(const fs::path& folder) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".part")
+            return false;
+    }
+    return true;
+}
+
+// The stitch's end is shown at once; the recipe's card picture is scaled, encoded and written by a worker after it,
+// and only then is the recipe announced as saved, whole and with its picture.
+TEST_F(MosaicViewModelTest, TheRecipeAndItsPictureAreWrittenByAWorkerAfterTheStitchShows) {
+    auto model = OpenWithPanels();
+    int saved = 0;
+    QObject::connect(model.get(), &MosaicViewModel::RecipeSaved, [&] { ++saved; });
+    model->Stitch();
+    m_services.RunBackground(); // the stitch
+    m_services.RunPosted();     // its end on the UI thread
+    ASSERT_TRUE(model->HasResult());
+    EXPECT_THAT(model->Status().toStdString(), StartsWith("Mosaic complete: 2 panels"));
+    EXPECT_TRUE(model->SavingRecipe());
+    EXPECT_TRUE(Recipes().empty()) << "the UI thread wrote the recipe itself";
+    EXPECT_FALSE(fs::exists(m_dir / "mosaics")) << "nothing is written on the UI thread";
+    EXPECT_EQ(saved, 0);
+
+    m_services.Settle();
+    EXPECT_FALSE(model->SavingRecipe());
+    EXPECT_EQ(saved, 1);
+    const std::vector<MosaicRecipe> recipes = Recipes();
+    ASSERT_EQ(recipes.size(), 1u);
+    EXPECT_EQ(recipes[0].Id, model->RecipeId());
+    const QImage card(
+        QString::fromStdString(MosaicRecipes(m_dir.Path() / "mosaics").PreviewOf(recipes[0].Id).string()));
+    EXPECT_EQ(std::max(card.width(), card.height()), MosaicRecipeWriter::CardSide);
+    EXPECT_TRUE(NoPartFiles(m_dir / "mosaics"));
+}
+
+// A stitch that ends while the previous recipe is still being written waits for that write, and its recipe is the
+// last one written; only its end is announced. One still waiting when the window goes is written then.
+TEST_F(MosaicViewModelTest, ANewerRecipeWaitsForTheWriteUnderWayAndIsTheLastWritten) {
+    for (const bool closeWhileWaiting : {false, true}) {
+        SCOPED_TRACE(closeWhileWaiting ? "closed while it waits" : "left open");
+        fs::remove_all(m_dir / "mosaics");
+        auto model = OpenWithPanels();
+        int saved = 0;
+        QObject::connect(model.get(), &MosaicViewModel::RecipeSaved, [&] { ++saved; });
+        model->Stitch();
+        m_services.RunBackground();
+        m_services.RunPosted();
+        m_services.RunBackground(); // the first recipe is written...
+        m_services.HoldPosted();    // ...and its end has not reached the UI thread yet
+        ASSERT_EQ(Recipes().size(), 1u);
+        const double firstFeather = Recipes()[0].Options.FeatherFraction;
+
+        model->StitchOptions().SetFeatherPercent(30);
+        model->Stitch();
+        m_services.Settle();
+        ASSERT_THAT(model->Status().toStdString(), StartsWith("Mosaic complete: 2 panels"));
+        EXPECT_EQ(m_services.PendingJobs(), 0u) << "a second write while the first one runs";
+        EXPECT_DOUBLE_EQ(Recipes().at(0).Options.FeatherFraction, firstFeather);
+        EXPECT_TRUE(model->SavingRecipe());
+
+        if (closeWhileWaiting) {
+            model.reset();
+            m_services.ReleaseHeld();
+            m_services.Settle();
+        } else {
+            m_services.ReleaseHeld();
+            m_services.Settle();
+            EXPECT_FALSE(model->SavingRecipe());
+            EXPECT_EQ(saved, 1) << "the overtaken write's end is not announced";
+        }
+        const std::vector<MosaicRecipe> recipes = Recipes();
+        ASSERT_EQ(recipes.size(), 1u) << "the window keeps one recipe";
+        EXPECT_DOUBLE_EQ(recipes[0].Options.FeatherFraction, 0.30);
+        EXPECT_TRUE(fs::exists(MosaicRecipes(m_dir.Path() / "mosaics").PreviewOf(recipes[0].Id)));
+        EXPECT_TRUE(NoPartFiles(m_dir / "mosaics"));
+    }
+}
+
+// Files added while panels load (or any other job runs) are read after it, in their order, each once.
+TEST_F(MosaicViewModelTest, FilesAddedWhileALoadRunsAreReadAfterIt) {
+    const std::string c = Sky().Panel(m_dir, "c.fits", (SkyWidth - PanelWidth) / 2, 0, 0.01f, 3);
+    auto model = Open();
+    model->AddFiles(std::vector<std::string>{m_a});
+    ASSERT_TRUE(model->Busy());
+    model->AddFiles(std::vector<std::string>{m_b});
+    model->AddFiles(std::vector<std::string>{m_b, c});
+    EXPECT_EQ(model->PanelCount(), 0);
+    m_services.Settle();
+    EXPECT_FALSE(model->Busy());
+    ASSERT_EQ(model->PanelCount(), 3);
+    EXPECT_EQ(model->Panels()[0].Panel->Path, m_a);
+    EXPECT_EQ(model->Panels()[1].Panel->Path, m_b);
+    EXPECT_EQ(model->Panels()[2].Panel->Path, c);
+    EXPECT_THAT(model->Status().toStdString(), StartsWith("Ready to stitch: 3 panels"));
+
+    // During a stitch too: the file is read once the stitch has ended.
+    model->RemovePanel(2);
+    m_services.Settle();
+    model->Stitch();
+    ASSERT_TRUE(model->Busy());
+    model->AddFiles(std::vector<std::string>{c});
+    m_services.Settle();
+    EXPECT_EQ(model->PanelCount(), 3);
+    EXPECT_FALSE(model->Busy());
+}
+
 TEST_F(MosaicViewModelTest, SavesFitsWithTheCanvasSolutionAndKeepsTheFileWhenAWriteFails) {
     auto model = OpenWithPanels();
     model->Stitch();
