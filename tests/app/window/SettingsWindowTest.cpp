@@ -2,6 +2,7 @@
 #include "ClickPoint.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QTest>
@@ -16,10 +17,12 @@ namespace {
 
 class SettingsWindowTest : public WindowFixture {
 protected:
-    // The settings window as Ctrl+, opens it.
+    // The settings window as Ctrl+, opens it, once it has the keyboard: its Escape is a shortcut of that window,
+    // and a shown window becomes the active one a little later, longer on a loaded machine.
     QQuickWindow& OpenSettings() {
         Key(Qt::Key_Comma, Qt::ControlModifier);
         if (QQuickWindow* shown = ShownSettings()) {
+            EXPECT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == shown; }));
             return *shown;
         }
         ADD_FAILURE() << "no settings window";
