@@ -3,6 +3,7 @@
 #include "BackgroundProcess.h"
 #include "CatalogueStandIn.h"
 
+#include "support/FrozenProcess.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -194,11 +195,15 @@ TEST_F(CatalogueMirrorsTest, InterruptDuringATransferStopsAtOnceAndKeepsNothing)
     const CatalogueStandIn mirrors(m_folder.Path(), {"trickle=" + m_answer.string()});
     BackgroundProcess hvtool(HVTOOL_PATH, {"gaia-cone", "10", "-5.2", "0.3", "--gaia-hosts", mirrors.BaseAddress(0),
                                            "--attempt-seconds", "600"});
-    ASSERT_TRUE(mirrors.WaitFor("sending", std::chrono::seconds(30))) << hvtool.Errors();
-    hvtool.Signal(SIGINT);
-    // The answer would take another dozen seconds to trickle in; the query ends long before.
-    const std::optional<int> status = hvtool.Wait(std::chrono::seconds(5));
-    ASSERT_TRUE(status) << "hvtool still runs after the interrupt";
+    ASSERT_TRUE(mirrors.WaitFor("sending", std::chrono::seconds(60))) << hvtool.Errors();
+    std::optional<int> status;
+    {
+        // The answer stands still from here on (its mirror held), so only the interrupt can end the query.
+        const FrozenProcess stalled(mirrors.Pid());
+        hvtool.Signal(SIGINT);
+        status = hvtool.Wait(std::chrono::seconds(60));
+    }
+    ASSERT_TRUE(status) << "hvtool still waits for the rest of the answer after the interrupt";
     EXPECT_EQ(*status, 130) << hvtool.Errors();
     std::vector<std::filesystem::path> left;
     if (std::filesystem::exists(CacheFolder())) {

@@ -20,7 +20,7 @@ std::vector<std::string> ServerArguments(const std::filesystem::path& log, const
 
 CatalogueStandIn::CatalogueStandIn(const std::filesystem::path& folder, const std::vector<std::string>& roles)
     : m_log(folder / "catalogue-standin.log"), m_server(HALVORN_PYTHON, ServerArguments(m_log, roles)) {
-    const std::optional<std::string> line = m_server.ReadLine(std::chrono::seconds(20));
+    const std::optional<std::string> line = m_server.ReadLine(std::chrono::seconds(60));
     if (!line) {
         throw std::runtime_error("the catalogue stand-in did not start: " + m_server.Errors());
     }

@@ -27,6 +27,8 @@ public:
     std::vector<std::string> Targets(std::size_t role) const;
     // Waits until the log holds an event of that kind; false when none came within the time.
     bool WaitFor(const std::string& event, std::chrono::milliseconds within) const;
+    // The process that plays the mirrors: held still (FrozenProcess), every answer under way stands still.
+    pid_t Pid() const { return m_server.Pid(); }
 
 private:
     std::filesystem::path m_log;

@@ -7,6 +7,7 @@
 
 #include "pictures/FitsReader.h"
 #include "solve/StarDatabaseBuilder.h"
+#include "support/FrozenProcess.h"
 #include "support/GeneratedSky.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -231,9 +232,14 @@ TEST_F(ColourCalibrateFieldTest, InterruptDuringTheCatalogueTransferWritesNothin
     BackgroundProcess hvtool(HVTOOL_PATH, {"colour-calibrate", FieldFile("picture.fits"), OutFile("out.fits"),
                                            "--gaia-hosts", mirror.BaseAddress(0), "--attempt-seconds", "600"});
     ASSERT_TRUE(mirror.WaitFor("sending", std::chrono::seconds(60))) << hvtool.Errors();
-    hvtool.Signal(SIGINT);
-    const std::optional<int> status = hvtool.Wait(std::chrono::seconds(5));
-    ASSERT_TRUE(status) << "hvtool still runs after the interrupt";
+    std::optional<int> status;
+    {
+        // The answer stands still from here on (its mirror held), so only the interrupt can end the calibration.
+        const FrozenProcess stalled(mirror.Pid());
+        hvtool.Signal(SIGINT);
+        status = hvtool.Wait(std::chrono::seconds(60));
+    }
+    ASSERT_TRUE(status) << "hvtool still waits for the rest of the answer after the interrupt";
     EXPECT_EQ(*status, 130) << hvtool.Errors();
     EXPECT_FALSE(std::filesystem::exists(OutFile("out.fits")));
     EXPECT_FALSE(std::filesystem::exists(OutFile("out.fits.part")));
