@@ -3,7 +3,6 @@
 #include "BackgroundProcess.h"
 #include "CatalogueStandIn.h"
 
-#include "support/FrozenProcess.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -11,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -196,13 +194,7 @@ TEST_F(CatalogueMirrorsTest, InterruptDuringATransferStopsAtOnceAndKeepsNothing)
     BackgroundProcess hvtool(HVTOOL_PATH, {"gaia-cone", "10", "-5.2", "0.3", "--gaia-hosts", mirrors.BaseAddress(0),
                                            "--attempt-seconds", "600"});
     ASSERT_TRUE(mirrors.WaitFor("sending", std::chrono::seconds(60))) << hvtool.Errors();
-    std::optional<int> status;
-    {
-        // The answer stands still from here on (its mirror held), so only the interrupt can end the query.
-        const FrozenProcess stalled(mirrors.Pid());
-        hvtool.Signal(SIGINT);
-        status = hvtool.Wait(std::chrono::seconds(60));
-    }
+    const std::optional<int> status = mirrors.InterruptWhileStalled(hvtool);
     ASSERT_TRUE(status) << "hvtool still waits for the rest of the answer after the interrupt";
     EXPECT_EQ(*status, 130) << hvtool.Errors();
     std::vector<std::filesystem::path> left;

@@ -1,7 +1,10 @@
 #include "CatalogueStandIn.h"
 
+#include "support/FrozenProcess.h"
+
 #include <fmt/format.h>
 
+#include <csignal>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +28,12 @@ CatalogueStandIn::CatalogueStandIn(const std::filesystem::path& folder, const st
         throw std::runtime_error("the catalogue stand-in did not start: " + m_server.Errors());
     }
     m_ports = nlohmann::json::parse(*line).at("Ports").get<std::vector<int>>();
+}
+
+std::optional<int> CatalogueStandIn::InterruptWhileStalled(BackgroundProcess& client) const {
+    const FrozenProcess stalled(m_server.Pid());
+    client.Signal(SIGINT);
+    return client.Wait(std::chrono::seconds(60));
 }
 
 std::string CatalogueStandIn::BaseAddress(std::size_t role) const {

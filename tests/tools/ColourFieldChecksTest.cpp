@@ -7,7 +7,6 @@
 
 #include "pictures/FitsReader.h"
 #include "solve/StarDatabaseBuilder.h"
-#include "support/FrozenProcess.h"
 #include "support/GeneratedSky.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -17,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -232,13 +230,7 @@ TEST_F(ColourCalibrateFieldTest, InterruptDuringTheCatalogueTransferWritesNothin
     BackgroundProcess hvtool(HVTOOL_PATH, {"colour-calibrate", FieldFile("picture.fits"), OutFile("out.fits"),
                                            "--gaia-hosts", mirror.BaseAddress(0), "--attempt-seconds", "600"});
     ASSERT_TRUE(mirror.WaitFor("sending", std::chrono::seconds(60))) << hvtool.Errors();
-    std::optional<int> status;
-    {
-        // The answer stands still from here on (its mirror held), so only the interrupt can end the calibration.
-        const FrozenProcess stalled(mirror.Pid());
-        hvtool.Signal(SIGINT);
-        status = hvtool.Wait(std::chrono::seconds(60));
-    }
+    const std::optional<int> status = mirror.InterruptWhileStalled(hvtool);
     ASSERT_TRUE(status) << "hvtool still waits for the rest of the answer after the interrupt";
     EXPECT_EQ(*status, 130) << hvtool.Errors();
     EXPECT_FALSE(std::filesystem::exists(OutFile("out.fits")));
