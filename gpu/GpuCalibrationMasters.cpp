@@ -71,9 +71,9 @@ DeviceBuffer Upload(Accelerator& accelerator, const std::vector<std::uint8_t>& h
 
 // The kernels::Calibrate bits of the prepared masters that hold values.
 std::uint32_t GivenBits(const GpuCalibrationMasters::Prepared& buffers) {
-    return (buffers.Offset.empty() ? 0U : kernels::CalibrateOffset) |
-           (buffers.Dark.empty() ? 0U : kernels::CalibrateDark) |
-           (buffers.FlatReciprocal.empty() ? 0U : kernels::CalibrateFlat);
+    return (buffers.Offset.empty() ? 0U : static_cast<std::uint32_t>(kernels::CalibrateOffset)) |
+           (buffers.Dark.empty() ? 0U : static_cast<std::uint32_t>(kernels::CalibrateDark)) |
+           (buffers.FlatReciprocal.empty() ? 0U : static_cast<std::uint32_t>(kernels::CalibrateFlat));
 }
 
 // A prepared master holds one value per pixel, or none for the neutral master.

@@ -2,6 +2,14 @@
 // kernels on the processor in tests) never frees the compiler state of the first build of each kernel. Its
 // libraries lack frame pointers, so the checker's quick stack walk ends inside them and the leaks can only be
 // named by library; the OpenCL objects of our own code are held by owning handles that the GPU tests count.
+//
+// Not listed, though the checker reports it now and then: Qt Quick's software scene graph (Qt 6.4, which the
+// headless tests draw with) frees a texture at the end of a frame once the picture it was made from has gone, and
+// not when its window goes. The textures of the icons and pictures a window drew before it closed, with their
+// pixmaps and images, are lost at exit with the render loop that kept them (the shell's main-window test, when the
+// window had drawn before it closed: about 26 textures). The checker's quick stack walk ends at the first frame
+// inside Qt's libraries (QImageData::create, QSGTexture::QSGTexture, QPixmap::fromImage), so a pattern that caught
+// these would catch our own pictures' and textures' leaks as well.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libpocl\n"
            "leak:libLLVM\n";

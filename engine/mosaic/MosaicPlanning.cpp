@@ -183,7 +183,9 @@ MosaicLayout PlanLayout(const std::vector<std::shared_ptr<MosaicPanel>>& panels,
     const bool mirror = mirrored != 0 ? mirrored > 0 : solved[0]->Plate->ToWcs().Det() > 0;
     const double flip = mirror ? -1 : 1;
 
-    MosaicLayout provisional{.CenterRa = ra0,
+    MosaicLayout provisional{.Panels = {},
+                             .Plate = {},
+                             .CenterRa = ra0,
                              .CenterDec = dec0,
                              .Scale = scale,
                              .Rotation = rotation,

@@ -72,7 +72,7 @@ FitsImage ReadOtherKind(FileKind kind, const std::filesystem::path& path, bool w
     case FileKind::Tiff:
         return withPixels ? TiffReader::Read(path) : TiffReader::ReadHeaderOnly(path);
     case FileKind::CameraRaw:
-        return RawReader::Load(path, withPixels, RawReaderOptions{.Stop = std::move(stop)});
+        return RawReader::Load(path, withPixels, RawReaderOptions{.Decoder = {}, .Stop = std::move(stop)});
     case FileKind::Picture:
     case FileKind::Fits:
         break;

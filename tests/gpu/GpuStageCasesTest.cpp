@@ -120,8 +120,9 @@ TEST_F(GpuStageCases, MissingMastersAreNeutralOnTheDevice) {
              false},
             {"prepared with a dark only",
              [&] {
-                 return GpuCalibrationMasters(*device, width, height, GpuCalibrationMasters::Flags{.HasDark = true}, {},
-                                              GpuCalibrationMasters::Prepared{.Dark = given});
+                 return GpuCalibrationMasters(
+                     *device, width, height, GpuCalibrationMasters::Flags{.HasDark = true}, {},
+                     GpuCalibrationMasters::Prepared{.Offset = {}, .Dark = given, .FlatReciprocal = {}, .Defects = {}});
              },
              true},
         };
@@ -136,8 +137,10 @@ TEST_F(GpuStageCases, MissingMastersAreNeutralOnTheDevice) {
             EXPECT_EQ(stream.Read<std::uint8_t>(masters.DefectMapBuffer()), std::vector<std::uint8_t>(pixels, 0));
         }
         // A prepared master of the wrong length is refused before anything reaches the device.
-        EXPECT_THROW(GpuCalibrationMasters(*device, width, height, GpuCalibrationMasters::Flags{}, {},
-                                           GpuCalibrationMasters::Prepared{.FlatReciprocal = std::vector<float>(7)}),
+        EXPECT_THROW(GpuCalibrationMasters(
+                         *device, width, height, GpuCalibrationMasters::Flags{}, {},
+                         GpuCalibrationMasters::Prepared{
+                             .Offset = {}, .Dark = {}, .FlatReciprocal = std::vector<float>(7), .Defects = {}}),
                      std::invalid_argument);
     }
 }

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -194,11 +193,9 @@ TEST_F(CatalogueMirrorsTest, InterruptDuringATransferStopsAtOnceAndKeepsNothing)
     const CatalogueStandIn mirrors(m_folder.Path(), {"trickle=" + m_answer.string()});
     BackgroundProcess hvtool(HVTOOL_PATH, {"gaia-cone", "10", "-5.2", "0.3", "--gaia-hosts", mirrors.BaseAddress(0),
                                            "--attempt-seconds", "600"});
-    ASSERT_TRUE(mirrors.WaitFor("sending", std::chrono::seconds(30))) << hvtool.Errors();
-    hvtool.Signal(SIGINT);
-    // The answer would take another dozen seconds to trickle in; the query ends long before.
-    const std::optional<int> status = hvtool.Wait(std::chrono::seconds(5));
-    ASSERT_TRUE(status) << "hvtool still runs after the interrupt";
+    ASSERT_TRUE(mirrors.WaitFor("sending", std::chrono::seconds(60))) << hvtool.Errors();
+    const std::optional<int> status = mirrors.InterruptWhileStalled(hvtool);
+    ASSERT_TRUE(status) << "hvtool still waits for the rest of the answer after the interrupt";
     EXPECT_EQ(*status, 130) << hvtool.Errors();
     std::vector<std::filesystem::path> left;
     if (std::filesystem::exists(CacheFolder())) {

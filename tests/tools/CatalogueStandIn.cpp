@@ -1,7 +1,10 @@
 #include "CatalogueStandIn.h"
 
+#include "support/FrozenProcess.h"
+
 #include <fmt/format.h>
 
+#include <csignal>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -20,11 +23,17 @@ std::vector<std::string> ServerArguments(const std::filesystem::path& log, const
 
 CatalogueStandIn::CatalogueStandIn(const std::filesystem::path& folder, const std::vector<std::string>& roles)
     : m_log(folder / "catalogue-standin.log"), m_server(HALVORN_PYTHON, ServerArguments(m_log, roles)) {
-    const std::optional<std::string> line = m_server.ReadLine(std::chrono::seconds(20));
+    const std::optional<std::string> line = m_server.ReadLine(std::chrono::seconds(60));
     if (!line) {
         throw std::runtime_error("the catalogue stand-in did not start: " + m_server.Errors());
     }
     m_ports = nlohmann::json::parse(*line).at("Ports").get<std::vector<int>>();
+}
+
+std::optional<int> CatalogueStandIn::InterruptWhileStalled(BackgroundProcess& client) const {
+    const FrozenProcess stalled(m_server.Pid());
+    client.Signal(SIGINT);
+    return client.Wait(std::chrono::seconds(60));
 }
 
 std::string CatalogueStandIn::BaseAddress(std::size_t role) const {

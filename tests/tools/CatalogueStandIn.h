@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     std::vector<std::string> Targets(std::size_t role) const;
     // Waits until the log holds an event of that kind; false when none came within the time.
     bool WaitFor(const std::string& event, std::chrono::milliseconds within) const;
+    // Interrupts the client (SIGINT) while every answer under way stands still, so that only the interrupt can end
+    // it; its exit status once it has ended within a minute, none while it still waits for the rest of an answer.
+    std::optional<int> InterruptWhileStalled(BackgroundProcess& client) const;
 
 private:
     std::filesystem::path m_log;

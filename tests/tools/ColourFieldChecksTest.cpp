@@ -16,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -231,9 +230,8 @@ TEST_F(ColourCalibrateFieldTest, InterruptDuringTheCatalogueTransferWritesNothin
     BackgroundProcess hvtool(HVTOOL_PATH, {"colour-calibrate", FieldFile("picture.fits"), OutFile("out.fits"),
                                            "--gaia-hosts", mirror.BaseAddress(0), "--attempt-seconds", "600"});
     ASSERT_TRUE(mirror.WaitFor("sending", std::chrono::seconds(60))) << hvtool.Errors();
-    hvtool.Signal(SIGINT);
-    const std::optional<int> status = hvtool.Wait(std::chrono::seconds(5));
-    ASSERT_TRUE(status) << "hvtool still runs after the interrupt";
+    const std::optional<int> status = mirror.InterruptWhileStalled(hvtool);
+    ASSERT_TRUE(status) << "hvtool still waits for the rest of the answer after the interrupt";
     EXPECT_EQ(*status, 130) << hvtool.Errors();
     EXPECT_FALSE(std::filesystem::exists(OutFile("out.fits")));
     EXPECT_FALSE(std::filesystem::exists(OutFile("out.fits.part")));

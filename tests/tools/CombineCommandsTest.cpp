@@ -2,6 +2,7 @@
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "support/ColourField.h"
+#include "support/Eventually.h"
 #include "support/LoopbackServer.h"
 #include "support/PngHeader.h"
 #include "support/Process.h"
@@ -242,9 +243,8 @@ TEST(CombineCommand, SigintWhileTheCatalogueIsAskedStopsWithNothingWritten) {
     const UserFolders folders;
     ChildProcess hvtool(HVTOOL_PATH, arguments);
     std::thread interrupter([&] {
-        for (int i = 0; i < 4000 && !asked; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // An event: the catalogue was asked (and its answer stalls for ever).
+        Eventually([&] { return asked.load(); });
         ::kill(hvtool.Id(), SIGINT);
     });
     const ChildExit exit = hvtool.Finish({}, {}, {});

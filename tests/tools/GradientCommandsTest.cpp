@@ -3,6 +3,7 @@
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "process/tools/SkyLevels.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/FitsFixture.h"
 #include "support/Process.h"
@@ -251,14 +252,15 @@ TEST(GradientCommand, RunsGraXpertAndStopsItOnSigint) {
     fs::remove(out);
     const ScopedVariable sleeping("FAKE_GX_SLEEP", "1");
     ChildProcess hvtool(HVTOOL_PATH, arguments);
+    bool started = false;
     std::thread interrupter([&] {
-        for (int i = 0; i < 3000 && !fs::exists(folder / "mark.txt"); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // An event: GraXpert runs (and waits for ever).
+        started = Eventually([&] { return fs::exists(folder / "mark.txt"); });
         ::kill(hvtool.Id(), SIGINT);
     });
     const ChildExit exit = hvtool.Finish({}, {}, {});
     interrupter.join();
+    ASSERT_TRUE(started) << "GraXpert never ran: " << exit.Errors;
     EXPECT_EQ(exit.ExitCode, 130) << exit.Errors;
     EXPECT_THAT(exit.Errors, HasSubstr("Cancelled."));
     EXPECT_FALSE(fs::exists(out));

@@ -2,6 +2,7 @@
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "sky/PlateSolution.h"
+#include "support/FrozenProcess.h"
 #include "support/Process.h"
 #include "support/StackHalves.h"
 #include "support/TempDir.h"
@@ -17,7 +18,6 @@
 #include <numbers>
 #include <random>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -307,12 +307,10 @@ TEST(MosaicCommand, AnInterruptEndsTheStitchWithNothingWritten) {
     const std::string out = (folder / "mosaic.fits").string();
     BackgroundProcess hvtool(HVTOOL_PATH, {"mosaic", panel, panel, panel, panel, "--out", out});
     // The interrupt comes once the stitch has said what it does, so it meets the command's own handler and not a
-    // program still starting (slow under the sanitizers on a loaded machine).
-    for (int i = 0; i < 6000 && hvtool.Errors().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(hvtool.Errors().empty()) << "the stitch said nothing within 30 s";
-    hvtool.Signal(SIGINT);
+    // program still starting (slow under the sanitizers on a loaded machine); it is read while the stitch is held
+    // still, so that the stitch cannot end between the reading and the interrupt.
+    ASSERT_EQ(SignalWhenUnderWay(hvtool.Pid(), SIGINT, [&] { return !hvtool.Errors().empty(); }), "")
+        << hvtool.Errors();
     const std::optional<int> exit = hvtool.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(exit);
     EXPECT_EQ(*exit, 130) << hvtool.Errors();

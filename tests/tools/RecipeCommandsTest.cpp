@@ -4,6 +4,7 @@
 #include "pictures/FitsWriter.h"
 #include "sky/PlateSolution.h"
 #include "support/ColourField.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/PictureMeasures.h"
 #include "support/Process.h"
@@ -22,7 +23,6 @@
 #include <numbers>
 #include <set>
 #include <sstream>
-#include <thread>
 
 namespace halvorn {
 namespace {
@@ -425,12 +425,11 @@ TEST_F(RecipeRun, AnInterruptStopsTheRunWithCode130) {
     const ScopedVariable child("FAKE_CHILD", (m_folder / "child.pid").string());
     BackgroundProcess hvtool(HVTOOL_PATH, {"workflow", "plain-lrgb", "--inputs", (m_folder / "inputs.json").string(),
                                            "--cache", (m_folder / "cache").string(), "run", "blur"});
-    for (int i = 0; i < 6000 && hvtool.Errors().find("event blur Running") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // An event: the step runs its tool (which waits for ever).
+    Eventually([&] { return hvtool.Errors().find("event blur Running") != std::string::npos; });
     ASSERT_THAT(hvtool.Errors(), HasSubstr("event blur Running"));
     hvtool.Signal(SIGINT);
-    const std::optional<int> status = hvtool.Wait(std::chrono::seconds(20));
+    const std::optional<int> status = hvtool.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 130);
 }

@@ -3,6 +3,7 @@
 #include "support/Cr3Boxes.h"
 #include "support/Eventually.h"
 #include "support/FileOpenWatch.h"
+#include "support/FrozenProcess.h"
 #include "support/Process.h"
 #include "support/PictureMeasures.h"
 #include "support/ProcessWatch.h"
@@ -231,13 +232,13 @@ TEST_F(StackCommand, TerminationCancelsWithoutWritingAnything) {
                                                 "--out",     stack.string(), "--cpu"};
     const pid_t pid = Spawn(arguments, errors);
     ASSERT_GT(pid, 0);
-    // Waits for the stack to be under way (an event, not a time).
-    const bool underWay =
-        testing::Eventually([&] { return ReadText(errors).find("Calibrating and aligning 2/") != std::string::npos; });
-    kill(pid, SIGTERM);
+    // The signal comes once the stack is under way (an event, not a time), read while the stack is held still: a
+    // small stack on a loaded machine could otherwise end between the reading and the signal.
+    const std::string signalled = testing::SignalWhenUnderWay(
+        pid, SIGTERM, [&] { return ReadText(errors).find("Calibrating and aligning 2/") != std::string::npos; });
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(underWay) << "the stack never got to its second frame: " << ReadText(errors);
+    ASSERT_EQ(signalled, "") << "at the second frame: " << ReadText(errors);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_TRUE(ReadText(errors).ends_with("The stack was cancelled.\n")) << ReadText(errors);

@@ -282,10 +282,7 @@ TEST_F(OutsideToolCommand, AToolThatHangsIsStoppedAtItsTimeLimit) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(fs::is_empty(m_temp));
     const pid_t child = std::stoi(ReadText(m_folder / "child.txt"));
-    for (int i = 0; i < 300 && ProcessAlive(child); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(ProcessAlive(child));
+    EXPECT_TRUE(Eventually([&] { return !ProcessAlive(child); })) << "the tool's child outlived its stop";
 }
 
 // hvtool killed outright while a tool runs: the tool dies with it, and what the tool left (a child in a session of
@@ -297,30 +294,25 @@ TEST_F(OutsideToolCommand, AToolOfAKilledRunDiesWithItAndTheNextStartReclaimsWha
     {
         const ScopedVariable lingering("FAKE_MODE", "linger");
         ChildProcess hvtool(HVTOOL_PATH, {"sharpen", in, out, "--rc-astro", rcAstro.string()});
+        bool childStarted = false;
         std::thread killer([&] {
-            for (int i = 0; i < 3000 && !LineWritten(m_folder / "child.txt"); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            // An event: the tool has started its child.
+            childStarted = Eventually([&] { return LineWritten(m_folder / "child.txt"); });
             ::kill(hvtool.Id(), SIGKILL);
         });
         const ChildExit exit = hvtool.Finish({}, {}, {});
         killer.join();
+        ASSERT_TRUE(childStarted) << "the tool never started its child";
         EXPECT_EQ(exit.Signal, SIGKILL);
     }
     const pid_t tool = std::stoi(ReadText(m_folder / "child.txt.tool"));
     const pid_t left = std::stoi(ReadText(m_folder / "child.txt"));
-    for (int i = 0; i < 300 && ProcessAlive(tool); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(ProcessAlive(tool));
+    EXPECT_TRUE(Eventually([&] { return !ProcessAlive(tool); })) << "the tool outlived the killed run";
     EXPECT_FALSE(fs::is_empty(m_temp)); // the killed run could not clear its folder
 
     const ProcessResult next = RunProcess(HVTOOL_PATH, {"sharpen", in, out, "--rc-astro", rcAstro.string()});
     ASSERT_EQ(next.ExitCode, 0) << next.Errors;
-    for (int i = 0; i < 300 && ProcessAlive(left); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(ProcessAlive(left));
+    EXPECT_TRUE(Eventually([&] { return !ProcessAlive(left); })) << "the next start left the killed run's child";
     EXPECT_TRUE(fs::is_empty(m_temp));
 }
 

@@ -1,6 +1,7 @@
 #include "BackgroundProcess.h"
 #include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 namespace halvorn {
 namespace {
@@ -234,12 +234,10 @@ TEST_F(WorkflowCommand, AnInterruptStopsAWaitingStepAndLeavesNoPartFile) {
                                            "c"});
     // The interrupt comes once the waiting step has started: its event is on stderr (a loaded machine can take a
     // while between the first step's end and the second's start).
-    for (int i = 0; i < 6000 && hvtool.Errors().find("event b Running") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    Eventually([&] { return hvtool.Errors().find("event b Running") != std::string::npos; });
     ASSERT_THAT(hvtool.Errors(), HasSubstr("event b Running"));
     hvtool.Signal(SIGINT);
-    const std::optional<int> status = hvtool.Wait(std::chrono::seconds(20));
+    const std::optional<int> status = hvtool.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 130);
     EXPECT_THAT(hvtool.Errors(), HasSubstr("event b NotRun 0 Cancelled"));

@@ -54,10 +54,10 @@ std::optional<bool> FlagOf(const Json& step, const char* key) {
 // What one step object will change, worked out before anything changes.
 struct StepChange {
     std::size_t Node = 0;
-    std::optional<bool> Enabled;
-    std::optional<bool> PauseBefore;
-    std::optional<bool> PauseAfter;
-    std::optional<StepOptions> Options;
+    std::optional<bool> Enabled{};
+    std::optional<bool> PauseBefore{};
+    std::optional<bool> PauseAfter{};
+    std::optional<StepOptions> Options{};
 };
 
 } // namespace

@@ -77,7 +77,7 @@ std::vector<FilterKept> FiltersOf(const std::vector<ReportFrame>& frames) {
     }
     std::vector<FilterKept> filters;
     for (const auto& [name, members] : groups) {
-        FilterKept filter{.Filter = name};
+        FilterKept filter{.Filter = name, .Segments = {}};
         std::array<double, LossKindCount> lost{};
         for (const ReportFrame* frame : members) {
             filter.ShotSeconds += frame->Exposure;

@@ -40,6 +40,12 @@ TEST(Shell, MainWindowLoadsWithoutQmlWarningsAndClosesCleanly) {
     }
     qInstallMessageHandler(previous);
     EXPECT_EQ(exitCode, 0);
+    // The shell takes every window it made with it.
+    QStringList left;
+    for (const QWindow* window : QGuiApplication::allWindows()) {
+        left << QString::fromLatin1(window->metaObject()->className());
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }
 

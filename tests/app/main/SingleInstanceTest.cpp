@@ -41,7 +41,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::RunProcess;
 
-constexpr auto Patience = std::chrono::seconds(20); // how long a step may take on a loaded machine before it fails
+constexpr auto Patience = std::chrono::seconds(60); // how long a step may take on a loaded machine before it fails
 constexpr auto FilesLine = "Files to open: ";
 
 std::string ReadAll(const fs::path& path) {

@@ -320,7 +320,7 @@ TEST_F(cards, EscapeCancelsTheMoveCardWhileATooltipShows) {
         }
         return false;
     };
-    ASSERT_TRUE(WaitFor(tooltipShown, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitFor(tooltipShown));
     Vm().Move()->OpenMove({(m_reports / "light.fits").string()}, "rejected");
     ASSERT_TRUE(Vm().Move()->IsMoveVisible());
     Key(Qt::Key_Escape);

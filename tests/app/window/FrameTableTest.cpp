@@ -36,7 +36,7 @@ protected:
     // inspector (at 1,280 the list gives way first).
     void Widen() const {
         Window().resize(1600, 900);
-        ASSERT_TRUE(WaitFor([this] { return Item(QStringLiteral("ListPane"))->width() == 460.0; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(WaitFor([this] { return Item(QStringLiteral("ListPane"))->width() == 460.0; }));
     }
 
     // The header of a column by its title (with or without the sort mark).
@@ -70,7 +70,7 @@ protected:
 
     // Whether the shown headers, left to right, become these once the header is laid out again.
     bool HeadersBecome(const QStringList& texts) const {
-        const bool became = WaitFor([&] { return HeaderTexts() == texts; }, std::chrono::seconds(2));
+        const bool became = WaitFor([&] { return HeaderTexts() == texts; });
         if (!became) {
             ADD_FAILURE() << "headers: " << HeaderTexts().join(QStringLiteral(" | ")).toStdString();
         }

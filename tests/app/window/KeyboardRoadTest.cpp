@@ -301,7 +301,7 @@ TEST_F(KeyboardRoadTest, AClickPutsTheShownTooltipAway) {
         }
         return false;
     };
-    ASSERT_TRUE(WaitFor(tipShown, std::chrono::seconds(5))) << "the tip shows under the pointer";
+    ASSERT_TRUE(WaitFor(tipShown)) << "the tip shows under the pointer";
     const bool on = ViewModel().Scan()->CalculateMetrics();
     Click(metrics);
     EXPECT_NE(ViewModel().Scan()->CalculateMetrics(), on);

@@ -268,14 +268,14 @@ TEST_F(views, LeavingTheSummaryForEachViewLaysTheWindowOutAgain) {
     for (const char* view : {"report", "table", "grid", "single", "mosaics"}) {
         SCOPED_TRACE(view);
         ViewModel().Frames()->SetView(QStringLiteral("summary"));
-        ASSERT_TRUE(WaitFor([this] { return Shown("SummaryView"); }, std::chrono::seconds(5)));
+        ASSERT_TRUE(WaitFor([this] { return Shown("SummaryView"); }));
         QTest::qWait(800);
         (void)Grab();
         ViewModel().Frames()->SetView(QString::fromLatin1(view));
-        QTest::qWait(800); // the rows taken down are destroyed, then the window is laid out again
+        // The rows taken down are destroyed, then the window is laid out again.
+        EXPECT_TRUE(WaitFor([this] { return !Shown("SummaryView"); }));
         const QImage drawn = Grab();
         EXPECT_FALSE(drawn.isNull());
-        EXPECT_FALSE(Shown("SummaryView"));
     }
 }
 

@@ -49,7 +49,7 @@ TEST_P(WorkspaceFit, EveryPaneFitsAndTheContentAreaKeepsItsMinimum) {
         return ShownWidth("RailPane") == fitCase.Rail && ShownWidth("ListPane") == fitCase.List &&
                ShownWidth("InspectorDock") == fitCase.Inspector;
     };
-    EXPECT_TRUE(WaitFor([&] { return Window().width() == fitCase.WindowWidth && shown(); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return Window().width() == fitCase.WindowWidth && shown(); }))
         << "rail " << ShownWidth("RailPane") << ", list " << ShownWidth("ListPane") << ", inspector "
         << ShownWidth("InspectorDock");
     EXPECT_GE(content->width(), PaneFit::ContentMinimum);
@@ -87,7 +87,7 @@ TEST_F(DefaultWindow, TheListShowsItsFirstColumnsAndTheFolderBoxAPath) {
     ASSERT_EQ(Window().height(), 800);
     FrameTable* table = Controller().Table();
     const QQuickItem* list = Item(QStringLiteral("ListPane"));
-    ASSERT_TRUE(WaitFor([&] { return list->width() == PaneFit::ListFourColumns; }, std::chrono::seconds(5)))
+    ASSERT_TRUE(WaitFor([&] { return list->width() == PaneFit::ListFourColumns; }))
         << list->width();
     QStringList headers;
     for (int column = 0; column < 4; ++column) {
@@ -118,7 +118,7 @@ TEST_F(WorkspaceAtMinimum, AtTheWindowsMinimumTheDockFoldsAndOpensOnlyWhenAsked)
     Window().resize(900, 800);
     const QQuickItem* strip = Item(QStringLiteral("InspectorStrip"));
     const QQuickItem* dock = Item(QStringLiteral("InspectorDock"));
-    ASSERT_TRUE(WaitFor([&] { return Window().width() == 900 && strip->isVisible(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitFor([&] { return Window().width() == 900 && strip->isVisible(); }));
     EXPECT_FALSE(dock->isVisible());
     EXPECT_TRUE(ViewModel().Inspector()->IsInspectorVisible()) << "the setting stays";
     EXPECT_EQ(Item(QStringLiteral("RailPane"))->width(), 180);
@@ -137,7 +137,7 @@ TEST_F(WorkspaceAtMinimum, AtTheWindowsMinimumTheDockFoldsAndOpensOnlyWhenAsked)
                         std::chrono::seconds(5)));
     EXPECT_TRUE(dock->isVisible());
     Window().resize(900, 800);
-    EXPECT_TRUE(WaitFor([&] { return strip->isVisible() && !dock->isVisible(); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return strip->isVisible() && !dock->isVisible(); }))
         << "narrow again, it folds for the room again";
 }
 

@@ -1,6 +1,7 @@
 #include "common/ChildProcess.h"
 
 #include "common/OperationErrors.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/TempDir.h"
 
@@ -127,10 +128,8 @@ TEST(ChildProcess, StopKillsTheWholeGroupAndEndsCancelled) {
                  Cancelled);
     EXPECT_TRUE(ProcessGone(pid));
     ASSERT_GT(grandchild, 0);
-    for (int i = 0; i < 100 && !ProcessGone(grandchild); ++i) {
-        usleep(10000); // init reaps the orphan on its own time
-    }
-    EXPECT_TRUE(ProcessGone(grandchild));
+    // init reaps the orphan on its own time
+    EXPECT_TRUE(testing::Eventually([&] { return ProcessGone(grandchild); })) << "the grandchild outlived the stop";
 }
 
 TEST(ChildProcess, AReceiverThatFailsStopsTheProgramAndItsErrorArrives) {
@@ -185,22 +184,17 @@ TEST(ChildProcess, CutsOverlongLinesAndKeepsOnlyTheFirstErrors) {
 
 // Waits (with a deadline) until the process is gone or a zombie; init reaps orphans on its own time.
 bool EndsSoon(pid_t pid) {
-    for (int i = 0; i < 300 && !ProcessGone(pid); ++i) {
-        usleep(10000);
-    }
-    return ProcessGone(pid);
+    return testing::Eventually([&] { return ProcessGone(pid); });
 }
 
+// The process id written in the file, once it is there; 0 when none came.
 pid_t PidIn(const std::filesystem::path& file) {
-    for (int i = 0; i < 500; ++i) {
+    pid_t pid = 0;
+    testing::Eventually([&] {
         std::ifstream in(file);
-        pid_t pid = 0;
-        if (in >> pid && pid > 0) {
-            return pid;
-        }
-        usleep(10000);
-    }
-    return 0;
+        return static_cast<bool>(in >> pid) && pid > 0;
+    });
+    return pid > 0 ? pid : 0;
 }
 
 TEST(ChildProcess, AProgramThatExitsLeavingItsStreamsHeldEndsAfterAGraceWithWhatItLeftKilled) {

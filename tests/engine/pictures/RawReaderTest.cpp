@@ -254,7 +254,7 @@ TEST(RawReader, StopsDecodingACr3WithABoxOfSizeOne) {
         {"handler.cr3", Cr3(BoxSizedOne("hdlr", 25))},
         {"free.cr3", Cr3(Box("trak", Box("mdia", BoxSizedOne("free", 25))))},
     };
-    const RawReaderOptions shortLimit{.Decoder = {}, .TimeLimit = 1s};
+    const RawReaderOptions shortLimit{.Decoder = {}, .TimeLimit = 1s, .Stop = {}};
     for (const auto& [name, bytes] : files) {
         WriteBytes(folder / name, bytes);
         EXPECT_THAT([&] { RawReader::Load(folder / name, true, shortLimit); },
@@ -302,7 +302,7 @@ TEST(RawReader, GoesOnAfterTheDecoderCrashes) {
     const auto aborting = folder / "aborting-decoder";
     std::ofstream(aborting) << "#!/bin/sh\nkill -ABRT $$\n";
     std::filesystem::permissions(aborting, std::filesystem::perms::owner_all);
-    const RawReaderOptions aborts{.Decoder = aborting};
+    const RawReaderOptions aborts{.Decoder = aborting, .Stop = {}};
     EXPECT_THAT([&] { RawReader::Load(sound, true, aborts); },
                 ThrowsMessage<InvalidDataException>(
                     StrEq("The RAW file could not be decoded: the decoder crashed (Aborted, signal 6).")));

@@ -315,10 +315,7 @@ TEST_F(GraXpertBridge, AStopKillsTheProgramAndRemovesTheFolder) {
     EXPECT_FALSE(TemporaryFoldersLeft());
     const int group = std::stoi(ReadText(m_folder / "group.txt"));
     // Nobody of its group is left, once the orphans' new parent has reaped them.
-    for (int i = 0; i < 200 && ::kill(-group, 0) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_NE(::kill(-group, 0), 0);
+    EXPECT_TRUE(testing::Eventually([&] { return ::kill(-group, 0) != 0; })) << "a process of its group is left";
 }
 
 TEST_F(GraXpertBridge, TellsTheVersionItAnswers) {

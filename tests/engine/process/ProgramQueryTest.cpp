@@ -1,6 +1,7 @@
 #include "process/tools/ProgramQuery.h"
 
 #include "common/OperationErrors.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/ProcessAlive.h"
 #include "support/TempDir.h"
@@ -71,15 +72,16 @@ TEST(ProgramQuery, AnswersNoStartsAndHangsAreTold) {
     const auto pidFile = dir / "child.pid";
     const auto hanging =
         WriteFakeProgram(dir / "hanging", "sleep 60 &\necho $! > '" + pidFile.string() + "'\necho started\nwait");
-    const ProgramAnswer hung = ProgramQuery::Ask(hanging, {}, {}, 300ms);
-    EXPECT_EQ(hung.Outcome, ProgramAnswer::Kind::NoAnswer);
+    // The limit is short, so that the test is; a machine too busy to start the program's child within it asks
+    // again with a longer one.
     pid_t child = 0;
-    std::ifstream(pidFile) >> child;
-    ASSERT_GT(child, 0);
-    for (int i = 0; i < 200 && testing::ProcessAlive(child); ++i) {
-        std::this_thread::sleep_for(10ms);
+    for (std::chrono::milliseconds limit = 300ms; child == 0 && limit < 60s; limit *= 4) {
+        const ProgramAnswer hung = ProgramQuery::Ask(hanging, {}, {}, limit);
+        EXPECT_EQ(hung.Outcome, ProgramAnswer::Kind::NoAnswer) << limit.count();
+        std::ifstream(pidFile) >> child;
     }
-    EXPECT_FALSE(testing::ProcessAlive(child));
+    ASSERT_GT(child, 0) << "the program never started its child";
+    EXPECT_TRUE(testing::Eventually([&] { return !testing::ProcessAlive(child); })) << "its child outlived it";
 }
 
 TEST(ProgramQuery, ARunawayAnswerIsCutAtOneMebibyte) {

@@ -5,6 +5,7 @@
 #include "pictures/FitsWriter.h"
 #include "process/tools/OutsideTools.h"
 #include "process/tools/RcAstroException.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/ProcessAlive.h"
 #include "support/TempDir.h"
@@ -221,23 +222,22 @@ TEST_F(StarNetRun, AMissingProgramSaysToChooseIt) {
 TEST_F(StarNetRun, AStopKillsTheProgramWithItsChildrenAndRemovesTheFolder) {
     const std::vector<float> plane(64 * 64, 0.3F);
     std::stop_source stop;
+    bool started = false;
     std::jthread stopper([&] {
-        for (int wait = 0; wait < 100 && !fs::exists(m_folder / "child.txt"); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        // An event: the program has started its child.
+        started = testing::Eventually([&] { return fs::exists(m_folder / "child.txt"); });
         stop.request_stop();
     });
     EXPECT_THROW(Run({plane}, 64, 64, "sleep", false, 1, stop.get_token()), Cancelled);
+    stopper.join();
+    ASSERT_TRUE(started) << "the program never started its child";
     EXPECT_FALSE(TemporaryFoldersLeft());
     const std::vector<std::string> child = Lines(m_folder / "child.txt");
     ASSERT_EQ(child.size(), 1u);
-    // The grandchild got the group's signal; give it a moment to end.
-    bool alive = true;
-    for (int wait = 0; wait < 40 && alive; ++wait) {
-        alive = testing::ProcessAlive(std::stoi(child[0]));
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    EXPECT_FALSE(alive);
+    // The grandchild got the group's signal; it ends on its own time.
+    const pid_t grandchild = std::stoi(child[0]);
+    EXPECT_TRUE(testing::Eventually([&] { return !testing::ProcessAlive(grandchild); }))
+        << "the program's child outlived the stop";
 }
 
 TEST(StarNetAstro, FindsTheChosenFileOrFolderThenTheStandardFoldersThenPath) {

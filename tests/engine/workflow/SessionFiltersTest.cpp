@@ -202,8 +202,11 @@ TEST(JoinNights, OrdersByNightAndJoinsFrames) {
 // Session keys hold the separator between their fields, as the scan's keys do; the joined key is read back into
 // the sessions it joins by whole keys, also where one key runs on into another.
 TEST(JoinedSessions, ReadsTheJoinedKeyBackIntoItsSessions) {
-    const std::vector<std::string> keys{"Cam\x1fM 1\x1fR\x1f20\x1f2025-06-29", "Cam\x1fM 1\x1fR\x1f10\x1f2024-07-30",
-                                        "Cam\x1fM 1", "Cam\x1fM 1\x1fR\x1f10"};
+    // The separator stands apart: written into one literal, "\x1f20" would be a single (out of range) character.
+    const std::string s = "\x1f";
+    const std::vector<std::string> keys{"Cam" + s + "M 1" + s + "R" + s + "20" + s + "2025-06-29",
+                                        "Cam" + s + "M 1" + s + "R" + s + "10" + s + "2024-07-30", "Cam" + s + "M 1",
+                                        "Cam" + s + "M 1" + s + "R" + s + "10"};
     const std::string joined = "all\x1f" + keys[1] + "\x1f" + keys[0];
     EXPECT_EQ(JoinedSessions(joined, keys), (std::vector<std::size_t>{1, 0}));
     // "Cam · M 1" then "R · 10 · ..." is no session: the search goes on to the whole key.

@@ -2,6 +2,7 @@
 #include "GeneratedPicture.h"
 #include "HvvmOutput.h"
 #include "support/Eventually.h"
+#include "support/FileOpenWatch.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -10,25 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 namespace halvorn::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-bool AnyPartFileIn(const fs::path& folder) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (entry->path().extension() == ".part") {
-            return true;
-        }
-    }
-    return false;
-}
 
 // The picture's brightness as the project's description keeps it.
 double BrightnessIn(const fs::path& folder) {
@@ -144,12 +138,18 @@ TEST_F(ProjectLibraryCommands, ASaveKilledWhileWritingLeavesTheProjectOpenable) 
     const double saved = BrightnessIn(folder);
     ASSERT_NE(saved, 0.3);
     {
+        FileOpenWatch opens(folder);
         BackgroundProcess run(HVVM_PATH, {"editor", "open-project", folder.string(), ";", "editor", "set",
                                           "Brightness", "0.3", ";", "editor", "save-project"});
         ASSERT_TRUE(run.ReadLine(std::chrono::seconds(120)).has_value()) << "the project opened";
         ASSERT_TRUE(run.ReadLine(std::chrono::seconds(60)).has_value()) << "the change was made";
-        // The kill lands while the save writes: once one of its part files is there.
-        ASSERT_TRUE(Eventually([&] { return AnyPartFileIn(folder); })) << "the save never began writing";
+        // The kill lands while the save writes: once one of its part files is opened (an event the kernel keeps,
+        // so that a save quicker than a look at the folder is not missed).
+        ASSERT_TRUE(Eventually([&] {
+            const std::set<std::string> opened = opens.Opened();
+            return std::any_of(opened.begin(), opened.end(),
+                               [](const std::string& name) { return name.ends_with(".part"); });
+        })) << "the save never began writing";
         run.Signal(SIGKILL);
         ASSERT_TRUE(run.Wait(std::chrono::seconds(30)).has_value());
     }

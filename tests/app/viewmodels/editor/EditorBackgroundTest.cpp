@@ -5,6 +5,7 @@
 #include "process/Gradients.h"
 #include "settings/SavedTools.h"
 #include "pictures/FitsWriter.h"
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 #include "support/TempDir.h"
 
@@ -198,16 +199,17 @@ TEST_F(EditorBackground, GraXpertRemovesTheGradientAndACancelStopsItWithinASecon
     steps = editor->Steps()->StepIndex();
     editor->RemoveGradientAsync();
     std::chrono::steady_clock::time_point cancelled;
+    bool started = false;
     std::thread canceller([&] {
-        for (int i = 0; i < 3000 && !std::filesystem::exists(m_folder / "mark.txt"); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // An event: GraXpert runs (and waits for ever).
+        started = testing::Eventually([&] { return std::filesystem::exists(m_folder / "mark.txt"); });
         cancelled = std::chrono::steady_clock::now();
         editor->Cancel();
     });
     m_services.Settle();
     const auto ended = std::chrono::steady_clock::now();
     canceller.join();
+    ASSERT_TRUE(started) << "GraXpert never ran";
     // How soon the tool's run ends after the cancel is a figure, not a check: a loaded machine may take longer.
     RecordProperty("CancelToEndMs",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelled).count()));

@@ -174,7 +174,7 @@ TEST_F(DetailsWindowTest, ActualSizeShowsTheFramesFullSize) {
         [this] { return ViewModel().Preview()->ShowsFullSize() && !ViewModel().Preview()->IsRenderingPreview(); }));
     const FrameResult& frame = ViewModel().Frames()->SelectedRow()->Result();
     EXPECT_EQ(ViewModel().Preview()->HeroDisplay().width(), frame.Width);
-    EXPECT_TRUE(WaitFor([&] { return pixelForPixel; }, std::chrono::seconds(5))) << "one picture pixel a screen unit";
+    EXPECT_TRUE(WaitFor([&] { return pixelForPixel; })) << "one picture pixel a screen unit";
     Click(Item("ZoomFitButton"));
     EXPECT_FALSE(ViewModel().Preview()->FullResolution());
     EXPECT_EQ(QQmlProperty::read(Item("ZoomLabel"), "text").toString(), "Fit");

@@ -54,7 +54,7 @@ TEST_F(FloatingPanelsTest, TheDisplayPanelOpensDockedUnderThePictureAndFollowsTh
     QTest::mouseMove(&Window(), strip - QPoint(40, 20));
     QTest::mouseMove(&Window(), strip - QPoint(80, 40));
     QTest::mouseRelease(&Window(), Qt::LeftButton, Qt::NoModifier, strip - QPoint(80, 40));
-    EXPECT_TRUE(WaitFor([&] { return picture->height() == fullHeight(); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return picture->height() == fullHeight(); }))
         << picture->height() << " against " << fullHeight();
     ViewModel().Frames()->SetView("grid");
     QCoreApplication::processEvents();

@@ -74,7 +74,7 @@ TEST_F(StackCompareBarTest, TheTogglesFollowTheComparisonAndExcludeEachOther) {
     Click(Item("StackBlinkToggle"));
     ASSERT_TRUE(WaitFor([&] { return compare.StackBlinking(); })) << ViewModel().StatusBar()->Status().toStdString();
     EXPECT_TRUE(Checked("StackBlinkToggle"));
-    ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->ShownStackSet() == 1; }, seconds(5)))
+    ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->ShownStackSet() == 1; }))
         << "the timer shows B";
 
     // The view model's toggles from here on: the tool tip of the button just clicked lies over its neighbours.
