@@ -30,6 +30,12 @@ public:
     // Whether it is held before its end: false when it had ended (or was never there).
     bool Running() const { return m_running; }
 
+    // Whether the process has ended (or was never there), reaped or not.
+    static bool Ended(pid_t pid) {
+        const char state = State("/proc/" + std::to_string(pid) + "/stat");
+        return state == 0 || state == 'Z' || state == 'X';
+    }
+
 private:
     // The state letter of one thread's stat line ("R", "S", "T", "Z" ...); 0 when it is gone.
     static char State(const std::filesystem::path& stat) {
@@ -41,10 +47,7 @@ private:
         const std::size_t close = text.rfind(')');
         return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
     }
-    bool Ended() const {
-        const char state = State("/proc/" + std::to_string(m_pid) + "/stat");
-        return state == 0 || state == 'Z' || state == 'X';
-    }
+    bool Ended() const { return Ended(m_pid); }
     // Whether no thread of it runs any more: each is stopped, or the process has ended.
     bool Still() const {
         if (Ended()) {
@@ -74,6 +77,12 @@ inline std::string SignalWhenUnderWay(pid_t pid, int signal, const std::function
     bool ended = false;
     const bool signalled = Eventually(
         [&] {
+            // Held only once it looks under way: held at every look, a busy process on a loaded machine hardly
+            // moves on.
+            if (!underWay()) {
+                ended = FrozenProcess::Ended(pid);
+                return ended;
+            }
             const FrozenProcess held(pid);
             if (!held.Running()) {
                 ended = true;

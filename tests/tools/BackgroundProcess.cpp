@@ -4,10 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -22,32 +20,6 @@ namespace halvorn::testing {
 namespace {
 
 constexpr auto PollStep = std::chrono::milliseconds(20);
-
-// Whether every thread of the process is stopped; none when it has ended (its threads gone or a zombie).
-std::optional<bool> AllThreadsStopped(pid_t pid) {
-    std::error_code error;
-    bool stopped = true;
-    bool any = false;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream in(task.path() / "stat");
-        const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        // The state follows the name, which is in parentheses and may itself hold any character.
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size()) {
-            continue;
-        }
-        const char state = stat[close + 2];
-        if (state == 'Z' || state == 'X') {
-            return std::nullopt;
-        }
-        any = true;
-        stopped = stopped && (state == 'T' || state == 't');
-    }
-    if (!any) {
-        return std::nullopt;
-    }
-    return stopped;
-}
 
 } // namespace
 
@@ -129,23 +101,6 @@ std::optional<std::string> BackgroundProcess::ReadLine(std::chrono::milliseconds
 
 void BackgroundProcess::Signal(int signal) const {
     kill(m_pid, signal);
-}
-
-std::optional<bool> BackgroundProcess::WhileHeld(const std::function<bool()>& look) const {
-    if (m_status || kill(m_pid, SIGSTOP) != 0) {
-        return std::nullopt;
-    }
-    std::optional<bool> stopped = AllThreadsStopped(m_pid);
-    while (stopped == false) {
-        std::this_thread::yield();
-        stopped = AllThreadsStopped(m_pid);
-    }
-    if (!stopped) {
-        return std::nullopt;
-    }
-    const bool found = look();
-    kill(m_pid, SIGCONT);
-    return found;
 }
 
 std::optional<int> BackgroundProcess::Wait(std::chrono::milliseconds within) {

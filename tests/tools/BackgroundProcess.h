@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -23,10 +22,6 @@ public:
     // The next line of its stdout without the line feed; none at its end or when nothing came within the time.
     std::optional<std::string> ReadLine(std::chrono::milliseconds within);
     void Signal(int signal) const;
-    // Asks `look` while the process is held still (stopped, every thread of it), then lets it go on: what `look`
-    // finds of it (its open files, its stderr) still holds when `look` acts on it, say by a signal. Its answer;
-    // none, without asking, once the process has ended.
-    std::optional<bool> WhileHeld(const std::function<bool()>& look) const;
     // Its exit status once it has ended within the time (-1 when a signal ended it); none while it still runs.
     std::optional<int> Wait(std::chrono::milliseconds within);
     // What it wrote on stderr (read once it has ended).

@@ -4,7 +4,7 @@
 #include "BackgroundProcess.h"
 #include "pictures/FitsWriter.h"
 #include "sky/PlateSolution.h"
-#include "support/Eventually.h"
+#include "support/FrozenProcess.h"
 #include "support/SyntheticSession.h"
 #include "support/TempDir.h"
 #include "support/Tycho2Database.h"
@@ -143,25 +143,11 @@ TEST_P(StopCommands, EndsSoonAndLeavesNoPartFile) {
         return row.UnderWay.empty() ? HasOpenUnder(hvtool.Pid(), s_inputs->Folder())
                                     : hvtool.Errors().find(row.UnderWay) != std::string::npos;
     };
-    // Once it looks under way, the command is looked at again while held still and signalled before it goes on,
-    // so that a fast one cannot finish in between; it runs freely until then.
-    std::optional<bool> underWay = false;
-    Eventually([&] {
-        if (isUnderWay()) {
-            underWay = hvtool.WhileHeld([&] {
-                const bool found = isUnderWay();
-                if (found) {
-                    hvtool.Signal(row.Signal);
-                }
-                return found;
-            });
-        } else if (hvtool.Wait(std::chrono::milliseconds(0))) {
-            underWay.reset();
-        }
-        return underWay != false;
-    });
+    // The signal lands while the command is held still where it was seen under way, so that a fast one cannot
+    // finish in between.
+    const std::string missed = SignalWhenUnderWay(hvtool.Pid(), row.Signal, isUnderWay);
     const auto signalled = std::chrono::steady_clock::now();
-    ASSERT_EQ(underWay, true) << "the command never got under way, or ended first: " << hvtool.Errors();
+    ASSERT_EQ(missed, "") << hvtool.Errors();
     const std::optional<int> status = hvtool.Wait(std::chrono::seconds(60));
     const auto stopMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
