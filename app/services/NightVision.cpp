@@ -1,5 +1,6 @@
 #include "services/NightVision.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace halvorn::app {
@@ -29,6 +30,14 @@ NightVision::Bgra NightVision::MapBgra(const Bgra& pixels) const {
     auto out = std::make_shared<std::vector<std::uint8_t>>(pixels->size(), std::uint8_t{0});
     m_scale.MapBgra(*pixels, *out);
     return out;
+}
+
+void NightVision::MapBgra(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) const {
+    if (m_enabled) {
+        m_scale.MapBgra(in, out);
+    } else {
+        std::copy(in.begin(), in.end(), out.begin());
+    }
 }
 
 QBrush NightVision::White() const {

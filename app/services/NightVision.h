@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace halvorn::app {
@@ -34,6 +35,8 @@ public:
     // The night form of a picture: every whole pixel becomes red by its luma (pure reds too), alpha kept; trailing
     // bytes of a partial pixel stay 0. Night vision off: the very same buffer, nothing allocated.
     Bgra MapBgra(const Bgra& pixels) const;
+    // The same written into `out` (as long as `in`, zero-filled); night vision off: `in` copied.
+    void MapBgra(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) const;
 
     // Fresh brushes of white and grey as charts and overlays draw them.
     QBrush White() const;

@@ -69,7 +69,10 @@ void CurveEditorItem::setHistogram(const QList<int>& histogram) {
         return;
     }
     m_histogram = histogram;
-    Restyle();
+    if (m_dragged < 0) {
+        m_drawnHistogram = m_histogram;
+        Restyle();
+    }
     emit histogramChanged();
 }
 
@@ -112,7 +115,7 @@ QImage CurveEditorItem::Background(double pixelRatio) const {
     painter.setBrush(m_face);
     painter.drawRoundedRect(QRectF(0, 0, width(), height()), CornerRadius, CornerRadius);
 
-    const std::vector<int> counts(m_histogram.begin(), m_histogram.end());
+    const std::vector<int> counts(m_drawnHistogram.begin(), m_drawnHistogram.end());
     const std::vector<QPointF> outline = plot.HistogramOutline(counts);
     if (!outline.empty()) {
         painter.setBrush(m_histogramColour);
@@ -196,13 +199,20 @@ void CurveEditorItem::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CurveEditorItem::mouseReleaseEvent(QMouseEvent*) {
-    m_dragged = -1;
-    setKeepMouseGrab(false);
+    EndDrag();
 }
 
 void CurveEditorItem::mouseUngrabEvent() {
+    EndDrag();
+}
+
+void CurveEditorItem::EndDrag() {
     m_dragged = -1;
     setKeepMouseGrab(false);
+    if (m_drawnHistogram != m_histogram) {
+        m_drawnHistogram = m_histogram;
+        Restyle();
+    }
 }
 
 } // namespace halvorn::app

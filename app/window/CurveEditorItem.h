@@ -20,7 +20,8 @@ namespace halvorn::app {
 // starts a press. Redrawn only when something it shows changes; colours come in night-mapped from the window. What
 // a drag leaves alone (face, histogram, grid, straight line, border) is drawn once into a picture kept until one of
 // them or the size changes, and the curve's line is worked out once per curve: a drag's frame draws that picture,
-// the line and the points.
+// the line and the points. A histogram handed while a point is dragged (each preview of the drag brings one) is
+// drawn once the drag ends, so the kept picture stays through the drag.
 class CurveEditorItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(CurveEditor)
@@ -74,9 +75,11 @@ private:
     void Restyle();
     void SetCurve(const ToneCurve& curve);
     void Edit(const ToneCurve& curve);
+    void EndDrag();
 
     ToneCurve m_curve;
     QList<int> m_histogram;
+    QList<int> m_drawnHistogram; // the one in the kept picture: m_histogram, or the one before a drag began
     QColor m_line{255, 255, 255};
     QColor m_face{0x0B, 0x0F, 0x14};
     QColor m_histogramColour{0x9A, 0xA6, 0xB4, 77};

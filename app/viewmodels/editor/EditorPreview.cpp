@@ -18,16 +18,16 @@ namespace {
 // A burst of view reports renders once, this long after the last.
 constexpr std::chrono::milliseconds ViewSettle{140};
 
-// A whole-picture render as the UI thread takes it over.
+// A whole-picture render as the UI thread takes it over; the bitmap shows the image's own bytes where it can.
 struct RenderedPreview {
-    PreviewImage Image;
+    std::shared_ptr<const PreviewImage> Image;
     PreviewBitmap::Histograms Histograms{};
     QImage Bitmap;
 };
 
 // A detail render and its bitmap.
 struct RenderedCrop {
-    PreviewImage Image;
+    std::shared_ptr<const PreviewImage> Image;
     QImage Bitmap;
 };
 
@@ -109,8 +109,9 @@ void EditorViewModel::RenderPass() {
         m_services.Services, m_alive,
         [pipeline = m_pipeline, window, &night = m_services.Night] {
             auto rendered = std::make_shared<RenderedCrop>();
-            rendered->Image = pipeline->RenderCrop(window.x(), window.y(), window.width(), window.height());
-            rendered->Bitmap = PreviewBitmap::ToBitmap(rendered->Image, night);
+            rendered->Image = std::make_shared<const PreviewImage>(
+                pipeline->RenderCrop(window.x(), window.y(), window.width(), window.height()));
+            rendered->Bitmap = PreviewBitmap::Over(rendered->Image, night);
             return rendered;
         },
         [this, placed = DetailWindow::Rendered(window, m_imageWidth, m_imageHeight)](
@@ -134,9 +135,9 @@ void EditorViewModel::RenderWhole() {
         m_services.Services, m_alive,
         [pipeline = m_pipeline, &night = m_services.Night] {
             auto rendered = std::make_shared<RenderedPreview>();
-            rendered->Image = pipeline->RenderPreview();
-            rendered->Histograms = PreviewBitmap::HistogramsOf(rendered->Image.Pixels);
-            rendered->Bitmap = PreviewBitmap::ToBitmap(rendered->Image, night);
+            rendered->Image = std::make_shared<const PreviewImage>(pipeline->RenderPreview());
+            rendered->Histograms = PreviewBitmap::HistogramsOf(rendered->Image->Pixels);
+            rendered->Bitmap = PreviewBitmap::Over(rendered->Image, night);
             return rendered;
         },
         [this](std::shared_ptr<RenderedPreview> rendered) {

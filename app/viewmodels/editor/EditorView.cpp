@@ -61,8 +61,8 @@ void EditorView::ShowBefore(QImage bitmap, bool starsHidden) {
     emit ShownPreviewChanged();
 }
 
-void EditorView::ShowPreview(QImage bitmap, PreviewImage rendered, const PreviewBitmap::Histograms& histograms,
-                             int channel) {
+void EditorView::ShowPreview(QImage bitmap, std::shared_ptr<const PreviewImage> rendered,
+                             const PreviewBitmap::Histograms& histograms, int channel) {
     m_histograms = histograms;
     SetHistogram(ListOf((*m_histograms)[std::clamp(channel, 0, 3)]));
     m_preview = std::move(bitmap);
@@ -71,7 +71,7 @@ void EditorView::ShowPreview(QImage bitmap, PreviewImage rendered, const Preview
     emit ShownPreviewChanged();
 }
 
-void EditorView::ShowCrop(QImage bitmap, PreviewImage rendered, const QRectF& placed) {
+void EditorView::ShowCrop(QImage bitmap, std::shared_ptr<const PreviewImage> rendered, const QRectF& placed) {
     m_lastCrop = std::move(rendered);
     SetCrop(std::move(bitmap));
     SetCropRect(placed);

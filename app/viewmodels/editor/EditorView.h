@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace halvorn::app {
@@ -60,9 +61,10 @@ public:
 
     // A whole-picture render: its bitmap, the rendered pixels the readout reads and its histograms, the channel's
     // shown (0 luminance, 1-3 red, green, blue; held to that range).
-    void ShowPreview(QImage bitmap, PreviewImage rendered, const PreviewBitmap::Histograms& histograms, int channel);
+    void ShowPreview(QImage bitmap, std::shared_ptr<const PreviewImage> rendered,
+                     const PreviewBitmap::Histograms& histograms, int channel);
     // A detail render placed over that part of the picture (picture pixels).
-    void ShowCrop(QImage bitmap, PreviewImage rendered, const QRectF& placed);
+    void ShowCrop(QImage bitmap, std::shared_ptr<const PreviewImage> rendered, const QRectF& placed);
     // The detail render no longer fits what is shown: a zoom-out or a picture of another size.
     void DropCrop();
     // The histogram of another channel of the last render; none outside 0-3 or before one.
@@ -106,8 +108,9 @@ private:
     QImage m_preview;
     QImage m_crop;
     QRectF m_cropRect;
-    std::optional<PreviewImage> m_lastPreview;
-    std::optional<PreviewImage> m_lastCrop;
+    // The rendered pixels the readout reads; without night vision the bitmaps above are drawn from the same bytes.
+    std::shared_ptr<const PreviewImage> m_lastPreview;
+    std::shared_ptr<const PreviewImage> m_lastCrop;
     std::optional<PreviewBitmap::Histograms> m_histograms;
     QList<int> m_histogram;
     bool m_comparingOriginal = false;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace halvorn::app {
@@ -14,6 +14,15 @@ namespace {
 
 // 96 dots per inch.
 constexpr int DotsPerMetre = 3780;
+
+// The rendered pixels are blue, green, red and alpha 255: Qt's opaque 32-bit layout, which the scene graph draws
+// and uploads as they are and lets cover what lies under the picture.
+constexpr QImage::Format Opaque = QImage::Format_RGB32;
+
+void AtScreenDensity(QImage& bitmap) {
+    bitmap.setDotsPerMeterX(DotsPerMetre);
+    bitmap.setDotsPerMeterY(DotsPerMetre);
+}
 
 } // namespace
 
@@ -37,19 +46,34 @@ PreviewBitmap::Histograms PreviewBitmap::HistogramsOf(std::span<const std::uint8
 }
 
 QImage PreviewBitmap::ToBitmap(const PreviewImage& image, const NightVision& night) {
-    QImage bitmap(image.Width, image.Height, QImage::Format_ARGB32);
-    bitmap.setDotsPerMeterX(DotsPerMetre);
-    bitmap.setDotsPerMeterY(DotsPerMetre);
-    // Without night vision the rendered bytes are the bitmap's, with no copy of them made first.
-    NightVision::Bgra mapped;
-    if (night.Enabled()) {
-        mapped = night.MapBgra(std::make_shared<const std::vector<std::uint8_t>>(image.Pixels));
+    QImage bitmap(image.Width, image.Height, Opaque);
+    if (bitmap.isNull()) {
+        return bitmap;
     }
-    const std::uint8_t* pixels = mapped ? mapped->data() : image.Pixels.data();
-    const std::size_t rowBytes = static_cast<std::size_t>(image.Width) * 4;
-    for (int y = 0; y < image.Height; ++y) {
-        std::memcpy(bitmap.scanLine(y), pixels + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    AtScreenDensity(bitmap);
+    // A 32-bit bitmap's rows are exactly Width x 4 bytes, as the image's: mapped or copied in one pass.
+    const std::size_t bytes = std::min(image.Pixels.size(), static_cast<std::size_t>(bitmap.sizeInBytes()));
+    if (night.Enabled() || bytes < static_cast<std::size_t>(bitmap.sizeInBytes())) {
+        bitmap.fill(0);
     }
+    night.MapBgra(std::span(image.Pixels).first(bytes), std::span(bitmap.bits(), bytes));
+    return bitmap;
+}
+
+QImage PreviewBitmap::Over(std::shared_ptr<const PreviewImage> image, const NightVision& night) {
+    const std::size_t bytes = static_cast<std::size_t>(std::max(image->Width, 0)) * std::max(image->Height, 0) * 4;
+    if (night.Enabled() || bytes == 0 || image->Pixels.size() < bytes) {
+        return ToBitmap(*image, night);
+    }
+    const std::uint8_t* pixels = image->Pixels.data();
+    const int width = image->Width;
+    const int height = image->Height;
+    // The bitmap owns a reference to the image, dropped by whichever thread lets go of the last copy.
+    auto* kept = new std::shared_ptr<const PreviewImage>(std::move(image));
+    QImage bitmap(
+        pixels, width, height, static_cast<qsizetype>(width) * 4, Opaque,
+        [](void* held) { delete static_cast<std::shared_ptr<const PreviewImage>*>(held); }, kept);
+    AtScreenDensity(bitmap);
     return bitmap;
 }
 

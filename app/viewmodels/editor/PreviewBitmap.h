@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace halvorn::app {
@@ -25,8 +26,12 @@ struct PreviewBitmap {
     // at least 1), the luminance by BT.709 weights of the stored bytes.
     static Histograms HistogramsOf(std::span<const std::uint8_t> bgra);
 
-    // A 96-dpi bitmap of the picture, night-mapped; the image's own pixels stay as rendered. Safe off the UI thread.
+    // A 96-dpi opaque bitmap of the picture, night-mapped; the image's own pixels stay as rendered. Safe off the UI
+    // thread.
     static QImage ToBitmap(const PreviewImage& image, const NightVision& night);
+    // The same without a copy where none is needed: with night vision off, a read-only bitmap over the image's own
+    // pixels that keeps the image alive as long as any copy of the bitmap (the canvas's texture included) lives.
+    static QImage Over(std::shared_ptr<const PreviewImage> image, const NightVision& night);
 };
 
 } // namespace halvorn::app

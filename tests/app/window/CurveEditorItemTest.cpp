@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -42,13 +43,38 @@ std::vector<QPointF> Along(const ToneCurve& curve) {
     return points;
 }
 
+// The control with its pointer handlers in reach, as the window's delivery calls them.
+class Pointed : public CurveEditorItem {
+public:
+    void Press(QPointF at) { Send(QEvent::MouseButtonPress, at, Qt::LeftButton); }
+    void Move(QPointF at) { Send(QEvent::MouseMove, at, Qt::LeftButton); }
+    void Release(QPointF at) { Send(QEvent::MouseButtonRelease, at, Qt::NoButton); }
+    void Ungrab() { mouseUngrabEvent(); }
+
+private:
+    void Send(QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, at, Qt::LeftButton, held, Qt::NoModifier);
+        switch (type) {
+        case QEvent::MouseButtonPress:
+            mousePressEvent(&event);
+            return;
+        case QEvent::MouseMove:
+            mouseMoveEvent(&event);
+            return;
+        default:
+            mouseReleaseEvent(&event);
+            return;
+        }
+    }
+};
+
 class CurveEditorItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_item.setSize({Side, Side});
         m_item.setLineColor(Line);
     }
-    CurveEditorItem m_item;
+    Pointed m_item;
 };
 
 // The line drawn is the curve's values, and a changed curve is drawn anew, not the one drawn before.
@@ -88,6 +114,37 @@ TEST_F(CurveEditorItemTest, TheHistogramDrawnIsTheLastOneHanded) {
     EXPECT_EQ(Painted(m_item).pixelColor(low), Face);
     m_item.setProperty("faceColor", QColor(40, 40, 90));
     EXPECT_EQ(Painted(m_item).pixelColor(low), QColor(40, 40, 90)) << "a new colour draws the kept picture again";
+}
+
+// A histogram handed while a point is dragged is drawn once the drag ends, whether the press is let go or taken away;
+// until then the histogram drawn is the one from before the drag, while the property already holds the new counts.
+TEST_F(CurveEditorItemTest, AHistogramHandedDuringADragIsDrawnOnceTheDragEnds) {
+    const QPoint low(20, Side - 10);
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "released" : "ungrabbed");
+        m_item.setCurve({});
+        m_item.setHistogram(QList<int>(16, 1000));
+        ASSERT_NE(Painted(m_item).pixelColor(low), Face);
+        QPointF at(Side / 2.0, Side / 2.0);
+        m_item.Press(at);
+        at.ry() -= 10;
+        m_item.Move(at);
+        m_item.setHistogram({});
+        at.ry() -= 10;
+        m_item.Move(at);
+        EXPECT_TRUE(m_item.histogram().isEmpty());
+        EXPECT_NE(Painted(m_item).pixelColor(low), Face) << "the histogram from before the drag stays drawn";
+        EXPECT_NE(m_item.curve().size(), 2) << "the press made a point and dragged it";
+        if (letGo) {
+            m_item.Release(at);
+        } else {
+            m_item.Ungrab();
+        }
+        EXPECT_EQ(Painted(m_item).pixelColor(low), Face) << "the drag over, the last counts are drawn";
+        // Out of a drag, a new histogram is drawn at once.
+        m_item.setHistogram(QList<int>(16, 1000));
+        EXPECT_NE(Painted(m_item).pixelColor(low), Face);
+    }
 }
 
 } // namespace

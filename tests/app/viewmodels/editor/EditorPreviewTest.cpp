@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace halvorn::app {
 namespace {
@@ -120,6 +121,52 @@ TEST(PreviewBitmap, MapsForNightVisionButKeepsTheRenderedPixels) {
     EXPECT_EQ(qGreen(night.pixel(0, 0)), 0);
     EXPECT_GT(qRed(night.pixel(0, 0)), 0);
     EXPECT_EQ(image.Pixels[1], 200);
+}
+
+// Without night vision the bitmap shown is the render's own bytes, no copy made, and the render lives as long as
+// any copy of the bitmap; at night it is a mapped copy and the render stays as it was. Both are opaque.
+TEST(PreviewBitmap, ABitmapOverARenderDrawsItsOwnBytesAndKeepsThemAlive) {
+    auto image = std::make_shared<const PreviewImage>(
+        PreviewImage{.Pixels = {0, 200, 0, 255, 10, 20, 30, 255}, .Width = 2, .Height = 1});
+    const std::weak_ptr<const PreviewImage> watched = image;
+    QImage day = PreviewBitmap::Over(image, NightVision(false));
+    EXPECT_EQ(day.constBits(), image->Pixels.data());
+    EXPECT_FALSE(day.hasAlphaChannel());
+    EXPECT_EQ(day.pixel(1, 0), qRgb(30, 20, 10));
+    EXPECT_EQ(day.dotsPerMeterX(), 3780);
+    image.reset();
+    QImage copy = day;
+    day = QImage();
+    ASSERT_FALSE(watched.expired()) << "a copy of the bitmap still shows the render";
+    EXPECT_EQ(copy.pixel(0, 0), qRgb(0, 200, 0));
+    QImage written = copy;
+    written.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_EQ(watched.lock()->Pixels[1], 200) << "writing into a copy copies first";
+    written = QImage();
+    copy = QImage();
+    EXPECT_TRUE(watched.expired()) << "the last copy gone, the render goes";
+
+    const auto rendered = std::make_shared<const PreviewImage>(
+        PreviewImage{.Pixels = {0, 200, 0, 255, 10, 20, 30, 255}, .Width = 2, .Height = 1});
+    const QImage night = PreviewBitmap::Over(rendered, NightVision(true));
+    EXPECT_NE(night.constBits(), rendered->Pixels.data());
+    EXPECT_FALSE(night.hasAlphaChannel());
+    EXPECT_EQ(qGreen(night.pixel(0, 0)), 0);
+    EXPECT_GT(qRed(night.pixel(0, 0)), 0);
+    EXPECT_EQ(rendered->Pixels[1], 200);
+}
+
+// A render with fewer bytes than its size says is drawn as far as they go, the rest black: never read past them.
+TEST(PreviewBitmap, ARenderShortOfItsBytesIsDrawnAsFarAsTheyGo) {
+    const auto image = std::make_shared<const PreviewImage>(
+        PreviewImage{.Pixels = {10, 20, 30, 255}, .Width = 2, .Height = 2});
+    for (const bool atNight : {false, true}) {
+        const QImage bitmap = PreviewBitmap::Over(image, NightVision(atNight));
+        ASSERT_EQ(bitmap.size(), QSize(2, 2));
+        EXPECT_NE(bitmap.constBits(), image->Pixels.data());
+        EXPECT_NE(bitmap.pixel(0, 0), qRgb(0, 0, 0));
+        EXPECT_EQ(bitmap.pixel(1, 1), qRgb(0, 0, 0));
+    }
 }
 
 class EditorPreview : public EditorFixture {};
