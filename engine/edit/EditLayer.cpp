@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fmt/format.h>
 #include <limits>
@@ -166,6 +167,23 @@ EditLayer EditLayer::WithStarsBinning(const EditLayer& layer, int bin, int previ
                     .PreviewWidth = std::clamp(previewWidth, 0, layer.m_width / safeBin),
                     .PreviewHeight = std::clamp(previewHeight, 0, layer.m_height / safeBin)};
     return EditLayer(layer.m_planes, layer.m_width, layer.m_height, grid, true, layer.m_peak);
+}
+
+EditLayer EditLayer::AtPreviewSize() const {
+    // The preview runs top-down, full planes bottom-up.
+    const auto rowLength = static_cast<std::size_t>(m_previewWidth);
+    PlaneList planes(m_previewPlanes.size());
+    for (std::size_t p = 0; p < m_previewPlanes.size(); ++p) {
+        planes[p].resize(m_previewPlanes[p].size());
+        for (int row = 0; row < m_previewHeight; ++row) {
+            const auto from = m_previewPlanes[p].begin() + static_cast<std::ptrdiff_t>(row * rowLength);
+            std::copy(from, from + static_cast<std::ptrdiff_t>(rowLength),
+                      planes[p].begin() + static_cast<std::ptrdiff_t>((m_previewHeight - 1 - row) * rowLength));
+        }
+    }
+    return EditLayer(std::make_shared<PlaneSet>(std::move(planes)), m_previewWidth, m_previewHeight,
+                     Grid{.Bin = 1, .PreviewWidth = m_previewWidth, .PreviewHeight = m_previewHeight}, m_isStars,
+                     m_peak);
 }
 
 void EditLayer::Rebin(int x0, int y0, int x1, int y1) {

@@ -82,6 +82,11 @@ public:
     // on the given grid; no sky baseline.
     static EditLayer WithStarsBinning(const EditLayer& layer, int bin, int previewWidth, int previewHeight);
 
+    // This layer at its preview size: copies of its preview planes (stored bottom-up) as the full planes, one
+    // pixel a preview pixel, with this layer's peak and kind, so that it renders as this layer's preview does. It
+    // stands in for this layer while the editor is still making that one ready; no sky baseline, not corrected.
+    EditLayer AtPreviewSize() const;
+
     // 0.2126 R + 0.7152 G + 0.0722 B in single precision, or the single plane's value. Defined here so that the
     // per-pixel loops of the fits inline it rather than calling across files.
     static float Luminance(const PlaneList& planes, std::int64_t index) {
