@@ -21,6 +21,19 @@ std::shared_ptr<EditLayer> LayerOf(LinearPicture picture, bool stars) {
                                        EditorViewModel::PreviewSize, stars);
 }
 
+// What the model has set on a pipeline besides its layers, carried from the stand-in's to the full one's.
+void CarrySettings(const EditPipeline& from, EditPipeline& to) {
+    to.SetLook(from.Look());
+    to.SetStarsLook(from.StarsLook());
+    to.SetFixedSkyFit(from.FixedSkyFit());
+    to.SetHideStars(from.HideStars());
+    to.SetHideSky(from.HideSky());
+    to.SetNeutralizeSky(from.NeutralizeSky());
+    to.SetFitFullResolution(from.FitFullResolution());
+}
+
+constexpr auto OpeningFullText = "Opening the full picture\u2026";
+
 } // namespace
 
 EditorOpening EditorOpening::Prepare(EditorSource source) {
@@ -44,12 +57,28 @@ EditorOpening EditorOpening::Prepare(EditorSource source) {
     return EditorOpening{std::move(source), std::move(pipeline)};
 }
 
+EditorOpening EditorOpening::PrepareAtPreviewSizeFirst(EditorSource source) {
+    const bool whole = source.Project.has_value() || source.Stars.has_value();
+    EditorOpening opening = Prepare(std::move(source));
+    const std::shared_ptr<EditLayer> layer = opening.Pipeline->Layer();
+    if (whole || layer->Bin() == 1) {
+        return opening;
+    }
+    auto standIn = std::make_shared<EditPipeline>(std::make_shared<EditLayer>(layer->AtPreviewSize()));
+    const EditPipeline::SkyBaselineState baseline = opening.Pipeline->SkyBaseline();
+    standIn->SetFitFullResolution(opening.Pipeline->FitFullResolution());
+    standIn->SetSkyNoiseReference(baseline.SkyNoiseReference, baseline.SkyNoiseReferencePeak);
+    opening.Full = std::exchange(opening.Pipeline, std::move(standIn));
+    return opening;
+}
+
 EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services, QObject* parent)
     : QObject(parent), m_source(std::move(opening.Source)), m_pipeline(std::move(opening.Pipeline)),
       m_services(std::move(services)), m_looks{LayerLook::Default(LayerKind::Sky),
                                                LayerLook::Default(LayerKind::Stars)},
       m_baseLooks(m_looks), m_created(QDateTime::currentDateTime()), m_viewTimer(m_services.Services.Timers.Make()) {
     // The layers and the pipeline were made before (Prepare).
+    m_fullPicture = std::move(opening.Full);
     connect(m_inspector, &EditorSidebar::IsFrameTabChanged, this, &EditorViewModel::ShowLayerBarChanged);
     if (m_source.InitialLook) {
         m_looks[0] = m_baseLooks[0] = *m_source.InitialLook;
@@ -57,9 +86,9 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     if (m_source.InitialStarsLook) {
         m_looks[1] = m_baseLooks[1] = *m_source.InitialStarsLook;
     }
-    m_imageWidth = m_pipeline->Layer()->Width();
-    m_imageHeight = m_pipeline->Layer()->Height();
-    CropBox box([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
+    m_imageWidth = PictureLayer()->Width();
+    m_imageHeight = PictureLayer()->Height();
+    CropBox box([this] { return PictureLayer()->FindAutoCropBounds(); });
     box.SetPictureSize(m_imageWidth, m_imageHeight);
     m_canvasTools = new EditorCanvasTools(*m_view, m_services.Saver, m_services.Culture, std::move(box), this);
     connect(m_canvasTools, &EditorCanvasTools::PickingBackgroundChanged, this,
@@ -95,7 +124,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
         this);
     m_skyNotes = new EditorSkyNotes(
         m_services.Services, m_services.Night,
-        EditorSkyNotes::Editor{.Picture = [this] { return m_pipeline->Layer(); },
+        EditorSkyNotes::Editor{.Picture = [this] { return PictureLayer(); },
                                .OpeningSize = QSize(m_imageWidth, m_imageHeight),
                                .Plate = m_source.Plate,
                                .Solver = m_services.Solver,
@@ -113,7 +142,14 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_view->SetCanCompare(OpeningHasThisSize());
     RestoreProjectFrame();
     StartRecovery();
+    // The stand-in's render comes first: it is what the window shows soonest.
     RequestRender();
+    if (m_fullPicture) {
+        // Edits that change pixels wait, as they do for any run; looks set meanwhile carry over.
+        SetBusy(true);
+        SetStatus(QString::fromUtf8(OpeningFullText), false);
+        ReadyFullPictureAsync();
+    }
 }
 
 EditorViewModel::~EditorViewModel() {
@@ -129,6 +165,7 @@ EditorViewModel::~EditorViewModel() {
     // running holds its own references; the steps' scratch files stay with the history's spill.
     auto pixels = std::make_shared<std::vector<std::shared_ptr<const void>>>();
     pixels->push_back(std::move(m_pipeline));
+    pixels->push_back(std::move(m_fullPicture));
     for (EditState& step : m_steps) {
         pixels->push_back(std::move(step.Picture));
         pixels->push_back(std::move(step.Stars));
@@ -151,7 +188,7 @@ void EditorViewModel::Open(std::function<EditorSource()> makeSource, EditorServi
         std::shared_ptr<EditorOpening> opening;
         std::string message;
         try {
-            opening = std::make_shared<EditorOpening>(EditorOpening::Prepare(makeSource()));
+            opening = std::make_shared<EditorOpening>(EditorOpening::PrepareAtPreviewSizeFirst(makeSource()));
         } catch (const std::invalid_argument& error) {
             message = error.what();
         } catch (const std::runtime_error& error) {
@@ -174,6 +211,61 @@ void EditorViewModel::Open(EditorSource source, EditorServices services,
                            std::function<void(const std::string&)> failed) {
     auto held = std::make_shared<EditorSource>(std::move(source));
     Open([held] { return std::move(*held); }, std::move(services), std::move(opened), std::move(failed));
+}
+
+std::shared_ptr<EditLayer> EditorViewModel::PictureLayer() const {
+    return m_fullPicture ? m_fullPicture->Layer() : m_pipeline->Layer();
+}
+
+void EditorViewModel::ReadyFullPictureAsync() {
+    CarrySettings(*m_pipeline, *m_fullPicture);
+    UiDispatcher& dispatcher = m_services.Services.Dispatcher;
+    const std::weak_ptr<Alive> alive = m_alive;
+    m_services.Services.Pool.RunShort([this, alive, &dispatcher, full = m_fullPicture] {
+        try {
+            // The sky colour is evened out and the fits made here, not in the first render after the hand-over.
+            full->RenderPreview();
+        } catch (...) {
+            // The render after the hand-over meets the same fault and says so.
+        }
+        dispatcher.Post([this, alive] {
+            if (alive.expired()) {
+                return;
+            }
+            m_fullReady = true;
+            if (m_firstPreviewShown) {
+                TakeFullPicture();
+            }
+        });
+    });
+}
+
+void EditorViewModel::FirstPreviewShown() {
+    m_firstPreviewShown = true;
+    if (m_fullPicture && m_fullReady) {
+        TakeFullPicture();
+    }
+    AssessGradientAsync();
+}
+
+void EditorViewModel::TakeFullPicture() {
+    const std::shared_ptr<EditLayer> standIn = m_pipeline->Layer();
+    // The looks and switches set while the stand-in was shown hold for the full picture.
+    CarrySettings(*m_pipeline, *m_fullPicture);
+    m_pipeline = std::exchange(m_fullPicture, nullptr);
+    const std::shared_ptr<EditLayer> full = m_pipeline->Layer();
+    for (EditState& step : m_steps) {
+        if (step.Picture == standIn) {
+            step.Picture = full;
+        }
+    }
+    SetStatus(QString(), false);
+    SetBusy(false);
+    RequestRender();
+    RefreshCompare();
+    if (std::exchange(m_assessWhenFull, false)) {
+        AssessGradientAsync();
+    }
 }
 
 QString EditorViewModel::Title() const {

@@ -113,6 +113,14 @@ struct EditorOpening {
     // Makes the picture layer (and the stars layer) and the pipeline over them. Throws the engine's argument
     // errors: "A layer has one plane or three.", "The stars layer is not the picture's size.".
     static EditorOpening Prepare(EditorSource source);
+    // As Prepare, but a picture larger than its preview opens at preview size first: Pipeline holds a stand-in
+    // made of the picture layer's preview planes, which renders as that layer's preview does, and Full the
+    // pipeline over the full-resolution layer, which the model makes ready on the pool and then takes over. A
+    // project or a picture with a stars layer opens whole, as Prepare does.
+    static EditorOpening PrepareAtPreviewSizeFirst(EditorSource source);
+
+    // Without a stand-in: Pipeline is the full-resolution one.
+    std::shared_ptr<EditPipeline> Full;
 };
 
 // The picture editor's model: a picture layer and an optional stars layer, each shown through its own look, the
@@ -155,6 +163,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     // The runner.
     Q_PROPERTY(bool Busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(bool Idle READ Idle NOTIFY IdleChanged)
+    Q_PROPERTY(bool CanCancel READ CanCancel NOTIFY BusyChanged)
     Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
     Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressKnownChanged)
     // The parts of the window, each bound by its own controls.
@@ -284,8 +293,14 @@ public:
     // was made and drawn (or could not be made); it only ever sets the gradient card's advisory.
     void AssessGradientAsync();
     bool AssessingGradient() const { return m_assessingGradient; }
+    // The full-resolution picture is still being made ready: the picture shown is its stand-in at preview size, and
+    // the editor is busy ("Opening the full picture…") until the full layer is in.
+    bool OpeningFullPicture() const { return m_fullPicture != nullptr; }
+    // The first preview was shown (by a window: drawn): the gradient's advice starts, and a stand-in at preview size
+    // makes way for the full picture once that is ready too, so that the stand-in is always what shows first.
+    void FirstPreviewShown();
     // A window shows this editor: the advice waits until the window has drawn the first preview and says so
-    // (AssessGradientAsync), rather than starting once the preview is made. Before the first render ends.
+    // (FirstPreviewShown), rather than starting once the preview is made. Before the first render ends.
     void AssessAfterTheWindowDrew() { m_assessAfterTheWindowDrew = true; }
     // Neutralises the sky colour from the patch round a clicked point (picture pixels, y from the top).
     Q_INVOKABLE void PickBackgroundAsync(QPointF point);
@@ -437,6 +452,10 @@ public:
     bool Idle() const {
         return !m_busy;
     }
+    // A run that can be stopped is going: the opening's wait for the full picture cannot.
+    bool CanCancel() const {
+        return m_busy && m_runCancellation != nullptr;
+    }
     double Progress() const {
         return m_progress;
     }
@@ -571,6 +590,12 @@ private:
     void ReleaseOldPictures(bool keepUnspilled = false);
     void RefreshHistory();
     void SetBusy(bool busy);
+    // The opening at preview size first: the full pipeline renders once on the pool, so that its fits are made,
+    // then takes the stand-in's place.
+    void ReadyFullPictureAsync();
+    void TakeFullPicture();
+    // The full-resolution picture layer, also while its stand-in is shown.
+    std::shared_ptr<EditLayer> PictureLayer() const;
     void FinishRun();
     int ActiveLayerIndex() const {
         return StarsActive() ? 1 : 0;
@@ -595,6 +620,11 @@ private:
 
     EditorSource m_source;
     std::shared_ptr<EditPipeline> m_pipeline;
+    // The full-resolution pipeline while m_pipeline renders its stand-in at preview size; none once it is in.
+    std::shared_ptr<EditPipeline> m_fullPicture;
+    bool m_assessWhenFull = false;    // the gradient's advice was asked for before the full picture was in
+    bool m_fullReady = false;         // the full picture's pipeline has made its fits
+    bool m_firstPreviewShown = false; // FirstPreviewShown came
     EditorServices m_services;
     std::array<LayerLook, 2> m_looks;
     std::array<LayerLook, 2> m_baseLooks;
