@@ -233,6 +233,8 @@ void EditorOpener::ShowMade(QQuickWindow& window, EditorWindowController& contro
 
 void EditorOpener::ReleaseWhenIdle(EditorWindowController* controller) {
     EditorViewModel& model = *controller->Model();
+    // A window that is gone never draws the first preview: a model still showing its stand-in stops waiting for it.
+    model.FirstPreviewShown();
     if (!model.Busy()) {
         delete controller;
         return;
