@@ -91,7 +91,7 @@ QRect EditorViewModel::CropWindow() const {
 }
 
 bool EditorViewModel::RenderSettled() const {
-    return !m_renderRunning && !m_viewTimer->IsActive() && m_beforeRendering == 0;
+    return !m_renderRunning && !m_viewTimer->IsActive() && m_beforeRendering == 0 && !m_fullPicture;
 }
 
 void EditorViewModel::RenderPass() {

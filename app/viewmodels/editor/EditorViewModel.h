@@ -411,7 +411,7 @@ public:
         return m_counters;
     }
     // No render runs or waits: the loop is stopped, no view report waits for its timer, no before-picture is
-    // being rendered.
+    // being rendered, and no full picture is still to replace its stand-in (its render comes then).
     bool RenderSettled() const;
 
     // Saving: each a run of the runner; none records a history step.

@@ -40,12 +40,6 @@ protected:
         return editor;
     }
 
-    // Runs the pool's jobs queued so far, then what they posted, once.
-    void Step() {
-        m_services.RunBackground();
-        m_services.RunPosted();
-    }
-
     std::vector<Shown> m_shown;
 };
 
@@ -62,11 +56,17 @@ TEST_F(EditorPreviewFirst, TheFirstPictureIsPreviewSizeAndTheFullOneFollowsInThe
     EXPECT_EQ(editor->ImageHeight(), Height);
     EXPECT_EQ(editor->Pipeline().Layer()->Width(), 850);
 
-    Step();
-    ASSERT_GE(m_shown.size(), 1u);
+    // One job at a time: the stand-in's render was asked for before the full picture's.
+    while (m_shown.empty() && m_services.RunNextJob()) {
+        m_services.RunPosted();
+    }
+    ASSERT_EQ(m_shown.size(), 1u);
     EXPECT_EQ(m_shown.front().Size, QSize(850, 550));
     EXPECT_FALSE(m_shown.front().FullPictureIn) << "the stand-in is shown before the full picture is in";
     const QImage first = editor->View()->ShownPreview();
+    EXPECT_TRUE(editor->OpeningFullPicture());
+    EXPECT_FALSE(editor->RenderSettled()) << "the full picture's render is still to come";
+    EXPECT_TRUE(editor->AssessingGradient()) << "the advice waits for the full picture";
 
     m_services.Settle();
     EXPECT_FALSE(editor->OpeningFullPicture());
@@ -113,9 +113,9 @@ TEST_F(EditorPreviewFirst, ASaveAskedBeforeTheFullPictureIsInIsRefusedAndALaterO
     ASSERT_NE(editor, nullptr);
     const fs::path early = folder / "early.tif";
     editor->SavePictureAsync(QString::fromStdString(early.string()));
-    Step();
-    EXPECT_FALSE(fs::exists(early)) << "nothing is saved from the stand-in";
+    ASSERT_TRUE(editor->OpeningFullPicture());
     m_services.Settle();
+    EXPECT_FALSE(fs::exists(early)) << "nothing is saved from the stand-in";
     const fs::path target = folder / "full.tif";
     editor->SavePictureAsync(QString::fromStdString(target.string()));
     m_services.Settle();
