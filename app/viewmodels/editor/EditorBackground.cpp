@@ -69,7 +69,7 @@ void EditorViewModel::AssessGradientAsync() {
     if (m_gradientAssessmentStarted) {
         return;
     }
-    if (m_fullPicture) {
+    if (OpeningFullPicture()) {
         // The advice is made on the full picture, once it is in.
         m_assessWhenFull = true;
         return;

@@ -83,7 +83,7 @@ void EditorViewModel::ViewChanged(const QRectF& view, double zoom) {
 
 bool EditorViewModel::NeedsCrop() const {
     // A stand-in at preview size has no detail to show.
-    return !m_fullPicture && DetailWindow::Needed(m_viewRect, m_viewZoom, m_pipeline->Layer()->Bin());
+    return !OpeningFullPicture() && DetailWindow::Needed(m_viewRect, m_viewZoom, m_pipeline->Layer()->Bin());
 }
 
 QRect EditorViewModel::CropWindow() const {
@@ -91,7 +91,7 @@ QRect EditorViewModel::CropWindow() const {
 }
 
 bool EditorViewModel::RenderSettled() const {
-    return !m_renderRunning && !m_viewTimer->IsActive() && m_beforeRendering == 0 && !m_fullPicture;
+    return !m_renderRunning && !m_viewTimer->IsActive() && m_beforeRendering == 0 && !OpeningFullPicture();
 }
 
 void EditorViewModel::RenderPass() {
@@ -253,7 +253,7 @@ void EditorViewModel::ShowPixel(QPointF point) {
     }
     const auto linear = [&](std::string_view label, LayerKind kind, const std::shared_ptr<EditLayer>& layer) {
         // A stand-in's pixels are not the picture's.
-        if (!layer || m_fullPicture) {
+        if (!layer || OpeningFullPicture()) {
             return;
         }
         if (const auto values = m_pipeline->LinearAt(kind, x, y)) {

@@ -47,6 +47,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -114,13 +115,16 @@ struct EditorOpening {
     // errors: "A layer has one plane or three.", "The stars layer is not the picture's size.".
     static EditorOpening Prepare(EditorSource source);
     // As Prepare, but a picture larger than its preview opens at preview size first: Pipeline holds a stand-in
-    // made of the picture layer's preview planes, which renders as that layer's preview does, and Full the
-    // pipeline over the full-resolution layer, which the model makes ready on the pool and then takes over. A
+    // made of the picture layer's preview planes, which renders as that layer's preview does, and MakeFull makes
+    // the pipeline over the full-resolution layer, which the model runs on the pool and then takes over. An
+    // unbalanced stack's stand-in is binned from its read planes, so that it shows before they are balanced. A
     // project or a picture with a stars layer opens whole, as Prepare does.
     static EditorOpening PrepareAtPreviewSizeFirst(EditorSource source);
 
-    // Without a stand-in: Pipeline is the full-resolution one.
-    std::shared_ptr<EditPipeline> Full;
+    // Without a stand-in: none, and Pipeline is the full-resolution one.
+    std::function<std::shared_ptr<EditPipeline>()> MakeFull;
+    int FullWidth = 0;  // the full picture's size, with MakeFull
+    int FullHeight = 0;
 };
 
 // The picture editor's model: a picture layer and an optional stars layer, each shown through its own look, the
@@ -295,7 +299,7 @@ public:
     bool AssessingGradient() const { return m_assessingGradient; }
     // The full-resolution picture is still being made ready: the picture shown is its stand-in at preview size, and
     // the editor is busy ("Opening the full picture…") until the full layer is in.
-    bool OpeningFullPicture() const { return m_fullPicture != nullptr; }
+    bool OpeningFullPicture() const { return m_fullMade.valid(); }
     // The first preview was shown (by a window: drawn): the gradient's advice starts, and a stand-in at preview size
     // makes way for the full picture once that is ready too, so that the stand-in is always what shows first.
     void FirstPreviewShown();
@@ -590,9 +594,9 @@ private:
     void ReleaseOldPictures(bool keepUnspilled = false);
     void RefreshHistory();
     void SetBusy(bool busy);
-    // The opening at preview size first: the full pipeline renders once on the pool, so that its fits are made,
-    // then takes the stand-in's place.
-    void ReadyFullPictureAsync();
+    // The opening at preview size first: the full pipeline is made and renders once on the pool, so that its fits
+    // are made, then takes the stand-in's place.
+    void ReadyFullPictureAsync(std::function<std::shared_ptr<EditPipeline>()> make);
     void TakeFullPicture();
     // The full-resolution picture layer, also while its stand-in is shown.
     std::shared_ptr<EditLayer> PictureLayer() const;
@@ -621,9 +625,12 @@ private:
     EditorSource m_source;
     std::shared_ptr<EditPipeline> m_pipeline;
     // The full-resolution pipeline while m_pipeline renders its stand-in at preview size; none once it is in.
-    std::shared_ptr<EditPipeline> m_fullPicture;
+    // The full-resolution pipeline being made and readied while m_pipeline renders its stand-in; none once it is
+    // in. It holds none when it could not be made (m_fullFailure says why).
+    std::shared_future<std::shared_ptr<EditPipeline>> m_fullMade;
+    std::string m_fullFailure;
     bool m_assessWhenFull = false;    // the gradient's advice was asked for before the full picture was in
-    bool m_fullReady = false;         // the full picture's pipeline has made its fits
+    bool m_fullReady = false;         // the full picture's pipeline was made and has made its fits
     bool m_firstPreviewShown = false; // FirstPreviewShown came
     EditorServices m_services;
     std::array<LayerLook, 2> m_looks;

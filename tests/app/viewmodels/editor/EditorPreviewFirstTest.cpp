@@ -1,11 +1,14 @@
 #include "EditorFixture.h"
 
+#include "pictures/FitsWriter.h"
 #include "pictures/TiffReader.h"
 #include "support/TempDir.h"
 
 #include <QSignalSpy>
 
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace halvorn::app {
@@ -123,6 +126,37 @@ TEST_F(EditorPreviewFirst, ASaveAskedBeforeTheFullPictureIsInIsRefusedAndALaterO
     const FitsImage saved = TiffReader::ReadHeaderOnly(target);
     EXPECT_EQ(saved.Width, Width);
     EXPECT_EQ(saved.Height, Height);
+}
+
+TEST_F(EditorPreviewFirst, AStackReadButNotBalancedShowsItsPreviewFirstAndIsBalancedAfter) {
+    const testing::TempDir folder;
+    const fs::path file = folder / "stack.fits";
+    {
+        const LinearPicture picture = GeneratedPicture(3, Width, Height);
+        const std::vector<std::span<const float>> planes(picture.Planes.begin(), picture.Planes.end());
+        const FitsWriter::Cards cards{{"XKGAINR", "1.2"}, {"XKGAINB", "0.9"}};
+        FitsWriter::WritePlanes(file, planes, Width, Height, &cards);
+    }
+    EditorSource source = SourceOf({});
+    source.Unbalanced = std::make_shared<StackRead>(EditorPlanes::ReadStack(file));
+    const auto editor = OpenLarge(std::move(source));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->OpeningFullPicture());
+    EXPECT_EQ(editor->ImageWidth(), Width);
+    EXPECT_EQ(editor->ImageHeight(), Height);
+    const BalancedPlanes balanced = EditorPlanes::BalancedStackPlanes(file);
+    const EditLayer full(balanced.Planes, Width, Height, EditorViewModel::PreviewSize, false);
+    EXPECT_EQ(editor->Pipeline().Layer()->PreviewPlanes(), full.PreviewPlanes());
+    EXPECT_EQ(editor->Pipeline().Layer()->Peak(), full.Peak());
+
+    m_services.Settle();
+    ASSERT_FALSE(m_shown.empty());
+    EXPECT_FALSE(m_shown.front().FullPictureIn);
+    EXPECT_FALSE(editor->OpeningFullPicture());
+    // Balanced as the stack's planes are; its render has since shifted the red and blue sky onto the green.
+    EXPECT_TRUE(editor->Pipeline().Layer()->SkyNeutralized());
+    EXPECT_EQ(editor->Pipeline().Layer()->Planes()[1], balanced.Planes[1]);
+    EXPECT_EQ(editor->View()->ShownPreview().size(), QSize(850, 550));
 }
 
 TEST_F(EditorPreviewFirst, PicturesWithinThePreviewAndPicturesWithStarsOpenWhole) {
