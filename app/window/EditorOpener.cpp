@@ -206,7 +206,8 @@ void EditorOpener::ShowMade(QQuickWindow& window, EditorWindowController& contro
     connect(controller.Projects(), &EditorProjectActions::QuitMayGoOn, this, &EditorOpener::GoOnQuitting);
     connect(controller.Projects(), &EditorProjectActions::QuitKept, this, [this] { m_quitGoOn = {}; });
     // Frames are swapped on the render thread and heard here through a queued call; the first that shows the
-    // preview starts the gradient's advice, which so never competes with the opening for the processor.
+    // preview starts the gradient's advice, which so never competes with the opening for the processor, and lets a
+    // stand-in at preview size make way for the full picture.
     auto firstPreview = std::make_shared<QMetaObject::Connection>();
     *firstPreview = connect(
         &window, &QQuickWindow::frameSwapped, &controller,
@@ -214,7 +215,7 @@ void EditorOpener::ShowMade(QQuickWindow& window, EditorWindowController& contro
             EditorViewModel* model = held != nullptr ? held->Model() : nullptr;
             if (model != nullptr && !model->View()->ShownPreview().isNull()) {
                 QObject::disconnect(*firstPreview);
-                model->AssessGradientAsync();
+                model->FirstPreviewShown();
             }
         },
         Qt::QueuedConnection);
@@ -232,6 +233,8 @@ void EditorOpener::ShowMade(QQuickWindow& window, EditorWindowController& contro
 
 void EditorOpener::ReleaseWhenIdle(EditorWindowController* controller) {
     EditorViewModel& model = *controller->Model();
+    // A window that is gone never draws the first preview: a model still showing its stand-in stops waiting for it.
+    model.FirstPreviewShown();
     if (!model.Busy()) {
         delete controller;
         return;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fmt/format.h>
 #include <limits>
@@ -132,7 +133,7 @@ EditLayer::EditLayer(PlaneList planes, int width, int height, int previewSize, b
 EditLayer::EditLayer(std::shared_ptr<PlaneSet> planes, int width, int height, int previewSize, bool isStars)
     : m_planes(std::move(planes)), m_width(width), m_height(height), m_isStars(isStars), m_id(NextId()) {
     CheckPlanes(m_planes->Planes, width, height);
-    m_bin = std::max(1, SaturatingInt(std::ceil(static_cast<double>(width) / previewSize)));
+    m_bin = PreviewBin(width, previewSize);
     m_previewWidth = width / m_bin;
     m_previewHeight = height / m_bin;
     BinAndMeasure();
@@ -166,6 +167,29 @@ EditLayer EditLayer::WithStarsBinning(const EditLayer& layer, int bin, int previ
                     .PreviewWidth = std::clamp(previewWidth, 0, layer.m_width / safeBin),
                     .PreviewHeight = std::clamp(previewHeight, 0, layer.m_height / safeBin)};
     return EditLayer(layer.m_planes, layer.m_width, layer.m_height, grid, true, layer.m_peak);
+}
+
+int EditLayer::PreviewBin(int width, int previewSize) {
+    return std::max(1, SaturatingInt(std::ceil(static_cast<double>(width) / previewSize)));
+}
+
+EditLayer EditLayer::AtPreviewSize() const {
+    return AtPreviewSize(m_previewPlanes, m_previewWidth, m_previewHeight, m_peak, m_isStars);
+}
+
+EditLayer EditLayer::AtPreviewSize(PlaneList previewPlanes, int previewWidth, int previewHeight, double peak,
+                                   bool isStars) {
+    CheckPlanes(previewPlanes, previewWidth, previewHeight);
+    // The preview runs top-down, full planes bottom-up.
+    const auto rowLength = static_cast<std::ptrdiff_t>(previewWidth);
+    for (std::vector<float>& plane : previewPlanes) {
+        for (int top = 0, bottom = previewHeight - 1; top < bottom; ++top, --bottom) {
+            std::swap_ranges(plane.begin() + top * rowLength, plane.begin() + (top + 1) * rowLength,
+                             plane.begin() + bottom * rowLength);
+        }
+    }
+    return EditLayer(std::make_shared<PlaneSet>(std::move(previewPlanes)), previewWidth, previewHeight,
+                     Grid{.Bin = 1, .PreviewWidth = previewWidth, .PreviewHeight = previewHeight}, isStars, peak);
 }
 
 void EditLayer::Rebin(int x0, int y0, int x1, int y1) {

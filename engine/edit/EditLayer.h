@@ -82,6 +82,17 @@ public:
     // on the given grid; no sky baseline.
     static EditLayer WithStarsBinning(const EditLayer& layer, int bin, int previewWidth, int previewHeight);
 
+    // This layer at its preview size: copies of its preview planes (stored bottom-up) as the full planes, one
+    // pixel a preview pixel, with this layer's peak and kind, so that it renders as this layer's preview does. It
+    // stands in for this layer while the editor is still making that one ready; no sky baseline, not corrected.
+    EditLayer AtPreviewSize() const;
+    // The same stand-in made from preview planes (rows top-down, as PreviewPlanes gives them) and the peak of the
+    // full planes they were binned from, before that layer exists. Throws as the constructors do.
+    static EditLayer AtPreviewSize(PlaneList previewPlanes, int previewWidth, int previewHeight, double peak,
+                                   bool isStars);
+    // The bin of the preview grid of a picture of this width (the preview is width / bin by height / bin).
+    static int PreviewBin(int width, int previewSize);
+
     // 0.2126 R + 0.7152 G + 0.0722 B in single precision, or the single plane's value. Defined here so that the
     // per-pixel loops of the fits inline it rather than calling across files.
     static float Luminance(const PlaneList& planes, std::int64_t index) {

@@ -1,5 +1,6 @@
 #include "workflow/EditorPlanes.h"
 
+#include "edit/EditLayer.h"
 #include "pictures/BayerLayout.h"
 #include "pictures/Debayer.h"
 #include "pictures/FitsReader.h"
@@ -8,11 +9,13 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 #include <string_view>
 
@@ -59,6 +62,25 @@ double GainOf(const FitsImage& image, const char* keyword) {
     return gain && std::isfinite(*gain) && *gain > 0.0 ? *gain : 1.0;
 }
 
+// Every zero or non-finite sample becomes its plane's sky; with three planes each value v of plane c becomes
+// (v - sky(c)) x gain(c) + sky(green).
+class Balance {
+public:
+    Balance(const std::vector<double>& sky, const std::vector<double>& gains)
+        : m_sky(sky), m_gains(gains), m_colour(sky.size() == 3), m_skyGreen(m_colour ? sky[Green] : 0.0) {}
+
+    float operator()(std::size_t plane, float sample) const {
+        const float value = Counts(sample) ? sample : static_cast<float>(m_sky[plane]);
+        return m_colour ? static_cast<float>((value - m_sky[plane]) * m_gains[plane] + m_skyGreen) : value;
+    }
+
+private:
+    const std::vector<double>& m_sky;
+    const std::vector<double>& m_gains;
+    bool m_colour;
+    double m_skyGreen;
+};
+
 void Rows(std::size_t count, const auto& body) {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
@@ -101,39 +123,110 @@ double EditorPlanes::SkyOf(std::span<const float> plane) {
 }
 
 BalancedPlanes EditorPlanes::BalancedStackPlanes(const fs::path& path) {
-    FitsImage image = FitsReader::Read(path);
-    BalancedPlanes result{.Width = image.Width, .Height = image.Height};
-    const std::optional<BayerLayout> named = BayerLayout::From(image.Header);
-    if (image.Planes.empty() && !image.Raw.empty() && image.RawWidth > 0 && named) {
-        const int width = image.RawWidth;
-        const int height = static_cast<int>(image.Raw.size() / static_cast<std::size_t>(width));
-        const BayerLayout::Validation checked = named->Validate(image.Raw, width, height);
-        for (const FloatBuffer& plane : Debayer::Bilinear(image.Raw, width, height, checked.Layout)) {
-            result.Planes.emplace_back(plane.begin(), plane.end());
+    return Balanced(ReadStack(path));
+}
+
+std::vector<std::span<const float>> StackRead::Planes() const {
+    if (!Demosaiced.empty()) {
+        return {Demosaiced.begin(), Demosaiced.end()};
+    }
+    if (!Image.Planes.empty()) {
+        return {Image.Planes.begin(), Image.Planes.end()};
+    }
+    return {std::span<const float>(Image.Data)};
+}
+
+StackRead EditorPlanes::ReadStack(const fs::path& path) {
+    StackRead read{.Image = FitsReader::Read(path)};
+    read.Width = read.Image.Width;
+    read.Height = read.Image.Height;
+    const std::optional<BayerLayout> named = BayerLayout::From(read.Image.Header);
+    if (read.Image.Planes.empty() && !read.Image.Raw.empty() && read.Image.RawWidth > 0 && named) {
+        const int width = read.Image.RawWidth;
+        const int height = static_cast<int>(read.Image.Raw.size() / static_cast<std::size_t>(width));
+        const BayerLayout::Validation checked = named->Validate(read.Image.Raw, width, height);
+        for (const FloatBuffer& plane : Debayer::Bilinear(read.Image.Raw, width, height, checked.Layout)) {
+            read.Demosaiced.emplace_back(plane.begin(), plane.end());
         }
-        result.Width = width / 2 * 2;
-        result.Height = height / 2 * 2;
-        result.Debayered = true;
-    } else {
-        result.Planes = PlanesAsRead(image);
+        read.Width = width / 2 * 2;
+        read.Height = height / 2 * 2;
     }
-    const bool colour = result.Planes.size() == 3;
-    for (std::size_t c = 0; c < result.Planes.size(); ++c) {
-        result.Sky.push_back(SkyOf(result.Planes[c]));
-        result.Gains.push_back(colour ? GainOf(image, GainKeywords[c]) : 1.0);
+    const std::vector<std::span<const float>> planes = read.Planes();
+    const bool colour = planes.size() == 3;
+    for (std::size_t c = 0; c < planes.size(); ++c) {
+        read.Sky.push_back(SkyOf(planes[c]));
+        read.Gains.push_back(colour ? GainOf(read.Image, GainKeywords[c]) : 1.0);
     }
-    image.Release();
-    const double skyGreen = colour ? result.Sky[Green] : 0.0;
+    if (!read.Demosaiced.empty()) {
+        read.Image.Release();
+    }
+    return read;
+}
+
+BalancedPlanes EditorPlanes::Balanced(StackRead read) {
+    const bool debayered = !read.Demosaiced.empty();
+    BalancedPlanes result{.Planes = debayered ? std::move(read.Demosaiced) : PlanesAsRead(read.Image),
+                          .Width = read.Width,
+                          .Height = read.Height,
+                          .Sky = std::move(read.Sky),
+                          .Gains = std::move(read.Gains),
+                          .Debayered = debayered};
+    read.Image.Release();
+    const Balance balance(result.Sky, result.Gains);
     for (std::size_t c = 0; c < result.Planes.size(); ++c) {
         std::vector<float>& plane = result.Planes[c];
-        const float sky = static_cast<float>(result.Sky[c]);
-        const double gain = result.Gains[c];
-        Rows(plane.size(), [&](std::size_t i) {
-            const float value = Counts(plane[i]) ? plane[i] : sky;
-            plane[i] = colour ? static_cast<float>((value - result.Sky[c]) * gain + skyGreen) : value;
-        });
+        Rows(plane.size(), [&](std::size_t i) { plane[i] = balance(c, plane[i]); });
     }
     return result;
+}
+
+BalancedPreview EditorPlanes::PreviewOf(const StackRead& read, int previewSize) {
+    const std::vector<std::span<const float>> planes = read.Planes();
+    const int width = read.Width;
+    const int height = read.Height;
+    const int bin = EditLayer::PreviewBin(width, previewSize);
+    BalancedPreview preview{.Planes = std::vector<std::vector<float>>(planes.size()),
+                            .Width = width / bin,
+                            .Height = height / bin};
+    for (std::vector<float>& plane : preview.Planes) {
+        plane.resize(static_cast<std::size_t>(preview.Width) * preview.Height);
+    }
+    const Balance balance(read.Sky, read.Gains);
+    // The balanced stored rows first .. first + count - 1 of every plane.
+    const auto balancedRows = [&](int first, int count) {
+        EditLayer::PlaneList rows(planes.size());
+        for (std::size_t c = 0; c < planes.size(); ++c) {
+            rows[c].resize(static_cast<std::size_t>(count) * width);
+            const float* from = planes[c].data() + static_cast<std::size_t>(first) * width;
+            for (std::size_t i = 0; i < rows[c].size(); ++i) {
+                rows[c][i] = balance(c, from[i]);
+            }
+        }
+        return rows;
+    };
+    // Each preview row's block of full rows is balanced into a small buffer, binned and searched for the peak, as
+    // the editor's layer bins and measures its full planes.
+    const double binnedPeak = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, preview.Height), 0.0,
+        [&](const tbb::blocked_range<int>& previewRows, double peak) {
+            for (int py = previewRows.begin(); py < previewRows.end(); ++py) {
+                const EditLayer::PlaneList rows = balancedRows(height - bin * py - bin, bin);
+                const EditLayer::PlaneList binned = EditLayer::Bin(rows, width, bin, bin, preview.Width, 1, false);
+                for (std::size_t c = 0; c < binned.size(); ++c) {
+                    std::copy(binned[c].begin(), binned[c].end(),
+                              preview.Planes[c].begin() + static_cast<std::ptrdiff_t>(py) * preview.Width);
+                }
+                peak = std::max(peak, EditLayer::PeakOf(rows, width, bin));
+            }
+            return peak;
+        },
+        [](double a, double b) { return std::max(a, b); });
+    // The bottom stored rows that no preview row covers count for the peak too.
+    const int uncovered = height - preview.Height * bin;
+    preview.Peak =
+        uncovered > 0 ? std::max(binnedPeak, EditLayer::PeakOf(balancedRows(0, uncovered), width, uncovered))
+                      : binnedPeak;
+    return preview;
 }
 
 std::optional<fs::path> EditorPlanes::CompanionStarsPath(const fs::path& path) {

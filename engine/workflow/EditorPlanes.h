@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pictures/FitsImage.h"
+
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -21,6 +23,28 @@ struct BalancedPlanes {
 
     bool operator==(const BalancedPlanes&) const = default;
     std::string ToString() const;
+};
+
+// A stack or picture file read, with what balancing its planes takes, before they are balanced.
+struct StackRead {
+    FitsImage Image{};                           // as read; its planes go to the balanced ones
+    std::vector<std::vector<float>> Demosaiced{}; // a raw colour mosaic's planes, demosaiced; else empty
+    int Width = 0;                               // pixels
+    int Height = 0;                              // pixels
+    std::vector<double> Sky{};                   // each plane's sky level, in the file's units
+    std::vector<double> Gains{};                 // each plane's gain (1 for a mono plane)
+
+    // The planes as read: the demosaiced ones, the colour planes, else the one data plane.
+    std::vector<std::span<const float>> Planes() const;
+};
+
+// A stack's balanced planes binned as the editor bins its previews, with the peak luminance of the full balanced
+// planes: what the editor shows before the full planes are balanced.
+struct BalancedPreview {
+    std::vector<std::vector<float>> Planes{}; // rows top-down
+    int Width = 0;                            // preview pixels
+    int Height = 0;                           // preview pixels
+    double Peak = 0;
 };
 
 // A picture with the separate stars file found beside it, when one fits.
@@ -48,6 +72,14 @@ public:
     // becomes (v - sky(c)) x gain(c) + sky(green), gains from XKGAINR, XKGAING, XKGAINB (missing, unreadable or not
     // above zero: 1). Throws the readers' errors unchanged.
     static BalancedPlanes BalancedStackPlanes(const std::filesystem::path& path);
+    // The two halves of BalancedStackPlanes: the file read (and demosaiced), its sky levels and gains found; then
+    // its planes balanced.
+    static StackRead ReadStack(const std::filesystem::path& path);
+    static BalancedPlanes Balanced(StackRead read);
+    // The read planes, balanced as Balanced would balance them, binned to the preview grid of that size
+    // (EditLayer's, picture layer rules), and the peak luminance of the balanced full planes; equal to binning the
+    // balanced planes, without making them.
+    static BalancedPreview PreviewOf(const StackRead& read, int previewSize);
 
     // The name of the stars file that belongs beside a picture: "<stem less _starless>_stars" or "<stem>_stars"
     // with the picture's extension; none for a file that is itself a stars file ("_stars").

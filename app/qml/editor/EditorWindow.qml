@@ -426,6 +426,7 @@ Window {
                             }
                             VButton {
                                 objectName: "CancelButton"
+                                visible: editorWindow.viewModel.CanCancel
                                 text: "Cancel"
                                 size: 11
                                 leftPadding: 10; rightPadding: 10; topPadding: 2; bottomPadding: 2

@@ -31,10 +31,6 @@ std::string CameraOf(const FitsHeader& header) {
     return found == header.end() ? std::string() : found->second;
 }
 
-LinearPicture LinearOf(BalancedPlanes planes) {
-    return LinearPicture{.Planes = std::move(planes.Planes), .Width = planes.Width, .Height = planes.Height};
-}
-
 } // namespace
 
 EditPanel::EditPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {
@@ -49,24 +45,26 @@ LayerLook EditPanel::PlainLook() {
     return look;
 }
 
-EditorSource EditPanel::SourceOfFile(const std::string& path, PictureWithStars read, const std::string& temporary) {
+EditorSource EditPanel::SourceOfFile(const std::string& path, PictureWithStars read, const std::string& temporary,
+                                     std::shared_ptr<StackRead> unbalanced) {
     const fs::path file(path);
     const std::string stem = file.stem().string();
-    const bool colour = read.Picture.Planes.size() == 3;
+    const bool colour = (unbalanced ? unbalanced->Planes().size() : read.Picture.Planes.size()) == 3;
     const bool withStars = read.Stars.has_value();
     EditorSource source{
         .Title = stem,
         .Detail = file.parent_path().string(),
         .FileStem = stem,
-        .Picture = LinearOf(std::move(read.Picture)),
+        .Picture = LinearPictureOf(std::move(read.Picture)),
         .TemporaryDirectory = temporary,
         .InitialLook = withStars ? LayerLook::Default(LayerKind::Sky) : PlainLook(),
         .FitFullResolution = colour,
         .StarsLabel = read.StarsLabel,
         .Inputs = {path},
+        .Unbalanced = std::move(unbalanced),
     };
     if (withStars) {
-        source.Stars = LinearOf(std::move(*read.Stars));
+        source.Stars = LinearPictureOf(std::move(*read.Stars));
     }
     return source;
 }
@@ -140,8 +138,13 @@ void EditPanel::ReadFile(const std::string& path, SourceSink done) {
     ++m_reading;
     m_needs.Runner.Start<std::shared_ptr<EditorSource>>(
         [path, temporary = m_needs.TemporaryDirectory()](std::stop_token) {
+            // Without a stars file beside it the picture is balanced in the editor, after its preview shows.
+            std::error_code missing;
+            const std::optional<fs::path> companion = EditorPlanes::CompanionStarsPath(path);
             auto source = std::make_shared<EditorSource>(
-                SourceOfFile(path, EditorPlanes::ReadFileWithCompanionStars(path), temporary));
+                companion && fs::is_regular_file(*companion, missing)
+                    ? SourceOfFile(path, EditorPlanes::ReadFileWithCompanionStars(path), temporary)
+                    : SourceOfFile(path, {}, temporary, std::make_shared<StackRead>(EditorPlanes::ReadStack(path))));
             // A FITS or XISF stack carries its sky solution in its WCS cards, as the program's own stacks do.
             if (!TiffReader::IsTiff(path)) {
                 const FitsImage header = FitsReader::ReadHeaderOnly(path);
@@ -192,7 +195,6 @@ void EditPanel::ReadStack(const ShownStackFile& stack, SourceSink done) {
                 .Title = stack.Title,
                 .Detail = stack.Caption,
                 .FileStem = stack.FileStem,
-                .Picture = LinearOf(EditorPlanes::BalancedStackPlanes(stack.Path)),
                 .TemporaryDirectory = temporary,
                 .InitialLook = PlainLook(),
                 .FitFullResolution = false,
@@ -200,6 +202,8 @@ void EditPanel::ReadStack(const ShownStackFile& stack, SourceSink done) {
                 .Inputs = {stack.Path},
                 .Camera = stack.Camera.empty() ? CameraOf(FitsReader::ReadHeaderOnly(stack.Path).Header) : stack.Camera,
                 .FramesFolder = stack.FramesFolder,
+                // Balanced in the editor, after its preview shows.
+                .Unbalanced = std::make_shared<StackRead>(EditorPlanes::ReadStack(stack.Path)),
             });
         },
         [this, sink](Outcome<std::shared_ptr<EditorSource>> outcome) {

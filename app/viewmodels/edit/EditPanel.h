@@ -56,8 +56,10 @@ public:
     // The picture layer's look when no stars file came with the picture: neutral, with the build-up view's
     // "Normal" stretch.
     static LayerLook PlainLook();
-    // The source of a picture file read with its companion stars file.
-    static EditorSource SourceOfFile(const std::string& path, PictureWithStars read, const std::string& temporary);
+    // The source of a picture file read with its companion stars file; or, given unbalanced, of the file read but
+    // not balanced yet (read is then empty).
+    static EditorSource SourceOfFile(const std::string& path, PictureWithStars read, const std::string& temporary,
+                                     std::shared_ptr<StackRead> unbalanced = {});
 
     bool CanEdit() const;
     bool ShowMosaicAndOpenWith() const { return !m_needs.State.ViewerMode(); }

@@ -69,6 +69,11 @@ void EditorViewModel::AssessGradientAsync() {
     if (m_gradientAssessmentStarted) {
         return;
     }
+    if (OpeningFullPicture()) {
+        // The advice is made on the full picture, once it is in.
+        m_assessWhenFull = true;
+        return;
+    }
     m_gradientAssessmentStarted = true;
     UiDispatcher& dispatcher = m_services.Services.Dispatcher;
     const std::weak_ptr<Alive> alive = m_alive;

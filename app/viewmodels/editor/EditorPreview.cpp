@@ -82,7 +82,8 @@ void EditorViewModel::ViewChanged(const QRectF& view, double zoom) {
 }
 
 bool EditorViewModel::NeedsCrop() const {
-    return DetailWindow::Needed(m_viewRect, m_viewZoom, m_pipeline->Layer()->Bin());
+    // A stand-in at preview size has no detail to show.
+    return !OpeningFullPicture() && DetailWindow::Needed(m_viewRect, m_viewZoom, m_pipeline->Layer()->Bin());
 }
 
 QRect EditorViewModel::CropWindow() const {
@@ -90,7 +91,7 @@ QRect EditorViewModel::CropWindow() const {
 }
 
 bool EditorViewModel::RenderSettled() const {
-    return !m_renderRunning && !m_viewTimer->IsActive() && m_beforeRendering == 0;
+    return !m_renderRunning && !m_viewTimer->IsActive() && m_beforeRendering == 0 && !OpeningFullPicture();
 }
 
 void EditorViewModel::RenderPass() {
@@ -147,7 +148,7 @@ void EditorViewModel::RenderWhole() {
                 ShowPixel(*m_pointerPoint);
             }
             if (!m_assessAfterTheWindowDrew) {
-                AssessGradientAsync();
+                FirstPreviewShown();
             }
             RenderPass();
         },
@@ -157,8 +158,8 @@ void EditorViewModel::RenderWhole() {
 void EditorViewModel::RenderFailed(const std::exception_ptr& error) {
     // The loop ends whatever the failure; the next request starts it again. The last good bitmaps stay.
     m_renderRunning = false;
-    // Without a first preview the gradient's advice is still made.
-    AssessGradientAsync();
+    // Without a first preview the gradient's advice is still made, and the full picture taken.
+    FirstPreviewShown();
     const auto show = [this](const std::string& message) {
         SetStatus(QStringLiteral("Could not draw the picture: ") + QString::fromStdString(message), true);
     };
@@ -252,7 +253,8 @@ void EditorViewModel::ShowPixel(QPointF point) {
         text += PixelReadout::ShownPart(shown.Red, shown.Green, shown.Blue, m_pipeline->Channels() == 3);
     }
     const auto linear = [&](std::string_view label, LayerKind kind, const std::shared_ptr<EditLayer>& layer) {
-        if (!layer) {
+        // A stand-in's pixels are not the picture's.
+        if (!layer || OpeningFullPicture()) {
             return;
         }
         if (const auto values = m_pipeline->LinearAt(kind, x, y)) {

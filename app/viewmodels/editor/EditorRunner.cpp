@@ -73,6 +73,8 @@ void EditorViewModel::RunAsync(const QString& label, RunWork work) {
     if (m_busy || m_currentStroke) {
         return;
     }
+    // Before Busy is announced, so that CanCancel reads true with it.
+    m_runCancellation = std::make_shared<std::stop_source>();
     SetBusy(true);
     if (Assign(m_progress, 0.0)) {
         emit ProgressChanged();
@@ -81,7 +83,6 @@ void EditorViewModel::RunAsync(const QString& label, RunWork work) {
         emit ProgressKnownChanged();
     }
     SetStatus(label + QStringLiteral("\u2026"), false);
-    m_runCancellation = std::make_shared<std::stop_source>();
 
     UiDispatcher& dispatcher = m_services.Services.Dispatcher;
     const std::weak_ptr<Alive> alive = m_alive;

@@ -17,13 +17,18 @@ std::string EditorSource::ToString() const {
     return fmt::format("EditorSource {{ Title = {}, Detail = {}, FileStem = {}, Picture = {}, StarsChoices = {}, "
                        "TemporaryDirectory = {}, InitialLook = {}, FitFullResolution = {}, Stars = {}, StarsLabel = "
                        "{}, InitialStarsLook = {}, Plate = {}, Inputs = {}, Kind = {}, ProjectFolder = {}, "
-                       "Project = {}, Recovered = {}, SkyNoiseReference = {}, SkyNoiseReferencePeak = {} }}",
+                       "Project = {}, Recovered = {}, SkyNoiseReference = {}, SkyNoiseReferencePeak = {}, "
+                       "Unbalanced = {} }}",
                        Title, Detail, FileStem, Picture.ToString(), StarsChoices.size(), TemporaryDirectory,
                        InitialLook ? "given" : "none", FitFullResolution, Stars ? Stars->ToString() : "none",
                        StarsLabel, InitialStarsLook ? "given" : "none", Plate ? Plate->ToString() : "none",
                        fmt::join(Inputs, ", "), Kind, ProjectFolder.value_or("none"),
                        Project ? Project->ToString() : "none", Recovered, SkyNoiseReference,
-                       SkyNoiseReferencePeak);
+                       SkyNoiseReferencePeak, Unbalanced ? "read" : "none");
+}
+
+LinearPicture LinearPictureOf(BalancedPlanes planes) {
+    return LinearPicture{.Planes = std::move(planes.Planes), .Width = planes.Width, .Height = planes.Height};
 }
 
 } // namespace halvorn::app

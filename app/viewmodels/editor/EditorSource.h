@@ -3,10 +3,12 @@
 #include "edit/LayerLook.h"
 #include "sky/PlateSolution.h"
 #include "stores/projects/ProjectData.h"
+#include "workflow/EditorPlanes.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -59,8 +61,14 @@ struct EditorSource {
     bool Recovered = false;                      // restored from a recovery project: its work is not saved
     double SkyNoiseReference = std::numeric_limits<double>::quiet_NaN();     // none: NaN
     double SkyNoiseReferencePeak = std::numeric_limits<double>::quiet_NaN(); // none: NaN
+    // A stack read but not balanced yet, in place of Picture: the editor shows its preview first and balances
+    // its planes on the pool.
+    std::shared_ptr<StackRead> Unbalanced{};
 
     std::string ToString() const;
 };
+
+// Balanced planes as the editor's picture data.
+LinearPicture LinearPictureOf(BalancedPlanes planes);
 
 } // namespace halvorn::app

@@ -6,6 +6,9 @@
 #include "viewmodels/common/SettingsSaver.h"
 
 #include <exception>
+#include <future>
+#include <new>
+#include <string>
 #include <utility>
 
 namespace halvorn::app {
@@ -21,10 +24,36 @@ std::shared_ptr<EditLayer> LayerOf(LinearPicture picture, bool stars) {
                                        EditorViewModel::PreviewSize, stars);
 }
 
+// The pipeline over a picture layer with the source's fit settings.
+std::shared_ptr<EditPipeline> PipelineOver(std::shared_ptr<EditLayer> layer, bool fitFull, double noise,
+                                           double noisePeak) {
+    auto pipeline = std::make_shared<EditPipeline>(std::move(layer));
+    pipeline->SetFitFullResolution(fitFull);
+    pipeline->SetSkyNoiseReference(noise, noisePeak);
+    return pipeline;
+}
+
+// What the model has set on a pipeline besides its layers, carried from the stand-in's to the full one's.
+void CarrySettings(const EditPipeline& from, EditPipeline& to) {
+    to.SetLook(from.Look());
+    to.SetStarsLook(from.StarsLook());
+    to.SetFixedSkyFit(from.FixedSkyFit());
+    to.SetHideStars(from.HideStars());
+    to.SetHideSky(from.HideSky());
+    to.SetNeutralizeSky(from.NeutralizeSky());
+    to.SetFitFullResolution(from.FitFullResolution());
+}
+
+constexpr auto OpeningFullText = "Opening the full picture\u2026";
+
 } // namespace
 
 EditorOpening EditorOpening::Prepare(EditorSource source) {
-    auto pipeline = std::make_shared<EditPipeline>(LayerOf(std::move(source.Picture), false));
+    if (source.Unbalanced) {
+        source.Picture = LinearPictureOf(EditorPlanes::Balanced(std::move(*std::exchange(source.Unbalanced, {}))));
+    }
+    auto pipeline = PipelineOver(LayerOf(std::move(source.Picture), false), source.FitFullResolution,
+                                 source.SkyNoiseReference, source.SkyNoiseReferencePeak);
     source.Picture = {};
     // A project's layers were evened out before they were saved: doing it again would shift them.
     const bool pictureCorrected = source.Project && source.Project->PictureCorrected;
@@ -32,8 +61,6 @@ EditorOpening EditorOpening::Prepare(EditorSource source) {
     if (pictureCorrected) {
         pipeline->Layer()->ClaimCorrection();
     }
-    pipeline->SetFitFullResolution(source.FitFullResolution);
-    pipeline->SetSkyNoiseReference(source.SkyNoiseReference, source.SkyNoiseReferencePeak);
     if (source.Stars) {
         pipeline->SetStars(LayerOf(std::move(*source.Stars), true));
         source.Stars = LinearPicture{};
@@ -44,12 +71,52 @@ EditorOpening EditorOpening::Prepare(EditorSource source) {
     return EditorOpening{std::move(source), std::move(pipeline)};
 }
 
+EditorOpening EditorOpening::PrepareAtPreviewSizeFirst(EditorSource source) {
+    constexpr int PreviewSize = EditorViewModel::PreviewSize;
+    const bool whole = source.Project.has_value() || source.Stars.has_value();
+    const bool fitFull = source.FitFullResolution;
+    const double noise = source.SkyNoiseReference;
+    const double noisePeak = source.SkyNoiseReferencePeak;
+    if (!whole && source.Unbalanced && EditLayer::PreviewBin(source.Unbalanced->Width, PreviewSize) > 1) {
+        // The stand-in is binned from the read planes; the full ones are balanced on the pool afterwards.
+        std::shared_ptr<StackRead> read = std::exchange(source.Unbalanced, {});
+        BalancedPreview preview = EditorPlanes::PreviewOf(*read, PreviewSize);
+        auto standIn = PipelineOver(std::make_shared<EditLayer>(EditLayer::AtPreviewSize(
+                                        std::move(preview.Planes), preview.Width, preview.Height, preview.Peak, false)),
+                                    fitFull, noise, noisePeak);
+        const int width = read->Width;
+        const int height = read->Height;
+        return EditorOpening{.Source = std::move(source),
+                             .Pipeline = std::move(standIn),
+                             .MakeFull =
+                                 [read, fitFull, noise, noisePeak] {
+                                     return PipelineOver(
+                                         LayerOf(LinearPictureOf(EditorPlanes::Balanced(std::move(*read))), false),
+                                         fitFull, noise, noisePeak);
+                                 },
+                             .FullWidth = width,
+                             .FullHeight = height};
+    }
+    EditorOpening opening = Prepare(std::move(source));
+    const std::shared_ptr<EditLayer> layer = opening.Pipeline->Layer();
+    if (whole || layer->Bin() == 1) {
+        return opening;
+    }
+    auto standIn = PipelineOver(std::make_shared<EditLayer>(layer->AtPreviewSize()), fitFull, noise, noisePeak);
+    opening.FullWidth = layer->Width();
+    opening.FullHeight = layer->Height();
+    opening.MakeFull = [full = std::exchange(opening.Pipeline, std::move(standIn))] { return full; };
+    return opening;
+}
+
 EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services, QObject* parent)
     : QObject(parent), m_source(std::move(opening.Source)), m_pipeline(std::move(opening.Pipeline)),
       m_services(std::move(services)), m_looks{LayerLook::Default(LayerKind::Sky),
                                                LayerLook::Default(LayerKind::Stars)},
       m_baseLooks(m_looks), m_created(QDateTime::currentDateTime()), m_viewTimer(m_services.Services.Timers.Make()) {
-    // The layers and the pipeline were made before (Prepare).
+    // The layers and the pipeline were made before (Prepare); the full picture's, when the pipeline holds a
+    // stand-in, is made on the pool once the stand-in's render was asked for.
+    std::function<std::shared_ptr<EditPipeline>()> makeFull = std::move(opening.MakeFull);
     connect(m_inspector, &EditorSidebar::IsFrameTabChanged, this, &EditorViewModel::ShowLayerBarChanged);
     if (m_source.InitialLook) {
         m_looks[0] = m_baseLooks[0] = *m_source.InitialLook;
@@ -57,9 +124,9 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     if (m_source.InitialStarsLook) {
         m_looks[1] = m_baseLooks[1] = *m_source.InitialStarsLook;
     }
-    m_imageWidth = m_pipeline->Layer()->Width();
-    m_imageHeight = m_pipeline->Layer()->Height();
-    CropBox box([this] { return m_pipeline->Layer()->FindAutoCropBounds(); });
+    m_imageWidth = makeFull ? opening.FullWidth : m_pipeline->Layer()->Width();
+    m_imageHeight = makeFull ? opening.FullHeight : m_pipeline->Layer()->Height();
+    CropBox box([this] { return PictureLayer()->FindAutoCropBounds(); });
     box.SetPictureSize(m_imageWidth, m_imageHeight);
     m_canvasTools = new EditorCanvasTools(*m_view, m_services.Saver, m_services.Culture, std::move(box), this);
     connect(m_canvasTools, &EditorCanvasTools::PickingBackgroundChanged, this,
@@ -95,7 +162,7 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
         this);
     m_skyNotes = new EditorSkyNotes(
         m_services.Services, m_services.Night,
-        EditorSkyNotes::Editor{.Picture = [this] { return m_pipeline->Layer(); },
+        EditorSkyNotes::Editor{.Picture = [this] { return PictureLayer(); },
                                .OpeningSize = QSize(m_imageWidth, m_imageHeight),
                                .Plate = m_source.Plate,
                                .Solver = m_services.Solver,
@@ -113,7 +180,14 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_view->SetCanCompare(OpeningHasThisSize());
     RestoreProjectFrame();
     StartRecovery();
+    // The stand-in's render comes first: it is what the window shows soonest.
     RequestRender();
+    if (makeFull) {
+        // Edits that change pixels wait, as they do for any run; looks set meanwhile carry over.
+        SetBusy(true);
+        SetStatus(QString::fromUtf8(OpeningFullText), false);
+        ReadyFullPictureAsync(std::move(makeFull));
+    }
 }
 
 EditorViewModel::~EditorViewModel() {
@@ -129,6 +203,7 @@ EditorViewModel::~EditorViewModel() {
     // running holds its own references; the steps' scratch files stay with the history's spill.
     auto pixels = std::make_shared<std::vector<std::shared_ptr<const void>>>();
     pixels->push_back(std::move(m_pipeline));
+    pixels->push_back(std::make_shared<std::shared_future<std::shared_ptr<EditPipeline>>>(std::move(m_fullMade)));
     for (EditState& step : m_steps) {
         pixels->push_back(std::move(step.Picture));
         pixels->push_back(std::move(step.Stars));
@@ -151,7 +226,7 @@ void EditorViewModel::Open(std::function<EditorSource()> makeSource, EditorServi
         std::shared_ptr<EditorOpening> opening;
         std::string message;
         try {
-            opening = std::make_shared<EditorOpening>(EditorOpening::Prepare(makeSource()));
+            opening = std::make_shared<EditorOpening>(EditorOpening::PrepareAtPreviewSizeFirst(makeSource()));
         } catch (const std::invalid_argument& error) {
             message = error.what();
         } catch (const std::runtime_error& error) {
@@ -174,6 +249,91 @@ void EditorViewModel::Open(EditorSource source, EditorServices services,
                            std::function<void(const std::string&)> failed) {
     auto held = std::make_shared<EditorSource>(std::move(source));
     Open([held] { return std::move(*held); }, std::move(services), std::move(opened), std::move(failed));
+}
+
+std::shared_ptr<EditLayer> EditorViewModel::PictureLayer() const {
+    if (m_fullMade.valid()) {
+        // Asked for before the full picture is in (a crop's clean area, the sky's notes): it is waited for.
+        if (const std::shared_ptr<EditPipeline>& full = m_fullMade.get()) {
+            return full->Layer();
+        }
+    }
+    return m_pipeline->Layer();
+}
+
+void EditorViewModel::ReadyFullPictureAsync(std::function<std::shared_ptr<EditPipeline>()> make) {
+    auto made = std::make_shared<std::promise<std::shared_ptr<EditPipeline>>>();
+    m_fullMade = made->get_future().share();
+    UiDispatcher& dispatcher = m_services.Services.Dispatcher;
+    const std::weak_ptr<Alive> alive = m_alive;
+    m_services.Services.Pool.RunShort([this, alive, &dispatcher, make = std::move(make), made, standIn = m_pipeline] {
+        std::shared_ptr<EditPipeline> full;
+        std::string failure;
+        try {
+            full = make();
+        } catch (const std::bad_alloc&) {
+            failure = "There is not enough memory for it.";
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        made->set_value(full);
+        if (full) {
+            CarrySettings(*standIn, *full);
+            try {
+                // The sky colour is evened out and the fits made here, not in the first render after the hand-over.
+                full->RenderPreview();
+            } catch (...) {
+                // The render after the hand-over meets the same fault and says so.
+            }
+        }
+        dispatcher.Post([this, alive, failure] {
+            if (alive.expired()) {
+                return;
+            }
+            m_fullReady = true;
+            m_fullFailure = failure;
+            if (m_firstPreviewShown) {
+                TakeFullPicture();
+            }
+        });
+    });
+}
+
+void EditorViewModel::FirstPreviewShown() {
+    m_firstPreviewShown = true;
+    if (OpeningFullPicture() && m_fullReady) {
+        TakeFullPicture();
+    }
+    AssessGradientAsync();
+}
+
+void EditorViewModel::TakeFullPicture() {
+    std::shared_ptr<EditPipeline> full = m_fullMade.get();
+    if (!full) {
+        // Nothing may act on the stand-in: the editor stays busy with its picture shown and says why.
+        SetStatus(QStringLiteral("Could not open the full picture: ") + QString::fromStdString(m_fullFailure) +
+                      QStringLiteral(" Close the editor to open it again."),
+                  true);
+        return;
+    }
+    m_fullMade = {};
+    const std::shared_ptr<EditLayer> standIn = m_pipeline->Layer();
+    // The looks and switches set while the stand-in was shown hold for the full picture.
+    CarrySettings(*m_pipeline, *full);
+    m_pipeline = std::move(full);
+    const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
+    for (EditState& step : m_steps) {
+        if (step.Picture == standIn) {
+            step.Picture = picture;
+        }
+    }
+    SetStatus(QString(), false);
+    SetBusy(false);
+    RequestRender();
+    RefreshCompare();
+    if (std::exchange(m_assessWhenFull, false)) {
+        AssessGradientAsync();
+    }
 }
 
 QString EditorViewModel::Title() const {

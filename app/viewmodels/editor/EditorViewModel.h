@@ -47,6 +47,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,17 @@ struct EditorOpening {
     // Makes the picture layer (and the stars layer) and the pipeline over them. Throws the engine's argument
     // errors: "A layer has one plane or three.", "The stars layer is not the picture's size.".
     static EditorOpening Prepare(EditorSource source);
+    // As Prepare, but a picture larger than its preview opens at preview size first: Pipeline holds a stand-in
+    // made of the picture layer's preview planes, which renders as that layer's preview does, and MakeFull makes
+    // the pipeline over the full-resolution layer, which the model runs on the pool and then takes over. An
+    // unbalanced stack's stand-in is binned from its read planes, so that it shows before they are balanced. A
+    // project or a picture with a stars layer opens whole, as Prepare does.
+    static EditorOpening PrepareAtPreviewSizeFirst(EditorSource source);
+
+    // Without a stand-in: none, and Pipeline is the full-resolution one.
+    std::function<std::shared_ptr<EditPipeline>()> MakeFull;
+    int FullWidth = 0;  // the full picture's size, with MakeFull
+    int FullHeight = 0;
 };
 
 // The picture editor's model: a picture layer and an optional stars layer, each shown through its own look, the
@@ -155,6 +167,7 @@ class EditorViewModel : public QObject, public IDefaultValues {
     // The runner.
     Q_PROPERTY(bool Busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(bool Idle READ Idle NOTIFY IdleChanged)
+    Q_PROPERTY(bool CanCancel READ CanCancel NOTIFY BusyChanged)
     Q_PROPERTY(double Progress READ Progress NOTIFY ProgressChanged)
     Q_PROPERTY(bool ProgressKnown READ ProgressKnown NOTIFY ProgressKnownChanged)
     // The parts of the window, each bound by its own controls.
@@ -284,8 +297,14 @@ public:
     // was made and drawn (or could not be made); it only ever sets the gradient card's advisory.
     void AssessGradientAsync();
     bool AssessingGradient() const { return m_assessingGradient; }
+    // The full-resolution picture is still being made ready: the picture shown is its stand-in at preview size, and
+    // the editor is busy ("Opening the full picture…") until the full layer is in.
+    bool OpeningFullPicture() const { return m_fullMade.valid(); }
+    // The first preview was shown (by a window: drawn): the gradient's advice starts, and a stand-in at preview size
+    // makes way for the full picture once that is ready too, so that the stand-in is always what shows first.
+    void FirstPreviewShown();
     // A window shows this editor: the advice waits until the window has drawn the first preview and says so
-    // (AssessGradientAsync), rather than starting once the preview is made. Before the first render ends.
+    // (FirstPreviewShown), rather than starting once the preview is made. Before the first render ends.
     void AssessAfterTheWindowDrew() { m_assessAfterTheWindowDrew = true; }
     // Neutralises the sky colour from the patch round a clicked point (picture pixels, y from the top).
     Q_INVOKABLE void PickBackgroundAsync(QPointF point);
@@ -396,7 +415,7 @@ public:
         return m_counters;
     }
     // No render runs or waits: the loop is stopped, no view report waits for its timer, no before-picture is
-    // being rendered.
+    // being rendered, and no full picture is still to replace its stand-in (its render comes then).
     bool RenderSettled() const;
 
     // Saving: each a run of the runner; none records a history step.
@@ -436,6 +455,10 @@ public:
     }
     bool Idle() const {
         return !m_busy;
+    }
+    // A run that can be stopped is going: the opening's wait for the full picture cannot.
+    bool CanCancel() const {
+        return m_busy && m_runCancellation != nullptr;
     }
     double Progress() const {
         return m_progress;
@@ -571,6 +594,12 @@ private:
     void ReleaseOldPictures(bool keepUnspilled = false);
     void RefreshHistory();
     void SetBusy(bool busy);
+    // The opening at preview size first: the full pipeline is made and renders once on the pool, so that its fits
+    // are made, then takes the stand-in's place.
+    void ReadyFullPictureAsync(std::function<std::shared_ptr<EditPipeline>()> make);
+    void TakeFullPicture();
+    // The full-resolution picture layer, also while its stand-in is shown.
+    std::shared_ptr<EditLayer> PictureLayer() const;
     void FinishRun();
     int ActiveLayerIndex() const {
         return StarsActive() ? 1 : 0;
@@ -595,6 +624,14 @@ private:
 
     EditorSource m_source;
     std::shared_ptr<EditPipeline> m_pipeline;
+    // The full-resolution pipeline while m_pipeline renders its stand-in at preview size; none once it is in.
+    // The full-resolution pipeline being made and readied while m_pipeline renders its stand-in; none once it is
+    // in. It holds none when it could not be made (m_fullFailure says why).
+    std::shared_future<std::shared_ptr<EditPipeline>> m_fullMade;
+    std::string m_fullFailure;
+    bool m_assessWhenFull = false;    // the gradient's advice was asked for before the full picture was in
+    bool m_fullReady = false;         // the full picture's pipeline was made and has made its fits
+    bool m_firstPreviewShown = false; // FirstPreviewShown came
     EditorServices m_services;
     std::array<LayerLook, 2> m_looks;
     std::array<LayerLook, 2> m_baseLooks;

@@ -84,6 +84,24 @@ public:
         return count;
     }
 
+    // Runs the first background job queued, alone, off the "UI thread"; false when none is queued.
+    bool RunNextJob() {
+        std::function<void()> job;
+        {
+            const std::scoped_lock lock(m_queues);
+            if (m_jobs.empty()) {
+                return false;
+            }
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        const bool wasUi = m_onUiThread;
+        m_onUiThread = false;
+        job();
+        m_onUiThread = wasUi;
+        return true;
+    }
+
     // Runs the posted calls queued so far, and those they post, on the "UI thread".
     int RunPosted() {
         int count = 0;

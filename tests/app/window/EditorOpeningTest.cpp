@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
 #include "viewmodels/common/FrameRow.h"
+#include "viewmodels/edit/EditPanel.h"
 #include "viewmodels/editor/EditorSource.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/frames/FramesPanel.h"
@@ -26,10 +27,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -132,6 +135,27 @@ TEST_F(EditorOpeningTest, AProgramClosedRightAfterItsEditorLeavesNoModelRunningB
     CloseWindow();
     EXPECT_TRUE(editor.isNull());
     EXPECT_TRUE(controller.isNull()) << "its model's timers and renders would run on services that are gone";
+}
+
+TEST_F(EditorOpeningTest, AnEditorClosedBeforeItDrewItsPreviewSizePictureLetsItsModelGo) {
+    EditorSource large = Sky();
+    large.Picture = LinearPicture{.Planes = std::vector<std::vector<float>>(3, std::vector<float>(1700 * 400, 0.1f)),
+                                  .Width = 1700,
+                                  .Height = 400};
+    QPointer<EditorWindowController> controller;
+    std::optional<bool> standIn;
+    const auto shown = QObject::connect(&Editor(), &EditorOpener::EditorShown, [&] {
+        controller = Editor().Controller();
+        standIn = controller->Model()->OpeningFullPicture();
+        // Before the window's first frame: it never draws the stand-in.
+        Editor().Window()->close();
+    });
+    auto held = std::make_shared<EditorSource>(std::move(large));
+    emit ViewModel().EditorRequested([held] { return std::move(*held); });
+    ASSERT_TRUE(WaitFor([&] { return standIn.has_value(); }));
+    QObject::disconnect(shown);
+    EXPECT_EQ(standIn, std::optional(true));
+    EXPECT_TRUE(WaitFor([&] { return controller.isNull(); })) << "the model waited for a frame that never comes";
 }
 
 TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRaisesIt) {
@@ -334,6 +358,65 @@ TEST_F(EditorHandOffTest, EditInViewerModeOpensTheSelectedFrameAndThenBringsItTo
     EXPECT_EQ(ViewModel().StatusBar()->Status(),
               QStringLiteral("The editor is open: close it to edit another picture."));
     EXPECT_FALSE(ViewModel().StatusBar()->IsError()) << "not an error after Edit…";
+}
+
+// A colour stack larger than the editor's preview: Edit… shows it at preview size first.
+TEST_F(EditorHandOffTest, ALargeStackIsDrawnAtPreviewSizeBeforeItsFullPictureIsIn) {
+    constexpr int Width = 1700;
+    constexpr int Height = 1100;
+    const halvorn::testing::TempDir folder;
+    const std::filesystem::path stack = folder / "m94_0001.fits";
+    {
+        std::vector<std::vector<float>> planes(3, std::vector<float>(static_cast<std::size_t>(Width) * Height));
+        for (std::size_t p = 0; p < planes.size(); ++p) {
+            for (std::size_t i = 0; i < planes[p].size(); ++i) {
+                planes[p][i] = 0.05f * static_cast<float>(p + 1) + 0.1f * static_cast<float>(i % Width) / Width;
+            }
+        }
+        const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+        FitsWriter::WritePlanes(stack, spans, Width, Height);
+    }
+    ViewModel().Open()->OpenFiles({QString::fromStdString(stack.string())});
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().Edit()->CanEdit() && !ViewModel().Scan()->IsBusy(); },
+                        std::chrono::seconds(60)));
+
+    // Frames the editor window swapped, counted on the thread that swaps them.
+    std::atomic<int> swapped{0};
+    std::optional<bool> standInAtShow;
+    std::optional<QSize> shownWhileOpening;
+    std::optional<int> swappedBeforeFull;
+    const auto shown = QObject::connect(&Editor(), &EditorOpener::EditorShown, [&] {
+        QQuickWindow* window = Editor().Window();
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [&swapped] { ++swapped; }, Qt::DirectConnection);
+        EditorViewModel* model = Editor().Controller()->Model();
+        standInAtShow = model->OpeningFullPicture();
+        const auto look = [model, &shownWhileOpening] {
+            if (model->OpeningFullPicture() && !model->View()->ShownPreview().isNull()) {
+                shownWhileOpening = model->View()->ShownPreview().size();
+            }
+        };
+        look();
+        QObject::connect(model->View(), &EditorView::ShownPreviewChanged, model, look);
+        QObject::connect(model, &EditorViewModel::BusyChanged, model, [model, &swapped, &swappedBeforeFull] {
+            if (!model->OpeningFullPicture() && !swappedBeforeFull) {
+                swappedBeforeFull = swapped.load();
+            }
+        });
+    });
+    ViewModel().Edit()->AskToEdit();
+    ASSERT_TRUE(WaitFor([&] { return EditorShown() && swappedBeforeFull.has_value(); }, std::chrono::seconds(60)));
+    QObject::disconnect(shown);
+    EditorViewModel& model = *Editor().Controller()->Model();
+    EXPECT_EQ(standInAtShow, std::optional(true)) << "the window shows before the full picture is in";
+    EXPECT_EQ(shownWhileOpening, std::optional(QSize(850, 550)));
+    EXPECT_GE(*swappedBeforeFull, 1) << "the stand-in was drawn before the full picture came in";
+    EXPECT_EQ(model.ImageWidth(), Width);
+    EXPECT_EQ(model.Pipeline().Layer()->Width(), Width);
+    EXPECT_EQ(model.Pipeline().Layer()->Height(), Height);
+    EXPECT_FALSE(model.Busy());
+    Editor().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
 }
 
 // A stack the first run made is on the start page of the next run: clicking its card shows it, and Edit… opens it

@@ -1,10 +1,15 @@
 #include "edit/EditLayer.h"
 
+#include "edit/EditPipeline.h"
+
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -291,6 +296,40 @@ TEST(EditLayer, CopiesDeeplyAndSharesTheCorrectionFlagWithStarsViews) {
     const EditLayer turned = layer.Oriented(PictureTurn::Mirror, 16);
     EXPECT_FALSE(turned.SkyNeutralized());
     EXPECT_FALSE(turned.SkyBaseline().has_value());
+}
+
+TEST(EditLayer, AtPreviewSizeRendersAsTheLayersPreview) {
+    const StarField field = MakeStarField(150, 110);
+    auto layer = std::make_shared<EditLayer>(PlaneList{field.Plane}, field.Width, field.Height, 40, false);
+    ASSERT_EQ(layer->Bin(), 4);
+    layer->SetSkyBaseline({std::make_shared<const std::vector<float>>(1, 2.0f), 0.1, 0.01, 1.0});
+    ASSERT_TRUE(layer->ClaimCorrection());
+
+    auto small = std::make_shared<EditLayer>(layer->AtPreviewSize());
+    EXPECT_EQ(small->Width(), layer->PreviewWidth());
+    EXPECT_EQ(small->Height(), layer->PreviewHeight());
+    EXPECT_EQ(small->Bin(), 1);
+    EXPECT_EQ(small->PreviewPlanes(), layer->PreviewPlanes());
+    // The full layer's peak, not the lower one of its binned stars.
+    EXPECT_EQ(small->Peak(), layer->Peak());
+    EXPECT_FALSE(small->IsStars());
+    EXPECT_FALSE(small->SharesPlanesWith(*layer));
+    EXPECT_FALSE(small->SkyNeutralized());
+    EXPECT_FALSE(small->SkyBaseline().has_value());
+    // Stored bottom-up, as every layer's full planes are: its bottom row is the preview's last.
+    const int width = small->Width();
+    const auto& stored = small->Planes()[0];
+    const auto& preview = layer->PreviewPlanes()[0];
+    EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + width,
+                           preview.end() - static_cast<std::ptrdiff_t>(width)));
+
+    auto plain = std::make_shared<EditLayer>(PlaneList{field.Plane}, field.Width, field.Height, 40, false);
+    EditPipeline full(plain);
+    EditPipeline standIn(small);
+    EXPECT_EQ(standIn.RenderPreview().Pixels, full.RenderPreview().Pixels);
+
+    auto stars = std::make_shared<EditLayer>(PlaneList{field.Plane}, field.Width, field.Height, 40, true);
+    EXPECT_TRUE(stars->AtPreviewSize().IsStars());
 }
 
 TEST(EditLayer, RebinsAPaintedArea) {

@@ -1,5 +1,7 @@
 #include "workflow/EditorPlanes.h"
 
+#include "edit/EditLayer.h"
+
 #include "pictures/Debayer.h"
 #include "pictures/BayerLayout.h"
 #include "pictures/FitsWriter.h"
@@ -64,6 +66,55 @@ TEST(EditorPlanes, SamplesEveryKthValueOfALargePlane) {
     }
     EXPECT_LT(EditorPlanes::SkyOf(plane), 20.0);
 }
+
+// The preview made from the read planes is the preview of the balanced planes, bit for bit, with their peak.
+struct PreviewCase {
+    const char* Name;
+    int Planes;
+    int Width;
+    int Height;
+    int PreviewSize;
+};
+
+class EditorPlanesPreview : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(EditorPlanesPreview, IsThePreviewOfTheBalancedPlanes) {
+    const PreviewCase& c = GetParam();
+    testing::TempDir folder;
+    const fs::path file = folder / "stack.fits";
+    std::vector<std::vector<float>> planes(static_cast<std::size_t>(c.Planes));
+    for (int p = 0; p < c.Planes; ++p) {
+        planes[p].resize(static_cast<std::size_t>(c.Width) * c.Height);
+        for (int y = 0; y < c.Height; ++y) {
+            for (int x = 0; x < c.Width; ++x) {
+                // A sky with a gradient and noise, an uncovered border of zeros, a NaN, a bright star near the
+                // bottom stored rows (which a preview may leave out).
+                const auto i = static_cast<std::size_t>(y) * c.Width + x;
+                planes[p][i] = x < 3 ? 0.0f
+                                     : 100.0f * static_cast<float>(p + 1) + 0.01f * static_cast<float>(x + 2 * y) +
+                                           static_cast<float>((i * 7919) % 13);
+            }
+        }
+        planes[p][static_cast<std::size_t>(c.Width) * c.Height / 2] = NaN;
+        planes[p][static_cast<std::size_t>(c.Width) * 0 + c.Width - 2] = 9000.0f + static_cast<float>(p);
+    }
+    Write(file, planes, c.Width, c.Height, {{"XKGAINR", "1.3"}, {"XKGAINB", "0.8"}});
+
+    const BalancedPreview preview = EditorPlanes::PreviewOf(EditorPlanes::ReadStack(file), c.PreviewSize);
+    const BalancedPlanes balanced = EditorPlanes::Balanced(EditorPlanes::ReadStack(file));
+    EXPECT_EQ(balanced, EditorPlanes::BalancedStackPlanes(file));
+    const EditLayer layer(balanced.Planes, balanced.Width, balanced.Height, c.PreviewSize, false);
+    EXPECT_EQ(preview.Width, layer.PreviewWidth());
+    EXPECT_EQ(preview.Height, layer.PreviewHeight());
+    EXPECT_EQ(preview.Planes, layer.PreviewPlanes());
+    EXPECT_EQ(preview.Peak, layer.Peak());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditorPlanesPreview,
+                         ::testing::Values(PreviewCase{"Colour", 3, 61, 43, 16}, PreviewCase{"Mono", 1, 50, 40, 16},
+                                           PreviewCase{"WithinThePreview", 3, 30, 20, 64},
+                                           PreviewCase{"RowsLeftOver", 3, 64, 47, 20}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(EditorPlanes, ColourPlanesAreBalancedByTheStackersGains) {
     testing::TempDir folder;

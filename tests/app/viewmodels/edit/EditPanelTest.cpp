@@ -156,9 +156,11 @@ TEST_F(EditPanelTest, TheStackOnScreenOpensBalancedWithItsTextsAndThePlainLook) 
     EXPECT_EQ(source->TemporaryDirectory, Path("scratch"));
     EXPECT_FALSE(source->FitFullResolution);
     EXPECT_EQ(source->InitialLook, EditPanel::PlainLook());
-    EXPECT_EQ(source->Picture, (LinearPicture{.Planes = EditorPlanes::BalancedStackPlanes(Path("stack.fits")).Planes,
-                                              .Width = 6,
-                                              .Height = 4}));
+    // Read, and balanced by the editor once its preview shows.
+    EXPECT_EQ(source->Picture, LinearPicture{});
+    ASSERT_NE(source->Unbalanced, nullptr);
+    EXPECT_EQ(EditorPlanes::Balanced(std::move(*source->Unbalanced)),
+              EditorPlanes::BalancedStackPlanes(Path("stack.fits")));
 }
 
 TEST_F(EditPanelTest, StackRefusalsNameWhatWentWrong) {
@@ -238,8 +240,10 @@ TEST_F(EditPanelTest, AFitsStackOrATiffChosenForTheEditorOpensWithItsSkySolution
         m_services.Settle();
         ASSERT_EQ(m_requests.size(), 1u) << c.File << ": " << m_status.toStdString();
         const EditorSource& source = m_requests.front();
-        EXPECT_EQ(source.Picture.Width, c.Width) << c.File;
-        EXPECT_EQ(source.Picture.Planes.size(), static_cast<std::size_t>(c.Planes)) << c.File;
+        // Read, and balanced by the editor once its preview shows.
+        ASSERT_NE(source.Unbalanced, nullptr) << c.File;
+        EXPECT_EQ(source.Unbalanced->Width, c.Width) << c.File;
+        EXPECT_EQ(source.Unbalanced->Planes().size(), static_cast<std::size_t>(c.Planes)) << c.File;
         EXPECT_EQ(source.Plate.has_value(), c.Solved) << c.File;
         EXPECT_EQ(source.Inputs, std::vector<std::string>{Path(c.File)}) << c.File;
         EXPECT_FALSE(m_isError) << c.File;
