@@ -8,7 +8,6 @@
 #include <QRegion>
 #include <QTransform>
 
-#include <algorithm>
 #include <cmath>
 
 namespace halvorn::app {
@@ -37,14 +36,11 @@ RibbonCanvas::Setting RibbonCanvas::SettingOf(QSizeF size, qreal scale, const Se
                     .Frames = {}};
     setting.Frames.reserve(report.Frames.size());
     for (const ReportFrame& frame : report.Frames) {
-        const auto& reasons = frame.Row.Result->Reasons;
-        setting.Frames.push_back(
-            {.Utc = frame.Utc,
-             .Exposure = frame.Exposure,
-             .Filter = frame.Filter,
-             .Transparency = frame.Row.Result->Transparency,
-             .Dimmer = std::any_of(reasons.begin(), reasons.end(),
-                                   [](const std::string& text) { return text.find("dimmer") != std::string::npos; })});
+        setting.Frames.push_back({.Utc = frame.Utc,
+                                  .Exposure = frame.Exposure,
+                                  .Filter = frame.Filter,
+                                  .Transparency = frame.Row.Result->Transparency,
+                                  .Dimmer = RibbonPainter::MarkedDimmer(frame)});
     }
     return setting;
 }

@@ -239,9 +239,7 @@ void RibbonPaint::Brightness() {
             const double y = LaneTop + (BrightnessHigh - std::clamp(*value, BrightnessLow, BrightnessHigh)) /
                                            (BrightnessHigh - BrightnessLow) * LaneHeight;
             line << QPointF(m_f.X(frame.Utc) + 4, y);
-            const auto& reasons = frame.Row.Result->Reasons;
-            if (std::any_of(reasons.begin(), reasons.end(),
-                            [](const std::string& text) { return text.find("dimmer") != std::string::npos; })) {
+            if (RibbonPainter::MarkedDimmer(frame)) {
                 dimmer.push_back(line.last());
             }
         }
@@ -521,6 +519,12 @@ std::optional<RibbonPainter::FwhmScale> RibbonPainter::ScaleOf(const SessionRepo
     const double step = NiceStep((hi - lo) * 0.25);
     lo = std::floor(lo / step) * step;
     return FwhmScale{.Lo = lo, .Hi = hi, .Step = step, .Median = median};
+}
+
+bool RibbonPainter::MarkedDimmer(const ReportFrame& frame) {
+    const auto& reasons = frame.Row.Result->Reasons;
+    return std::any_of(reasons.begin(), reasons.end(),
+                       [](const std::string& text) { return text.find("dimmer") != std::string::npos; });
 }
 
 double RibbonPainter::PlotBottom(QSizeF size) {

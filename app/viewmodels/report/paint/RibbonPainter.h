@@ -101,6 +101,8 @@ public:
 
     // The star-size scale of the bars; none without star sizes.
     static std::optional<FwhmScale> ScaleOf(const SessionReport& report);
+    // Whether a frame's reasons call its stars dimmer: its brightness point is marked.
+    static bool MarkedDimmer(const ReportFrame& frame);
     // The plot's bottom: the filters' strip and the clock lie below it.
     static double PlotBottom(QSizeF size);
     // A rounded grid step: 1, 2 or 5 times a power of ten, at least x.
