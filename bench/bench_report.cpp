@@ -2,7 +2,8 @@
 // sticks, the sparks and the filters' bars) for a generated night of 1,000 frames among 5,000 frames of the same
 // rig on earlier nights, against one verdict pass of the same frames (what every W or S already costs). Each
 // rebuild follows a verdict change of one of tonight's frames, as after a W or S; the first (a cold rebuild, with
-// nothing to reuse) is printed apart. The two are timed by turns, medians of 5, and the ratio printed: the goal is
+// nothing to reuse) is printed apart. The ribbon is painted as the window paints it, through a canvas kept between
+// paints onto a picture kept between paints. The two are timed by turns, medians of 5, and the ratio printed: the goal is
 // at most 0.5.
 #include "support/BenchFolder.h"
 #include "support/SmallLight.h"
@@ -15,7 +16,7 @@
 #include "viewmodels/common/FrameRowLook.h"
 #include "viewmodels/report/ReportPanel.h"
 #include "viewmodels/report/paint/FieldCharts.h"
-#include "viewmodels/report/paint/RibbonPainter.h"
+#include "viewmodels/report/paint/RibbonCanvas.h"
 #include "viewmodels/report/paint/SmallCharts.h"
 #include "workflow/FrameScan.h"
 
@@ -80,11 +81,16 @@ double Milliseconds(std::chrono::steady_clock::duration span) {
     return std::chrono::duration<double, std::milli>(span).count();
 }
 
-void PaintReport(const app::ReportPanel& panel) {
+// What the window keeps between paints: the picture painted on and the ribbon's canvas.
+struct Kept {
+    QImage Picture{1200, 240, QImage::Format_ARGB32_Premultiplied};
+    app::RibbonCanvas Ribbon;
+};
+
+void PaintReport(const app::ReportPanel& panel, Kept& kept) {
     const SessionReport& report = *panel.NightReport();
-    QImage picture(1200, 240, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&picture);
-    app::RibbonPainter::Paint(painter, QSizeF(1200, 240), &report, panel.ReportFrameIndex(), panel.Ink());
+    QPainter painter(&kept.Picture);
+    kept.Ribbon.Paint(painter, QSizeF(1200, 240), &report, panel.ReportFrameIndex(), panel.Ink());
     app::FieldCharts::SamplingGauge(painter, QSizeF(500, 150), &report, panel.Ink());
     if (panel.NightOptics()) {
         app::FieldCharts::Sticks(painter, QSizeF(300, 200), &panel.NightOptics()->Optics, panel.Ink());
@@ -119,10 +125,11 @@ void ReportAgainstVerdictPass(benchmark::State& state) {
         history.push_back(records[static_cast<std::size_t>(i)].get());
     }
 
+    Kept kept;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         panel.RefreshReport();
-        PaintReport(panel);
+        PaintReport(panel, kept);
         const double coldMs = Milliseconds(std::chrono::steady_clock::now() - start);
         std::vector<double> reports;
         std::vector<double> passes;
@@ -146,7 +153,7 @@ void ReportAgainstVerdictPass(benchmark::State& state) {
             start = std::chrono::steady_clock::now();
             panel.RefreshReport();
             const auto built = std::chrono::steady_clock::now();
-            PaintReport(panel);
+            PaintReport(panel, kept);
             const auto painted = std::chrono::steady_clock::now();
             reports.push_back(Milliseconds(painted - start));
             builds.push_back(Milliseconds(built - start));

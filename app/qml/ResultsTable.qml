@@ -259,7 +259,8 @@ Item {
                 HoverHandler { id: nameHover }
                 ToolTip.visible: nameHover.hovered && !!item
                 ToolTip.delay: 500
-                ToolTip.text: item ? item.NameTip : ""
+                // Tooltips are read only while the pointer is over their cell, not for every row scrolled past.
+                ToolTip.text: nameHover.hovered && item ? item.NameTip : ""
                 Rectangle {
                     id: bar4
                     width: 4
@@ -310,11 +311,10 @@ Item {
                     height: 36
                     radius: 4
                     color: Theme.C_07090D
-                    clip: true
                     HoverHandler { id: shapeHover }
                     ToolTip.visible: shapeHover.hovered && !!shapeCell.item
                     ToolTip.delay: 500
-                    ToolTip.text: shapeCell.item ? shapeCell.item.ProfileTip : ""
+                    ToolTip.text: shapeHover.hovered && shapeCell.item ? shapeCell.item.ProfileTip : ""
                     PictureItem {
                         anchors.fill: parent
                         visible: shapeCell.item ? shapeCell.item.HasProfile : false
@@ -342,7 +342,7 @@ Item {
                 HoverHandler { id: reasonsHover }
                 ToolTip.visible: reasonsHover.hovered && !!reasonsCell.item && (reasonsCell.item.HasReasonTags || reasonsCell.item.HasWarnings)
                 ToolTip.delay: 500
-                ToolTip.text: reasonsCell.item ? String(reasonsCell.item.ReasonsTip ?? "") : ""
+                ToolTip.text: reasonsHover.hovered && reasonsCell.item ? String(reasonsCell.item.ReasonsTip ?? "") : ""
                 Column {
                     x: 2
                     width: parent.width - 8

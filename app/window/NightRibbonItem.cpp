@@ -33,7 +33,7 @@ void NightRibbonItem::paint(QPainter* painter) {
     if (!Report()) {
         return;
     }
-    m_drawn = RibbonPainter::Paint(*painter, size(), Shown(), SelectedFrame(), Report()->Ink());
+    m_drawn = m_canvas.Paint(*painter, size(), Shown(), SelectedFrame(), Report()->Ink());
 }
 
 void NightRibbonItem::mousePressEvent(QMouseEvent* event) {

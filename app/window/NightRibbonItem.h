@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReportChartItems.h"
+#include "viewmodels/report/paint/RibbonCanvas.h"
 #include "viewmodels/report/paint/RibbonPainter.h"
 
 #include <QString>
@@ -9,7 +10,8 @@ namespace halvorn::app {
 
 // The night's timeline in QML (`NightRibbon`) over the report panel: it highlights the panel's chosen frame, and a
 // click or ←/→ chooses another (and its row in the frame list); a double click or Enter opens it. The hover text
-// names the bar under the pointer. It hit-tests the bars of its last paint.
+// names the bar under the pointer. It hit-tests the bars of its last paint, and keeps its pictures between paints so
+// that a verdict pass or a click redraws only the bars that changed.
 class NightRibbonItem : public ReportChartItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(NightRibbon)
@@ -39,6 +41,7 @@ private:
     void SetHoverText(const QString& text);
     const SessionReport* Shown() const; // none without a report
 
+    RibbonCanvas m_canvas;
     RibbonPainter::Drawn m_drawn;
     QString m_hoverText;
 };

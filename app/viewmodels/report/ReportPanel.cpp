@@ -58,16 +58,45 @@ void ReportPanel::RefreshReport() {
     const ReportFrame* before = ChosenFrame();
     const std::string keptPath = before != nullptr ? before->Row.Result->Path : std::string();
 
+    const FrameRow* anchor = m_needs.Anchor();
+    const std::vector<FrameRow*> lightRows = anchor != nullptr ? m_needs.LightRows() : std::vector<FrameRow*>();
+    if (anchor == nullptr || !Recount(*anchor, lightRows)) {
+        Build(anchor, lightRows);
+    }
+
+    int index = -1;
+    if (m_report) {
+        const FrameRow* selected = m_needs.SelectedRow ? m_needs.SelectedRow() : nullptr;
+        const auto indexOf = [&](const std::string& path) {
+            const auto found = std::find_if(m_report->Frames.begin(), m_report->Frames.end(),
+                                            [&](const ReportFrame& frame) { return frame.Row.Result->Path == path; });
+            return found == m_report->Frames.end() ? -1 : static_cast<int>(found - m_report->Frames.begin());
+        };
+        index = keptPath.empty() ? -1 : indexOf(keptPath);
+        if (index < 0 && selected != nullptr) {
+            index = indexOf(selected->Result().Path);
+        }
+        index = std::max(index, 0);
+    }
+    m_frameIndex = index;
+    m_refreshing = false;
+    emit NightReportChanged();
+    emit ReportFrameChanged();
+    emit IsRefreshingChanged();
+}
+
+void ReportPanel::Build(const FrameRow* anchor, const std::vector<FrameRow*>& lightRows) {
+    Built built;
     std::optional<SessionReport> report;
     std::optional<OpticsReport> optics;
     std::vector<std::shared_ptr<const FrameResult>> results;
-    if (const FrameRow* anchor = m_needs.Anchor()) {
-        const QString target = anchor->TargetName();
-        const std::vector<FrameRow*> lightRows = m_needs.LightRows();
-        std::vector<ReportRow> rows;
-        std::vector<OpticsReport::Item> items;
-        rows.reserve(lightRows.size());
-        items.reserve(lightRows.size());
+    if (anchor != nullptr) {
+        built.Anchor = anchor;
+        built.Target = anchor->TargetName();
+        built.LightRows = lightRows;
+        built.Stamps.reserve(lightRows.size());
+        built.Rows.reserve(lightRows.size());
+        built.Items.reserve(lightRows.size());
         results.reserve(lightRows.size());
         // Each date's night is read once and kept for the rebuilds after: the report asks for it several times per
         // row. The table is emptied when it holds far more dates than there are rows, so that dates no row has any
@@ -89,41 +118,52 @@ void ReportPanel::RefreshReport() {
         for (FrameRow* row : lightRows) {
             results.push_back(row->SharedResult());
             const FrameResult* result = results.back().get();
-            items.push_back({result, result->Verdict != "bad", nightOfDateObs(result->DateObs)});
-            if (row->TargetName() == target) {
-                rows.push_back({result, row->IsManual()});
+            built.Stamps.push_back(result->InstanceStamp());
+            built.Items.push_back({result, result->Verdict != "bad", nightOfDateObs(result->DateObs)});
+            if (row->TargetName() == built.Target) {
+                built.Rows.push_back({result, row->IsManual()});
             }
         }
         const auto nightOf = [&nightOfDateObs](const ReportRow& row) { return nightOfDateObs(row.Result->DateObs); };
-        const std::string night = SessionRules::NightOf(anchor->Result().DateObs);
-        report = SessionReport::Build(target.toStdString(), night, rows, nightOf);
+        built.Night = SessionRules::NightOf(anchor->Result().DateObs);
+        report = SessionReport::Build(built.Target.toStdString(), built.Night, built.Rows, nightOf);
         if (report) {
-            optics = OpticsReport::Build(anchor->Result(), night, items, &m_opticsNights);
+            optics = OpticsReport::Build(anchor->Result(), built.Night, built.Items, &m_opticsNights);
         }
     }
     m_report = std::move(report);
     m_optics = std::move(optics);
     m_results = std::move(results);
+    m_built = std::move(built);
+}
 
-    int index = -1;
-    if (m_report) {
-        const FrameRow* selected = m_needs.SelectedRow ? m_needs.SelectedRow() : nullptr;
-        const auto indexOf = [&](const std::string& path) {
-            const auto found = std::find_if(m_report->Frames.begin(), m_report->Frames.end(),
-                                            [&](const ReportFrame& frame) { return frame.Row.Result->Path == path; });
-            return found == m_report->Frames.end() ? -1 : static_cast<int>(found - m_report->Frames.begin());
-        };
-        index = keptPath.empty() ? -1 : indexOf(keptPath);
-        if (index < 0 && selected != nullptr) {
-            index = indexOf(selected->Result().Path);
-        }
-        index = std::max(index, 0);
+bool ReportPanel::Recount(const FrameRow& anchor, const std::vector<FrameRow*>& lightRows) {
+    if (!m_report || &anchor != m_built.Anchor || anchor.TargetName() != m_built.Target ||
+        lightRows != m_built.LightRows) {
+        return false;
     }
-    m_frameIndex = index;
-    m_refreshing = false;
-    emit NightReportChanged();
-    emit ReportFrameChanged();
-    emit IsRefreshingChanged();
+    // The same records in the same rows of the same targets; only what a verdict pass writes may have changed.
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < lightRows.size(); ++i) {
+        const FrameRow& row = *lightRows[i];
+        if (row.Result().InstanceStamp() != m_built.Stamps[i]) {
+            return false;
+        }
+        if (row.TargetName() == m_built.Target) {
+            if (next == m_built.Rows.size() || m_built.Rows[next].Result != &row.Result()) {
+                return false;
+            }
+            m_built.Rows[next++].IsManual = row.IsManual();
+        }
+    }
+    if (next != m_built.Rows.size() || !m_report->Recount(m_built.Rows)) {
+        return false;
+    }
+    for (OpticsReport::Item& item : m_built.Items) {
+        item.Kept = item.Frame->Verdict != "bad";
+    }
+    m_optics = OpticsReport::Build(anchor.Result(), m_built.Night, m_built.Items, &m_opticsNights);
+    return true;
 }
 
 void ReportPanel::SelectReportFrame(int index) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,8 +88,9 @@ public:
 
     explicit ReportPanel(Needs needs, QObject* parent = nullptr);
 
-    // Builds the report anew. The chosen frame stays when it is still in the night; else the frame list's chosen
-    // row when it is; else the first frame.
+    // Builds the report anew, or only counts it again when the frame list holds the same rows with the same records
+    // as at the last build (a verdict pass changed their verdicts in place). The chosen frame stays when it is still
+    // in the night; else the frame list's chosen row when it is; else the first frame.
     Q_INVOKABLE void RefreshReport();
     // Chooses the frame at an index of the report (held to the frames), and its row in the frame list.
     Q_INVOKABLE void SelectReportFrame(int index);
@@ -167,6 +169,23 @@ signals:
     void ReportFrameChanged();
 
 private:
+    // What the last build read: the anchor, its target and night, every light row with its record's stamp, the
+    // report's rows and the optics' items.
+    struct Built {
+        const FrameRow* Anchor = nullptr;
+        QString Target;
+        std::string Night;
+        std::vector<FrameRow*> LightRows;
+        std::vector<std::uint64_t> Stamps;
+        std::vector<ReportRow> Rows;
+        std::vector<OpticsReport::Item> Items;
+    };
+
+    // Builds the report and the optics from the light rows; none without an anchor.
+    void Build(const FrameRow* anchor, const std::vector<FrameRow*>& lightRows);
+    // Counts the report and the optics again from the last build's rows; false when the rows or their records are no
+    // longer those.
+    bool Recount(const FrameRow& anchor, const std::vector<FrameRow*>& lightRows);
     const ReportFrame* ChosenFrame() const;
     FrameRow* RowOf(const ReportFrame& frame) const;
     void Choose(int index, bool selectRow);
@@ -181,6 +200,7 @@ private:
     std::unordered_map<std::string, std::string> m_nightOfDate;
     // The records the report borrows, kept alive while it lives even when the frame list drops their rows.
     std::vector<std::shared_ptr<const FrameResult>> m_results;
+    Built m_built;
     QImage m_lastCopiedCard; // kept while the clipboard may still hand it out
     int m_frameIndex = -1;
     bool m_refreshing = false;

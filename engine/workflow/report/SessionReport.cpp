@@ -12,6 +12,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <numeric>
 #include <set>
 
 namespace halvorn {
@@ -168,6 +169,7 @@ std::optional<SessionReport> SessionReport::Build(std::string target, std::strin
         rowNights.push_back(row.Result == nullptr || row.Result->Error ? std::string() : nightOf(row));
     }
     std::vector<ReportFrame> frames;
+    std::vector<std::size_t> frameRows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ReportRow& row = rows[i];
         if (row.Result == nullptr || row.Result->Error || rowNights[i] != night) {
@@ -175,18 +177,26 @@ std::optional<SessionReport> SessionReport::Build(std::string target, std::strin
         }
         if (const std::optional<UtcTime> utc = Utc(row)) {
             frames.push_back({row, FilterOf(*row.Result), ExposureSeconds(*row.Result), *utc});
+            frameRows.push_back(i);
         }
     }
     if (frames.empty()) {
         return std::nullopt;
     }
-    std::stable_sort(frames.begin(), frames.end(),
-                     [](const ReportFrame& a, const ReportFrame& b) { return a.Utc < b.Utc; });
+    std::vector<std::size_t> order(frames.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&frames](std::size_t a, std::size_t b) { return frames[a].Utc < frames[b].Utc; });
 
     SessionReport report;
     report.Target = std::move(target);
     report.Night = std::move(night);
-    report.Frames = std::move(frames);
+    report.Frames.reserve(frames.size());
+    report.m_counted.FrameRows.reserve(frames.size());
+    for (const std::size_t i : order) {
+        report.Frames.push_back(std::move(frames[i]));
+        report.m_counted.FrameRows.push_back(frameRows[i]);
+    }
     const ReportFrame& first = report.Frames.front();
     report.UtcOffsetMinutes = DateLocOffset(first.Row, first.Utc)
                                   .value_or(computerOffsetMinutes.value_or(ComputerOffsetMinutes(first.Utc)));
@@ -204,46 +214,19 @@ std::optional<SessionReport> SessionReport::Build(std::string target, std::strin
         }
     }
 
-    double totalSeconds = 0;
-    double keptSeconds = 0;
-    std::vector<double> sizes;
-    for (const ReportFrame& frame : report.Frames) {
-        totalSeconds += frame.Exposure;
-        keptSeconds += frame.Kept() ? frame.Exposure : 0;
-        if (const std::optional<double> size = frame.FwhmArcsec()) {
-            sizes.push_back(*size);
-        }
-    }
-    report.Summary = NightLabel(report.Night) + " · " + std::to_string(report.KeptCount()) + " of " +
-                     std::to_string(report.Frames.size()) + " frames kept · " + KeptDuration(keptSeconds, totalSeconds) + " of " +
-                     Duration(totalSeconds);
-    report.Summary += sizes.empty() ? " · scan with Metrics on for star sizes"
-                                    : " · median FWHM " + Formatted(Stats::Median(sizes), "0.0") + "″";
-
-    report.Filters = FiltersOf(report.Frames);
-    for (const CauseTotal& cause : CauseTotals(report.Frames)) {
-        const std::string colour(Loss::Colour(cause.Kind));
-        report.Losses.push_back({Loss::Label(cause.Kind) + ", " + Duration(cause.Seconds), colour});
-        report.RejectKinds.push_back({LowerCase(Loss::Label(cause.Kind)), colour});
-    }
-
     std::set<std::string> nights;
-    double allTotal = 0;
-    double allKept = 0;
+    report.m_counted.RowSeconds.resize(rows.size());
+    report.m_counted.RowResults.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ReportRow& row = rows[i];
+        report.m_counted.RowResults.push_back(row.Result);
         if (row.Result == nullptr || row.Result->Error) {
             continue;
         }
         nights.insert(rowNights[i]);
-        const double seconds = ExposureSeconds(*row.Result);
-        allTotal += seconds;
-        allKept += row.Result->Verdict != "bad" ? seconds : 0;
+        report.m_counted.RowSeconds[i] = ExposureSeconds(*row.Result);
     }
-    if (nights.size() >= 2) {
-        report.AllNights = "All " + std::to_string(nights.size()) + " nights: " + KeptDuration(allKept, allTotal) + " kept of " +
-                           Duration(allTotal) + ".";
-    }
+    report.m_counted.NightCount = nights.size();
 
     for (const ReportFrame& frame : report.Frames) {
         const std::optional<double> scale = frame.Row.Result->PixelScale;
@@ -265,8 +248,65 @@ std::optional<SessionReport> SessionReport::Build(std::string target, std::strin
                                      [](const ReportFrame& frame) { return frame.PierSide().has_value(); });
     report.Latitude = Header(first.Row, {"SITELAT"});
     report.Longitude = Header(first.Row, {"SITELONG"});
-    report.SamplingText = Sampling(report.Frames);
+    report.Tally(rows);
     return report;
+}
+
+bool SessionReport::Recount(std::span<const ReportRow> rows) {
+    if (rows.size() != m_counted.RowResults.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].Result != m_counted.RowResults[i]) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < Frames.size(); ++i) {
+        Frames[i].Row.IsManual = rows[m_counted.FrameRows[i]].IsManual;
+    }
+    Tally(rows);
+    return true;
+}
+
+void SessionReport::Tally(std::span<const ReportRow> rows) {
+    double totalSeconds = 0;
+    double keptSeconds = 0;
+    std::vector<double> sizes;
+    for (const ReportFrame& frame : Frames) {
+        totalSeconds += frame.Exposure;
+        keptSeconds += frame.Kept() ? frame.Exposure : 0;
+        if (const std::optional<double> size = frame.FwhmArcsec()) {
+            sizes.push_back(*size);
+        }
+    }
+    Summary = NightLabel(Night) + " · " + std::to_string(KeptCount()) + " of " + std::to_string(Frames.size()) +
+              " frames kept · " + KeptDuration(keptSeconds, totalSeconds) + " of " + Duration(totalSeconds);
+    Summary += sizes.empty() ? " · scan with Metrics on for star sizes"
+                             : " · median FWHM " + Formatted(Stats::Median(sizes), "0.0") + "″";
+
+    Filters = FiltersOf(Frames);
+    Losses.clear();
+    RejectKinds.clear();
+    for (const CauseTotal& cause : CauseTotals(Frames)) {
+        const std::string colour(Loss::Colour(cause.Kind));
+        Losses.push_back({Loss::Label(cause.Kind) + ", " + Duration(cause.Seconds), colour});
+        RejectKinds.push_back({LowerCase(Loss::Label(cause.Kind)), colour});
+    }
+
+    double allTotal = 0;
+    double allKept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (const std::optional<double> seconds = m_counted.RowSeconds[i]) {
+            allTotal += *seconds;
+            allKept += rows[i].Result->Verdict != "bad" ? *seconds : 0;
+        }
+    }
+    AllNights.clear();
+    if (m_counted.NightCount >= 2) {
+        AllNights = "All " + std::to_string(m_counted.NightCount) + " nights: " + KeptDuration(allKept, allTotal) +
+                    " kept of " + Duration(allTotal) + ".";
+    }
+    SamplingText = Sampling(Frames);
 }
 
 int SessionReport::KeptCount() const {

@@ -57,7 +57,8 @@ struct SparkPoint {
 };
 
 // What one night on one target yielded: the frames in time order, what was kept per filter, what was lost and to
-// which cause, the rig, the star sampling and the nights together. Built whole from frame records in memory.
+// which cause, the rig, the star sampling and the nights together. Built whole from frame records in memory, and
+// counted again in place when only the verdicts of those records changed.
 class SessionReport {
 public:
     using NightOf = std::function<std::string(const ReportRow&)>;
@@ -86,6 +87,11 @@ public:
     // light frame of the target over all nights; `nightOf` gives a row's night key.
     static std::optional<SessionReport> Build(std::string target, std::string night, std::span<const ReportRow> rows,
                                               const NightOf& nightOf, std::optional<int> computerOffsetMinutes = {});
+    // Counts again what the verdicts decide (the summary, the filters' bars, the losses, every night's kept time,
+    // the sampling advice) after a verdict pass changed the borrowed records in place. `rows` are the rows the
+    // report was built from, in the same order, each with its by-hand mark as it stands now. False, and nothing
+    // changed, when they are not those rows: the caller builds the report anew.
+    bool Recount(std::span<const ReportRow> rows);
 
     int KeptCount() const;
     std::string KeptFramesText() const;
@@ -133,6 +139,20 @@ public:
     static std::string UtcSeconds(UtcTime utc);
     // The local clock's "HH:mm:ss" at a moment.
     static std::string ClockText(UtcTime utc, int offsetMinutes);
+
+private:
+    // What a recount reads of the rows built from: each row's record and exposure (none for a row left out) and,
+    // for each frame, its row.
+    struct Counted {
+        std::vector<const FrameResult*> RowResults;
+        std::vector<std::optional<double>> RowSeconds;
+        std::vector<std::size_t> FrameRows;
+        std::size_t NightCount = 0;
+    };
+
+    void Tally(std::span<const ReportRow> rows);
+
+    Counted m_counted;
 };
 
 } // namespace halvorn

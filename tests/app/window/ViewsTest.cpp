@@ -3,6 +3,7 @@
 
 #include "support/SmallLight.h"
 #include "support/TempDir.h"
+#include "measure/FrameResult.h"
 #include "viewmodels/common/FrameRow.h"
 #include "viewmodels/common/RowKeys.h"
 #include "viewmodels/details/DetailsPanel.h"
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -258,6 +261,89 @@ TEST_F(views, TheResultsTableMarksItsSortAndKeepsFrameAndVerdictInPlace) {
     Controller().Results()->SortBy(2);
     EXPECT_EQ(ViewModel().Frames()->SortIndex(), static_cast<int>(SortKey::Altitude)) << "Shape does not sort";
     EXPECT_FALSE(ResultHeaders().contains(QStringLiteral("AI"))) << "built but hidden";
+}
+
+// Scrolled a screen at a time through a long list, the results table shows a cell for each row in view and none for
+// the rows it keeps for reuse.
+TEST_F(views, TheResultsTableShowsOnlyTheRowsInViewWhileScrolled) {
+    for (int i = 0; i < 300; ++i) {
+        FrameResult record;
+        record.Path = "/night/Lights/Light_M31_300.0s_Bin1_" + std::to_string(10000 + i) + ".fits";
+        record.Measured = true;
+        record.NStars = 100 + i % 50;
+        record.Verdict = i % 7 == 0 ? "bad" : "good";
+        ViewModel().Frames()->InsertRow(std::move(record));
+    }
+    Window().resize(1280, 800);
+    Click(Item(QStringLiteral("ViewTableToggle")));
+    ASSERT_TRUE(WaitFor([this] { return Shown("ResultsGridRow"); }));
+    QQuickItem* grid = Item(QStringLiteral("ResultsFrozenGrid"));
+    const auto& rows = ViewModel().Frames()->ShownRows().Items();
+    ASSERT_EQ(rows.size(), 300u);
+    const double rowHeight = 44;
+    const double end = grid->property("contentHeight").toDouble() - grid->height();
+    ASSERT_GT(end, 10 * grid->height());
+    // A screen and a half at a time, then back a little, and over a shorter window that keeps the cells it no
+    // longer needs for reuse.
+    std::vector<std::pair<double, int>> stops;
+    for (double y = 0; y < end; y += grid->height() * 1.5) {
+        stops.emplace_back(y, 800);
+    }
+    stops.emplace_back(end / 2, 800);
+    stops.emplace_back(end / 2 - 3 * rowHeight, 800);
+    stops.emplace_back(end / 2 - 3 * rowHeight, 560);
+    stops.emplace_back(end / 3, 560);
+    for (const auto& [y, height] : stops) {
+        Window().resize(1280, height);
+        grid->setProperty("contentY", y);
+        (void)Grab();
+        std::set<int> shown;
+        for (const QQuickItem* cell : Items(QStringLiteral("ResultsGridRow"))) {
+            if (!cell->isVisible()) {
+                continue;
+            }
+            const double top = grid->mapFromItem(cell, QPointF(0, 0)).y();
+            // The table lays out a row past either edge at most; a cell kept for reuse stays where it last was,
+            // half a screen away at least.
+            EXPECT_TRUE(top > -2 * rowHeight && top < grid->height() + rowHeight)
+                << "a cell at " << top << " shows at " << y;
+            const int row = QQmlProperty::read(cell, QStringLiteral("row")).toInt();
+            ASSERT_GE(row, 0);
+            ASSERT_LT(row, 300);
+            EXPECT_EQ(QQmlProperty::read(cell, QStringLiteral("path")).toString(),
+                      rows[static_cast<std::size_t>(row)]->FullPath());
+            EXPECT_TRUE(shown.insert(row).second) << "row " << row << " shown twice at " << y;
+        }
+        const int first = static_cast<int>(y / rowHeight);
+        const int last = static_cast<int>((y + grid->height() - 1) / rowHeight);
+        for (int row = first; row <= std::min(last, 299); ++row) {
+            EXPECT_TRUE(shown.contains(row)) << "row " << row << " not shown at " << y;
+        }
+    }
+
+    // Back at the top of the taller window and narrowed to ten rows, the table shows those ten and nothing else
+    // where they are seen.
+    Window().resize(1280, 800);
+    grid->setProperty("contentY", 0);
+    (void)Grab();
+    ViewModel().Frames()->SetNameFilter(QStringLiteral("Bin1_1000"));
+    ASSERT_EQ(ViewModel().Frames()->ShownRows().Count(), 10);
+    QStringList paths;
+    const auto shownPaths = [&] {
+        (void)Grab();
+        paths.clear();
+        for (const QQuickItem* cell : Items(QStringLiteral("ResultsGridRow"))) {
+            const double top = grid->mapFromItem(cell, QPointF(0, 0)).y();
+            if (cell->isVisible() && top + cell->height() > 0 && top < grid->height()) {
+                paths << QQmlProperty::read(cell, QStringLiteral("path")).toString();
+            }
+        }
+        return paths.size() == 10;
+    };
+    EXPECT_TRUE(WaitFor(shownPaths)) << paths.join(" ").toStdString();
+    for (const QString& path : paths) {
+        EXPECT_TRUE(path.contains(QStringLiteral("Bin1_1000"))) << path.toStdString();
+    }
 }
 
 // Leaving the summary takes its rows down while it is hidden, and the frame's region tiles change while the

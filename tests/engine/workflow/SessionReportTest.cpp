@@ -417,5 +417,80 @@ TEST(SessionReport, PlainTextForAForumPost) {
               "Graded with Veldrin\r\n");
 }
 
+// Frames of two nights in two filters, a few lost; then a verdict pass turns some, one of them by hand.
+class SessionReportRecount : public ::testing::Test {
+protected:
+    SessionReportRecount() {
+        for (int i = 0; i < 8; ++i) {
+            m_frames.push_back(&m_night.Add("/n/f" + std::to_string(i) + ".fits",
+                                            (i < 4 ? "2024-03-14T2" : "2024-03-15T0") + std::to_string(i) + ":00:00",
+                                            "300", i % 2 == 0 ? "L" : "Ha"));
+        }
+        m_frames.push_back(&m_night.Add("/n/g.fits", "2024-03-13T23:00:00", "600"));
+        Reject(Frame(2), IssueClass::Clouds);
+    }
+    FrameResult& Frame(std::size_t i) { return *m_frames[i]; }
+    void TurnVerdicts() {
+        Reject(Frame(5), IssueClass::Roundness);
+        Frame(2).Verdict = "good";
+        Reject(Frame(7), IssueClass::Soft);
+        m_night.MarkManual(Frame(7));
+        Reject(Frame(8), IssueClass::Clouds); // on the other night
+    }
+
+    NightFixture m_night;
+    std::vector<FrameResult*> m_frames;
+};
+
+TEST_F(SessionReportRecount, CountsWhatTheVerdictsDecideAsABuildAnewWould) {
+    std::optional<SessionReport> counted = m_night.Build();
+    ASSERT_TRUE(counted);
+    const std::string before = counted->ToText();
+    TurnVerdicts();
+    ASSERT_TRUE(counted->Recount(m_night.Rows()));
+    const std::optional<SessionReport> built = m_night.Build();
+    ASSERT_TRUE(built);
+    EXPECT_NE(counted->ToText(), before);
+    EXPECT_EQ(counted->ToText(), built->ToText());
+    EXPECT_EQ(counted->Summary, built->Summary);
+    EXPECT_EQ(counted->AllNights, built->AllNights);
+    EXPECT_EQ(counted->SamplingText, built->SamplingText);
+    EXPECT_EQ(counted->Losses, built->Losses);
+    EXPECT_EQ(counted->RejectKinds, built->RejectKinds);
+    ASSERT_EQ(counted->Filters.size(), built->Filters.size());
+    for (std::size_t i = 0; i < built->Filters.size(); ++i) {
+        EXPECT_EQ(counted->Filters[i].Segments, built->Filters[i].Segments) << built->Filters[i].Filter;
+        EXPECT_EQ(counted->Filters[i].KeptSeconds, built->Filters[i].KeptSeconds) << built->Filters[i].Filter;
+    }
+    ASSERT_EQ(counted->Frames.size(), built->Frames.size());
+    for (std::size_t i = 0; i < built->Frames.size(); ++i) {
+        EXPECT_EQ(counted->Frames[i].Row.IsManual, built->Frames[i].Row.IsManual) << i;
+        EXPECT_EQ(counted->Frames[i].LossOf(), built->Frames[i].LossOf()) << i;
+    }
+}
+
+TEST_F(SessionReportRecount, RowsOtherThanThoseBuiltFromAreRefusedAndChangeNothing) {
+    std::optional<SessionReport> report = m_night.Build();
+    ASSERT_TRUE(report);
+    const std::string summary = report->Summary;
+    const std::string allNights = report->AllNights;
+    const std::vector<LegendItem> losses = report->Losses;
+    TurnVerdicts();
+    std::vector<ReportRow> fewer = m_night.Rows();
+    fewer.pop_back();
+    std::vector<ReportRow> swapped = m_night.Rows();
+    std::swap(swapped[0], swapped[1]);
+    FrameResult stranger = Frame(3);
+    std::vector<ReportRow> replaced = m_night.Rows();
+    replaced[3].Result = &stranger;
+    for (const auto* rows : {&fewer, &swapped, &replaced}) {
+        EXPECT_FALSE(report->Recount(*rows));
+        EXPECT_EQ(report->Summary, summary);
+        EXPECT_EQ(report->AllNights, allNights);
+        EXPECT_EQ(report->Losses, losses);
+        EXPECT_FALSE(report->Frames.back().Row.IsManual);
+    }
+}
+
 } // namespace
 } // namespace halvorn

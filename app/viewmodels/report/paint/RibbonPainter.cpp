@@ -96,7 +96,6 @@ public:
     void Altitude();
     void MeridianMarks();
     void ScaleMarks();
-    void Bars(int selected);
     void Brightness();
     void Filters();
     void Clock(double height);
@@ -116,25 +115,7 @@ private:
 };
 
 void RibbonPaint::Scale() {
-    std::vector<double> sizes;
-    for (const ReportFrame& frame : m_report.Frames) {
-        if (const auto fwhm = frame.FwhmArcsec()) {
-            sizes.push_back(*fwhm);
-        }
-    }
-    if (sizes.empty()) {
-        return;
-    }
-    const double median = Stats::Median(sizes);
-    const auto [least, most] = std::minmax_element(sizes.begin(), sizes.end());
-    double lo = std::max(0.0, 0.8 * *least);
-    double hi = std::min(*most, 2.2 * median) * 1.05;
-    if (hi <= lo) {
-        hi = lo + 1;
-    }
-    const double step = RibbonPainter::NiceStep((hi - lo) * 0.25);
-    lo = std::floor(lo / step) * step;
-    m_drawn.Scale = RibbonPainter::FwhmScale{.Lo = lo, .Hi = hi, .Step = step, .Median = median};
+    m_drawn.Scale = RibbonPainter::ScaleOf(m_report);
 }
 
 void RibbonPaint::SkyBand() {
@@ -250,72 +231,6 @@ void RibbonPaint::ScaleMarks() {
                     m_ink.Colour(MedianText, 0.6), 400);
 }
 
-void RibbonPaint::Bars(int selected) {
-    // Bars and strip runs are a few pixels wide and lie on whole pixels more often than not: smoothing their corners
-    // costs most of a long night's paint and shows little.
-    m_p.setRenderHint(QPainter::Antialiasing, false);
-    const auto lanes = RibbonPainter::Lanes(m_report.Frames);
-    const double plot = m_f.Bottom - RibbonPainter::PlotTop;
-    // A night has a thousand bars in a handful of colours: each colour is mapped once, and the painter is told of a
-    // pen or a brush only when it changes.
-    const QColor kept = m_ink.Colour("#3FB950", 0.82);
-    const QPen outline = Pen(m_ink.Night().White().color(), 2.5);
-    const QPen overshoot = Pen(m_ink.Colour(Ground), 2);
-    std::map<std::string, QColor> lost;
-    const QColor* brush = nullptr;
-    bool penless = false;
-    m_drawn.Bars.reserve(m_report.Frames.size());
-    for (std::size_t i = 0; i < m_report.Frames.size(); ++i) {
-        const ReportFrame& frame = m_report.Frames[i];
-        const auto [lane, count] = lanes[i];
-        double x0 = m_f.X(frame.Utc);
-        double width = std::max(m_f.X(After(frame.Utc, frame.Exposure)) - x0 - 1.5, 3.0);
-        if (count > 1) {
-            const double slot = (width + 1.5) / count;
-            x0 += lane * slot;
-            width = std::max(slot - 1.5, 1.5);
-        }
-        const auto fwhm = frame.FwhmArcsec();
-        const double top = fwhm && m_drawn.Scale ? Y(*fwhm) : RibbonPainter::PlotTop + 0.4 * plot;
-        if (static_cast<int>(i) == selected) {
-            m_p.setPen(outline);
-            penless = false;
-        } else if (!penless) {
-            m_p.setPen(Qt::NoPen);
-            penless = true;
-        }
-        const QColor* colour = &kept;
-        if (!frame.Kept()) {
-            std::string name = frame.Colour();
-            auto known = lost.find(name);
-            if (known == lost.end()) {
-                known = lost.emplace(name, m_ink.Colour(name)).first;
-            }
-            colour = &known->second;
-        }
-        if (colour != brush) {
-            m_p.setBrush(*colour);
-            brush = colour;
-        }
-        m_p.drawRoundedRect(QRectF(x0, top, width, m_f.Bottom - top), 1.5, 1.5);
-        if (fwhm && m_drawn.Scale && *fwhm > m_drawn.Scale->Hi) {
-            m_p.setPen(overshoot);
-            penless = false;
-            m_p.drawLine(QPointF(x0, top + 5), QPointF(x0 + width, top + 2));
-            m_p.drawLine(QPointF(x0, top + 9), QPointF(x0 + width, top + 6));
-        }
-        m_drawn.Bars.push_back({.Frame = static_cast<int>(i),
-                                .X = x0,
-                                .Top = top,
-                                .Width = width,
-                                .Lane = lane,
-                                .Lanes = count,
-                                .Hit = QRectF(x0, RibbonPainter::PlotTop, width + 1.5, plot)});
-    }
-    m_p.setBrush(Qt::NoBrush);
-    m_p.setRenderHint(QPainter::Antialiasing, true);
-}
-
 void RibbonPaint::Brightness() {
     QPolygonF line;
     std::vector<QPointF> dimmer;
@@ -324,9 +239,7 @@ void RibbonPaint::Brightness() {
             const double y = LaneTop + (BrightnessHigh - std::clamp(*value, BrightnessLow, BrightnessHigh)) /
                                            (BrightnessHigh - BrightnessLow) * LaneHeight;
             line << QPointF(m_f.X(frame.Utc) + 4, y);
-            const auto& reasons = frame.Row.Result->Reasons;
-            if (std::any_of(reasons.begin(), reasons.end(),
-                            [](const std::string& text) { return text.find("dimmer") != std::string::npos; })) {
+            if (RibbonPainter::MarkedDimmer(frame)) {
                 dimmer.push_back(line.last());
             }
         }
@@ -406,6 +319,57 @@ void RibbonPaint::Clock(double height) {
     }
 }
 
+// Each frame's bar, laid out without drawing it.
+std::vector<RibbonPainter::BarLook> BarLooks(const SessionReport& report, const Window& f, const ReportInk& ink,
+                                             int selected, RibbonPainter::Drawn& drawn) {
+    const auto y = [&f, &drawn](double fwhm) {
+        const RibbonPainter::FwhmScale& s = *drawn.Scale;
+        return f.Bottom - (std::min(fwhm, s.Hi) - s.Lo) / (s.Hi - s.Lo) * (f.Bottom - RibbonPainter::PlotTop);
+    };
+    const auto lanes = RibbonPainter::Lanes(report.Frames);
+    const double plot = f.Bottom - RibbonPainter::PlotTop;
+    // A night has a thousand bars in a handful of colours: each colour is mapped once.
+    const QColor kept = ink.Colour("#3FB950", 0.82);
+    std::map<std::string, QColor> lost;
+    std::vector<RibbonPainter::BarLook> looks;
+    looks.reserve(report.Frames.size());
+    drawn.Bars.reserve(report.Frames.size());
+    for (std::size_t i = 0; i < report.Frames.size(); ++i) {
+        const ReportFrame& frame = report.Frames[i];
+        const auto [lane, count] = lanes[i];
+        double x0 = f.X(frame.Utc);
+        double width = std::max(f.X(After(frame.Utc, frame.Exposure)) - x0 - 1.5, 3.0);
+        if (count > 1) {
+            const double slot = (width + 1.5) / count;
+            x0 += lane * slot;
+            width = std::max(slot - 1.5, 1.5);
+        }
+        const auto fwhm = frame.FwhmArcsec();
+        const double top = fwhm && drawn.Scale ? y(*fwhm) : RibbonPainter::PlotTop + 0.4 * plot;
+        QColor colour = kept;
+        if (!frame.Kept()) {
+            std::string name = frame.Colour();
+            auto known = lost.find(name);
+            if (known == lost.end()) {
+                known = lost.emplace(name, ink.Colour(name)).first;
+            }
+            colour = known->second;
+        }
+        looks.push_back({.Rect = QRectF(x0, top, width, f.Bottom - top),
+                         .Fill = colour,
+                         .Outlined = static_cast<int>(i) == selected,
+                         .Overshoots = fwhm && drawn.Scale && *fwhm > drawn.Scale->Hi});
+        drawn.Bars.push_back({.Frame = static_cast<int>(i),
+                                .X = x0,
+                                .Top = top,
+                                .Width = width,
+                                .Lane = lane,
+                                .Lanes = count,
+                                .Hit = QRectF(x0, RibbonPainter::PlotTop, width + 1.5, plot)});
+    }
+    return looks;
+}
+
 } // namespace
 
 int RibbonPainter::Drawn::FrameAt(QPointF point) const {
@@ -418,24 +382,42 @@ int RibbonPainter::Drawn::FrameAt(QPointF point) const {
     return -1;
 }
 
+namespace {
+
+std::optional<Window> WindowOf(QSizeF size, const SessionReport* report) {
+    if (report == nullptr || report->Frames.empty() || size.width() < 50) {
+        return std::nullopt;
+    }
+    const ReportFrame& last = report->Frames.back();
+    return Window{.Start = report->Frames.front().Utc - Margin,
+                  .End = After(last.Utc, last.Exposure) + Margin,
+                  .Width = size.width(),
+                  .Bottom = RibbonPainter::PlotBottom(size)};
+}
+
+} // namespace
+
 RibbonPainter::Drawn RibbonPainter::Paint(QPainter& painter, QSizeF size, const SessionReport* report, int selected,
                                           const ReportInk& ink) {
+    Drawn drawn = PaintUnder(painter, size, report, ink);
+    const std::vector<BarLook> bars = Bars(size, report, selected, ink, drawn);
+    PaintBars(painter, bars, ink);
+    PaintOver(painter, size, report, ink, drawn);
+    return drawn;
+}
+
+RibbonPainter::Drawn RibbonPainter::PaintUnder(QPainter& painter, QSizeF size, const SessionReport* report,
+                                               const ReportInk& ink) {
     Drawn drawn;
-    const double w = size.width();
-    const double h = size.height();
-    painter.fillRect(QRectF(0, 0, w, h), ink.Colour(Ground));
-    if (report == nullptr || report->Frames.empty() || w < 50) {
+    painter.fillRect(QRectF(0, 0, size.width(), size.height()), ink.Colour(Ground));
+    const std::optional<Window> frame = WindowOf(size, report);
+    if (!frame) {
         return drawn;
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    const ReportFrame& last = report->Frames.back();
-    const Window frame{.Start = report->Frames.front().Utc - Margin,
-                      .End = After(last.Utc, last.Exposure) + Margin,
-                      .Width = w,
-                      .Bottom = h - FilterStrip - TimeAxis};
-    drawn.Start = frame.Start;
-    drawn.End = frame.End;
-    RibbonPaint paint(painter, *report, frame, ink, drawn);
+    drawn.Start = frame->Start;
+    drawn.End = frame->End;
+    RibbonPaint paint(painter, *report, *frame, ink, drawn);
     paint.Scale();
     if (report->Latitude && report->Longitude) {
         paint.SkyBand();
@@ -448,11 +430,105 @@ RibbonPainter::Drawn RibbonPainter::Paint(QPainter& painter, QSizeF size, const 
     if (drawn.Scale) {
         paint.ScaleMarks();
     }
-    paint.Bars(selected);
+    return drawn;
+}
+
+std::vector<RibbonPainter::BarLook> RibbonPainter::Bars(QSizeF size, const SessionReport* report, int selected,
+                                                        const ReportInk& ink, Drawn& drawn) {
+    drawn.Bars.clear();
+    const std::optional<Window> frame = WindowOf(size, report);
+    if (!frame) {
+        return {};
+    }
+    return BarLooks(*report, *frame, ink, selected, drawn);
+}
+
+void RibbonPainter::PaintBars(QPainter& painter, std::span<const BarLook> bars, const ReportInk& ink,
+                              std::span<const std::size_t> only) {
+    // Bars are a few pixels wide and lie on whole pixels more often than not: smoothing their corners costs most of
+    // a long night's paint and shows little. The painter is told of a pen or a brush only when it changes.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QPen outline = Pen(ink.Night().White().color(), 2.5);
+    const QPen overshoot = Pen(ink.Colour(Ground), 2);
+    const QColor* brush = nullptr;
+    bool penless = false;
+    const auto draw = [&](const BarLook& bar) {
+        if (bar.Outlined) {
+            painter.setPen(outline);
+            penless = false;
+        } else if (!penless) {
+            painter.setPen(Qt::NoPen);
+            penless = true;
+        }
+        if (brush == nullptr || *brush != bar.Fill) {
+            painter.setBrush(bar.Fill);
+            brush = &bar.Fill;
+        }
+        const QRectF& r = bar.Rect;
+        painter.drawRoundedRect(r, 1.5, 1.5);
+        if (bar.Overshoots) {
+            painter.setPen(overshoot);
+            penless = false;
+            painter.drawLine(QPointF(r.left(), r.top() + 5), QPointF(r.right(), r.top() + 2));
+            painter.drawLine(QPointF(r.left(), r.top() + 9), QPointF(r.right(), r.top() + 6));
+        }
+    };
+    if (only.empty()) {
+        for (const BarLook& bar : bars) {
+            draw(bar);
+        }
+    } else {
+        for (const std::size_t i : only) {
+            draw(bars[i]);
+        }
+    }
+    painter.restore();
+}
+
+void RibbonPainter::PaintOver(QPainter& painter, QSizeF size, const SessionReport* report, const ReportInk& ink,
+                              Drawn& drawn) {
+    const std::optional<Window> frame = WindowOf(size, report);
+    if (!frame) {
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    RibbonPaint paint(painter, *report, *frame, ink, drawn);
     paint.Brightness();
     paint.Filters();
-    paint.Clock(h);
-    return drawn;
+    paint.Clock(size.height());
+}
+
+std::optional<RibbonPainter::FwhmScale> RibbonPainter::ScaleOf(const SessionReport& report) {
+    std::vector<double> sizes;
+    for (const ReportFrame& frame : report.Frames) {
+        if (const auto fwhm = frame.FwhmArcsec()) {
+            sizes.push_back(*fwhm);
+        }
+    }
+    if (sizes.empty()) {
+        return std::nullopt;
+    }
+    const double median = Stats::Median(sizes);
+    const auto [least, most] = std::minmax_element(sizes.begin(), sizes.end());
+    double lo = std::max(0.0, 0.8 * *least);
+    double hi = std::min(*most, 2.2 * median) * 1.05;
+    if (hi <= lo) {
+        hi = lo + 1;
+    }
+    const double step = NiceStep((hi - lo) * 0.25);
+    lo = std::floor(lo / step) * step;
+    return FwhmScale{.Lo = lo, .Hi = hi, .Step = step, .Median = median};
+}
+
+bool RibbonPainter::MarkedDimmer(const ReportFrame& frame) {
+    const auto& reasons = frame.Row.Result->Reasons;
+    return std::any_of(reasons.begin(), reasons.end(),
+                       [](const std::string& text) { return text.find("dimmer") != std::string::npos; });
+}
+
+double RibbonPainter::PlotBottom(QSizeF size) {
+    return size.height() - FilterStrip - TimeAxis;
 }
 
 double RibbonPainter::NiceStep(double x) {

@@ -34,6 +34,8 @@ public:
         double Hi = 1;     // arcseconds at its top; larger sizes sit there
         double Step = 1;   // between the grid ticks
         double Median = 1; // the dashed line
+
+        bool operator==(const FwhmScale&) const = default;
     };
     struct Bar {
         int Frame = 0; // index into the report's frames
@@ -67,13 +69,42 @@ public:
         int FrameAt(QPointF point) const;
     };
 
+    // One frame's bar as drawn: its rectangle, its fill, the outline of the highlighted frame, and the strokes of a
+    // size above the scale.
+    struct BarLook {
+        QRectF Rect;
+        QColor Fill;
+        bool Outlined = false;
+        bool Overshoots = false;
+
+        bool operator==(const BarLook&) const = default;
+    };
+
     static constexpr double PlotTop = 54;
     static constexpr double ScaleMargin = 40;
 
     // `selected` is the highlighted frame's index, -1 for none.
     static Drawn Paint(QPainter& painter, QSizeF size, const SessionReport* report, int selected,
                        const ReportInk& ink);
+    // The paint in its three layers, for a caller that keeps them: what lies under the bars (the ground, the sky,
+    // the twilight, the altitude, the meridian and the scale), the bars, and what lies above and below them (the
+    // stars' brightness, the filters and the clock), which never overlaps a bar. Paint is the three in a row.
+    static Drawn PaintUnder(QPainter& painter, QSizeF size, const SessionReport* report, const ReportInk& ink);
+    // The bars of `drawn`'s scale, laid out into `drawn` without drawing them.
+    static std::vector<BarLook> Bars(QSizeF size, const SessionReport* report, int selected, const ReportInk& ink,
+                                     Drawn& drawn);
+    // Draws the bars in their order, or only those at the indices given.
+    static void PaintBars(QPainter& painter, std::span<const BarLook> bars, const ReportInk& ink,
+                          std::span<const std::size_t> only = {});
+    static void PaintOver(QPainter& painter, QSizeF size, const SessionReport* report, const ReportInk& ink,
+                          Drawn& drawn);
 
+    // The star-size scale of the bars; none without star sizes.
+    static std::optional<FwhmScale> ScaleOf(const SessionReport& report);
+    // Whether a frame's reasons call its stars dimmer: its brightness point is marked.
+    static bool MarkedDimmer(const ReportFrame& frame);
+    // The plot's bottom: the filters' strip and the clock lie below it.
+    static double PlotBottom(QSizeF size);
     // A rounded grid step: 1, 2 or 5 times a power of ten, at least x.
     static double NiceStep(double x);
     // The target's hour angle in degrees, [-180, 180); the report must have a longitude and a right ascension.

@@ -1,5 +1,6 @@
 #include "viewmodels/report/paint/FieldCharts.h"
 #include "viewmodels/report/paint/ReportInk.h"
+#include "viewmodels/report/paint/RibbonCanvas.h"
 #include "viewmodels/report/paint/RibbonPainter.h"
 #include "viewmodels/report/paint/ShareCard.h"
 #include "viewmodels/report/paint/SmallCharts.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +224,113 @@ INSTANTIATE_TEST_SUITE_P(
                       LaneCase{"OverlappingPastTheFreeTenth", {{0, 300}, {200, 300}}, {{0, 2}, {1, 2}}},
                       LaneCase{"OneAfterTheOther", {{0, 60}, {60, 60}, {120, 60}}, {{0, 1}, {0, 1}, {0, 1}}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The kept ribbon against a whole paint, at a screen's scale and a height that does or does not fall on a pixel.
+struct CanvasCase {
+    const char* Name;
+    double Scale;
+    double Height;
+};
+
+class RibbonKept : public ReportChartsTest, public ::testing::WithParamInterface<CanvasCase> {
+protected:
+    // Forty frames of M 94 from a site at 40° N with their star brightness, the sixth lost, the last far too soft
+    // for the scale.
+    RibbonKept() {
+        m_report.Target = "M 94";
+        m_report.Latitude = 40;
+        m_report.Longitude = -75;
+        m_report.RaDeg = 192.7;
+        m_report.DecDeg = 41.1;
+        for (int i = 0; i < 40; ++i) {
+            AddFrame(At(2024, 3, 15, 2, 0) + seconds(150 * i), 120, i == 39 ? 9.0 : 2.0 + 0.05 * (i % 7), i != 5,
+                     i < 20 ? "L" : "Ha");
+            m_results.back()->Transparency = 0.8 + 0.005 * i;
+        }
+        m_results[5]->RejectedFor = IssueClass::Clouds;
+    }
+    QImage Paint(const std::function<void(QPainter&)>& paint) const {
+        const double scale = GetParam().Scale;
+        QImage image(static_cast<int>(std::ceil(Width * scale)), static_cast<int>(std::ceil(GetParam().Height * scale)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        paint(painter);
+        return image;
+    }
+    QImage Whole(int selected) const {
+        return Paint([&](QPainter& painter) {
+            RibbonPainter::Paint(painter, Size(), &m_report, selected, m_ink);
+        });
+    }
+    QImage Kept(int selected) {
+        return Paint([&](QPainter& painter) { m_drawn = m_canvas.Paint(painter, Size(), &m_report, selected, m_ink); });
+    }
+    QSizeF Size() const { return {Width, GetParam().Height}; }
+    // Whether every pixel that differs between two pictures lies within a frame's bar and its outline's reach.
+    bool DifferOnlyAt(const QImage& a, const QImage& b, int frame) const {
+        const RibbonPainter::Bar& bar = m_drawn.Bars[static_cast<std::size_t>(frame)];
+        const double scale = GetParam().Scale;
+        const QRectF within(bar.X - 3, bar.Top - 3, bar.Width + 6, 1000);
+        bool changed = false;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    if (!within.contains(QPointF((x + 0.5) / scale, (y + 0.5) / scale))) {
+                        return false;
+                    }
+                    changed = true;
+                }
+            }
+        }
+        return changed;
+    }
+
+    static constexpr double Width = 900;
+    RibbonCanvas m_canvas;
+    RibbonPainter::Drawn m_drawn;
+};
+
+TEST_P(RibbonKept, AVerdictChangeRedrawsThatFramesBarAloneAndShowsWhatAWholePaintShows) {
+    const QImage first = Kept(-1);
+    EXPECT_EQ(m_canvas.BarsChanged(), -1);
+    EXPECT_EQ(first, Whole(-1));
+
+    // A verdict pass turns frame 12: its bar takes the loss's colour, every other pixel stays.
+    m_results[12]->Verdict = "bad";
+    m_results[12]->RejectedFor = IssueClass::Roundness;
+    const QImage turned = Kept(-1);
+    EXPECT_EQ(m_canvas.BarsChanged(), 1);
+    EXPECT_EQ(turned, Whole(-1));
+    EXPECT_TRUE(DifferOnlyAt(first, turned, 12));
+
+    // Choosing a frame outlines its bar; choosing the next moves the outline.
+    const QImage chosen = Kept(30);
+    EXPECT_EQ(m_canvas.BarsChanged(), 1);
+    EXPECT_EQ(chosen, Whole(30));
+    EXPECT_TRUE(DifferOnlyAt(turned, chosen, 30));
+    EXPECT_EQ(Kept(31), Whole(31));
+    EXPECT_EQ(m_canvas.BarsChanged(), 2);
+    EXPECT_EQ(Kept(39), Whole(39)); // the soft one, with its strokes
+    EXPECT_EQ(Kept(39), Whole(39));
+    EXPECT_EQ(m_canvas.BarsChanged(), 0);
+    EXPECT_EQ(m_drawn.FrameAt(QPointF(m_drawn.Bars[12].X + 1, 150)), 12);
+
+    // What the layers around the bars show changes: the whole ribbon is drawn again.
+    m_results[20]->Transparency = 0.75;
+    EXPECT_EQ(Kept(39), Whole(39));
+    EXPECT_EQ(m_canvas.BarsChanged(), -1);
+    m_results[3]->MedianFwhm = 1.0; // a new scale
+    EXPECT_EQ(Kept(39), Whole(39));
+    EXPECT_EQ(m_canvas.BarsChanged(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RibbonKept,
+                         ::testing::Values(CanvasCase{"Plain", 1, 240}, CanvasCase{"Double", 2, 240},
+                                           CanvasCase{"BetweenPixels", 1, 240.5},
+                                           CanvasCase{"OneAndAHalf", 1.5, 233.3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RibbonHelpers, NiceStepIsOneTwoOrFiveTimesAPowerOfTen) {
     const std::pair<double, double> cases[] = {{0, 1}, {-3, 1}, {0.07, 0.1}, {0.15, 0.2}, {0.3, 0.5},

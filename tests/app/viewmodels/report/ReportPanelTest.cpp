@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,48 @@ TEST_F(ReportPanelTest, ReportsTheAnchorsTargetOnly) {
     EXPECT_EQ(m_panel.LossLines(), QStringList{"Cloud or haze, 5 min"});
     EXPECT_EQ(m_panel.FilterLines(), QStringList{"L: 20 min of 25 min"});
     EXPECT_FALSE(m_panel.IsRefreshing());
+}
+
+// A rebuild after verdicts changed in place counts the report again; one after the rows themselves changed (a
+// target renamed, a record made again, a row gone) builds it anew. Either way it reads as a fresh panel's report.
+TEST_F(ReportPanelTest, ARebuildReadsAsAFreshPanelsReportWhateverChanged) {
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a verdict pass",
+         [this] {
+             FrameResult& result = *m_owned[1]->SharedResult();
+             result.Verdict = "bad";
+             result.RejectedFor = IssueClass::Soft;
+             m_owned[3]->SharedResult()->Verdict = "good";
+         }},
+        {"a verdict set by hand",
+         [this] {
+             m_owned[2]->SharedResult()->Verdict = "bad";
+             m_owned[2]->SetIsManual(true);
+         }},
+        {"a target renamed", [this] { m_owned[5]->SetTargetName("M 94"); }},
+        {"a record made again",
+         [this] {
+             FrameResult again = m_owned[4]->Result();
+             again.DateObs = "2024-03-16T02:30:00";
+             *m_owned[4]->SharedResult() = again;
+         }},
+        {"a row gone", [this] { m_rows.erase(m_rows.begin() + 2); }},
+    };
+    m_anchor = m_rows[0];
+    m_panel.RefreshReport();
+    for (const auto& [name, change] : changes) {
+        const QString before = m_panel.ReportText();
+        change();
+        m_panel.RefreshReport();
+        ReportPanel fresh(Needs());
+        fresh.RefreshReport();
+        EXPECT_NE(m_panel.ReportText(), before) << name;
+        EXPECT_EQ(m_panel.ReportText(), fresh.ReportText()) << name;
+        EXPECT_EQ(m_panel.Summary(), fresh.Summary()) << name;
+        EXPECT_EQ(m_panel.LossLines(), fresh.LossLines()) << name;
+        EXPECT_EQ(m_panel.FilterLines(), fresh.FilterLines()) << name;
+        EXPECT_EQ(m_panel.KeptFramesText(), fresh.KeptFramesText()) << name;
+    }
 }
 
 // Which frame a report chooses: the one chosen before while it is still there, else the frame list's row, else the
