@@ -69,16 +69,16 @@ private:
 };
 
 // Sends `signal` to the process once `underWay` answers true while the process is held still, so that the signal
-// lands while what it answered on (a line of progress, a file open) still holds. "" when it did; else what came
-// instead: the process ended first, or it never got under way within the time (it is sent the signal all the same,
-// so that a test waiting for its end goes on).
+// lands while what it answered on (a line of progress, the bytes read so far) still holds. `underWay` is a state that
+// stays once reached: it is looked at with the process running and again while held only to act (held at every look,
+// a busy process on a loaded machine hardly moves on). "" when the signal landed; else what came instead: the process
+// ended first, or it never got under way within the time (it is sent the signal all the same, so that a test waiting
+// for its end goes on).
 inline std::string SignalWhenUnderWay(pid_t pid, int signal, const std::function<bool()>& underWay,
                                       std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     bool ended = false;
     const bool signalled = Eventually(
         [&] {
-            // Held only once it looks under way: held at every look, a busy process on a loaded machine hardly
-            // moves on.
             if (!underWay()) {
                 ended = FrozenProcess::Ended(pid);
                 return ended;
@@ -87,9 +87,6 @@ inline std::string SignalWhenUnderWay(pid_t pid, int signal, const std::function
             if (!held.Running()) {
                 ended = true;
                 return true;
-            }
-            if (!underWay()) {
-                return false;
             }
             ::kill(pid, signal);
             return true;

@@ -1,5 +1,5 @@
 // A stop (SIGINT or SIGTERM) ends every long hvtool command soon, and nothing of what it was writing stays: the
-// signal comes once the command is under way (its progress on stderr, or a file of its input open), and the
+// signal comes once the command is under way (its progress on stderr, or its input read), and the
 // time from the signal to the process's end is recorded for each command.
 #include "BackgroundProcess.h"
 #include "pictures/FitsWriter.h"
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -32,18 +33,18 @@ namespace fs = std::filesystem;
 using namespace halvorn::testing;
 using Json = nlohmann::json;
 
-// Whether the process holds a file under `folder` open: it has begun reading its input.
-bool HasOpenUnder(pid_t pid, const fs::path& folder) {
-    std::error_code error;
-    const std::string prefix = fs::canonical(folder, error).string() + "/";
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::error_code linkError;
-        const fs::path target = fs::read_symlink(entry.path(), linkError);
-        if (!linkError && target.string().starts_with(prefix)) {
-            return true;
+// How many bytes the process has read so far, by read and pread from whatever file: a count that only grows, so
+// that once it shows the input read it stays so.
+std::uint64_t BytesRead(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (in >> key >> value) {
+        if (key == "rchar:") {
+            return value;
         }
     }
-    return false;
+    return 0;
 }
 
 // The part files left anywhere under the folder.
@@ -100,7 +101,8 @@ struct StopCase {
     std::string Name;
     // The command line; "{in}" is the inputs' folder and "{out}" a folder of the run's own.
     std::vector<std::string> Arguments;
-    // What shows the command under way: a text on stderr, or (when empty) a file of the inputs open.
+    // What shows the command under way: a text on stderr, or (when empty) as many bytes read as a frame of the
+    // inputs holds.
     std::string UnderWay;
     int Signal = SIGINT;
     bool NeedsStarDatabase = false;
@@ -139,8 +141,9 @@ TEST_P(StopCommands, EndsSoonAndLeavesNoPartFile) {
         GTEST_SKIP() << "the Tycho-2 star database is not built (scripts/build-stardb)";
     }
     BackgroundProcess hvtool(HVTOOL_PATH, Arguments());
+    const std::uint64_t frameBytes = fs::file_size(s_inputs->Folder() / "night" / "light_000.fits");
     const auto isUnderWay = [&] {
-        return row.UnderWay.empty() ? HasOpenUnder(hvtool.Pid(), s_inputs->Folder())
+        return row.UnderWay.empty() ? BytesRead(hvtool.Pid()) >= frameBytes
                                     : hvtool.Errors().find(row.UnderWay) != std::string::npos;
     };
     // The signal lands while the command is held still where it was seen under way, so that a fast one cannot
