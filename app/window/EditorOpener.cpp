@@ -142,6 +142,9 @@ void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failur
             if (alive.expired()) {
                 return;
             }
+            // The gradient's advice waits for the window's first drawn preview (ShowMade), also when the model's
+            // first render ends while the window's QML is still loading.
+            model->AssessAfterTheWindowDrew();
             auto held = std::make_shared<std::unique_ptr<EditorViewModel>>(std::move(model));
             WhenWindowLoaded([this, held, done] { ShowEditor(std::move(*held), done); });
         },
@@ -165,8 +168,6 @@ void EditorOpener::WhenWindowLoaded(std::function<void()> then) {
 
 void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDone done) {
     const QString title = model->Title();
-    // The gradient's advice waits for the window's first drawn preview (ShowMade).
-    model->AssessAfterTheWindowDrew();
     auto* controller = new EditorWindowController(std::move(model), m_scale ? m_scale() : 1.0);
     m_incubating = controller;
     // The window's objects are built between frames; the opener counts as open meanwhile.
