@@ -174,6 +174,20 @@ protected:
     }
     std::unique_ptr<EditorViewModel> Mono() { return Make(SourceOf(GeneratedPicture(1, 64, 48))); }
 
+    // Undoes, letting the pool run after each move, until a step waits for its files to be read back (or nothing is
+    // left to undo); that read is not run yet. The step aimed at.
+    int UndoUntilAStepIsRead(EditorViewModel& editor) {
+        while (editor.Steps()->CanUndo()) {
+            const int before = editor.Steps()->StepIndex();
+            EXPECT_TRUE(editor.Undo());
+            if (editor.Steps()->StepIndex() == before) {
+                break; // a read started: the step waits for its files
+            }
+            m_services.Settle();
+        }
+        return editor.AimedStep();
+    }
+
     testing::UserFolders m_folders;
     testing::ManualServices m_services;
     AppSettings m_settings;

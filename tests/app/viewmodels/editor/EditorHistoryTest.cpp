@@ -488,15 +488,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_TRUE(written()) << "the spills were written within 30 seconds";
-        while (editor->Steps()->CanUndo()) {
-            const int before = editor->Steps()->StepIndex();
-            EXPECT_TRUE(editor->Undo());
-            if (editor->Steps()->StepIndex() == before) {
-                break; // a read started: the step waits for its files
-            }
-            m_services.Settle();
-        }
-        m_spilledStep = editor->AimedStep();
+        m_spilledStep = UndoUntilAStepIsRead(*editor);
         return editor;
     }
 

@@ -400,15 +400,7 @@ protected:
         auto again = Reopened(m_folder);
         m_services.Settle();
         // Undone over the steps whose layers the project's own files gave at its opening.
-        while (again->Steps()->CanUndo()) {
-            const int before = again->Steps()->StepIndex();
-            EXPECT_TRUE(again->Undo());
-            if (again->Steps()->StepIndex() == before) {
-                break; // a read started: the step waits for its files
-            }
-            m_services.Settle();
-        }
-        m_fileStep = again->AimedStep();
+        m_fileStep = UndoUntilAStepIsRead(*again);
         return again;
     }
 
