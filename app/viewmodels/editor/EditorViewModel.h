@@ -665,7 +665,7 @@ private:
     std::array<std::shared_ptr<EditLayer>, 2> m_stampCopies;
     std::shared_ptr<PreparedCopy> m_preparedCopy;
     EditorFrame* m_frame = nullptr;
-    EditorView* m_view = new EditorView(this);
+    EditorView* m_view = new EditorView(this, m_services.Services.Pool);
     EditorCanvasTools* m_canvasTools = nullptr;
     EditorSaveState* m_saving = new EditorSaveState(m_source, this);
     EditorSidebar* m_inspector = new EditorSidebar(m_services.Saver, this);
