@@ -158,6 +158,20 @@ private:
 };
 
 // An editor over a generated picture, its services run by hand and its settings in a temporary folder.
+// Undo and Redo pressed while a step is read back from its files (a reopened project's, or the scratch folder's):
+// where the editor lands once the read has ended.
+struct StepPresses {
+    const char* Name;
+    const char* Presses; // 'u' Undo, 'r' Redo, from the first step read from files
+    int Landed;          // steps back from that first step
+};
+
+inline const std::vector<StepPresses> StepPressCases{{"OneUndo", "", 0},
+                                                     {"TwoUndos", "u", 1},
+                                                     {"ThreeUndos", "uu", 2},
+                                                     {"UndosAndARedo", "uur", 1},
+                                                     {"BackToTheStepShown", "r", -1}};
+
 class EditorFixture : public ::testing::Test {
 protected:
     EditorServices Services() {

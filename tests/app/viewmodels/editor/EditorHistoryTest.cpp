@@ -457,13 +457,7 @@ TEST_F(EditorHistorySpill, OverTheBudgetTheOldestSpilledStepsAreForgotten) {
 
 // Undo and Redo pressed while a step spilled to the scratch folder is read back: the step on screen stays until the
 // read ends, and the editor then lands where the presses left it.
-struct SpilledPresses {
-    const char* Name;
-    const char* Presses; // 'u' Undo, 'r' Redo, from the first step read from the scratch folder
-    int Landed;          // steps back from that first step
-};
-
-class EditorSpilledStepReads : public EditorHistorySpill, public ::testing::WithParamInterface<SpilledPresses> {
+class EditorSpilledStepReads : public EditorHistorySpill, public ::testing::WithParamInterface<StepPresses> {
 protected:
     static constexpr int Steps = 8;
 
@@ -496,7 +490,7 @@ protected:
 };
 
 TEST_P(EditorSpilledStepReads, ThePictureShownStaysUntilTheReadEndsAndTheLastPressIsWhereItLands) {
-    const SpilledPresses& c = GetParam();
+    const StepPresses& c = GetParam();
     const auto editor = UndoneToASpilledStep();
     const int shownStep = editor->Steps()->StepIndex();
     ASSERT_NE(m_spilledStep, shownStep) << "a step read from the scratch folder is waited for";
@@ -518,11 +512,7 @@ TEST_P(EditorSpilledStepReads, ThePictureShownStaysUntilTheReadEndsAndTheLastPre
         << editor->Status().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presses, EditorSpilledStepReads,
-                         ::testing::Values(SpilledPresses{"OneUndo", "", 0}, SpilledPresses{"TwoUndos", "u", 1},
-                                           SpilledPresses{"ThreeUndos", "uu", 2},
-                                           SpilledPresses{"UndosAndARedo", "uur", 1},
-                                           SpilledPresses{"BackToTheStepShown", "r", -1}),
+INSTANTIATE_TEST_SUITE_P(Presses, EditorSpilledStepReads, ::testing::ValuesIn(StepPressCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EditorSpilledStepReads, AStepWhoseScratchFilesWentSaysSoAndKeepsThePictureShown) {
