@@ -370,7 +370,7 @@ Json Move(Session& session, const Arguments& args, const std::string& how) {
     } else {
         RefuseUsage();
     }
-    // A step read back from a project's files shows once read.
+    // A step read back from its files (the project's or the scratch folder's) shows once read.
     WaitIdle(session, editor);
     Json state = State(session);
     state["Moved"] = moved;

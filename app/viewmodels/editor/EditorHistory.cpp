@@ -277,8 +277,8 @@ bool EditorViewModel::GoTo(int index) {
                   false);
         return true;
     }
-    if (ReadsProjectFiles(index)) {
-        // The project's files are read on the pool; the step shows once they are, unless another move came since.
+    if (ReadsFiles(index)) {
+        // The step's files are read on the pool; the step shows once they are, unless another move came since.
         m_aimedStep = index;
         if (!m_readingStep) {
             ReadStepAsync(index);
@@ -309,12 +309,12 @@ int EditorViewModel::AimedStep() const {
     return m_aimedStep.value_or(m_stepIndex);
 }
 
-bool EditorViewModel::ReadsProjectFiles(int index) const {
+bool EditorViewModel::ReadsFiles(int index) const {
     if (m_steps[index].Picture) {
         return false;
     }
     const ChainStart chain = Chain(index);
-    return chain.Found && !m_steps[chain.Start].Picture && m_steps[chain.Start].Kept != nullptr;
+    return chain.Found && !m_steps[chain.Start].Picture && HasFiles(m_steps[chain.Start]);
 }
 
 void EditorViewModel::DropStepRead() {
@@ -326,6 +326,7 @@ void EditorViewModel::ReadStepAsync(int index) {
     m_readingStep = true;
     const std::uint64_t read = ++m_stepReadSerial;
     const std::uint64_t serial = m_steps[index].Serial;
+    m_stepReadStart = Chain(index).Start;
     UiDispatcher& dispatcher = m_services.Services.Dispatcher;
     const std::weak_ptr<Alive> alive = m_alive;
     // The steps are copied: they share their layers and files, not their pixels.
@@ -356,13 +357,24 @@ void EditorViewModel::StepRead(int index, std::uint64_t read, std::uint64_t seri
     }
     m_aimedStep.reset();
     if (!rebuilt.Found) {
-        // The files went or were damaged since the project was opened: the picture stays as it is.
-        m_steps[index].Kept.reset();
+        // The files went or were damaged since they were written: the picture stays as it is, and no step reaches
+        // for those files again.
+        const std::shared_ptr<ProjectStepLayers> kept = m_steps[m_stepReadStart].Kept;
+        const std::shared_ptr<HistorySpill::Spilled> spilled = m_steps[m_stepReadStart].Spilled;
+        for (EditState& step : m_steps) {
+            if (kept && step.Kept == kept) {
+                step.Kept.reset();
+            }
+            if (spilled && step.Spilled == spilled) {
+                step.Spilled.reset();
+            }
+        }
         RefreshHistory();
         SetStatus(QStringLiteral("Could not read step ") + QString::number(index + 1) +
-                      QStringLiteral(" back: its files in the project are missing or damaged. The picture stays at "
-                                     "step ") +
-                      QString::number(m_stepIndex + 1) + QStringLiteral("."),
+                      (kept ? QStringLiteral(" back: its files in the project are missing or damaged.")
+                            : QStringLiteral(" back: its files in the scratch folder are missing or damaged.")) +
+                      QStringLiteral(" The picture stays at step ") + QString::number(m_stepIndex + 1) +
+                      QStringLiteral("."),
                   true);
         return;
     }

@@ -16,7 +16,7 @@ QList<int> ListOf(const PreviewBitmap::Histogram& histogram) {
 
 } // namespace
 
-EditorView::EditorView(QObject* parent) : QObject(parent) {}
+EditorView::EditorView(QObject* parent, BackgroundPool& pool) : QObject(parent), m_pool(pool) {}
 
 const QImage& EditorView::ShownPreview() const {
     return m_comparingOriginal && !m_beforePreview.isNull() ? m_beforePreview : m_preview;
@@ -56,30 +56,34 @@ void EditorView::SetCanCompare(bool can) {
 }
 
 void EditorView::ShowBefore(QImage bitmap, bool starsHidden) {
-    m_beforePreview = std::move(bitmap);
+    QImage replaced = std::exchange(m_beforePreview, std::move(bitmap));
     m_beforeStarsHidden = starsHidden;
     emit ShownPreviewChanged();
+    LetGo(std::move(replaced));
 }
 
 void EditorView::ShowPreview(QImage bitmap, std::shared_ptr<const PreviewImage> rendered,
                              const PreviewBitmap::Histograms& histograms, int channel) {
     m_histograms = histograms;
     SetHistogram(ListOf((*m_histograms)[std::clamp(channel, 0, 3)]));
-    m_preview = std::move(bitmap);
-    m_lastPreview = std::move(rendered);
+    QImage replaced = std::exchange(m_preview, std::move(bitmap));
+    std::shared_ptr<const PreviewImage> replacedPixels = std::exchange(m_lastPreview, std::move(rendered));
     emit PreviewChanged();
     emit ShownPreviewChanged();
+    LetGo(std::move(replaced), std::move(replacedPixels));
 }
 
 void EditorView::ShowCrop(QImage bitmap, std::shared_ptr<const PreviewImage> rendered, const QRectF& placed) {
-    m_lastCrop = std::move(rendered);
+    std::shared_ptr<const PreviewImage> replacedPixels = std::exchange(m_lastCrop, std::move(rendered));
     SetCrop(std::move(bitmap));
     SetCropRect(placed);
+    LetGo(QImage(), std::move(replacedPixels));
 }
 
 void EditorView::DropCrop() {
     SetCrop(QImage());
     SetCropRect(QRectF());
+    LetGo(QImage(), std::exchange(m_lastCrop, nullptr));
 }
 
 void EditorView::ShowChannel(int channel) {
@@ -94,9 +98,20 @@ void EditorView::SetCrop(QImage crop) {
     if (crop.isNull() && m_crop.isNull()) {
         return;
     }
-    m_crop = std::move(crop);
+    QImage replaced = std::exchange(m_crop, std::move(crop));
     emit CropChanged();
     emit ShownCropChanged();
+    LetGo(std::move(replaced));
+}
+
+void EditorView::LetGo(QImage bitmap, std::shared_ptr<const PreviewImage> rendered) {
+    if (bitmap.isNull() && !rendered) {
+        return;
+    }
+    // Called once the canvas holds the new bitmap: the job's is then most often the last hold of the old one.
+    auto held = std::make_shared<std::pair<QImage, std::shared_ptr<const PreviewImage>>>(std::move(bitmap),
+                                                                                         std::move(rendered));
+    m_pool.RunShort([held] { *held = {}; });
 }
 
 void EditorView::SetCropRect(const QRectF& rect) {

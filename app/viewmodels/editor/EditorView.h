@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pictures/PreviewImage.h"
+#include "viewmodels/common/ViewModelServices.h"
 #include "viewmodels/editor/PreviewBitmap.h"
 
 #include <QImage>
@@ -19,7 +20,8 @@ namespace halvorn::app {
 
 // What the canvas shows: the preview and the detail render over it, with the opening picture in their place while
 // comparing, the histogram of the chosen channel, the pixel readout and presenting. The editor's render pass hands
-// its bitmaps here; the canvas binds them. UI thread only.
+// its bitmaps here; the canvas binds them. A bitmap replaced is let go on the pool once the canvas has taken the new
+// one: unmapping a large bitmap's pages takes tens of milliseconds on a loaded machine. UI thread only.
 class EditorView : public QObject {
     Q_OBJECT
     Q_PROPERTY(QImage Preview READ Preview NOTIFY PreviewChanged)
@@ -36,8 +38,8 @@ class EditorView : public QObject {
     Q_PROPERTY(bool Presenting READ Presenting WRITE SetPresenting NOTIFY PresentingChanged)
 
 public:
-    // Made by the editor, its parent.
-    explicit EditorView(QObject* parent);
+    // Made by the editor, its parent; the renders it replaces are freed on the pool.
+    EditorView(QObject* parent, BackgroundPool& pool);
 
     const QImage& Preview() const { return m_preview; }
     const QImage& ShownPreview() const;
@@ -104,7 +106,9 @@ private:
     void SetHistogram(QList<int> histogram);
     void SetCrop(QImage crop);
     void SetCropRect(const QRectF& rect);
+    void LetGo(QImage bitmap, std::shared_ptr<const PreviewImage> rendered = nullptr);
 
+    BackgroundPool& m_pool;
     QImage m_preview;
     QImage m_crop;
     QRectF m_cropRect;

@@ -665,7 +665,7 @@ private:
     std::array<std::shared_ptr<EditLayer>, 2> m_stampCopies;
     std::shared_ptr<PreparedCopy> m_preparedCopy;
     EditorFrame* m_frame = nullptr;
-    EditorView* m_view = new EditorView(this);
+    EditorView* m_view = new EditorView(this, m_services.Services.Pool);
     EditorCanvasTools* m_canvasTools = nullptr;
     EditorSaveState* m_saving = new EditorSaveState(m_source, this);
     EditorSidebar* m_inspector = new EditorSidebar(m_services.Saver, this);
@@ -694,9 +694,10 @@ private:
     HistorySpill m_spill{m_services.HistorySpillBudget};
     std::vector<EditState> m_steps;
     int m_stepIndex = 0;
-    // A step whose project files are being read back. One read runs at a time; when it ends, the step aimed at
-    // then shows (or is read next), and a read that an edit made since has overtaken shows nothing.
-    bool ReadsProjectFiles(int index) const;
+    // A step whose files (its project's, or the scratch folder's) are being read back. One read runs at a time;
+    // when it ends, the step aimed at then shows (or is read next), and a read that an edit made since has
+    // overtaken shows nothing.
+    bool ReadsFiles(int index) const;
     void DropStepRead();
     void ReadStepAsync(int index);
     void StepRead(int index, std::uint64_t read, std::uint64_t serial, Rebuilt rebuilt);
@@ -705,6 +706,7 @@ private:
     std::optional<int> m_aimedStep;
     bool m_readingStep = false;
     std::uint64_t m_stepReadSerial = 0;
+    int m_stepReadStart = 0; // the step whose files the read in flight reads
     int m_openingIndex = 0;
 
     std::unique_ptr<UiTimer> m_viewTimer;

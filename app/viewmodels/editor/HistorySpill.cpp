@@ -9,8 +9,9 @@
 
 #include <atomic>
 #include <fstream>
-#include <memory>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -129,6 +130,7 @@ public:
         }
     }
 
+    std::mutex Lock; // guards the layers read last
     std::weak_ptr<EditLayer> Picture;
     std::weak_ptr<EditLayer> Stars;
     LayerFacts PictureFacts;
@@ -202,7 +204,7 @@ bool HistorySpill::Holds(const Spilled& spilled) {
     if (spilled.Forgotten) {
         return false;
     }
-    if (spilled.Written.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (!Written(spilled)) {
         return true;
     }
     try {
@@ -213,10 +215,15 @@ bool HistorySpill::Holds(const Spilled& spilled) {
     }
 }
 
+bool HistorySpill::Written(const Spilled& spilled) {
+    return spilled.Written.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 std::optional<HistorySpill::Layers> HistorySpill::Restore(Spilled& spilled, int previewSize) {
     if (spilled.Forgotten) {
         return std::nullopt;
     }
+    const std::lock_guard held(spilled.Lock);
     std::shared_ptr<EditLayer> picture = spilled.Picture.lock();
     std::shared_ptr<EditLayer> stars = spilled.Stars.lock();
     if (picture && (stars || !spilled.StarsFacts)) {

@@ -46,8 +46,12 @@ public:
     // Whether the layers can still be taken back: written or being written, and not forgotten.
     static bool Holds(const Spilled& spilled);
 
+    // Whether the writing has ended, whole or failed: the writer holds the layers no more.
+    static bool Written(const Spilled& spilled);
+
     // The layers back (previews binned for previewSize), the same objects while they live; none when they cannot
-    // be had any more (forgotten, or the files could not be written or read).
+    // be had any more (forgotten, or the files could not be written or read). Any thread: a step read back and a
+    // project save may ask at once, while the UI thread spills and forgets.
     static std::optional<Layers> Restore(Spilled& spilled, int previewSize);
 
     // Bytes of the spills held now.

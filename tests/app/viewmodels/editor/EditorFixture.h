@@ -158,6 +158,20 @@ private:
 };
 
 // An editor over a generated picture, its services run by hand and its settings in a temporary folder.
+// Undo and Redo pressed while a step is read back from its files (a reopened project's, or the scratch folder's):
+// where the editor lands once the read has ended.
+struct StepPresses {
+    const char* Name;
+    const char* Presses; // 'u' Undo, 'r' Redo, from the first step read from files
+    int Landed;          // steps back from that first step
+};
+
+inline const std::vector<StepPresses> StepPressCases{{"OneUndo", "", 0},
+                                                     {"TwoUndos", "u", 1},
+                                                     {"ThreeUndos", "uu", 2},
+                                                     {"UndosAndARedo", "uur", 1},
+                                                     {"BackToTheStepShown", "r", -1}};
+
 class EditorFixture : public ::testing::Test {
 protected:
     EditorServices Services() {
@@ -173,6 +187,20 @@ protected:
         return Make(SourceOf(GeneratedPicture(3, 64, 48), GeneratedPicture(3, 64, 48, 0.01f)));
     }
     std::unique_ptr<EditorViewModel> Mono() { return Make(SourceOf(GeneratedPicture(1, 64, 48))); }
+
+    // Undoes, letting the pool run after each move, until a step waits for its files to be read back (or nothing is
+    // left to undo); that read is not run yet. The step aimed at.
+    int UndoUntilAStepIsRead(EditorViewModel& editor) {
+        while (editor.Steps()->CanUndo()) {
+            const int before = editor.Steps()->StepIndex();
+            EXPECT_TRUE(editor.Undo());
+            if (editor.Steps()->StepIndex() == before) {
+                break; // a read started: the step waits for its files
+            }
+            m_services.Settle();
+        }
+        return editor.AimedStep();
+    }
 
     testing::UserFolders m_folders;
     testing::ManualServices m_services;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 #include <stdexcept>
+#include <string_view>
 
 namespace halvorn::app {
 namespace {
@@ -403,16 +404,20 @@ TEST_F(EditorHistorySpill, ThirtyToolStepsStayUndoableWithFourPairsInMemory) {
         EXPECT_TRUE(row.Restorable) << row.Index;
         EXPECT_NE(row.Tip(), "Not kept: the data of older tool steps is let go to save memory") << row.Index;
     }
+    // The steps spilled are read back on the pool: each shows once the read has ended.
     for (int i = Steps - 1; i >= 1; --i) {
         ASSERT_TRUE(editor->Undo()) << i;
+        m_services.Settle();
         EXPECT_EQ(Shown(*editor), static_cast<float>(i));
         EXPECT_LE(editor->KeptPixelPairs(), 4) << i;
     }
     ASSERT_TRUE(editor->Undo());
+    m_services.Settle();
     EXPECT_EQ(Shown(*editor), opened);
     EXPECT_FALSE(editor->Steps()->CanUndo());
     for (int i = 1; i <= Steps; ++i) {
         ASSERT_TRUE(editor->Redo()) << i;
+        m_services.Settle();
         EXPECT_EQ(Shown(*editor), static_cast<float>(i));
     }
     const std::pair<std::size_t, std::size_t> written{3 * (Steps - 2), 1};
@@ -432,6 +437,7 @@ TEST_F(EditorHistorySpill, OverTheBudgetTheOldestSpilledStepsAreForgotten) {
         EXPECT_EQ(row.Restorable, kept) << row.Index;
     }
     ASSERT_TRUE(editor->GoTo(5));
+    m_services.Settle();
     EXPECT_EQ(Shown(*editor), 5.0F);
     EXPECT_FALSE(editor->GoTo(4));
     // Cutting the redo steps takes their scratch files with them.
@@ -445,7 +451,93 @@ TEST_F(EditorHistorySpill, OverTheBudgetTheOldestSpilledStepsAreForgotten) {
     }
     EXPECT_EQ(SpilledSettled(written), written) << "steps 5 and 11";
     ASSERT_TRUE(editor->GoTo(5));
+    m_services.Settle();
     EXPECT_EQ(Shown(*editor), 5.0F);
+}
+
+// Undo and Redo pressed while a step spilled to the scratch folder is read back: the step on screen stays until the
+// read ends, and the editor then lands where the presses left it.
+class EditorSpilledStepReads : public EditorHistorySpill, public ::testing::WithParamInterface<StepPresses> {
+protected:
+    static constexpr int Steps = 8;
+
+    // An editor of eight tool steps undone to the newest step read from the scratch folder, that read not run yet.
+    // Once the writes have ended no writer holds the layers: every spilled step is read from its files.
+    std::unique_ptr<EditorViewModel> UndoneToASpilledStep() {
+        auto editor = MakeSpilling(HistorySpill::DefaultBudget);
+        for (int i = 1; i <= Steps; ++i) {
+            ToolStep(*editor, i);
+        }
+        m_services.Settle();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto written = [&] {
+            for (const EditState& step : editor->HistorySteps()) {
+                if (step.Spilled && !HistorySpill::Written(*step.Spilled)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        while (!written() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(written()) << "the spills were written within 30 seconds";
+        m_spilledStep = UndoUntilAStepIsRead(*editor);
+        return editor;
+    }
+
+    int m_spilledStep = 0;
+};
+
+TEST_P(EditorSpilledStepReads, ThePictureShownStaysUntilTheReadEndsAndTheLastPressIsWhereItLands) {
+    const StepPresses& c = GetParam();
+    const auto editor = UndoneToASpilledStep();
+    const int shownStep = editor->Steps()->StepIndex();
+    ASSERT_NE(m_spilledStep, shownStep) << "a step read from the scratch folder is waited for";
+    ASSERT_TRUE(editor->HistorySteps()[static_cast<std::size_t>(m_spilledStep)].Spilled);
+    EXPECT_EQ(editor->Status(), QStringLiteral("Reading step %1 back\u2026").arg(m_spilledStep + 1));
+    EXPECT_TRUE(editor->ReadingStep());
+    for (const char press : std::string_view(c.Presses)) {
+        ASSERT_TRUE(press == 'u' ? editor->Undo() : editor->Redo()) << press;
+    }
+    EXPECT_EQ(editor->Steps()->StepIndex(), shownStep) << "nothing is shown before the read ends";
+    EXPECT_EQ(Shown(*editor), static_cast<float>(shownStep)) << "while reading";
+    m_services.Settle();
+    const int landed = m_spilledStep - c.Landed;
+    EXPECT_FALSE(editor->ReadingStep());
+    EXPECT_EQ(editor->Steps()->StepIndex(), landed);
+    EXPECT_EQ(editor->AimedStep(), landed);
+    EXPECT_EQ(Shown(*editor), static_cast<float>(landed)) << "landed";
+    EXPECT_TRUE(editor->Status().startsWith(QStringLiteral("At step %1: Tool %2").arg(landed + 1).arg(landed)))
+        << editor->Status().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, EditorSpilledStepReads, ::testing::ValuesIn(StepPressCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(EditorSpilledStepReads, AStepWhoseScratchFilesWentSaysSoAndKeepsThePictureShown) {
+    const auto editor = UndoneToASpilledStep();
+    const int shownStep = editor->Steps()->StepIndex();
+    // The files went after the read was asked for and before it ran.
+    const std::string prefix = std::string(HistorySpill::FolderPrefix) + std::to_string(::getpid()) + "-";
+    for (const auto& folder : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        if (folder.path().filename().string().starts_with(prefix)) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    }
+    m_services.Settle();
+    EXPECT_EQ(editor->Steps()->StepIndex(), shownStep);
+    EXPECT_EQ(editor->AimedStep(), shownStep);
+    EXPECT_EQ(Shown(*editor), static_cast<float>(shownStep)) << "after the failed read";
+    EXPECT_EQ(editor->Status(), QStringLiteral("Could not read step %1 back: its files in the scratch folder are "
+                                               "missing or damaged. The picture stays at step %2.")
+                                    .arg(m_spilledStep + 1)
+                                    .arg(shownStep + 1));
+    EXPECT_TRUE(editor->StatusIsError());
+    EXPECT_FALSE(editor->Available(m_spilledStep)) << "its files are not reached for again";
+    EXPECT_FALSE(editor->HistorySteps()[static_cast<std::size_t>(m_spilledStep)].Spilled);
 }
 
 } // namespace

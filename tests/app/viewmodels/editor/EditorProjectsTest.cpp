@@ -384,11 +384,6 @@ TEST_F(EditorProjectHistory, ASecondSaveKeepsTheFilesOfTheStepsItStillHasAndRemo
 
 // Undo and Redo pressed while a past step of a reopened project is read back from its files: the step on screen
 // stays until the read ends, and the editor then lands where the presses left it.
-struct StepPresses {
-    const char* Name;
-    const char* Presses; // 'u' Undo, 'r' Redo, from the first step read from files
-    int Landed;          // steps back from that first step
-};
 
 class EditorStepReads : public EditorProjectHistory, public ::testing::WithParamInterface<StepPresses> {
 protected:
@@ -400,15 +395,7 @@ protected:
         auto again = Reopened(m_folder);
         m_services.Settle();
         // Undone over the steps whose layers the project's own files gave at its opening.
-        while (again->Steps()->CanUndo()) {
-            const int before = again->Steps()->StepIndex();
-            EXPECT_TRUE(again->Undo());
-            if (again->Steps()->StepIndex() == before) {
-                break; // a read started: the step waits for its files
-            }
-            m_services.Settle();
-        }
-        m_fileStep = again->AimedStep();
+        m_fileStep = UndoUntilAStepIsRead(*again);
         return again;
     }
 
@@ -436,11 +423,7 @@ TEST_P(EditorStepReads, ThePicturesShownStayUntilTheReadEndsAndTheLastPressIsWhe
     EXPECT_TRUE(again->Status().startsWith(QStringLiteral("At step %1: ").arg(landed + 1))) << again->Status().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presses, EditorStepReads,
-                         ::testing::Values(StepPresses{"OneUndo", "", 0}, StepPresses{"TwoUndos", "u", 1},
-                                           StepPresses{"ThreeUndos", "uu", 2},
-                                           StepPresses{"UndosAndARedo", "uur", 1},
-                                           StepPresses{"BackToTheStepShown", "r", -1}),
+INSTANTIATE_TEST_SUITE_P(Presses, EditorStepReads, ::testing::ValuesIn(StepPressCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EditorStepReads, AnEditMadeWhileAStepIsReadKeepsThePictureShown) {
