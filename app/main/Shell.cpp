@@ -276,7 +276,11 @@ void Shell::OpenPreparedWorkflows(const std::optional<std::string>& named, const
 }
 
 Shell::~Shell() {
-    // The windows go first, then the view code and the view model (whose destructor stops its runs).
+    // The windows go first, then the view code and the view model (whose destructor stops its runs). What the main
+    // window's QML still builds is finished first, so that it goes with the main window.
+    if (QQuickWindow* main = MainWindow()) {
+        QMetaObject::invokeMethod(main, "endMaking");
+    }
     m_plans.reset();
     m_projects.reset();
     m_mastersDialog.reset();

@@ -55,6 +55,7 @@ ApplicationWindow {
     }
     property Window settingsWindow: null
     property var settingsMaking: null
+    property bool ending: false
 
     // A point of an item in the floating panels' layer; read again as the item or the window changes size.
     function placeOf(item, px, py) {
@@ -77,7 +78,8 @@ ApplicationWindow {
                     settingsMaking = null
                     if (made) {
                         settingsWindow = made
-                        showSettings()
+                        if (!window.ending)
+                            showSettings()
                     }
                 }
                 if (settingsMaking.status === Component.Loading)
@@ -93,6 +95,14 @@ ApplicationWindow {
         }
         settingsWindow.showNormal()
         settingsWindow.requestActivate()
+    }
+
+    // The program ends: a settings window still being built is finished, unshown, so that it goes with this one
+    // and nothing is left half made when the engine goes.
+    function endMaking() {
+        ending = true
+        if (settingsMaking)
+            settingsMaking.forceCompletion()
     }
 
     Connections {

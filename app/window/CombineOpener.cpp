@@ -136,7 +136,7 @@ void CombineOpener::OnClosed() {
         model->CancelCombine();
     }
     // The model's destructor stops its pool and waits for the combination to notice the stop.
-    window->deleteLater();
+    m_closed.Release(*window);
     MemoryTrim::Soon(nullptr, std::chrono::milliseconds(TrimDelayMs));
     emit CombineClosed();
 }

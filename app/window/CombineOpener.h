@@ -2,6 +2,7 @@
 
 #include "common/NumberCulture.h"
 #include "viewmodels/combine/CombineStacksViewModel.h"
+#include "window/ClosedWindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<QQmlComponent> m_component; // the window's QML, loaded off the UI thread and kept
     std::shared_ptr<CombineParts> m_opening;    // the model of a window being built
     std::unique_ptr<WindowIncubation> m_incubation;
+    ClosedWindows m_closed;
 };
 
 } // namespace halvorn::app

@@ -37,9 +37,7 @@ EditorOpener::~EditorOpener() {
     delete m_window.data();
     // Closed windows whose deferred deletion has not come yet go now, while their controllers can still be let go
     // here: a controller left behind would keep its model's timers and renders running on services that are gone.
-    for (const QPointer<QQuickWindow>& window : m_closedWindows) {
-        delete window.data();
-    }
+    m_closed.Clear();
     // The pool that ran their work has been stopped and waited for by now, or the program ends.
     for (const QPointer<EditorWindowController>& controller : m_closing) {
         delete controller.data();
@@ -267,9 +265,7 @@ void EditorOpener::OnClosed() {
     QQuickWindow* window = m_window;
     m_window = nullptr;
     m_controller = nullptr;
-    std::erase_if(m_closedWindows, [](const QPointer<QQuickWindow>& gone) { return gone.isNull(); });
-    m_closedWindows.emplace_back(window);
-    window->deleteLater();
+    m_closed.Release(*window);
     if (m_withdraw) {
         m_withdraw(std::exchange(m_editingText, {}));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/editor/EditorViewModel.h"
+#include "window/ClosedWindows.h"
 #include "window/EditorWindowController.h"
 
 #include <QObject>
@@ -114,7 +115,7 @@ private:
     // What a held quit does once the editor lets it go.
     std::function<void()> m_quitGoOn;
     // Closed windows not deleted yet; deleted with this object at the latest.
-    std::vector<QPointer<QQuickWindow>> m_closedWindows;
+    ClosedWindows m_closed;
     // Controllers of closed windows whose work is still ending; deleted with this object at the latest.
     std::vector<QPointer<EditorWindowController>> m_closing;
     // Whether this object still exists when an opening ends.

@@ -91,7 +91,7 @@ void MastersDialogOpener::OnAnswered() {
     m_window = nullptr;
     m_model = nullptr;
     window->hide();
-    window->deleteLater();
+    m_closed.Release(*window);
     // The caller goes on once the window has gone, never inside the click that answered.
     QTimer::singleShot(0, this, [sink = std::exchange(m_answered, {}), answer = std::move(answer)] {
         if (sink) sink(answer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/handoffs/WorkflowMastersDialog.h"
+#include "window/ClosedWindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<QQmlComponent> m_component; // the window's QML, loaded off the UI thread and kept
     std::unique_ptr<WorkflowMastersDialog> m_opening; // the model of a dialog being built
     std::unique_ptr<WindowIncubation> m_incubation;
+    ClosedWindows m_closed;
 };
 
 } // namespace halvorn::app

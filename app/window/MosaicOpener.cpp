@@ -150,8 +150,9 @@ void MosaicOpener::OnClosed() {
         };
         connect(model, &MosaicViewModel::BusyChanged, window, whenDone);
         connect(model, &MosaicViewModel::RecipeSaved, window, whenDone);
+        m_closed.Hold(*window);
     } else {
-        window->deleteLater();
+        m_closed.Release(*window);
     }
     emit MosaicClosed();
 }

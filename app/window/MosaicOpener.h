@@ -2,6 +2,7 @@
 
 #include "viewmodels/common/QtServices.h"
 #include "viewmodels/mosaic/MosaicViewModel.h"
+#include "window/ClosedWindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -90,6 +91,7 @@ private:
     std::shared_ptr<MosaicParts> m_opening;     // the model of a window being built
     QPointer<QQuickWindow> m_openingOwner;
     std::unique_ptr<WindowIncubation> m_incubation;
+    ClosedWindows m_closed;
 };
 
 } // namespace halvorn::app

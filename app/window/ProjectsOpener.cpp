@@ -25,7 +25,7 @@ ProjectsOpener::~ProjectsOpener() {
     // A window being built, or closed just before and still waiting for its deletion, goes before the model its
     // bindings read.
     m_incubation.reset();
-    delete m_closing.data();
+    m_closed.Clear();
     delete m_window.data();
 }
 
@@ -70,8 +70,7 @@ void ProjectsOpener::Show(QQuickWindow& window) {
     PlaceBesideOwner(window, m_owner);
     connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible && m_window != nullptr) {
-            m_closing = std::exchange(m_window, nullptr);
-            m_closing->deleteLater();
+            m_closed.Release(*std::exchange(m_window, nullptr));
         }
     });
     window.show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/projects/ProjectsViewModel.h"
+#include "window/ClosedWindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,7 +52,7 @@ private:
     ScaleSource m_scale;
     QPointer<QQuickWindow> m_owner;
     QPointer<QQuickWindow> m_window;
-    QPointer<QQuickWindow> m_closing;
+    ClosedWindows m_closed;
     std::unique_ptr<ProjectsViewModel> m_model;
     std::unique_ptr<QQmlComponent> m_component; // the window's QML, loaded off the UI thread and kept
     bool m_opening = false;

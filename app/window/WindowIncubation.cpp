@@ -53,9 +53,18 @@ void WindowIncubation::Into(std::unique_ptr<WindowIncubation>& slot, QQmlCompone
 }
 
 WindowIncubation::~WindowIncubation() {
-    // Built but not handed over: nobody else holds it. Objects still being built go with clear().
+    // Built but not handed over: nobody else holds it.
     delete m_made.data();
+    // Qt leaves a window cleared half way to a deferred deletion, which may come after the engine has gone, with
+    // its lists' delegates still being made: it goes now.
+    const QPointer<QObject> partial = isLoading() ? m_root : nullptr;
     clear();
+    delete partial.data();
+}
+
+void WindowIncubation::setInitialState(QObject* object) {
+    m_root = object;
+    QQmlIncubator::setInitialState(object);
 }
 
 void WindowIncubation::statusChanged(Status status) {

@@ -40,11 +40,13 @@ public:
     WindowIncubation& operator=(const WindowIncubation&) = delete;
 
 protected:
+    void setInitialState(QObject* object) override;
     void statusChanged(Status status) override;
 
 private:
     void HandOver();
 
+    QPointer<QObject> m_root; // the window from its first object on
     QPointer<QObject> m_made; // built and not yet handed over
     Made m_done;
     // Whether this object still exists when the hand-over's queued call runs.

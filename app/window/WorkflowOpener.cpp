@@ -84,9 +84,7 @@ WorkflowOpener::~WorkflowOpener() {
     }
     // Closed windows whose deferred deletion has not come yet go now, with their models, while the services those
     // run on still exist.
-    for (const QPointer<QQuickWindow>& window : m_closedWindows) {
-        delete window.data();
-    }
+    m_closed.Clear();
 }
 
 bool WorkflowOpener::FrontIfOpen() {
@@ -200,9 +198,7 @@ void WorkflowOpener::OnClosed() {
     }
     m_window = nullptr;
     m_model = nullptr;
-    std::erase_if(m_closedWindows, [](const QPointer<QQuickWindow>& gone) { return gone.isNull(); });
-    m_closedWindows.emplace_back(window);
-    window->deleteLater();
+    m_closed.Release(*window);
     MemoryTrim::Soon(nullptr, std::chrono::milliseconds(TrimDelayMs));
     emit WorkflowClosed();
 }

@@ -5,6 +5,7 @@
 #include "viewmodels/workflow/WorkflowEditorHandOff.h"
 #include "viewmodels/workflow/WorkflowSetup.h"
 #include "viewmodels/workflow/WorkflowViewModel.h"
+#include "window/ClosedWindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,7 +82,7 @@ private:
     ScaleSource m_scale;
     QPointer<QQuickWindow> m_owner;
     QPointer<QQuickWindow> m_window;
-    std::vector<QPointer<QQuickWindow>> m_closedWindows; // closed, their deletion deferred
+    ClosedWindows m_closed;
     // Owned by the window, which deletes it when it goes.
     QPointer<WorkflowViewModel> m_model;
     QPointer<WorkflowEditorHandOff> m_handOff;
