@@ -106,6 +106,8 @@ void SkyPanelSolveScanned(benchmark::State& state) {
                        .ApplyPlates =
                            [](const app::RecordCopies& solved) { return static_cast<int>(solved.Copies.size()); },
                        .RefreshVerdicts = [] {},
+                       .Rules = {},
+                       .ReplaceMeasured = {},
                        .Settings = saver,
                        .StackShown = [] { return false; },
                        .StackSolution = [] { return std::optional<PlateSolution>(); },

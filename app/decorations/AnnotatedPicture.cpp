@@ -45,8 +45,11 @@ AnnotatedPicture::Read AnnotatedPicture::ReadFile(const std::filesystem::path& p
         decoded.setDotsPerMeterX(SoftShadow::PictureDotsPerMeter);
         decoded.setDotsPerMeterY(SoftShadow::PictureDotsPerMeter);
         FitsImage luminance = PictureFiles::LoadLuminance(path);
-        Read read{.Bitmap = std::make_shared<const QImage>(std::move(decoded)), .Width = luminance.Width,
-                  .Height = luminance.Height};
+        Read read{.Bitmap = std::make_shared<const QImage>(std::move(decoded)),
+                  .Planes = {},
+                  .Width = luminance.Width,
+                  .Height = luminance.Height,
+                  .Solution = {}};
         read.Planes.push_back(PlaneOf(luminance.Data));
         return read;
     }

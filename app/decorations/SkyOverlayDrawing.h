@@ -29,7 +29,7 @@ public:
         double Zoom = 1; // layer pixels per bitmap pixel
         double OffsetX = 0;
         double OffsetY = 0; // where the bitmap's top-left corner lies on the layer
-        QSizeF Layer;       // the surface's size
+        QSizeF Layer{};     // the surface's size
         bool ShowGrid = true;
         bool ShowConstellations = true;
         bool ShowDetected = false;

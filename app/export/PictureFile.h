@@ -20,7 +20,7 @@ struct PictureFileOptions {
     int JpegQuality = StackImageWriter::PictureQuality; // 1 to 100
     int PngBits = PngWriter::PictureBits;               // 16, or 8 for a picture drawn on screen
     // Asked to stop while the picture is written, the save ends with Cancelled before the file replaces its name.
-    std::stop_token Stop;
+    std::stop_token Stop{};
 };
 
 // The one way a finished picture is saved: the name's extension (in any letter case) chooses JPEG, JPEG XL, PNG

@@ -61,7 +61,8 @@ std::optional<StoredCredential> CredentialStore::Load() {
     if (!file) {
         return std::nullopt;
     }
-    StoredCredential credential{.Username = file->Username.value_or(""),
+    StoredCredential credential{.ApiToken = {},
+                                .Username = file->Username.value_or(""),
                                 .BaseUrl = file->BaseUrl.value_or(""),
                                 .SavedUtc = file->SavedUtc.Text};
     if (file->ApiTokenProtected && !file->ApiTokenProtected->empty()) {

@@ -277,7 +277,8 @@ AuthResult OrbiskAuth::Exchange(const std::string& oneTimeToken, const std::stri
                                     .Address = WithoutTrailingSlashes(BaseUrl()) + "/api/auth/exchange",
                                     .Body = SyncJsonContext::Write(body),
                                     .ContentType = "application/json",
-                                    .Headers = m_setup.Headers};
+                                    .Headers = m_setup.Headers,
+                                    .BearerToken = {}};
         const HttpClient::Response answer = m_http.Send(request, {});
         const bool success = answer.Status >= 200 && answer.Status <= 299;
         const std::string status = fmt::format("{} {}", answer.Status, HttpStatusName(answer.Status));
@@ -337,6 +338,8 @@ AuthResult OrbiskAuth::UseApiToken(std::string_view text) {
 AuthResult OrbiskAuth::ValidateToken(const std::string& token) {
     try {
         const HttpClient::Request request{.Address = WithoutTrailingSlashes(BaseUrl()) + "/api/auth/validate",
+                                          .Body = {},
+                                          .ContentType = {},
                                           .Headers = m_setup.Headers,
                                           .BearerToken = token};
         const HttpClient::Response answer = m_http.Send(request, {});
@@ -353,6 +356,8 @@ AuthResult OrbiskAuth::ValidateToken(const std::string& token) {
 bool OrbiskAuth::WasRejected(const std::string& token) {
     try {
         const HttpClient::Request request{.Address = WithoutTrailingSlashes(BaseUrl()) + "/api/auth/validate",
+                                          .Body = {},
+                                          .ContentType = {},
                                           .Headers = m_setup.Headers,
                                           .BearerToken = token};
         return m_http.Send(request, {}).Status == 401;

@@ -59,11 +59,11 @@ public:
 
     struct Setup {
         std::string BaseUrl;
-        std::string InstallId;
-        std::string DeviceName;     // "Orbisk app on <host>"
+        std::string InstallId{};
+        std::string DeviceName{};   // "Orbisk app on <host>"
         bool SameServerOnly = true; // a stored sign-in of another server is ignored
         // Sent with every request: "Accept" and the client's identification (ClientIdentity).
-        std::vector<std::pair<std::string, std::string>> Headers;
+        std::vector<std::pair<std::string, std::string>> Headers{};
     };
 
     OrbiskAuth(const HttpClient& http, CredentialStore& credentials, SyncLog& log, OpenBrowser openBrowser,

@@ -104,7 +104,12 @@ ServiceAnswer OrbiskClient::Send(const std::string& method, const std::string& u
         return {std::nullopt, "Cancelled.", 0};
     }
     try {
-        HttpClient::Request request{.Method = method, .Address = url, .Headers = m_headers, .BearerToken = token};
+        HttpClient::Request request{.Method = method,
+                                    .Address = url,
+                                    .Body = {},
+                                    .ContentType = {},
+                                    .Headers = m_headers,
+                                    .BearerToken = token};
         if (content) {
             request.Body = *content;
             request.ContentType = "application/json";

@@ -17,44 +17,44 @@ namespace halvorn::app {
 
 // One frame's own metadata; every key is the member's name.
 struct ImageMetaDataRecord {
-    WireText FilePath;
-    WireText FilterName;
-    WireText ExposureStart;
-    WireText ExposureStartUTC;
-    std::optional<double> Duration;
-    WireText Binning;
-    std::optional<double> CameraTemp;
-    std::optional<double> CameraTargetTemp;
-    std::optional<std::int32_t> Gain;
-    std::optional<std::int32_t> Offset;
-    std::optional<double> ADUStDev;
-    std::optional<double> ADUMean;
-    std::optional<double> ADUMedian;
-    std::optional<std::int32_t> ADUMin;
-    std::optional<std::int32_t> ADUMax;
-    std::optional<double> GuidingRMS;
-    std::optional<double> GuidingRMSArcSec;
-    std::optional<double> GuidingRMSRA;
-    std::optional<double> GuidingRMSRAArcSec;
-    std::optional<double> GuidingRMSDEC;
-    std::optional<double> GuidingRMSDECArcSec;
-    WireText RotatorPosition;
-    WireText PierSide;
-    std::optional<std::int32_t> DetectedStars;
-    std::optional<double> HFR;
-    std::optional<double> HFRStDev;
-    WireText FWHM;
-    WireText Eccentricity;
-    std::optional<double> Airmass;
-    std::optional<std::int32_t> FocuserPosition;
-    std::optional<double> FocuserTemp;
-    WireText Rotation;
-    WireText MountRA;
-    WireText MountDec;
-    std::optional<std::int32_t> NAXIS1;
-    std::optional<std::int32_t> NAXIS2;
-    std::optional<double> XPIXSZ;
-    std::optional<double> YPIXSZ;
+    WireText FilePath{};
+    WireText FilterName{};
+    WireText ExposureStart{};
+    WireText ExposureStartUTC{};
+    std::optional<double> Duration{};
+    WireText Binning{};
+    std::optional<double> CameraTemp{};
+    std::optional<double> CameraTargetTemp{};
+    std::optional<std::int32_t> Gain{};
+    std::optional<std::int32_t> Offset{};
+    std::optional<double> ADUStDev{};
+    std::optional<double> ADUMean{};
+    std::optional<double> ADUMedian{};
+    std::optional<std::int32_t> ADUMin{};
+    std::optional<std::int32_t> ADUMax{};
+    std::optional<double> GuidingRMS{};
+    std::optional<double> GuidingRMSArcSec{};
+    std::optional<double> GuidingRMSRA{};
+    std::optional<double> GuidingRMSRAArcSec{};
+    std::optional<double> GuidingRMSDEC{};
+    std::optional<double> GuidingRMSDECArcSec{};
+    WireText RotatorPosition{};
+    WireText PierSide{};
+    std::optional<std::int32_t> DetectedStars{};
+    std::optional<double> HFR{};
+    std::optional<double> HFRStDev{};
+    WireText FWHM{};
+    WireText Eccentricity{};
+    std::optional<double> Airmass{};
+    std::optional<std::int32_t> FocuserPosition{};
+    std::optional<double> FocuserTemp{};
+    WireText Rotation{};
+    WireText MountRA{};
+    WireText MountDec{};
+    std::optional<std::int32_t> NAXIS1{};
+    std::optional<std::int32_t> NAXIS2{};
+    std::optional<double> XPIXSZ{};
+    std::optional<double> YPIXSZ{};
 };
 
 // Target, optics, camera and site of a frame; every key is the member's name.
@@ -108,13 +108,13 @@ struct BulkUploadFailure {
 
 struct BulkUploadResponse {
     bool Success = false;                                 // "success"
-    WireText BatchId;                                     // "batchId"
+    WireText BatchId{};                                   // "batchId"
     std::int32_t Received = 0;                            // "received"
     std::int32_t Staged = 0;                              // "staged"
     std::int32_t Failed = 0;                              // "failed"
-    std::optional<std::vector<std::optional<BulkUploadFailure>>> Failures; // "failures"
-    WireText Error;                                       // "error"
-    WireText Message;                                     // "message"
+    std::optional<std::vector<std::optional<BulkUploadFailure>>> Failures{}; // "failures"
+    WireText Error{};                                                        // "error"
+    WireText Message{};                                                      // "message"
 };
 
 struct StagingProgressResponse {

@@ -33,7 +33,7 @@ struct TokenExchangeResponse {
 struct Location {
     std::int64_t Id = 0;            // "id"
     WireText Name = std::string{};  // "name"
-    WireText Description;           // "description"
+    WireText Description{};         // "description"
     double Latitude = 0;            // "latitude"; the three measures are passed through in the service's units
     double Longitude = 0;           // "longitude"
     double Altitude = 0;            // "altitude"
@@ -49,12 +49,12 @@ struct LocationListResponse {
 // One equipment set. The four measurements read null as 0 (the service sends null for a set not measured).
 struct Equipment {
     std::int64_t Id = 0;    // "id"
-    WireText Name;          // "name"
-    WireText Telescope;     // "telescope"
-    WireText Camera;        // "camera"
-    WireText Focuser;       // "focuser"
-    WireText FilterWheel;   // "filterWheel"
-    WireText Mount;         // "mount"
+    WireText Name{};        // "name"
+    WireText Telescope{};   // "telescope"
+    WireText Camera{};      // "camera"
+    WireText Focuser{};     // "focuser"
+    WireText FilterWheel{}; // "filterWheel"
+    WireText Mount{};       // "mount"
     double FocalLength = 0; // "focalLength"
     double PixelSize = 0;   // "pixelSize"
     double SensorWidth = 0; // "sensorWidth"
@@ -73,18 +73,18 @@ struct EquipmentListResponse {
 struct Project {
     std::int64_t Id = 0;                      // "id"; 0 marks a project the service does not hold yet
     WireText Name = std::string{};            // "name"
-    WireText TargetName;                      // "targetName"
-    std::optional<double> Ra;                 // "ra"
-    std::optional<double> Dec;                // "dec"
-    std::optional<std::int64_t> LocationId;   // "locationId"
-    std::optional<std::int64_t> EquipmentId;  // "equipmentId"
-    WireText Status;                          // "status"
+    WireText TargetName{};                    // "targetName"
+    std::optional<double> Ra{};               // "ra"
+    std::optional<double> Dec{};              // "dec"
+    std::optional<std::int64_t> LocationId{}; // "locationId"
+    std::optional<std::int64_t> EquipmentId{}; // "equipmentId"
+    WireText Status{};                         // "status"
     bool Collaboration = false;               // "collaboration"; shown as " (shared)"
     bool Owned = false;                       // "owned"
-    std::optional<double> TotalExposureTime;  // "totalExposureTime"
+    std::optional<double> TotalExposureTime{};                                        // "totalExposureTime"
     std::optional<std::vector<std::int64_t>> MosaicIds = std::vector<std::int64_t>{}; // "mosaicIds"
     std::optional<std::vector<std::int64_t>> PanelIds = std::vector<std::int64_t>{};  // "panelIds"
-    std::optional<std::int64_t> FrameCount;   // "frameCount"
+    std::optional<std::int64_t> FrameCount{};                                         // "frameCount"
 
     // Written as "IsMosaic" and "IsNew", never read.
     bool IsMosaic() const { return PanelIds && !PanelIds->empty(); }

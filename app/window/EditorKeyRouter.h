@@ -16,7 +16,7 @@ public:
 
     struct Key {
         int Code = 0; // Qt::Key
-        Qt::KeyboardModifiers Modifiers;
+        Qt::KeyboardModifiers Modifiers{};
         std::uint32_t NativeScanCode = 0;
     };
 

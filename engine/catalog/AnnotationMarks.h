@@ -15,15 +15,15 @@ namespace halvorn {
 // A catalogue object in the picture, with its projected outline.
 struct DsoMark {
     std::string Label;                 // the designation, or the designation, one space and the common name
-    std::optional<std::string> Detail; // the catalogue's type
+    std::optional<std::string> Detail{}; // the catalogue's type
     double X = 0;                      // centre, pixels
     double Y = 0;
     double SizePx = 0;               // major axis, pixels
-    std::vector<PixelPoint> Outline; // the projected ellipse
+    std::vector<PixelPoint> Outline{}; // the projected ellipse
     double Rank = 0;                 // display priority, higher first
-    std::optional<double> Magnitude;
+    std::optional<double> Magnitude{};
     double MajorArcmin = 0;                // the major axis used: 1 when the catalogue gives none
-    std::optional<std::string> CommonName; // absent when empty
+    std::optional<std::string> CommonName{}; // absent when empty
 
     ObjectFamily Family() const { return ObjectKinds::FamilyOf(Detail); }
     std::string TypeName() const { return ObjectKinds::NameOf(Detail); }

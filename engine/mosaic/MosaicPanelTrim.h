@@ -10,7 +10,7 @@ struct NumberCulture;
 // label, the path, or "#index"), the eight values say how its pixels change when the mosaic is recomposed.
 // Neutral is 0 for every value except Saturation, which is 1.
 struct MosaicPanelTrim {
-    std::string Key;
+    std::string Key{};
     double Brightness = 0;
     double Contrast = 0;
     double Background = 0;

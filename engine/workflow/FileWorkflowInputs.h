@@ -23,11 +23,11 @@ struct NumberCulture;
 class FileWorkflowInputs {
 public:
     struct Files {
-        std::map<char, std::filesystem::path> Stacks;              // by role letter
-        std::optional<std::filesystem::path> Camera;                // the colour camera's broadband stack
-        std::optional<std::filesystem::path> DualBand;              // through the Ha + OIII filter
-        std::optional<std::filesystem::path> DualBandSii;           // through the SII + OIII filter
-        std::map<char, std::vector<std::filesystem::path>> Panels; // each role's panel stacks
+        std::map<char, std::filesystem::path> Stacks{};              // by role letter
+        std::optional<std::filesystem::path> Camera{};               // the colour camera's broadband stack
+        std::optional<std::filesystem::path> DualBand{};             // through the Ha + OIII filter
+        std::optional<std::filesystem::path> DualBandSii{};          // through the SII + OIII filter
+        std::map<char, std::vector<std::filesystem::path>> Panels{}; // each role's panel stacks
 
         // The roles of Stacks and Panels, each once, in the order "LRGBHOS".
         std::string Filters() const;

@@ -36,7 +36,7 @@ Options Parse(const Arguments& args, const std::vector<std::string>& valued, con
     if (args.empty() || args[0].starts_with("--")) {
         throw std::invalid_argument(usage);
     }
-    Options options{.Target = args[0]};
+    Options options{.Target = args[0], .Values = {}, .Switches = {}};
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (std::ranges::find(valued, args[i]) != valued.end() && i + 1 < args.size()) {
             options.Values[args[i]] = args[i + 1];

@@ -85,7 +85,7 @@ Json RunMosaicInput(Session& session, char letter, const Arguments& args) {
     const std::string usage =
         "usage: hvvm workflow-input mosaic L [--target T] [--restack] [--panels T...] [--equalise] [--repeat]";
     StacksAsked asked;
-    MosaicOptions options{.FlattenPanelsFirst = false};
+    MosaicOptions options{.FlattenPanelsFirst = false, .PanelTrims = {}};
     bool repeat = false;
     for (std::size_t i = 2; i < args.size(); ++i) {
         if (ReadTargetFlag(args, i, asked)) {

@@ -13,8 +13,8 @@ class SummaryGroup;
 // frame list can show just those. The group belongs to the summary the pick was taken from.
 struct SummaryPick {
     const SummaryGroup* Group = nullptr;
-    QString Kind;                  // "kept", "weaker", "unusable", or empty for all frames of the group
-    std::vector<FrameRow*> Frames; // in the group's order
+    QString Kind{};                  // "kept", "weaker", "unusable", or empty for all frames of the group
+    std::vector<FrameRow*> Frames{}; // in the group's order
 
     bool operator==(const SummaryPick&) const = default;
     // "3 weaker".

@@ -55,7 +55,8 @@ EditorOutsideTools::EditorOutsideTools(std::shared_ptr<OutsideTools> tools, Deno
     : QObject(parent), m_tools(std::move(tools)), m_denoise(denoise) {
     if (!m_tools) {
         // No search roots at all: nothing outside is found.
-        m_tools = std::make_shared<OutsideTools>(ProgramSearchRoots{.SystemFolders = {}, .RcAstroFolders = {}});
+        m_tools = std::make_shared<OutsideTools>(
+            ProgramSearchRoots{.Home = {}, .SystemFolders = {}, .RcAstroFolders = {}, .PathVariable = {}});
     }
 }
 

@@ -68,7 +68,7 @@ EditorOpening EditorOpening::Prepare(EditorSource source) {
             pipeline->Stars()->ClaimCorrection();
         }
     }
-    return EditorOpening{std::move(source), std::move(pipeline)};
+    return EditorOpening{.Source = std::move(source), .Pipeline = std::move(pipeline), .MakeFull = {}};
 }
 
 EditorOpening EditorOpening::PrepareAtPreviewSizeFirst(EditorSource source) {

@@ -132,9 +132,9 @@ public:
     // state says so) the user's verdict is graded by its next pass.
     struct VerdictNeeds {
         std::function<std::shared_ptr<const MeasuredHistory>()> History;
-        std::function<void()> GradeSoon;
+        std::function<void()> GradeSoon{};
         std::function<void()> GradedNow;
-        StatusReport Status;
+        StatusReport Status{};
     };
 
     // What the list takes from the other panels: the grading of the current screening, the rail's selected node

@@ -29,7 +29,7 @@ public:
     struct Ask {
         LightProfile Profile{};               // the row's first frame's
         std::vector<Night> Nights{};          // in the order the frames meet them
-        std::vector<std::size_t> FrameNights; // each frame's night, by its place in Nights
+        std::vector<std::size_t> FrameNights{}; // each frame's night, by its place in Nights
     };
     // The lists of the four kinds, in AllMasterKinds' order: automatic, "None", the library's masters that fit.
     using Lists = std::array<std::vector<MasterOption>, 4>;

@@ -32,11 +32,11 @@ public:
     // the frame or its selection ("good", "bad", empty for the automatic one), and the frame's full path copied.
     // The stack entries are refused while a stack runs.
     struct Actions {
-        std::function<void()> StackSelected;
-        std::function<void()> StackAll;
+        std::function<void()> StackSelected{};
+        std::function<void()> StackAll{};
         bool Stacking = false;
-        std::function<void(const QString& verdict)> SetVerdict;
-        std::function<void()> CopyPath;
+        std::function<void(const QString& verdict)> SetVerdict{};
+        std::function<void()> CopyPath{};
     };
     // Why the stack entries are shown disabled.
     static constexpr const char* StackingRefusal = "A stack is being made: wait for it to finish";

@@ -47,7 +47,7 @@ GradientValues GradientOf(const MosaicOptions& options) {
 }
 
 MosaicOptions WindowDefaults() {
-    return MosaicOptions{.MaxOutputDimension = MosaicStitchSettings::DefaultMaxDimension};
+    return MosaicOptions{.MaxOutputDimension = MosaicStitchSettings::DefaultMaxDimension, .PanelTrims = {}};
 }
 
 } // namespace

@@ -38,8 +38,8 @@ namespace halvorn::app {
 // What the mosaic window's model is given by the program: how panel files are read (decoder, optional solver),
 // where recipes are kept (none: no recipes) and the number culture of its texts.
 struct MosaicServices {
-    MosaicStitcher::PanelSources Sources;
-    std::optional<MosaicRecipes> Recipes;
+    MosaicStitcher::PanelSources Sources{};
+    std::optional<MosaicRecipes> Recipes{};
     NumberCulture Culture;
     // Keeps the solver Sources names alive; may be null.
     std::shared_ptr<const PictureSolver> Solver{};

@@ -211,7 +211,9 @@ void PublishViewModel::SignIn() {
     Run<LoginAttempt>(
         [this, cancel](std::stop_token) {
             // Cancelled before its turn came: no browser opens.
-            return cancel->stop_requested() ? LoginAttempt{.Ok = false} : m_auth->StartBrowserLogin();
+            return cancel->stop_requested()
+                       ? LoginAttempt{.Ok = false, .Message = {}, .Url = {}, .PageUrl = {}, .Listener = {}}
+                       : m_auth->StartBrowserLogin();
         },
         [this, cancel](LoginAttempt attempt) {
             // Cancelled, or overtaken by another attempt: its listener goes with it.

@@ -11,9 +11,9 @@ namespace halvorn::app {
 struct ProjectListing {
     QString Name;
     QString Title;
-    QString Detail;
+    QString Detail{};
     QString Badge; // "Mosaic", "Starless + stars" or "Picture"
-    QDateTime Saved;  // invalid for a project saved without a date
+    QDateTime Saved{}; // invalid for a project saved without a date
     QString Folder{};
     bool IsMosaic = false;
     qint64 Bytes = 0;

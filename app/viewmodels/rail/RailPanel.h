@@ -116,7 +116,7 @@ public:
     struct RailMenuOpeners {
         std::function<void(std::shared_ptr<TargetPlan>)> Plan;
         std::function<void()> Mosaic;
-        std::function<void(const QString& target)> Workflows;
+        std::function<void(const QString& target)> Workflows{};
     };
 
     RailPanel(SettingsSaver& settings, Needs needs, QObject* parent = nullptr);

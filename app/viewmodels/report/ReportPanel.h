@@ -79,7 +79,7 @@ public:
         std::function<void(FrameRow*)> SelectRow;          // chooses a row in the frame list
         std::function<void(FrameRow*)> OpenRow;            // shows a row in the single-frame view
         std::function<void(const QString&)> CopyText;      // puts a text on the clipboard
-        std::function<void(const QImage&)> CopyImage;      // puts a picture on the clipboard; none: not offered
+        std::function<void(const QImage&)> CopyImage{};    // puts a picture on the clipboard; none: not offered
         StatusReport Status;
         // The charts' colours and the culture of their few user-facing numbers; none: day colours, invariant.
         const NightVision* Night = nullptr;

@@ -28,14 +28,14 @@ struct GradingSnapshot {
         std::shared_ptr<const FrameResult> Record;
         std::string Object;
     };
-    std::vector<Pinned> ToCopy;
-    std::shared_ptr<std::shared_mutex> RecordsLock;
+    std::vector<Pinned> ToCopy{};
+    std::shared_ptr<std::shared_mutex> RecordsLock{};
 
-    std::vector<FrameResult> Copies;
-    std::vector<std::uint64_t> Sources;
-    std::shared_ptr<const MeasuredHistory> History;
-    std::set<std::string> RowPaths;
-    std::vector<const FrameResult*> References;
+    std::vector<FrameResult> Copies{};
+    std::vector<std::uint64_t> Sources{};
+    std::shared_ptr<const MeasuredHistory> History{};
+    std::set<std::string> RowPaths{};
+    std::vector<const FrameResult*> References{};
 
     // Copies the pinned records (their paths become RowPaths), then grades the copies against their sessions, the
     // references and the history.

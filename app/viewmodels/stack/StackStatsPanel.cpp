@@ -190,7 +190,7 @@ void StackStatsPanel::Refresh() {
     m_needs.Runner.Start<Measured>(
         [measurements = m_measurements, entry = *entry, good, set, all = std::move(all),
          shownFrames = std::move(shownFrames), goodFrames = std::move(goodFrames)](std::stop_token) {
-            Measured measured{.Shown = measurements->Of(entry, set)};
+            Measured measured{.Shown = measurements->Of(entry, set), .Good = {}, .All = {}};
             measured.Shown.FrameNames = shownFrames;
             if (good) {
                 measured.Good = measurements->Of(*good, 0);

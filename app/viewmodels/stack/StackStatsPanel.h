@@ -50,7 +50,7 @@ public:
         // Whether the list shows the viewer's strip.
         const PanelState& State;
         // The note of the difference of two stacks while one is on screen in place of the stack.
-        std::function<std::optional<QString>()> DifferenceNote;
+        std::function<std::optional<QString>()> DifferenceNote{};
         // The colour picture on screen; none while the screen shows a frame or a stack, or before its run ended.
         std::function<std::shared_ptr<const ColourPicture>()> ShownColour{};
         // How the stack of that key was lined up with its session's others when shown; empty when it was not.

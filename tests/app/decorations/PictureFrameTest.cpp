@@ -92,6 +92,7 @@ TEST(PictureFrameText, ALongTitleShrinksToItsRange) {
                                 .Typeface = PictureFrame::TypefaceOf({}, true),
                                 .Size = 180,
                                 .Tracking = 40,
+                                .Colour = {},
                                 .Left = 100,
                                 .Right = 1100};
     const PictureFrame::LineFit fit = PictureFrame::FitLine(line);

@@ -20,7 +20,7 @@ public:
         int Status = 200;
         std::string Body;
         std::string ContentType = "application/json";
-        std::string Location; // sent as the "Location" header when not empty
+        std::string Location{}; // sent as the "Location" header when not empty
     };
 
     struct Received {

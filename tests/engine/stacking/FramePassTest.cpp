@@ -53,13 +53,13 @@ public:
     FrameLook Measure(int frame) override { return m_frames[frame].Look; }
     RegistrationResult TakeAsReference(int frame, const FrameLook& /*look*/) override {
         Calls.push_back("reference " + std::to_string(frame));
-        return RegistrationResult{.Inliers = m_frames[frame].ReferenceStars, .FluxRatio = 1};
+        return RegistrationResult{.Transform = {}, .Inliers = m_frames[frame].ReferenceStars, .FluxRatio = 1};
     }
     std::optional<RegistrationResult> Register(int frame) override {
         if (!m_frames[frame].Registers) {
             return std::nullopt;
         }
-        return RegistrationResult{.Inliers = 30, .RmsPx = 0.2, .FluxRatio = m_frames[frame].Scale};
+        return RegistrationResult{.Transform = {}, .Inliers = 30, .RmsPx = 0.2, .FluxRatio = m_frames[frame].Scale};
     }
     double Scale(int frame, const RegistrationResult& /*registration*/) override {
         Calls.push_back("scale " + std::to_string(frame));

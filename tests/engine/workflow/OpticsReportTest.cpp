@@ -184,7 +184,7 @@ TEST(OpticsReport, NightTexts) {
         {0.12, 0.031, 0.05, "12% right", "+3%", "5% to centre"},
     };
     for (const Case& c : cases) {
-        OpticsNight night{.Night = "2024-03-14"};
+        OpticsNight night{.Night = "2024-03-14", .Optics = {}};
         night.Optics.Tilt = c.tilt;
         night.Optics.Edges = c.edges;
         night.Optics.CornerStretch = c.corners;
@@ -203,7 +203,7 @@ TEST(OpticsReport, NightColoursMarkTheFaultsThatHoldUp) {
     };
     for (const Case& c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
                           Case{false, false, true}, Case{true, true, true}}) {
-        OpticsNight night{.Night = "2024-03-14"};
+        OpticsNight night{.Night = "2024-03-14", .Optics = {}};
         night.Optics.TiltConfirmed = c.tilt;
         night.Optics.CurvatureConfirmed = c.curvature;
         night.Optics.CornersConfirmed = c.corners;

@@ -61,19 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"Defaults", {}, ".", "GnomonicTan|1.00|12000"},
         KeyCase{"Stereographic",
-                {.Projection = MosaicProjection::Stereographic, .ScaleFactor = 0.5, .MaxOutputDimension = 2048},
+                {.Projection = MosaicProjection::Stereographic,
+                 .ScaleFactor = 0.5,
+                 .MaxOutputDimension = 2048,
+                 .PanelTrims = {}},
                 ".",
                 "Stereographic|0.50|2048"},
-        KeyCase{"RoundedScale", {.ScaleFactor = 0.756}, ".", "GnomonicTan|0.76|12000"},
-        KeyCase{"CommaCulture", {.ScaleFactor = 1.25}, ",", "GnomonicTan|1,25|12000"},
-        KeyCase{"FeatherIsNotPartOfIt", {.FeatherFraction = 0.4}, ".", "GnomonicTan|1.00|12000"}),
+        KeyCase{"RoundedScale", {.ScaleFactor = 0.756, .PanelTrims = {}}, ".", "GnomonicTan|0.76|12000"},
+        KeyCase{"CommaCulture", {.ScaleFactor = 1.25, .PanelTrims = {}}, ",", "GnomonicTan|1,25|12000"},
+        KeyCase{"FeatherIsNotPartOfIt", {.FeatherFraction = 0.4, .PanelTrims = {}}, ".", "GnomonicTan|1.00|12000"}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(MosaicLayoutCache, TheFirstCanvasOfAKeyStays) {
     MosaicLayoutCache cache;
     EXPECT_EQ(cache.Find("k"), nullptr);
-    const auto first = std::make_shared<MosaicLayout>(MosaicLayout{.Width = 10});
-    const auto second = std::make_shared<MosaicLayout>(MosaicLayout{.Width = 20});
+    const auto first = std::make_shared<MosaicLayout>(MosaicLayout{.Panels = {}, .Plate = {}, .Width = 10});
+    const auto second = std::make_shared<MosaicLayout>(MosaicLayout{.Panels = {}, .Plate = {}, .Width = 20});
     EXPECT_EQ(cache.Add("k", first), first);
     EXPECT_EQ(cache.Add("k", second), first);
     EXPECT_EQ(cache.Find("k"), first);
@@ -83,7 +86,7 @@ TEST(MosaicLayoutCache, TheFirstCanvasOfAKeyStays) {
 
 class PanelMosaicTest : public ::testing::Test {
 protected:
-    static MosaicOptions Plain() { return {.FlattenPanelsFirst = false, .EdgeCropFraction = 0}; }
+    static MosaicOptions Plain() { return {.FlattenPanelsFirst = false, .PanelTrims = {}, .EdgeCropFraction = 0}; }
 
     // Panels cut from the one sky at these columns; each asked stack is counted.
     PanelMosaic::Request RequestOf(char letter, const std::vector<int>& columns, std::vector<bool> hasFrames = {}) {

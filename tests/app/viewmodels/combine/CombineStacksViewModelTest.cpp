@@ -124,7 +124,12 @@ TEST_F(CombineStacks, ARowDescribesItsFileAndItsBarFollowsItsRole) {
     EXPECT_EQ(row.Role(), 'R');
     EXPECT_GT(row.Bar().alpha(), 0);
     EXPECT_GT(row.Bar().red(), row.Bar().blue());
-    StackFile described{.Path = "/x/s.fits", .Filter = "Ha 7nm", .Target = "M 42", .Width = 4, .Height = 2,
+    StackFile described{.Path = "/x/s.fits",
+                        .Role = {},
+                        .Filter = "Ha 7nm",
+                        .Target = "M 42",
+                        .Width = 4,
+                        .Height = 2,
                         .IsColour = true};
     EXPECT_EQ(CombineFileRow::DetailOf(described),
               QStringLiteral("4 × 2 · M 42 · FILTER Ha 7nm · color: its brightness is used"));

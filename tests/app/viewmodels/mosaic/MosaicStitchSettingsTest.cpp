@@ -193,7 +193,7 @@ TEST(MosaicStitchSettings, SlidersGoBackToTheWindowsDefaultsOrAStepsRecord) {
     EXPECT_EQ(settings.DefaultOf(QStringLiteral("MaxDimension")), std::nullopt);
     EXPECT_EQ(settings.DefaultOf(QStringLiteral("featherpercent")), std::nullopt);
     EXPECT_EQ(settings.MaxDimension(), MosaicStitchSettings::DefaultMaxDimension);
-    settings.SetDefaults(MosaicOptions{.FeatherFraction = 0.125, .PanelGradientDegree = 3});
+    settings.SetDefaults(MosaicOptions{.FeatherFraction = 0.125, .PanelTrims = {}, .PanelGradientDegree = 3});
     EXPECT_EQ(settings.DefaultOf(QStringLiteral("FeatherPercent")), 12) << "halves go to the even neighbour";
     EXPECT_EQ(settings.PanelGradient().DefaultOf(QStringLiteral("GradientDegree")), 3);
     settings.SetDefaults(std::nullopt);

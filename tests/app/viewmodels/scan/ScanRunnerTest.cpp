@@ -95,6 +95,7 @@ protected:
             .Refusal = [this] { return m_refusal; },
             .Rules = [] { return RuleSettings{}; },
             .ProfileName = [] { return QString("Strict"); },
+            .ScoringModel = {},
             .Status =
                 [this](const QString& text, bool isError) {
                     m_status = text;

@@ -27,7 +27,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 
 StackMeasurement Measured(int stars, double fwhm, std::optional<double> arcsec, std::optional<double> ecc) {
-    return {.Frames = 10, .Stars = stars, .Fwhm = fwhm, .FwhmArcsec = arcsec, .Eccentricity = ecc, .Noise = 2,
+    return {.Label = {},
+            .Frames = 10,
+            .Stars = stars,
+            .Fwhm = fwhm,
+            .FwhmArcsec = arcsec,
+            .Eccentricity = ecc,
+            .Noise = 2,
             .StarSnr = 30};
 }
 

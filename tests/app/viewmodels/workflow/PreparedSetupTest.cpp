@@ -107,7 +107,8 @@ protected:
     Stitched StitchHa(const WorkflowInputs& inputs, bool equalise) {
         Stitched stitched;
         std::mutex lock;
-        const MosaicOptions options{.FlattenPanelsFirst = false, .EqualizePanelFrameCounts = equalise};
+        const MosaicOptions options{
+            .FlattenPanelsFirst = false, .EqualizePanelFrameCounts = equalise, .PanelTrims = {}};
         stitched.Outcome = RunInput([&] {
             stitched.Picture = inputs.MosaicFilter(
                 'H', options, {},

@@ -160,8 +160,8 @@ TEST_F(WorkflowMosaicEditorTest, TheGradientRowsFollowTheMethodAndTheFlattening)
 }
 
 TEST_F(WorkflowMosaicEditorTest, AScaleOfSixTenthsShowsAsThreeQuartersAndIsWrittenSo) {
-    WorkflowViewModel& model = Model(MosaicOptions{.ScaleFactor = 0.6, .FeatherFraction = 0.125,
-                                                   .EdgeCropFraction = 0.0125});
+    WorkflowViewModel& model = Model(
+        MosaicOptions{.ScaleFactor = 0.6, .FeatherFraction = 0.125, .PanelTrims = {}, .EdgeCropFraction = 0.0125});
     EXPECT_EQ(model.Editors().MosaicStitch->ScaleIndex(), 1);
     EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->FeatherPercent(), 12); // halves go to the even neighbour
     EXPECT_DOUBLE_EQ(model.Editors().MosaicStitch->EdgeCropPercent(), 1.2);
