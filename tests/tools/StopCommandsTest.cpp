@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>

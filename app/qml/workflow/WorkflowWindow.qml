@@ -373,10 +373,13 @@ ApplicationWindow {
                         border.width: 1.5
                         border.color: item.Running ? "#E3B341" : "#2A3340"
                         Component.onCompleted: {
-                            cardPicture.image = workflowWindow.viewModel.CardThumb(item.PictureOf)
+                            showPicture()
                             placed = true
                         }
-                        onPictureStampChanged: cardPicture.image = workflowWindow.viewModel.CardThumb(item.PictureOf)
+                        onPictureStampChanged: showPicture()
+                        function showPicture() {
+                            cardPicture.image = workflowWindow.viewModel.CardThumb(item.PictureOf)
+                        }
                         // A write while its Behavior is off stops the Behavior's animation.
                         function settle() {
                             placed = false
