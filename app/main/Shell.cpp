@@ -38,7 +38,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -288,6 +290,16 @@ Shell::~Shell() {
     m_combine.reset();
     m_mosaic.reset();
     m_editor.reset();
+    // What the engine still builds between frames (a list's delegates, a loader's item) is finished before it goes:
+    // an object left half made at its end is a fault Qt warns of. Bounded, so that a build that cannot end does not
+    // hold the program's end.
+    if (QQmlIncubationController* incubation = m_engine->incubationController()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (incubation->incubatingObjectCount() > 0 && waited.elapsed() < 2000) {
+            incubation->incubateFor(10);
+        }
+    }
     m_engine.reset();
     m_controller.reset();
     m_viewModel.reset();
