@@ -12,7 +12,8 @@ QBrush SolidBrush(const QColor& colour) {
 
 } // namespace
 
-NightVision::NightVision(bool enabled) : m_enabled(enabled) {}
+NightVision::NightVision(bool enabled)
+    : m_enabled(enabled), m_scale(enabled ? std::make_shared<const NightRedScale>() : nullptr) {}
 
 QColor NightVision::Map(const QColor& colour) const {
     const QRgb argb = colour.rgba();
@@ -28,13 +29,13 @@ NightVision::Bgra NightVision::MapBgra(const Bgra& pixels) const {
         return pixels;
     }
     auto out = std::make_shared<std::vector<std::uint8_t>>(pixels->size(), std::uint8_t{0});
-    m_scale.MapBgra(*pixels, *out);
+    m_scale->MapBgra(*pixels, *out);
     return out;
 }
 
 void NightVision::MapBgra(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) const {
     if (m_enabled) {
-        m_scale.MapBgra(in, out);
+        m_scale->MapBgra(in, out);
     } else {
         std::copy(in.begin(), in.end(), out.begin());
     }

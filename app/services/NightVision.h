@@ -49,7 +49,8 @@ public:
 
 private:
     bool m_enabled;
-    NightRedScale m_scale;
+    // The picture mapping's table, made only with night vision on: a chart painted in day colours makes none.
+    std::shared_ptr<const NightRedScale> m_scale;
 };
 
 } // namespace halvorn::app

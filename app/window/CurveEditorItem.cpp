@@ -145,7 +145,10 @@ void CurveEditorItem::paint(QPainter* painter) {
     if (m_background.isNull() || m_background.devicePixelRatio() != pixelRatio) {
         m_background = Background(pixelRatio);
     }
-    painter->drawImage(QRectF(0, 0, width(), height()), m_background);
+    // Kept at the item's device pixels, so it is blitted as it is: a smoothed draw would blend it row by row through
+    // Qt's drawing threads and wait on them each frame of a drag.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->drawImage(QPointF(0, 0), m_background);
 
     const CurveGeometry plot(size());
     if (m_curveLine.empty()) {

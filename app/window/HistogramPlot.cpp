@@ -54,13 +54,14 @@ void HistogramPlot::SetMark(double& mark, double value) {
 void HistogramPlot::setNightVision(bool on) {
     if (m_night != on) {
         m_night = on;
+        m_vision = NightVision(on);
         update();
         emit plotChanged();
     }
 }
 
 void HistogramPlot::paint(QPainter* painter) {
-    HistogramPicture::Paint(*painter, size(), m_plot, NightVision(m_night));
+    HistogramPicture::Paint(*painter, size(), m_plot, m_vision);
 }
 
 } // namespace halvorn::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/HistogramPicture.h"
+#include "services/NightVision.h"
 
 #include <QQuickPaintedItem>
 #include <QVariantList>
@@ -56,6 +57,8 @@ private:
     QVariantList m_channels;
     HistogramPicture::Plot m_plot;
     bool m_night = false;
+    // Made when the mode changes, not at each paint: night vision's table takes milliseconds to make.
+    NightVision m_vision{false};
 };
 
 } // namespace halvorn::app

@@ -108,10 +108,12 @@ void EditorViewModel::RenderPass() {
     ++m_counters.CropRenders;
     OnPoolThenUi<std::shared_ptr<RenderedCrop>>(
         m_services.Services, m_alive,
-        [pipeline = m_pipeline, window, &night = m_services.Night] {
+        [pipeline = m_pipeline, arena = m_previewArena, window, &night = m_services.Night] {
             auto rendered = std::make_shared<RenderedCrop>();
-            rendered->Image = std::make_shared<const PreviewImage>(
-                pipeline->RenderCrop(window.x(), window.y(), window.width(), window.height()));
+            arena->Run([&] {
+                rendered->Image = std::make_shared<const PreviewImage>(
+                    pipeline->RenderCrop(window.x(), window.y(), window.width(), window.height()));
+            });
             rendered->Bitmap = PreviewBitmap::Over(rendered->Image, night);
             return rendered;
         },
@@ -134,9 +136,9 @@ void EditorViewModel::RenderWhole() {
     ++m_counters.PreviewRenders;
     OnPoolThenUi<std::shared_ptr<RenderedPreview>>(
         m_services.Services, m_alive,
-        [pipeline = m_pipeline, &night = m_services.Night] {
+        [pipeline = m_pipeline, arena = m_previewArena, &night = m_services.Night] {
             auto rendered = std::make_shared<RenderedPreview>();
-            rendered->Image = std::make_shared<const PreviewImage>(pipeline->RenderPreview());
+            arena->Run([&] { rendered->Image = std::make_shared<const PreviewImage>(pipeline->RenderPreview()); });
             rendered->Histograms = PreviewBitmap::HistogramsOf(rendered->Image->Pixels);
             rendered->Bitmap = PreviewBitmap::Over(rendered->Image, night);
             return rendered;

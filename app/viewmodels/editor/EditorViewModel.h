@@ -24,6 +24,7 @@
 #include "viewmodels/editor/EditorSteps.h"
 #include "viewmodels/editor/EditorToolSettings.h"
 #include "viewmodels/editor/EditorView.h"
+#include "viewmodels/editor/PreviewArena.h"
 #include "viewmodels/editor/PreviewBitmap.h"
 #include "viewmodels/editor/ProjectHistory.h"
 #include "viewmodels/editor/ReferenceStars.h"
@@ -728,6 +729,8 @@ private:
     RenderCounters m_counters;
 
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
+    // The workers of the preview and detail renders; shared with the renders under way.
+    std::shared_ptr<PreviewArena> m_previewArena = std::make_shared<PreviewArena>();
 
 };
 

@@ -147,5 +147,36 @@ TEST_F(CurveEditorItemTest, AHistogramHandedDuringADragIsDrawnOnceTheDragEnds) {
     }
 }
 
+// The scene graph paints the control with pictures smoothed; the kept picture is drawn at the device's own pixels
+// whatever the pixel ratio: it covers the whole control and shows the same face and histogram as at ratio 1.
+class CurveEditorItemRatio : public CurveEditorItemTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(CurveEditorItemRatio, TheKeptPictureCoversTheControlAtItsDevicePixels) {
+    const double ratio = GetParam();
+    m_item.setHistogram(QList<int>(16, 1000));
+    const auto paintedAt = [&](double r) {
+        QImage image((QSizeF(Side, Side) * r).toSize(), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(r);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        m_item.paint(&painter);
+        painter.end();
+        return image;
+    };
+    const QImage plain = paintedAt(1);
+    const QImage scaled = paintedAt(ratio);
+    const auto device = [&](QPointF at) { return (at * ratio).toPoint(); };
+    // The face by the right and bottom edges, inside the border; the histogram near the plot's foot.
+    for (const QPointF at :
+         {QPointF(Side - 3.5, Side / 2.0), QPointF(Side / 2.0, Side - 3.5), QPointF(20.5, Side - 10.5)}) {
+        SCOPED_TRACE(::testing::Message() << at.x() << "," << at.y());
+        EXPECT_EQ(scaled.pixelColor(device(at)), plain.pixelColor(at.toPoint()));
+    }
+    EXPECT_EQ(scaled.pixelColor(device({Side - 3.5, Side / 2.0})), Face);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, CurveEditorItemRatio, ::testing::Values(1.0, 1.5, 2.0));
+
 } // namespace
 } // namespace halvorn::app

@@ -1,5 +1,6 @@
 #include "services/HistogramPicture.h"
 #include "services/NightVision.h"
+#include "window/HistogramPlot.h"
 
 #include <QColor>
 #include <QImage>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <ostream>
@@ -149,6 +151,36 @@ TEST(HistogramPlot, NothingBelowEightAcrossOrDown) {
     HistogramPicture::Paint(painter, QSizeF(7, 40), {.Counts = {1, 2, 3}}, NightVision(false));
     painter.end();
     EXPECT_EQ(image.pixelColor(3, 20).alpha(), 0);
+}
+
+// The item paints in the mode it was set to last, switched either way: night vision's reds, then day colours again.
+TEST(HistogramPlot, TheItemPaintsInTheModeSetLast) {
+    HistogramPlot item;
+    item.setSize(QSizeF(Width, Height));
+    item.setCounts({0, 50, 100, 50, 0});
+    const auto areaColour = [&] {
+        QImage image(Width, Height, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        item.paint(&painter);
+        painter.end();
+        const int x = Width / 2;
+        return image.pixelColor(x, std::min(Height - 3, AreaTop(image, x) + 4));
+    };
+    const QColor day = areaColour();
+    ASSERT_TRUE(day.green() > 0 || day.blue() > 0) << "the day area is grey";
+    for (const bool night : {true, false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        item.setNightVision(night);
+        const QColor shown = areaColour();
+        if (night) {
+            EXPECT_EQ(shown.green(), 0);
+            EXPECT_EQ(shown.blue(), 0);
+            EXPECT_GT(shown.red(), 0);
+        } else {
+            EXPECT_EQ(shown, day);
+        }
+    }
 }
 
 } // namespace
