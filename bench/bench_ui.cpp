@@ -5,7 +5,8 @@
 // against the same view of 50; and panning a 6000×4000 picture at 1:1 against still frames of the same picture; and
 // opening the editor window on a 6000×4000 colour picture against the editor's model alone opening it; and Edit… on
 // a 6000×4000 colour stack shown in viewer mode to the editor's first drawn picture against reading the stack's
-// file, with the UI thread's largest stall while the stack is read against its stall in the same window at rest.
+// file, with the UI thread's largest stall while the stack is read against its stall in the same window at rest;
+// and the stack card's first showing against its showing again.
 // The figures and their goals are printed at the end.
 #include "support/BenchFolder.h"
 #include "support/BenchTimes.h"
@@ -24,6 +25,7 @@
 #include "viewmodels/common/SettingsSaver.h"
 #include "viewmodels/editor/EditorViewModel.h"
 #include "viewmodels/owner/MainViewModel.h"
+#include "viewmodels/stack/StackPanel.h"
 #include "window/EditorOpener.h"
 #include "window/PictureItem.h"
 #include "window/UiProbe.h"
@@ -312,6 +314,44 @@ void BM_ScrollLongTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollLongTable)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The stack card opened on the scanned frames of a fresh window, once its start and scan have settled: the
+// milliseconds from the opening to its frame on screen, the first time and again once closed; medians of the rounds.
+void BM_StackCardShown(benchmark::State& state) {
+    std::vector<double> first;
+    std::vector<double> again;
+    for (auto _ : state) {
+        bench::UiWindow window;
+        app::MainViewModel& model = window.ViewModel();
+        model.Scan()->SetCalculateMetrics(true);
+        model.Scan()->SetFolderPath(QString::fromStdString(GeneratedLights(FewScanFrames).string()));
+        model.Scan()->Analyse();
+        WaitUntil([&] { return !model.Scan()->IsBusy(); });
+        if (model.Frames()->FrameCount() == 0) {
+            state.SkipWithError("no frame was listed");
+            return;
+        }
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < SettleMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        }
+        bench::FrameWaiter drawn(window.View());
+        first.push_back(drawn.Show([&] { model.Stack()->OpenStackDialog(0); }));
+        if (!model.Stack()->StackVisible()) {
+            state.SkipWithError("the stack card did not open");
+            return;
+        }
+        drawn.Show([&] { model.Stack()->CloseStack(); });
+        again.push_back(drawn.Show([&] { model.Stack()->OpenStackDialog(0); }));
+        state.SetIterationTime(first.back() / 1000);
+    }
+    Figures["stackcard.first"] = Median(first);
+    Figures["stackcard.again"] = Median(again);
+    state.counters["FirstMs"] = Median(first);
+    state.counters["AgainMs"] = Median(again);
+}
+BENCHMARK(BM_StackCardShown)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // A picture of that size with some structure in it (a flat one could be drawn from a smaller texture).
 QImage BigPicture(int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
@@ -520,6 +560,11 @@ void PrintFigures(const bench::BenchTimes&) {
                        scrolled.Item, LongList, longP95->second, shortP95->second, ShortList,
                        longP95->second / shortP95->second);
         }
+    }
+    if (Figures.count("stackcard.first")) {
+        fmt::print("The stack card's first showing on a settled window: {:.1f} ms to its frame against {:.1f} ms when "
+                   "shown again (goal: no stall over 50 ms)\n",
+                   Figures["stackcard.first"], Figures["stackcard.again"]);
     }
     if (Figures.count("pan.panMs")) {
         fmt::print("Panning a 6000x4000 picture at 1:1: {:.2f} ms a frame against {:.2f} ms for a still frame: {:.2f}x "

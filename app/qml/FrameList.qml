@@ -186,6 +186,31 @@ ColumnLayout {
         readonly property int selectedIndex: pane.controller.SelectedIndex
         onSelectedIndexChanged: if (selectedIndex >= 0 && selectedIndex < rows) positionViewAtRow(selectedIndex, TableView.Contain)
 
+        GridLines { view: table; rowHeight: 28 }
+
+        // The rows' clicks, one area over all the cells (their padding and lines too) rather than one in each cell,
+        // which every cell's showing and hiding as the table scrolls would walk: a click selects through the view
+        // code (Ctrl adds, Shift extends), a double click shows the frame, a right click opens the frame menu.
+        MouseArea {
+            id: rowClicks
+            parent: table.contentItem
+            z: 1
+            width: table.contentWidth
+            height: table.contentHeight
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            function rowAt(y) { return Math.min(table.rows - 1, Math.floor(y / 28)) }
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton)
+                    pane.openFrameMenu(rowAt(mouse.y), rowClicks, mouse.x, mouse.y)
+                else
+                    pane.controller.ClickRow(rowAt(mouse.y), mouse.modifiers)
+            }
+            onDoubleClicked: mouse => {
+                if (mouse.button === Qt.LeftButton)
+                    pane.controller.OpenSelectedRow()
+            }
+        }
+
         // A delegate of its own for each column, so the table keeps every column's cells for reuse apart and
         // scrolling a long list only rebinds them.
         delegate: DelegateChooser {
@@ -291,8 +316,7 @@ ColumnLayout {
         popup.background: Card { radius: 6 }
     }
 
-    // What every cell shares: the row's tint (or the selection's colour) and clicks that
-    // select through the view code (Ctrl adds, Shift extends; a double click shows the frame).
+    // What every cell shares: the row's tint (or the selection's colour). Its clicks are the table's (see above).
     component Cell: GridCell {
         id: cell
         // Null once its row is gone: Clear and a new scan delete the rows while cells kept for reuse still hold
@@ -306,25 +330,11 @@ ColumnLayout {
         TableView.onPooled: pooled = true
         TableView.onReused: pooled = false
         objectName: "FramesGridCell"
+        // Opaque: the row's tint laid over the pane's colour, so that a scroll redraws the cells alone and not the
+        // pane beneath them as well.
         color: !item ? "transparent"
             : controller.SelectionVersion >= 0 && controller.IsRowSelected(item) ? Theme.C_2A2140
-            : controller.Colour(item.RowTint)
-        // The whole cell takes clicks, its padding and line too.
-        MouseArea {
-            parent: cell
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onClicked: mouse => {
-                if (mouse.button === Qt.RightButton)
-                    pane.openFrameMenu(cell.row, cell, mouse.x, mouse.y)
-                else
-                    cell.controller.ClickRow(cell.row, mouse.modifiers)
-            }
-            onDoubleClicked: mouse => {
-                if (mouse.button === Qt.LeftButton)
-                    cell.controller.OpenSelectedRow()
-            }
-        }
+            : Qt.tint(Theme.C_0E131B, controller.Colour(item.RowTint))
     }
 
     // A metric, right-aligned, already formatted ("-" without a value).

@@ -147,6 +147,8 @@ Item {
             columnWidthProvider: column => column < results.frozen ? results.columns.WidthOf(column, grid.width) : 0
             rowHeightProvider: () => 44
             delegate: cells
+            RowClicks { view: frozenTable }
+            GridLines { view: frozenTable; rowHeight: 44 }
         }
 
         HorizontalHeaderView {
@@ -184,6 +186,8 @@ Item {
                 width: table.width
             }
             delegate: cells
+            RowClicks { view: table }
+            GridLines { view: table; rowHeight: 44 }
             // The selected row is scrolled into view, however it was selected.
             readonly property int selectedIndex: results.controller.SelectedIndex
             onSelectedIndexChanged: if (selectedIndex >= 0 && selectedIndex < rows && results.visible)
@@ -201,35 +205,43 @@ Item {
         }
     }
 
-    // Every cell: the row's tint (the selection's colour when selected), a click selects, a double click opens
-    // the frame, a right click opens the frame menu.
+    // Every cell: the row's tint (the selection's colour when selected). A cell kept for reuse is left out of the
+    // drawing by the table and takes no clicks (the table's own do, see RowClicks) nor hovers; only the frame's
+    // cell, which names the row for whoever reads the window's items, is hidden too: hiding every cell and its
+    // children at each scroll would cost the frame much of its time.
     component Cell: GridCell {
         id: cell
         required property QtObject item
         required property int row
         property bool pooled: false
-        visible: !pooled
         TableView.onPooled: pooled = true
         TableView.onReused: pooled = false
         implicitHeight: 44
         color: !item ? "transparent"
             : item.IsSelected ? Theme.C_2A2140 : results.controller.Colour(item.RowTint)
-        MouseArea {
-            parent: cell
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onPressed: mouse => {
-                if (mouse.button === Qt.LeftButton)
-                    results.controller.ClickRow(cell.row, 0)
-            }
-            onClicked: mouse => {
-                if (mouse.button === Qt.RightButton)
-                    results.frameMenu(cell.row, mapToItem(null, mouse.x, mouse.y))
-            }
-            onDoubleClicked: mouse => {
-                if (mouse.button === Qt.LeftButton)
-                    results.controller.OpenSelectedRow()
-            }
+    }
+
+    // The clicks of a table's rows, one area over all its cells: a click selects, a double click opens the frame,
+    // a right click opens the frame menu.
+    component RowClicks: MouseArea {
+        required property TableView view
+        parent: view.contentItem
+        z: 1
+        width: view.contentWidth
+        height: view.contentHeight
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        function rowAt(y) { return Math.min(view.rows - 1, Math.floor(y / 44)) }
+        onPressed: mouse => {
+            if (mouse.button === Qt.LeftButton)
+                results.controller.ClickRow(rowAt(mouse.y), 0)
+        }
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton)
+                results.frameMenu(rowAt(mouse.y), mapToItem(null, mouse.x, mouse.y))
+        }
+        onDoubleClicked: mouse => {
+            if (mouse.button === Qt.LeftButton)
+                results.controller.OpenSelectedRow()
         }
     }
 
@@ -255,6 +267,7 @@ Item {
             Cell {
                 id: nameCell
                 objectName: "ResultsGridRow"
+                visible: !pooled
                 readonly property string path: item ? item.FullPath : ""
                 HoverHandler { id: nameHover }
                 ToolTip.visible: nameHover.hovered && !!item
@@ -311,7 +324,7 @@ Item {
                     height: 36
                     radius: 4
                     color: Theme.C_07090D
-                    HoverHandler { id: shapeHover }
+                    HoverHandler { id: shapeHover; enabled: !shapeCell.pooled }
                     ToolTip.visible: shapeHover.hovered && !!shapeCell.item
                     ToolTip.delay: 500
                     ToolTip.text: shapeHover.hovered && shapeCell.item ? shapeCell.item.ProfileTip : ""
@@ -339,7 +352,7 @@ Item {
             column: 3
             Cell {
                 id: reasonsCell
-                HoverHandler { id: reasonsHover }
+                HoverHandler { id: reasonsHover; enabled: !reasonsCell.pooled }
                 ToolTip.visible: reasonsHover.hovered && !!reasonsCell.item && (reasonsCell.item.HasReasonTags || reasonsCell.item.HasWarnings)
                 ToolTip.delay: 500
                 ToolTip.text: reasonsHover.hovered && reasonsCell.item ? String(reasonsCell.item.ReasonsTip ?? "") : ""

@@ -14,6 +14,8 @@ ModalCard {
     cardName: "StackCard"
     cardWidth: 800
     padding: 24
+    // Built between frames once there are frames it could stack, so its first opening does not build it.
+    ahead: viewModel.Frames.HasResults
 
     deferred: Component {
         ColumnLayout {

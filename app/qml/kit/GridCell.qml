@@ -2,7 +2,8 @@ import QtQuick
 import Veldrin
 
 // A cell of a data grid ("grid cell"): 28 high with the grid's line along its foot (C_1A212C; the lines run across
-// only), what it holds inset 4 at the left and right. Its colour is the row's.
+// only, drawn for the whole table by GridLines), what it holds inset 4 at the left and right and kept above the line.
+// Its colour is the row's.
 Rectangle {
     id: cell
     default property alias content: inner.data
@@ -18,14 +19,6 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: cell.padding
         anchors.rightMargin: cell.padding
-        anchors.bottomMargin: line.height
-    }
-    Rectangle {
-        id: line
-        objectName: "GridLine"
-        anchors.bottom: parent.bottom
-        width: parent.width
-        height: 1
-        color: Theme.C_1A212C
+        anchors.bottomMargin: 1
     }
 }

@@ -8,7 +8,9 @@ import Veldrin
 // higher than the view less the margins) or, with `stretch`, as high as the margins leave; centred both ways.
 // `framed` gives it the panel look ("card"); otherwise its content draws its own. The content is the first item
 // given, which fills the card inside `padding`; or, for a card that is seldom opened, `deferred`: a component made at
-// the card's first showing and kept from then on, so the window's first frame does not wait for it.
+// the card's first showing and kept from then on, so the window's first frame does not wait for it. A deferred card
+// likely to be opened soon sets `ahead` once it may be: its content is then built between frames while it is hidden,
+// and finished at once should it be shown before it is done.
 Rectangle {
     id: modal
     property bool shown: false
@@ -23,13 +25,15 @@ Rectangle {
     property string cardName: ""
     property Component deferred: null
     property bool made: false
+    property bool ahead: false
     readonly property alias card: face
     default property alias content: body.data
     signal backdropPressed()
 
     anchors.fill: parent
     onShownChanged: if (shown) made = true
-    Component.onCompleted: if (shown) made = true
+    onAheadChanged: if (ahead) made = true
+    Component.onCompleted: if (shown || ahead) made = true
     color: deep ? Theme.C_E6040609 : Theme.C_B0000000
     visible: shown
 
@@ -71,8 +75,10 @@ Rectangle {
         }
         Loader {
             id: later
+            objectName: modal.cardName !== "" ? modal.cardName + "Content" : ""
             anchors.fill: body
             active: modal.deferred !== null && modal.made
+            asynchronous: !modal.shown
             sourceComponent: modal.deferred
         }
     }

@@ -274,6 +274,8 @@ TEST_F(views, TheResultsTableShowsOnlyTheRowsInViewWhileScrolled) {
         record.Verdict = i % 7 == 0 ? "bad" : "good";
         ViewModel().Frames()->InsertRow(std::move(record));
     }
+    // Listed as a scan lists them, so the table is what the window shows.
+    ViewModel().Frames()->SetHasResults(true);
     Window().resize(1280, 800);
     Click(Item(QStringLiteral("ViewTableToggle")));
     ASSERT_TRUE(WaitFor([this] { return Shown("ResultsGridRow"); }));
@@ -343,6 +345,22 @@ TEST_F(views, TheResultsTableShowsOnlyTheRowsInViewWhileScrolled) {
     EXPECT_TRUE(WaitFor(shownPaths)) << paths.join(" ").toStdString();
     for (const QString& path : paths) {
         EXPECT_TRUE(path.contains(QStringLiteral("Bin1_1000"))) << path.toStdString();
+    }
+    // Nor is a cell kept for reuse drawn where the rows that went were: below the ten, both parts of the table are
+    // bare (the scroll bar's edge left out).
+    const QImage grab = Grab();
+    for (const char* name : {"ResultsFrozenGrid", "ResultsGrid"}) {
+        const QImage part = Part(grab, *Item(QString::fromLatin1(name)));
+        const int below = static_cast<int>(10 * rowHeight * grab.devicePixelRatio()) + 2;
+        ASSERT_LT(below, part.height() - 40) << name;
+        const QRgb bare = part.pixel(part.width() / 2, part.height() - 1);
+        int drawn = 0;
+        for (int y = below; y < part.height(); ++y) {
+            for (int x = 0; x < part.width() - 20; ++x) {
+                drawn += part.pixel(x, y) != bare ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(drawn, 0) << name << ": pixels drawn below the rows";
     }
 }
 
