@@ -46,6 +46,21 @@ void CarrySettings(const EditPipeline& from, EditPipeline& to) {
 
 constexpr auto OpeningFullText = "Opening the full picture\u2026";
 
+// Puts next in the pipeline's place, with the looks and switches set on it so far; the steps that held its picture
+// layer hold next's.
+void Replace(std::shared_ptr<EditPipeline>& pipeline, std::shared_ptr<EditPipeline> next,
+             std::vector<EditState>& steps) {
+    const std::shared_ptr<EditLayer> before = pipeline->Layer();
+    CarrySettings(*pipeline, *next);
+    pipeline = std::move(next);
+    const std::shared_ptr<EditLayer> picture = pipeline->Layer();
+    for (EditState& step : steps) {
+        if (step.Picture == before) {
+            step.Picture = picture;
+        }
+    }
+}
+
 // The stand-in binned from a stack's read planes, which renders as the balanced full layer's preview does.
 std::shared_ptr<EditPipeline> StandInOf(const StackRead& read, bool fitFull, double noise, double noisePeak) {
     BalancedPreview preview = EditorPlanes::PreviewOf(read, EditorViewModel::PreviewSize);
@@ -388,16 +403,8 @@ void EditorViewModel::TakeFullPicture() {
         return;
     }
     m_fullMade = {};
-    const std::shared_ptr<EditLayer> standIn = m_pipeline->Layer();
     // The looks and switches set while the stand-in was shown hold for the full picture.
-    CarrySettings(*m_pipeline, *full);
-    m_pipeline = std::move(full);
-    const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
-    for (EditState& step : m_steps) {
-        if (step.Picture == standIn) {
-            step.Picture = picture;
-        }
-    }
+    Replace(m_pipeline, std::move(full), m_steps);
     SetStatus(QString(), false);
     SetBusy(false);
     RequestRender();
@@ -408,15 +415,7 @@ void EditorViewModel::TakeFullPicture() {
 }
 
 void EditorViewModel::TakeStandIn(std::shared_ptr<EditPipeline> standIn) {
-    const std::shared_ptr<EditLayer> placeholder = m_pipeline->Layer();
-    CarrySettings(*m_pipeline, *standIn);
-    m_pipeline = std::move(standIn);
-    const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
-    for (EditState& step : m_steps) {
-        if (step.Picture == placeholder) {
-            step.Picture = picture;
-        }
-    }
+    Replace(m_pipeline, std::move(standIn), m_steps);
     m_readingFirst = false;
 }
 
