@@ -499,7 +499,12 @@ void BM_EditFromViewer(benchmark::State& state) {
         read.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         image.Release();
         resting.push_back(RestingStall());
-        const StallWatch reading([&] { return window.ViewModel().Edit()->IsReading(); });
+        // The stack is read by the hand-off's header read and then by the editor, while its window is built.
+        const StallWatch reading([&] {
+            const app::EditorOpener& opener = window.Shell->Editor();
+            return window.ViewModel().Edit()->IsReading() || opener.Building() ||
+                   (opener.Controller() != nullptr && opener.Controller()->Model()->ReadingPicture());
+        });
         const double ms = TimeToFirstPreview(window, [&] { window.ViewModel().Edit()->AskToEdit(); });
         bench::CloseEditor(window);
         if (ms < 0) {

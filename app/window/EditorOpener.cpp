@@ -143,6 +143,9 @@ void EditorOpener::Open(std::function<EditorSource()> makeSource, QString failur
             // The gradient's advice waits for the window's first drawn preview (ShowMade), also when the model's
             // first render ends while the window's QML is still loading.
             model->AssessAfterTheWindowDrew();
+            // A stack is read while the window is built: a read that fails takes the window away again.
+            connect(model.get(), &EditorViewModel::ReadFailed, this,
+                    [this, failing = model.get()](const QString& message) { DropUnreadOpening(*failing, message); });
             auto held = std::make_shared<std::unique_ptr<EditorViewModel>>(std::move(model));
             WhenWindowLoaded([this, held, done] { ShowEditor(std::move(*held), done); });
         },
@@ -164,7 +167,45 @@ void EditorOpener::WhenWindowLoaded(std::function<void()> then) {
     WindowIncubation::WhenLoaded(m_component, m_engine, EditorWindowUrl, *this, std::move(then));
 }
 
+void EditorOpener::DropUnreadOpening(const EditorViewModel& model, const QString& message) {
+    const bool building = m_incubation != nullptr && m_incubating != nullptr && m_incubating->Model() == &model;
+    const bool shown = m_window != nullptr && m_controller != nullptr && m_controller->Model() == &model;
+    if (!building && !shown) {
+        // The window's QML is still loading (ShowEditor drops the model and says why), or the window was closed
+        // already (its model goes as it is let go).
+        return;
+    }
+    m_status(message, true);
+    if (building) {
+        // Still being built: the window never shows.
+        m_incubation.reset();
+        m_opening = false;
+        if (EditorWindowController* controller = std::exchange(m_incubating, nullptr)) {
+            m_closing.emplace_back(controller);
+            // Not from inside the model's own notification; nothing of its opening runs any more.
+            controller->deleteLater();
+        }
+        emit EditorOpenFailed();
+        return;
+    }
+    // Shown with nothing in it: it goes, with nothing unsaved to ask about.
+    m_controller->Projects()->PassClosing();
+    m_controller->OnClosed();
+    m_window->close();
+    OnClosed();
+    emit EditorOpenFailed();
+}
+
 void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDone done) {
+    if (model->FailedToRead()) {
+        m_opening = false;
+        m_status(model->Status(), true);
+        if (done) {
+            done(model->Status());
+        }
+        emit EditorOpenFailed();
+        return;
+    }
     const QString title = model->Title();
     auto* controller = new EditorWindowController(std::move(model), m_scale ? m_scale() : 1.0);
     m_incubating = controller;
@@ -234,19 +275,22 @@ void EditorOpener::ReleaseWhenIdle(EditorWindowController* controller) {
     EditorViewModel& model = *controller->Model();
     // A window that is gone never draws the first preview: a model still showing its stand-in stops waiting for it.
     model.FirstPreviewShown();
-    if (!model.Busy()) {
+    // A model whose stack could not be read stays busy, with nothing running.
+    if (!model.Busy() || model.FailedToRead()) {
         delete controller;
         return;
     }
     m_closing.emplace_back(controller);
-    connect(&model, &EditorViewModel::BusyChanged, controller, [this, controller] {
-        if (controller->Model()->Busy()) {
+    const auto release = [this, controller] {
+        if (controller->Model()->Busy() && !controller->Model()->FailedToRead()) {
             return;
         }
         std::erase(m_closing, QPointer<EditorWindowController>(controller));
         // Not from inside the model's own notification.
         controller->deleteLater();
-    });
+    };
+    connect(&model, &EditorViewModel::BusyChanged, controller, release);
+    connect(&model, &EditorViewModel::ReadFailed, controller, release);
 }
 
 void EditorOpener::BringToFront() {

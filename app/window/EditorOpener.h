@@ -28,7 +28,9 @@ class WindowIncubation;
 // (so a cancelled save has removed its ".part" file first), and memory is given back a little later. The main
 // window closes the editor before it shuts its view model down. The window's QML is loaded by the engine's loader
 // thread while the model is made, not on the UI thread, and kept for later openings; its objects are built between
-// frames, and the window shows once they all are. UI thread only.
+// frames, and the window shows once they all are. A stack still to be read is read while they are built (the model
+// is made first); a read that fails takes the window away, or never shows it, and the status line says why. UI
+// thread only.
 class EditorOpener : public QObject {
     Q_OBJECT
 
@@ -91,6 +93,9 @@ private:
     using OpeningDone = std::function<void(std::optional<QString>)>;
     // Builds the window over the model between frames and shows it once built; done hears of it then.
     void ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDone done);
+    // The stack read while the window was built could not be: the window goes (or never shows), the status says
+    // why.
+    void DropUnreadOpening(const EditorViewModel& model, const QString& message);
     void ShowMade(QQuickWindow& window, EditorWindowController& controller, const QString& title);
     // Deletes the controller, with its model, once the model's running work has ended.
     void ReleaseWhenIdle(EditorWindowController* controller);

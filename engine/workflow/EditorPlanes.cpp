@@ -1,5 +1,6 @@
 #include "workflow/EditorPlanes.h"
 
+#include "common/InvariantNumber.h"
 #include "edit/EditLayer.h"
 #include "pictures/BayerLayout.h"
 #include "pictures/Debayer.h"
@@ -95,6 +96,10 @@ std::string BalancedPlanes::ToString() const {
     return fmt::format(
         "BalancedPlanes {{ Planes = {}, Width = {}, Height = {}, Sky = [{}], Gains = [{}], Debayered = {} }}",
         Planes.size(), Width, Height, fmt::join(Sky, ", "), fmt::join(Gains, ", "), Debayered);
+}
+
+std::string StackShape::ToString() const {
+    return fmt::format("StackShape {{ Width = {}, Height = {}, Planes = {} }}", Width, Height, Planes);
 }
 
 std::string PictureWithStars::ToString() const {
@@ -227,6 +232,20 @@ BalancedPreview EditorPlanes::PreviewOf(const StackRead& read, int previewSize) 
         uncovered > 0 ? std::max(binnedPeak, EditLayer::PeakOf(balancedRows(0, uncovered), width, uncovered))
                       : binnedPeak;
     return preview;
+}
+
+std::optional<StackShape> EditorPlanes::ShapeOf(const FitsImage& header) {
+    const auto depth = header.Header.find("NAXIS3");
+    const std::optional<int> planes = depth == header.Header.end() ? 1 : ParseInvariantInt(depth->second);
+    if (header.Width <= 0 || header.Height <= 0 || !planes || (*planes != 1 && *planes != 3) ||
+        (*planes == 1 && BayerLayout::From(header.Header))) {
+        return std::nullopt;
+    }
+    return StackShape{.Width = header.Width, .Height = header.Height, .Planes = *planes};
+}
+
+StackShape EditorPlanes::ShapeOf(const StackRead& read) {
+    return StackShape{.Width = read.Width, .Height = read.Height, .Planes = static_cast<int>(read.Planes().size())};
 }
 
 std::optional<fs::path> EditorPlanes::CompanionStarsPath(const fs::path& path) {

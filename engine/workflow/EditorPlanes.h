@@ -38,6 +38,16 @@ struct StackRead {
     std::vector<std::span<const float>> Planes() const;
 };
 
+// The size and plane count of a stack as ReadStack gives it.
+struct StackShape {
+    int Width = 0;  // pixels
+    int Height = 0; // pixels
+    int Planes = 0; // 1 or 3
+
+    bool operator==(const StackShape&) const = default;
+    std::string ToString() const;
+};
+
 // A stack's balanced planes binned as the editor bins its previews, with the peak luminance of the full balanced
 // planes: what the editor shows before the full planes are balanced.
 struct BalancedPreview {
@@ -80,6 +90,10 @@ public:
     // (EditLayer's, picture layer rules), and the peak luminance of the balanced full planes; equal to binning the
     // balanced planes, without making them.
     static BalancedPreview PreviewOf(const StackRead& read, int previewSize);
+    // The shape ReadStack gives the file of that header, where the header settles it: a picture of one or three
+    // planes that is no raw colour mosaic (a mosaic is demosaiced to a size of its own). None otherwise.
+    static std::optional<StackShape> ShapeOf(const FitsImage& header);
+    static StackShape ShapeOf(const StackRead& read);
 
     // The name of the stars file that belongs beside a picture: "<stem less _starless>_stars" or "<stem>_stars"
     // with the picture's extension; none for a file that is itself a stars file ("_stars").

@@ -68,6 +68,14 @@ void StartEditor(Session& session, std::function<app::EditorSource()> makeSource
                             .RecoveryFolder = app::EditorRecovery::DefaultFolder("editor")},
         [editor, &vm = session.ViewModel](std::unique_ptr<app::EditorViewModel> model) {
             vm.StatusBar()->SetStatus(QStringLiteral("Editing ") + model->Title() + QStringLiteral("."), false);
+            // A stack read after the model was made may fail: the editor goes, as the window's does.
+            QObject::connect(model.get(), &app::EditorViewModel::ReadFailed, &vm,
+                             [editor, &vm](const QString& message) {
+                                 editor->Failure = message.toStdString();
+                                 vm.StatusBar()->SetStatus(message, true);
+                                 // Not from inside the model's own notification.
+                                 editor->Editor.release()->deleteLater();
+                             });
             editor->Editor = std::move(model);
             editor->Opening = false;
         },

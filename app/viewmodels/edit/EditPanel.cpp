@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace halvorn::app {
@@ -31,6 +33,29 @@ std::string CameraOf(const FitsHeader& header) {
     return found == header.end() ? std::string() : found->second;
 }
 
+// A stack as the editor reads it: while the editor's window is built when its header gives its shape, else at
+// once. A later read that fails says so after failure ("Could not read …: "), as this one would.
+struct StackForEditor {
+    std::shared_ptr<StackRead> Read{};
+    std::optional<StackToRead> ToRead{};
+};
+
+StackForEditor StackOf(const std::string& path, const FitsImage& header, const std::string& failure) {
+    const std::optional<StackShape> shape = EditorPlanes::ShapeOf(header);
+    if (!shape) {
+        return StackForEditor{.Read = std::make_shared<StackRead>(EditorPlanes::ReadStack(path))};
+    }
+    return StackForEditor{.ToRead = StackToRead{.Read =
+                                                    [path, failure] {
+                                                        try {
+                                                            return EditorPlanes::ReadStack(path);
+                                                        } catch (const std::exception& error) {
+                                                            throw std::runtime_error(failure + error.what());
+                                                        }
+                                                    },
+                                                .Shape = *shape}};
+}
+
 } // namespace
 
 EditPanel::EditPanel(Needs needs, QObject* parent) : QObject(parent), m_needs(std::move(needs)) {
@@ -46,10 +71,11 @@ LayerLook EditPanel::PlainLook() {
 }
 
 EditorSource EditPanel::SourceOfFile(const std::string& path, PictureWithStars read, const std::string& temporary,
-                                     std::shared_ptr<StackRead> unbalanced) {
+                                     std::shared_ptr<StackRead> unbalanced, std::optional<StackToRead> toRead) {
     const fs::path file(path);
     const std::string stem = file.stem().string();
-    const bool colour = (unbalanced ? unbalanced->Planes().size() : read.Picture.Planes.size()) == 3;
+    const bool colour = toRead ? toRead->Shape.Planes == 3
+                               : (unbalanced ? unbalanced->Planes().size() : read.Picture.Planes.size()) == 3;
     const bool withStars = read.Stars.has_value();
     EditorSource source{
         .Title = stem,
@@ -62,6 +88,7 @@ EditorSource EditPanel::SourceOfFile(const std::string& path, PictureWithStars r
         .StarsLabel = read.StarsLabel,
         .Inputs = {path},
         .Unbalanced = std::move(unbalanced),
+        .ToRead = std::move(toRead),
     };
     if (withStars) {
         source.Stars = LinearPictureOf(std::move(*read.Stars));
@@ -137,17 +164,22 @@ void EditPanel::ReadFile(const std::string& path, SourceSink done) {
     auto sink = std::make_shared<SourceSink>(std::move(done));
     ++m_reading;
     m_needs.Runner.Start<std::shared_ptr<EditorSource>>(
-        [path, temporary = m_needs.TemporaryDirectory()](std::stop_token) {
+        [path, name, temporary = m_needs.TemporaryDirectory()](std::stop_token) {
             // Without a stars file beside it the picture is balanced in the editor, after its preview shows.
             std::error_code missing;
             const std::optional<fs::path> companion = EditorPlanes::CompanionStarsPath(path);
-            auto source = std::make_shared<EditorSource>(
-                companion && fs::is_regular_file(*companion, missing)
-                    ? SourceOfFile(path, EditorPlanes::ReadFileWithCompanionStars(path), temporary)
-                    : SourceOfFile(path, {}, temporary, std::make_shared<StackRead>(EditorPlanes::ReadStack(path))));
+            const FitsImage header = FitsReader::ReadHeaderOnly(path);
+            std::shared_ptr<EditorSource> source;
+            if (companion && fs::is_regular_file(*companion, missing)) {
+                source = std::make_shared<EditorSource>(
+                    SourceOfFile(path, EditorPlanes::ReadFileWithCompanionStars(path), temporary));
+            } else {
+                StackForEditor stack = StackOf(path, header, "Could not read " + name.toStdString() + ": ");
+                source = std::make_shared<EditorSource>(
+                    SourceOfFile(path, {}, temporary, std::move(stack.Read), std::move(stack.ToRead)));
+            }
             // A FITS or XISF stack carries its sky solution in its WCS cards, as the program's own stacks do.
             if (!TiffReader::IsTiff(path)) {
-                const FitsImage header = FitsReader::ReadHeaderOnly(path);
                 source->Plate = PlateSolution::FromFitsHeader(header.Header, header.Width, header.Height);
             }
             return source;
@@ -191,6 +223,9 @@ void EditPanel::ReadStack(const ShownStackFile& stack, SourceSink done) {
     ++m_reading;
     m_needs.Runner.Start<std::shared_ptr<EditorSource>>(
         [stack, temporary = m_needs.TemporaryDirectory()](std::stop_token) {
+            const FitsImage header = FitsReader::ReadHeaderOnly(stack.Path);
+            // Balanced in the editor, after its preview shows.
+            StackForEditor read = StackOf(stack.Path, header, "Could not read the stack: ");
             return std::make_shared<EditorSource>(EditorSource{
                 .Title = stack.Title,
                 .Detail = stack.Caption,
@@ -200,10 +235,10 @@ void EditPanel::ReadStack(const ShownStackFile& stack, SourceSink done) {
                 .FitFullResolution = false,
                 .Plate = stack.Plate,
                 .Inputs = {stack.Path},
-                .Camera = stack.Camera.empty() ? CameraOf(FitsReader::ReadHeaderOnly(stack.Path).Header) : stack.Camera,
+                .Camera = stack.Camera.empty() ? CameraOf(header.Header) : stack.Camera,
                 .FramesFolder = stack.FramesFolder,
-                // Balanced in the editor, after its preview shows.
-                .Unbalanced = std::make_shared<StackRead>(EditorPlanes::ReadStack(stack.Path)),
+                .Unbalanced = std::move(read.Read),
+                .ToRead = std::move(read.ToRead),
             });
         },
         [this, sink](Outcome<std::shared_ptr<EditorSource>> outcome) {

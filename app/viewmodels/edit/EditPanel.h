@@ -57,9 +57,10 @@ public:
     // "Normal" stretch.
     static LayerLook PlainLook();
     // The source of a picture file read with its companion stars file; or, given unbalanced, of the file read but
-    // not balanced yet (read is then empty).
+    // not balanced yet, or given toRead, of the file still to be read (read is then empty).
     static EditorSource SourceOfFile(const std::string& path, PictureWithStars read, const std::string& temporary,
-                                     std::shared_ptr<StackRead> unbalanced = {});
+                                     std::shared_ptr<StackRead> unbalanced = {},
+                                     std::optional<StackToRead> toRead = {});
 
     bool CanEdit() const;
     bool ShowMosaicAndOpenWith() const { return !m_needs.State.ViewerMode(); }

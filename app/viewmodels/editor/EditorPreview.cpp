@@ -13,17 +13,33 @@
 
 namespace halvorn::app {
 
-namespace {
-
-// A burst of view reports renders once, this long after the last.
-constexpr std::chrono::milliseconds ViewSettle{140};
-
 // A whole-picture render as the UI thread takes it over; the bitmap shows the image's own bytes where it can.
 struct RenderedPreview {
     std::shared_ptr<const PreviewImage> Image;
     PreviewBitmap::Histograms Histograms{};
     QImage Bitmap;
 };
+
+namespace {
+
+// A burst of view reports renders once, this long after the last.
+constexpr std::chrono::milliseconds ViewSettle{140};
+
+// The whole-picture render of a pipeline, made on the pool: on the arena's workers when one is given (an edit's
+// render, leaving the window's thread room), on all of them otherwise (the opening's first render, which nothing
+// else waits beside).
+std::shared_ptr<RenderedPreview> RenderedWhole(EditPipeline& pipeline, const NightVision& night, PreviewArena* arena) {
+    auto rendered = std::make_shared<RenderedPreview>();
+    const auto render = [&] { rendered->Image = std::make_shared<const PreviewImage>(pipeline.RenderPreview()); };
+    if (arena) {
+        arena->Run(render);
+    } else {
+        render();
+    }
+    rendered->Histograms = PreviewBitmap::HistogramsOf(rendered->Image->Pixels);
+    rendered->Bitmap = PreviewBitmap::Over(rendered->Image, night);
+    return rendered;
+}
 
 // A detail render and its bitmap.
 struct RenderedCrop {
@@ -64,7 +80,8 @@ void OnPoolThenUi(const ViewModelServices& services, std::weak_ptr<void> alive, 
 void EditorViewModel::RequestRender() {
     ++m_counters.RenderRequests;
     m_renderDirty = true;
-    if (!m_renderRunning) {
+    // A stack still being read has nothing to draw: its stand-in renders once it is in.
+    if (!m_renderRunning && !m_readingFirst) {
         m_renderRunning = true;
         RenderPass();
     }
@@ -137,24 +154,56 @@ void EditorViewModel::RenderWhole() {
     OnPoolThenUi<std::shared_ptr<RenderedPreview>>(
         m_services.Services, m_alive,
         [pipeline = m_pipeline, arena = m_previewArena, &night = m_services.Night] {
-            auto rendered = std::make_shared<RenderedPreview>();
-            arena->Run([&] { rendered->Image = std::make_shared<const PreviewImage>(pipeline->RenderPreview()); });
-            rendered->Histograms = PreviewBitmap::HistogramsOf(rendered->Image->Pixels);
-            rendered->Bitmap = PreviewBitmap::Over(rendered->Image, night);
-            return rendered;
+            return RenderedWhole(*pipeline, night, arena.get());
         },
         [this](std::shared_ptr<RenderedPreview> rendered) {
-            m_view->ShowPreview(std::move(rendered->Bitmap), std::move(rendered->Image), rendered->Histograms,
-                                m_lookControls->CurveChannel());
-            if (m_pointerPoint) {
-                ShowPixel(*m_pointerPoint);
-            }
-            if (!m_assessAfterTheWindowDrew) {
-                FirstPreviewShown();
-            }
+            ShowWhole(*rendered);
             RenderPass();
         },
         [this](const std::exception_ptr& error) { RenderFailed(error); });
+}
+
+void EditorViewModel::ShowWhole(RenderedPreview& rendered) {
+    m_view->ShowPreview(std::move(rendered.Bitmap), std::move(rendered.Image), rendered.Histograms,
+                        m_lookControls->CurveChannel());
+    if (m_pointerPoint) {
+        ShowPixel(*m_pointerPoint);
+    }
+    if (!m_assessAfterTheWindowDrew) {
+        FirstPreviewShown();
+    }
+}
+
+EditorOpening::StandInSink EditorViewModel::StandInHandOver() {
+    UiDispatcher& dispatcher = m_services.Services.Dispatcher;
+    const int requests = m_counters.RenderRequests;
+    return [this, alive = std::weak_ptr<Alive>(m_alive), &dispatcher, &night = m_services.Night,
+            requests](std::shared_ptr<EditPipeline> standIn) {
+        // Its first render is made here, before the full planes are balanced beside it.
+        std::shared_ptr<RenderedPreview> rendered;
+        try {
+            rendered = RenderedWhole(*standIn, night, nullptr);
+        } catch (...) {
+            // The model's own render of the stand-in meets the same fault and says so.
+        }
+        dispatcher.Post([this, alive, standIn, rendered, requests] {
+            if (alive.expired()) {
+                return;
+            }
+            TakeStandIn(standIn);
+            if (!rendered) {
+                RequestRender();
+                return;
+            }
+            ShowWhole(*rendered);
+            // Looks changed while the stack was read may have come after the render took them.
+            if (m_counters.RenderRequests != requests) {
+                RequestRender();
+            } else {
+                m_renderDirty = false;
+            }
+        });
+    };
 }
 
 void EditorViewModel::RenderFailed(const std::exception_ptr& error) {

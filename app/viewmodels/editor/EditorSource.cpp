@@ -18,13 +18,13 @@ std::string EditorSource::ToString() const {
                        "TemporaryDirectory = {}, InitialLook = {}, FitFullResolution = {}, Stars = {}, StarsLabel = "
                        "{}, InitialStarsLook = {}, Plate = {}, Inputs = {}, Kind = {}, ProjectFolder = {}, "
                        "Project = {}, Recovered = {}, SkyNoiseReference = {}, SkyNoiseReferencePeak = {}, "
-                       "Unbalanced = {} }}",
+                       "Unbalanced = {}, ToRead = {} }}",
                        Title, Detail, FileStem, Picture.ToString(), StarsChoices.size(), TemporaryDirectory,
                        InitialLook ? "given" : "none", FitFullResolution, Stars ? Stars->ToString() : "none",
                        StarsLabel, InitialStarsLook ? "given" : "none", Plate ? Plate->ToString() : "none",
                        fmt::join(Inputs, ", "), Kind, ProjectFolder.value_or("none"),
-                       Project ? Project->ToString() : "none", Recovered, SkyNoiseReference,
-                       SkyNoiseReferencePeak, Unbalanced ? "read" : "none");
+                       Project ? Project->ToString() : "none", Recovered, SkyNoiseReference, SkyNoiseReferencePeak,
+                       Unbalanced ? "read" : "none", ToRead ? ToRead->Shape.ToString() : "none");
 }
 
 LinearPicture LinearPictureOf(BalancedPlanes planes) {

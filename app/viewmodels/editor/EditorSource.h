@@ -38,6 +38,13 @@ struct StarsChoice {
     std::string ToString() const;
 };
 
+// A stack file not read yet, with the shape its header gives. Read reads it (on the pool), throwing the text the
+// user is shown when it cannot.
+struct StackToRead {
+    std::function<StackRead()> Read{};
+    StackShape Shape{};
+};
+
 // Everything that opens the editor, in the order the windows that open it fill it in.
 struct EditorSource {
     std::string Title{};                         // the window title and the opening step's text
@@ -64,6 +71,8 @@ struct EditorSource {
     // A stack read but not balanced yet, in place of Picture: the editor shows its preview first and balances
     // its planes on the pool.
     std::shared_ptr<StackRead> Unbalanced{};
+    // A stack still to be read, in place of Unbalanced: the editor is made, and its window built, while it is read.
+    std::optional<StackToRead> ToRead{};
 
     std::string ToString() const;
 };

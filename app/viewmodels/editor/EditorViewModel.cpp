@@ -46,6 +46,44 @@ void CarrySettings(const EditPipeline& from, EditPipeline& to) {
 
 constexpr auto OpeningFullText = "Opening the full picture\u2026";
 
+// Puts next in the pipeline's place, with the looks and switches set on it so far; the steps that held its picture
+// layer hold next's.
+void Replace(std::shared_ptr<EditPipeline>& pipeline, std::shared_ptr<EditPipeline> next,
+             std::vector<EditState>& steps) {
+    const std::shared_ptr<EditLayer> before = pipeline->Layer();
+    CarrySettings(*pipeline, *next);
+    pipeline = std::move(next);
+    const std::shared_ptr<EditLayer> picture = pipeline->Layer();
+    for (EditState& step : steps) {
+        if (step.Picture == before) {
+            step.Picture = picture;
+        }
+    }
+}
+
+// The stand-in binned from a stack's read planes, which renders as the balanced full layer's preview does.
+std::shared_ptr<EditPipeline> StandInOf(const StackRead& read, bool fitFull, double noise, double noisePeak) {
+    BalancedPreview preview = EditorPlanes::PreviewOf(read, EditorViewModel::PreviewSize);
+    return PipelineOver(std::make_shared<EditLayer>(EditLayer::AtPreviewSize(std::move(preview.Planes), preview.Width,
+                                                                             preview.Height, preview.Peak, false)),
+                        fitFull, noise, noisePeak);
+}
+
+// The full pipeline over a stack's read planes, balanced.
+std::shared_ptr<EditPipeline> FullOf(StackRead read, bool fitFull, double noise, double noisePeak) {
+    return PipelineOver(LayerOf(LinearPictureOf(EditorPlanes::Balanced(std::move(read))), false), fitFull, noise,
+                        noisePeak);
+}
+
+// A stack read as its header said it would be.
+StackRead ReadAsShaped(const StackToRead& stack) {
+    StackRead read = stack.Read();
+    if (EditorPlanes::ShapeOf(read) != stack.Shape) {
+        throw std::runtime_error("The stack's pixels are not what its header describes.");
+    }
+    return read;
+}
+
 } // namespace
 
 EditorOpening EditorOpening::Prepare(EditorSource source) {
@@ -77,25 +115,45 @@ EditorOpening EditorOpening::PrepareAtPreviewSizeFirst(EditorSource source) {
     const bool fitFull = source.FitFullResolution;
     const double noise = source.SkyNoiseReference;
     const double noisePeak = source.SkyNoiseReferencePeak;
+    if (std::optional<StackToRead> stack = std::exchange(source.ToRead, {})) {
+        const StackShape shape = stack->Shape;
+        if (whole || EditLayer::PreviewBin(shape.Width, PreviewSize) == 1) {
+            source.Unbalanced = std::make_shared<StackRead>(ReadAsShaped(*stack));
+        } else {
+            // The model and its window are made while the stack is read; its stand-in, once binned, takes the
+            // place of a placeholder of its shape that is never drawn.
+            auto placeholder = PipelineOver(
+                std::make_shared<EditLayer>(EditLayer::AtPreviewSize(
+                    EditLayer::PlaneList(static_cast<std::size_t>(shape.Planes), std::vector<float>(1, 0.0f)), 1, 1,
+                    1.0, false)),
+                fitFull, noise, noisePeak);
+            return EditorOpening{
+                .Source = std::move(source),
+                .Pipeline = std::move(placeholder),
+                .MakeFull =
+                    [stack = std::move(*stack), fitFull, noise, noisePeak](const StandInSink& standIn) {
+                        StackRead read = ReadAsShaped(stack);
+                        standIn(StandInOf(read, fitFull, noise, noisePeak));
+                        return FullOf(std::move(read), fitFull, noise, noisePeak);
+                    },
+                .FullWidth = shape.Width,
+                .FullHeight = shape.Height,
+                .ReadsFirst = true};
+        }
+    }
     if (!whole && source.Unbalanced && EditLayer::PreviewBin(source.Unbalanced->Width, PreviewSize) > 1) {
         // The stand-in is binned from the read planes; the full ones are balanced on the pool afterwards.
         std::shared_ptr<StackRead> read = std::exchange(source.Unbalanced, {});
-        BalancedPreview preview = EditorPlanes::PreviewOf(*read, PreviewSize);
-        auto standIn = PipelineOver(std::make_shared<EditLayer>(EditLayer::AtPreviewSize(
-                                        std::move(preview.Planes), preview.Width, preview.Height, preview.Peak, false)),
-                                    fitFull, noise, noisePeak);
+        auto standIn = StandInOf(*read, fitFull, noise, noisePeak);
         const int width = read->Width;
         const int height = read->Height;
-        return EditorOpening{.Source = std::move(source),
-                             .Pipeline = std::move(standIn),
-                             .MakeFull =
-                                 [read, fitFull, noise, noisePeak] {
-                                     return PipelineOver(
-                                         LayerOf(LinearPictureOf(EditorPlanes::Balanced(std::move(*read))), false),
-                                         fitFull, noise, noisePeak);
-                                 },
-                             .FullWidth = width,
-                             .FullHeight = height};
+        return EditorOpening{
+            .Source = std::move(source),
+            .Pipeline = std::move(standIn),
+            .MakeFull = [read, fitFull, noise,
+                         noisePeak](const StandInSink&) { return FullOf(std::move(*read), fitFull, noise, noisePeak); },
+            .FullWidth = width,
+            .FullHeight = height};
     }
     EditorOpening opening = Prepare(std::move(source));
     const std::shared_ptr<EditLayer> layer = opening.Pipeline->Layer();
@@ -105,7 +163,9 @@ EditorOpening EditorOpening::PrepareAtPreviewSizeFirst(EditorSource source) {
     auto standIn = PipelineOver(std::make_shared<EditLayer>(layer->AtPreviewSize()), fitFull, noise, noisePeak);
     opening.FullWidth = layer->Width();
     opening.FullHeight = layer->Height();
-    opening.MakeFull = [full = std::exchange(opening.Pipeline, std::move(standIn))] { return full; };
+    opening.MakeFull = [full = std::exchange(opening.Pipeline, std::move(standIn))](const StandInSink&) {
+        return full;
+    };
     return opening;
 }
 
@@ -116,7 +176,9 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
       m_baseLooks(m_looks), m_created(QDateTime::currentDateTime()), m_viewTimer(m_services.Services.Timers.Make()) {
     // The layers and the pipeline were made before (Prepare); the full picture's, when the pipeline holds a
     // stand-in, is made on the pool once the stand-in's render was asked for.
-    std::function<std::shared_ptr<EditPipeline>()> makeFull = std::move(opening.MakeFull);
+    std::function<std::shared_ptr<EditPipeline>(const EditorOpening::StandInSink&)> makeFull =
+        std::move(opening.MakeFull);
+    m_readingFirst = opening.ReadsFirst;
     connect(m_inspector, &EditorSidebar::IsFrameTabChanged, this, &EditorViewModel::ShowLayerBarChanged);
     if (m_source.InitialLook) {
         m_looks[0] = m_baseLooks[0] = *m_source.InitialLook;
@@ -180,7 +242,8 @@ EditorViewModel::EditorViewModel(EditorOpening opening, EditorServices services,
     m_view->SetCanCompare(OpeningHasThisSize());
     RestoreProjectFrame();
     StartRecovery();
-    // The stand-in's render comes first: it is what the window shows soonest.
+    // The stand-in's render comes first: it is what the window shows soonest (a stack still being read renders
+    // once its stand-in is in).
     RequestRender();
     if (makeFull) {
         // Edits that change pixels wait, as they do for any run; looks set meanwhile carry over.
@@ -261,16 +324,24 @@ std::shared_ptr<EditLayer> EditorViewModel::PictureLayer() const {
     return m_pipeline->Layer();
 }
 
-void EditorViewModel::ReadyFullPictureAsync(std::function<std::shared_ptr<EditPipeline>()> make) {
+void EditorViewModel::ReadyFullPictureAsync(
+    std::function<std::shared_ptr<EditPipeline>(const EditorOpening::StandInSink&)> make) {
     auto made = std::make_shared<std::promise<std::shared_ptr<EditPipeline>>>();
     m_fullMade = made->get_future().share();
     UiDispatcher& dispatcher = m_services.Services.Dispatcher;
     const std::weak_ptr<Alive> alive = m_alive;
-    m_services.Services.Pool.RunShort([this, alive, &dispatcher, make = std::move(make), made, standIn = m_pipeline] {
+    m_services.Services.Pool.RunShort([this, alive, &dispatcher, make = std::move(make), made, standIn = m_pipeline,
+                                       showStandIn =
+                                           m_readingFirst ? StandInHandOver() : EditorOpening::StandInSink()] {
         std::shared_ptr<EditPipeline> full;
         std::string failure;
+        const EditorOpening::StandInSink handOver = [&showStandIn, standIn](std::shared_ptr<EditPipeline> binned) {
+            // What the model set on the placeholder so far; what it sets later is carried when it is taken.
+            CarrySettings(*standIn, *binned);
+            showStandIn(std::move(binned));
+        };
         try {
-            full = make();
+            full = make(handOver);
         } catch (const std::bad_alloc&) {
             failure = "There is not enough memory for it.";
         } catch (const std::exception& error) {
@@ -292,6 +363,16 @@ void EditorViewModel::ReadyFullPictureAsync(std::function<std::shared_ptr<EditPi
             }
             m_fullReady = true;
             m_fullFailure = failure;
+            if (m_readingFirst) {
+                // Nothing was read to show: the editor has nothing to act on and says why.
+                m_readingFirst = false;
+                m_failedToRead = true;
+                m_fullMade = {};
+                const QString message = QString::fromStdString(failure);
+                SetStatus(message, true);
+                emit ReadFailed(message);
+                return;
+            }
             if (m_firstPreviewShown) {
                 TakeFullPicture();
             }
@@ -301,6 +382,11 @@ void EditorViewModel::ReadyFullPictureAsync(std::function<std::shared_ptr<EditPi
 
 void EditorViewModel::FirstPreviewShown() {
     m_firstPreviewShown = true;
+    if (m_readingFirst || m_failedToRead) {
+        // No preview of the picture was shown (the window went first): the full picture is taken once it is in,
+        // and a stack that could not be read has nothing to assess.
+        return;
+    }
     if (OpeningFullPicture() && m_fullReady) {
         TakeFullPicture();
     }
@@ -317,16 +403,8 @@ void EditorViewModel::TakeFullPicture() {
         return;
     }
     m_fullMade = {};
-    const std::shared_ptr<EditLayer> standIn = m_pipeline->Layer();
     // The looks and switches set while the stand-in was shown hold for the full picture.
-    CarrySettings(*m_pipeline, *full);
-    m_pipeline = std::move(full);
-    const std::shared_ptr<EditLayer> picture = m_pipeline->Layer();
-    for (EditState& step : m_steps) {
-        if (step.Picture == standIn) {
-            step.Picture = picture;
-        }
-    }
+    Replace(m_pipeline, std::move(full), m_steps);
     SetStatus(QString(), false);
     SetBusy(false);
     RequestRender();
@@ -334,6 +412,11 @@ void EditorViewModel::TakeFullPicture() {
     if (std::exchange(m_assessWhenFull, false)) {
         AssessGradientAsync();
     }
+}
+
+void EditorViewModel::TakeStandIn(std::shared_ptr<EditPipeline> standIn) {
+    Replace(m_pipeline, std::move(standIn), m_steps);
+    m_readingFirst = false;
 }
 
 QString EditorViewModel::Title() const {

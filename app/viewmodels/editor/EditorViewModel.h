@@ -68,6 +68,7 @@ class PictureSolver;
 namespace halvorn::app {
 
 class NightVision;
+struct RenderedPreview;
 class SettingsSaver;
 
 // The work of an editor operation asked to stop; the runner shows "Cancelled.".
@@ -119,13 +120,18 @@ struct EditorOpening {
     // made of the picture layer's preview planes, which renders as that layer's preview does, and MakeFull makes
     // the pipeline over the full-resolution layer, which the model runs on the pool and then takes over. An
     // unbalanced stack's stand-in is binned from its read planes, so that it shows before they are balanced. A
-    // project or a picture with a stars layer opens whole, as Prepare does.
+    // project or a picture with a stars layer opens whole, as Prepare does. A stack still to be read that is
+    // larger than its preview is read by MakeFull: Pipeline holds a placeholder of its shape, which is never drawn,
+    // and MakeFull hands the stand-in over as soon as it is binned from the read planes.
     static EditorOpening PrepareAtPreviewSizeFirst(EditorSource source);
 
+    // Takes a stand-in made on the pool.
+    using StandInSink = std::function<void(std::shared_ptr<EditPipeline>)>;
     // Without a stand-in: none, and Pipeline is the full-resolution one.
-    std::function<std::shared_ptr<EditPipeline>()> MakeFull;
+    std::function<std::shared_ptr<EditPipeline>(const StandInSink&)> MakeFull;
     int FullWidth = 0;  // the full picture's size, with MakeFull
     int FullHeight = 0;
+    bool ReadsFirst = false; // Pipeline is a placeholder until MakeFull hands the stand-in over
 };
 
 // The picture editor's model: a picture layer and an optional stars layer, each shown through its own look, the
@@ -301,6 +307,11 @@ public:
     // The full-resolution picture is still being made ready: the picture shown is its stand-in at preview size, and
     // the editor is busy ("Opening the full picture…") until the full layer is in.
     bool OpeningFullPicture() const { return m_fullMade.valid(); }
+    // The stack is still being read: nothing is drawn yet, and the editor is busy as while the full picture opens.
+    bool ReadingPicture() const { return m_readingFirst; }
+    // The stack it was opened on could not be read (ReadFailed said why): nothing shows, nothing may act, and no
+    // work of its opening runs any more.
+    bool FailedToRead() const { return m_failedToRead; }
     // The first preview was shown (by a window: drawn): the gradient's advice starts, and a stand-in at preview size
     // makes way for the full picture once that is ready too, so that the stand-in is always what shows first.
     void FirstPreviewShown();
@@ -556,6 +567,8 @@ signals:
     void StatusChanged();
     void StatusIsErrorChanged();
     void BusyChanged();
+    // The stack being read for the opening could not be: the text says why, as the status line does.
+    void ReadFailed(const QString& message);
     void IdleChanged();
     void ProgressChanged();
     void ProgressKnownChanged();
@@ -596,9 +609,16 @@ private:
     void RefreshHistory();
     void SetBusy(bool busy);
     // The opening at preview size first: the full pipeline is made and renders once on the pool, so that its fits
-    // are made, then takes the stand-in's place.
-    void ReadyFullPictureAsync(std::function<std::shared_ptr<EditPipeline>()> make);
+    // are made, then takes the stand-in's place (a stack being read hands its stand-in over on the way).
+    void ReadyFullPictureAsync(std::function<std::shared_ptr<EditPipeline>(const EditorOpening::StandInSink&)> make);
     void TakeFullPicture();
+    // The stand-in binned from the stack just read takes the placeholder's place.
+    void TakeStandIn(std::shared_ptr<EditPipeline> standIn);
+    // What hands a stand-in over from the pool: it renders it there and shows that render once taken (rendering
+    // again when looks changed since this was made).
+    EditorOpening::StandInSink StandInHandOver();
+    // A whole-picture render made on the pool goes on screen.
+    void ShowWhole(RenderedPreview& rendered);
     // The full-resolution picture layer, also while its stand-in is shown.
     std::shared_ptr<EditLayer> PictureLayer() const;
     void FinishRun();
@@ -633,6 +653,8 @@ private:
     bool m_assessWhenFull = false;    // the gradient's advice was asked for before the full picture was in
     bool m_fullReady = false;         // the full picture's pipeline was made and has made its fits
     bool m_firstPreviewShown = false; // FirstPreviewShown came
+    bool m_readingFirst = false;      // m_pipeline is a placeholder while the stack is read
+    bool m_failedToRead = false;
     EditorServices m_services;
     std::array<LayerLook, 2> m_looks;
     std::array<LayerLook, 2> m_baseLooks;

@@ -17,6 +17,7 @@
 #include "window/EditCanvasItem.h"
 #include "window/EditorWindowController.h"
 #include "window/UiProbe.h"
+#include "workflow/EditorPlanes.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -30,6 +31,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -156,6 +159,142 @@ TEST_F(EditorOpeningTest, AnEditorClosedBeforeItDrewItsPreviewSizePictureLetsIts
     QObject::disconnect(shown);
     EXPECT_EQ(standIn, std::optional(true));
     EXPECT_TRUE(WaitFor([&] { return controller.isNull(); })) << "the model waited for a frame that never comes";
+}
+
+// A colour stack larger than the editor's preview whose read waits until the test lets it go, and then reads the
+// file or fails as the editor's hand-off words it.
+class HeldStack {
+public:
+    static constexpr int Width = 1700;
+    static constexpr int Height = 1100;
+    static constexpr auto Failure = "Could not read m94_0001.fits: it is gone.";
+
+    HeldStack() {
+        m_held->File = m_folder / "m94_0001.fits";
+        std::vector<std::vector<float>> planes(3, std::vector<float>(static_cast<std::size_t>(Width) * Height));
+        for (std::size_t p = 0; p < planes.size(); ++p) {
+            for (std::size_t i = 0; i < planes[p].size(); ++i) {
+                planes[p][i] = 0.05f * static_cast<float>(p + 1) + 0.1f * static_cast<float>(i % Width) / Width;
+            }
+        }
+        const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+        FitsWriter::WritePlanes(m_held->File, spans, Width, Height);
+    }
+    // A read still held lets go (failing) before the pool it blocks is stopped.
+    ~HeldStack() { Release(false); }
+    HeldStack(const HeldStack&) = delete;
+    HeldStack& operator=(const HeldStack&) = delete;
+
+    std::function<EditorSource()> Source() const {
+        return [held = m_held] {
+            EditorSource source = Sky();
+            source.Picture = {};
+            source.ToRead = StackToRead{.Read =
+                                            [held] {
+                                                const bool read = held->Outcome.get();
+                                                held->ReadEnded = true;
+                                                if (!read) {
+                                                    throw std::runtime_error(Failure);
+                                                }
+                                                return EditorPlanes::ReadStack(held->File);
+                                            },
+                                        .Shape = StackShape{.Width = Width, .Height = Height, .Planes = 3}};
+            return source;
+        };
+    }
+    // Lets the read go on: it reads the file, or fails.
+    void Release(bool read) {
+        std::call_once(m_held->Released, [&] { m_held->Let.set_value(read); });
+    }
+    bool ReadEnded() const { return m_held->ReadEnded; }
+
+private:
+    // Shared with the read, which may end after this object.
+    struct Held {
+        std::filesystem::path File;
+        std::promise<bool> Let;
+        std::shared_future<bool> Outcome = Let.get_future().share();
+        std::once_flag Released;
+        std::atomic<bool> ReadEnded{false};
+    };
+    halvorn::testing::TempDir m_folder;
+    std::shared_ptr<Held> m_held = std::make_shared<Held>();
+};
+
+bool NoEditorWindowLeft() {
+    return std::ranges::none_of(QGuiApplication::topLevelWindows(), [](const QWindow* window) {
+        return window->title() == QStringLiteral("Veldrin · Edit");
+    });
+}
+
+TEST_F(EditorOpeningTest, TheWindowIsBuiltWhileTheStackIsReadAndShowsItsPictureOnceRead) {
+    HeldStack stack;
+    emit ViewModel().EditorRequested(stack.Source());
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    EditorViewModel& model = *Editor().Controller()->Model();
+    EXPECT_TRUE(model.ReadingPicture()) << "the window shows while the stack is still being read";
+    EXPECT_FALSE(stack.ReadEnded());
+    EXPECT_TRUE(model.View()->ShownPreview().isNull());
+    EXPECT_EQ(model.ImageWidth(), HeldStack::Width);
+    QQuickItem* strip = FindIn(Editor().Window()->contentItem(), QStringLiteral("BusyStrip"));
+    QQuickItem* text = FindIn(Editor().Window()->contentItem(), QStringLiteral("BusyStatusText"));
+    QQuickItem* cancel = FindIn(Editor().Window()->contentItem(), QStringLiteral("CancelButton"));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Opening the full picture\u2026"));
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QStringLiteral("Editing M 94."));
+
+    stack.Release(true);
+    ASSERT_TRUE(WaitFor([&] { return !model.View()->ShownPreview().isNull(); }));
+    EXPECT_EQ(model.View()->ShownPreview().size(), QSize(850, 550));
+    ASSERT_TRUE(WaitFor([&] { return !model.Busy(); }));
+    EXPECT_EQ(model.Pipeline().Layer()->Width(), HeldStack::Width);
+    EXPECT_FALSE(strip->isVisible());
+    Editor().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+}
+
+TEST_F(EditorOpeningTest, AnEditorClosedWhileItsStackIsReadLetsItsModelGoOnceTheReadEnds) {
+    for (const bool read : {true, false}) {
+        SCOPED_TRACE(read ? "read" : "not read");
+        HeldStack stack;
+        emit ViewModel().EditorRequested(stack.Source());
+        ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+        const QPointer<EditorWindowController> controller = Editor().Controller();
+        ASSERT_TRUE(controller->Model()->ReadingPicture());
+        Editor().Window()->close();
+        ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr && !Editor().IsOpen(); }));
+        stack.Release(read);
+        EXPECT_TRUE(WaitFor([&] { return controller.isNull(); })) << "the model waited for a frame that never comes";
+        EXPECT_TRUE(WaitFor([] { return NoEditorWindowLeft(); }));
+    }
+}
+
+// A read that fails takes the editor away, whether its window was built by then or not, and says why.
+TEST_F(EditorOpeningTest, AStackThatCannotBeReadTakesTheEditorAwayAndSaysWhy) {
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "shown first" : "while built");
+        HeldStack stack;
+        bool failed = false;
+        const auto refused = QObject::connect(&Editor(), &EditorOpener::EditorOpenFailed, [&] { failed = true; });
+        emit ViewModel().EditorRequested(stack.Source());
+        ASSERT_TRUE(WaitFor([&] { return shownFirst ? EditorShown() : Editor().Building(); }));
+        stack.Release(false);
+        EXPECT_TRUE(WaitFor([&] { return failed && !Editor().IsOpen(); }));
+        QObject::disconnect(refused);
+        EXPECT_EQ(Editor().Window(), nullptr);
+        EXPECT_TRUE(WaitFor([] { return NoEditorWindowLeft(); })) << "no editor window was left";
+        EXPECT_EQ(ViewModel().StatusBar()->Status(), QString::fromLatin1(HeldStack::Failure));
+        EXPECT_TRUE(ViewModel().StatusBar()->IsError());
+    }
+    // The next opening goes as any.
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    Editor().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
 }
 
 TEST_F(EditorOpeningTest, OneEditorOpensBesideTheMainWindowAndASecondRequestRaisesIt) {

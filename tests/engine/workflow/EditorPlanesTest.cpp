@@ -2,8 +2,9 @@
 
 #include "edit/EditLayer.h"
 
-#include "pictures/Debayer.h"
 #include "pictures/BayerLayout.h"
+#include "pictures/Debayer.h"
+#include "pictures/FitsReader.h"
 #include "pictures/FitsWriter.h"
 #include "support/TempDir.h"
 
@@ -114,6 +115,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditorPlanesPreview,
                          ::testing::Values(PreviewCase{"Colour", 3, 61, 43, 16}, PreviewCase{"Mono", 1, 50, 40, 16},
                                            PreviewCase{"WithinThePreview", 3, 30, 20, 64},
                                            PreviewCase{"RowsLeftOver", 3, 64, 47, 20}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct ShapeCase {
+    const char* Name;
+    int Planes;
+    FitsWriter::Cards Cards;
+    bool Settled; // the header alone gives the shape
+};
+
+class EditorPlanesShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(EditorPlanesShape, TheHeaderGivesTheShapeOfTheReadStackOrNone) {
+    const ShapeCase& c = GetParam();
+    testing::TempDir folder;
+    const fs::path file = folder / "stack.fits";
+    constexpr int Width = 12;
+    constexpr int Height = 8;
+    std::vector<std::vector<float>> planes(static_cast<std::size_t>(c.Planes));
+    for (std::vector<float>& plane : planes) {
+        plane.resize(static_cast<std::size_t>(Width) * Height);
+        std::iota(plane.begin(), plane.end(), 1.0f);
+    }
+    Write(file, planes, Width, Height, c.Cards);
+    const std::optional<StackShape> shape = EditorPlanes::ShapeOf(FitsReader::ReadHeaderOnly(file));
+    if (!c.Settled) {
+        EXPECT_EQ(shape, std::nullopt);
+        return;
+    }
+    ASSERT_TRUE(shape.has_value());
+    EXPECT_EQ(*shape, EditorPlanes::ShapeOf(EditorPlanes::ReadStack(file)));
+    EXPECT_EQ(shape->Planes, c.Planes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditorPlanesShape,
+                         ::testing::Values(ShapeCase{"Mono", 1, {}, true}, ShapeCase{"Colour", 3, {}, true},
+                                           ShapeCase{"ColourNamingAPattern", 3, {{"BAYERPAT", "RGGB"}}, true},
+                                           ShapeCase{"RawColourMosaic", 1, {{"BAYERPAT", "RGGB"}}, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(EditorPlanes, ColourPlanesAreBalancedByTheStackersGains) {

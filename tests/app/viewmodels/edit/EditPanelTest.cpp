@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,11 +157,20 @@ TEST_F(EditPanelTest, TheStackOnScreenOpensBalancedWithItsTextsAndThePlainLook) 
     EXPECT_EQ(source->TemporaryDirectory, Path("scratch"));
     EXPECT_FALSE(source->FitFullResolution);
     EXPECT_EQ(source->InitialLook, EditPanel::PlainLook());
-    // Read, and balanced by the editor once its preview shows.
+    // Read while the editor is made (the header gives its shape), and balanced by it once its preview shows.
     EXPECT_EQ(source->Picture, LinearPicture{});
-    ASSERT_NE(source->Unbalanced, nullptr);
-    EXPECT_EQ(EditorPlanes::Balanced(std::move(*source->Unbalanced)),
-              EditorPlanes::BalancedStackPlanes(Path("stack.fits")));
+    EXPECT_EQ(source->Unbalanced, nullptr);
+    ASSERT_TRUE(source->ToRead.has_value());
+    EXPECT_EQ(source->ToRead->Shape, (StackShape{.Width = 6, .Height = 4, .Planes = 3}));
+    EXPECT_EQ(EditorPlanes::Balanced(source->ToRead->Read()), EditorPlanes::BalancedStackPlanes(Path("stack.fits")));
+    // A stack gone by the time it is read says so as a read on the spot would.
+    std::filesystem::remove(Path("stack.fits"));
+    try {
+        source->ToRead->Read();
+        ADD_FAILURE() << "a stack that is gone was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("Could not read the stack: ")) << error.what();
+    }
 }
 
 TEST_F(EditPanelTest, StackRefusalsNameWhatWentWrong) {
@@ -240,10 +250,11 @@ TEST_F(EditPanelTest, AFitsStackOrATiffChosenForTheEditorOpensWithItsSkySolution
         m_services.Settle();
         ASSERT_EQ(m_requests.size(), 1u) << c.File << ": " << m_status.toStdString();
         const EditorSource& source = m_requests.front();
-        // Read, and balanced by the editor once its preview shows.
-        ASSERT_NE(source.Unbalanced, nullptr) << c.File;
-        EXPECT_EQ(source.Unbalanced->Width, c.Width) << c.File;
-        EXPECT_EQ(source.Unbalanced->Planes().size(), static_cast<std::size_t>(c.Planes)) << c.File;
+        // Read while the editor is made, and balanced by it once its preview shows.
+        ASSERT_TRUE(source.ToRead.has_value()) << c.File;
+        EXPECT_EQ(source.ToRead->Shape.Width, c.Width) << c.File;
+        EXPECT_EQ(source.ToRead->Shape.Planes, c.Planes) << c.File;
+        EXPECT_EQ(EditorPlanes::ShapeOf(source.ToRead->Read()), source.ToRead->Shape) << c.File;
         EXPECT_EQ(source.Plate.has_value(), c.Solved) << c.File;
         EXPECT_EQ(source.Inputs, std::vector<std::string>{Path(c.File)}) << c.File;
         EXPECT_FALSE(m_isError) << c.File;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace halvorn::app {
@@ -158,6 +159,114 @@ TEST_F(EditorPreviewFirst, AStackReadButNotBalancedShowsItsPreviewFirstAndIsBala
     EXPECT_EQ(editor->Pipeline().Layer()->Planes()[1], balanced.Planes[1]);
     EXPECT_EQ(editor->View()->ShownPreview().size(), QSize(850, 550));
 }
+
+// A colour stack file of the test's size, with the stacker's gains.
+fs::path WriteStack(const fs::path& folder) {
+    const fs::path file = folder / "stack.fits";
+    const LinearPicture picture = GeneratedPicture(3, Width, Height);
+    const std::vector<std::span<const float>> planes(picture.Planes.begin(), picture.Planes.end());
+    const FitsWriter::Cards cards{{"XKGAINR", "1.2"}, {"XKGAINB", "0.9"}};
+    FitsWriter::WritePlanes(file, planes, Width, Height, &cards);
+    return file;
+}
+
+TEST_F(EditorPreviewFirst, AStackStillToBeReadIsEditedOnceReadAndLooksSetMeanwhileHold) {
+    const testing::TempDir folder;
+    const fs::path file = WriteStack(folder.Path());
+    EditorSource source = SourceOf({});
+    int reads = 0;
+    source.ToRead = StackToRead{.Read =
+                                    [file, &reads] {
+                                        ++reads;
+                                        return EditorPlanes::ReadStack(file);
+                                    },
+                                .Shape = StackShape{.Width = Width, .Height = Height, .Planes = 3}};
+    std::unique_ptr<EditorViewModel> editor;
+    EditorViewModel::Open(
+        std::move(source), Services(), [&](auto opened) { editor = std::move(opened); },
+        [](const std::string& message) { ADD_FAILURE() << message; });
+    // The model is made before the stack is read.
+    while (editor == nullptr && m_services.RunNextJob()) {
+        m_services.RunPosted();
+    }
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(reads, 0);
+    QObject::connect(editor->View(), &EditorView::ShownPreviewChanged, editor.get(), [this, model = editor.get()] {
+        m_shown.push_back({model->View()->ShownPreview().size(), !model->OpeningFullPicture()});
+    });
+    EXPECT_TRUE(editor->ReadingPicture());
+    EXPECT_TRUE(editor->OpeningFullPicture());
+    EXPECT_TRUE(editor->Busy());
+    EXPECT_EQ(editor->Status(), "Opening the full picture\u2026");
+    EXPECT_EQ(editor->ImageWidth(), Width);
+    EXPECT_EQ(editor->ImageHeight(), Height);
+    EXPECT_TRUE(editor->IsColour());
+    EXPECT_TRUE(editor->View()->ShownPreview().isNull());
+    editor->Look()->SetBrightness(0.3);
+    editor->OrientAsync(1);
+    m_services.RunPosted();
+    EXPECT_TRUE(m_shown.empty()) << "nothing is drawn before the stack is read";
+
+    m_services.Settle();
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(editor->ReadingPicture());
+    EXPECT_FALSE(editor->OpeningFullPicture());
+    EXPECT_FALSE(editor->Busy());
+    ASSERT_FALSE(m_shown.empty());
+    EXPECT_EQ(m_shown.front().Size, QSize(850, 550));
+    EXPECT_FALSE(m_shown.front().FullPictureIn) << "its stand-in is shown first";
+    EXPECT_EQ(editor->Pipeline().Look().Brightness, 0.3);
+    EXPECT_EQ(editor->ImageWidth(), Width) << "the turn waited";
+    const BalancedPlanes balanced = EditorPlanes::BalancedStackPlanes(file);
+    EXPECT_EQ(editor->Pipeline().Layer()->Planes()[1], balanced.Planes[1]);
+    for (const EditState& step : editor->HistorySteps()) {
+        ASSERT_NE(step.Picture, nullptr);
+        EXPECT_EQ(step.Picture->Width(), Width) << step.Text;
+    }
+    EXPECT_TRUE(editor->View()->CanCompare());
+}
+
+struct UnreadCase {
+    const char* Name;
+    bool Throws;      // else the planes are not the shape the header gave
+    const char* Text; // the status line's
+};
+
+class EditorUnreadStack : public EditorPreviewFirst, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(EditorUnreadStack, SaysWhyAndNeverShowsAnything) {
+    const UnreadCase& c = GetParam();
+    const testing::TempDir folder;
+    const fs::path file = WriteStack(folder.Path());
+    EditorSource source = SourceOf({});
+    source.ToRead = StackToRead{.Read =
+                                    [file, throws = c.Throws] {
+                                        if (throws) {
+                                            throw std::runtime_error("Could not read stack.fits: it went.");
+                                        }
+                                        return EditorPlanes::ReadStack(file);
+                                    },
+                                .Shape = StackShape{.Width = Width, .Height = Height, .Planes = 1}};
+    const auto editor = OpenLarge(std::move(source));
+    ASSERT_NE(editor, nullptr);
+    QSignalSpy failed(editor.get(), &EditorViewModel::ReadFailed);
+    m_services.Settle();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.front().front().toString(), QString::fromUtf8(c.Text));
+    EXPECT_EQ(editor->Status(), QString::fromUtf8(c.Text));
+    EXPECT_TRUE(editor->StatusIsError());
+    EXPECT_TRUE(editor->FailedToRead());
+    EXPECT_FALSE(editor->ReadingPicture());
+    EXPECT_TRUE(editor->Busy()) << "nothing may act on a picture that is not there";
+    EXPECT_TRUE(m_shown.empty());
+    EXPECT_TRUE(editor->View()->ShownPreview().isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditorUnreadStack,
+                         ::testing::Values(UnreadCase{"TheReadFails", true, "Could not read stack.fits: it went."},
+                                           UnreadCase{"ThePlanesAreNotTheHeadersShape", false,
+                                                      "The stack's pixels are not what its header describes."}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EditorPreviewFirst, PicturesWithinThePreviewAndPicturesWithStarsOpenWhole) {
     struct Case {

@@ -134,9 +134,9 @@ TEST_P(StackAfterRestartTest, AStackOfAnEarlierRunOpensInTheEditor) {
     ASSERT_TRUE(source.has_value()) << vm->StatusBar()->Status().toStdString();
     EXPECT_FALSE(vm->StatusBar()->IsError()) << vm->StatusBar()->Status().toStdString();
     EXPECT_EQ(source->Inputs, std::vector<std::string>{entry.Path});
-    ASSERT_NE(source->Unbalanced, nullptr) << "read, and balanced by the editor once its preview shows";
-    EXPECT_EQ(source->Unbalanced->Width, Width);
-    EXPECT_EQ(source->Unbalanced->Height, Height);
+    ASSERT_TRUE(source->ToRead.has_value()) << "read while the editor is made, and balanced once its preview shows";
+    EXPECT_EQ(source->ToRead->Shape.Width, Width);
+    EXPECT_EQ(source->ToRead->Shape.Height, Height);
     EXPECT_EQ(source->Title, "Stack · M 94 · L · 2025-03-26");
     EXPECT_EQ(source->FileStem, "M_94_L_2025-03-26_stack") << "a temporary stack's file is named by a hash";
 }
