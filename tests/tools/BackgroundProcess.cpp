@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
@@ -29,8 +30,9 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    char errorsTemplate[] = "/tmp/background-stderr-XXXXXX";
-    const int errors = mkstemp(errorsTemplate);
+    // In the run's temporary folder, named as the tests' folders are, so that one left behind is seen.
+    std::string errorsTemplate = (std::filesystem::temp_directory_path() / "halvorn-test-stderr-XXXXXX").string();
+    const int errors = mkostemp(errorsTemplate.data(), O_CLOEXEC);
     if (errors < 0) {
         throw std::runtime_error("mkstemp failed");
     }
