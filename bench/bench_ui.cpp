@@ -193,13 +193,28 @@ void BM_ScanFewGeneratedFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanFewGeneratedFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The shared M 94 night as a folder a scan lists: the shared folder keeps the camera's frames tile-compressed as
+// ".fit.fz", which a scan of a folder passes over (a ".fz" file is no frame), so each is linked once for the run
+// under the ".fit" name the camera gave it.
+fs::path M94Lights(const fs::path& shared) {
+    static const bench::BenchFolder folder("ui-m94");
+    for (const auto& entry : fs::directory_iterator(shared)) {
+        const fs::path& file = entry.path();
+        const fs::path named = folder / (file.extension() == ".fz" ? file.stem() : file.filename()).string();
+        if (!fs::exists(named)) {
+            fs::create_symlink(file, named);
+        }
+    }
+    return folder.Path();
+}
+
 void BM_ScanSharedM94(benchmark::State& state) {
-    const fs::path folder = fs::path(HALVORN_SHARED_DATA) / "osc-m94";
-    if (!fs::exists(folder)) {
+    const fs::path shared = fs::path(HALVORN_SHARED_DATA) / "osc-m94";
+    if (!fs::exists(shared)) {
         state.SkipWithError("the shared frames are absent");
         return;
     }
-    ScanResponsiveness(state, folder, "scan.m94");
+    ScanResponsiveness(state, M94Lights(shared), "scan.m94");
 }
 BENCHMARK(BM_ScanSharedM94)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

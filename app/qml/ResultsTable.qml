@@ -139,7 +139,9 @@ Item {
             objectName: "ResultsFrozenGrid"
             y: frozenHeader.height
             width: results.frozenWidth
-            height: grid.height - y - hBar.height
+            // Hidden, both tables keep their place with no row in view: a table lays out its cells anew at every
+            // change of the rows, shown or not, and a scan changes them several times a second.
+            height: results.visible ? grid.height - y - hBar.height : 0
             clip: true
             model: results.columns
             boundsBehavior: Flickable.StopAtBounds
@@ -166,7 +168,7 @@ Item {
             x: results.frozenWidth
             y: header.height
             width: grid.width - x
-            height: grid.height - y - hBar.height
+            height: results.visible ? grid.height - y - hBar.height : 0
             clip: true
             model: results.columns
             boundsBehavior: Flickable.StopAtBounds
