@@ -22,6 +22,7 @@ void BuildUpChartItem::setCurrent(int current) {
 void BuildUpChartItem::setNightVision(bool on) {
     if (on != m_night) {
         m_night = on;
+        m_vision = NightVision(on);
         update();
         emit chartChanged();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/NightVision.h"
+
 #include <QQuickPaintedItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -24,6 +26,8 @@ public:
     void setCurrent(int current);
     bool nightVision() const { return m_night; }
     void setNightVision(bool on);
+    // The colours the chart paints in.
+    const NightVision& Vision() const { return m_vision; }
 
 signals:
     void chartChanged();
@@ -36,6 +40,8 @@ private:
     QVariantList m_points;
     int m_current = -1;
     bool m_night = false;
+    // Made when the mode changes, not at each paint: night vision's table takes milliseconds to make.
+    NightVision m_vision{false};
 };
 
 } // namespace halvorn::app

@@ -1,7 +1,5 @@
 #include "window/DriftPlot.h"
 
-#include "services/NightVision.h"
-
 #include <QLocale>
 #include <QVariantMap>
 
@@ -19,7 +17,7 @@ std::vector<BuildUpCharts::DriftPoint> DriftPlot::PointsOf(const QVariantList& p
 }
 
 void DriftPlot::paint(QPainter* painter) {
-    BuildUpCharts::PaintDrift(*painter, size(), m_plot, current(), NightVision(nightVision()), QLocale());
+    BuildUpCharts::PaintDrift(*painter, size(), m_plot, current(), Vision(), QLocale());
 }
 
 } // namespace halvorn::app

@@ -1,7 +1,5 @@
 #include "window/NoiseCurve.h"
 
-#include "services/NightVision.h"
-
 #include <QVariantMap>
 
 namespace halvorn::app {
@@ -22,7 +20,7 @@ std::vector<BuildUpCharts::NoisePoint> NoiseCurve::PointsOf(const QVariantList& 
 }
 
 void NoiseCurve::paint(QPainter* painter) {
-    BuildUpCharts::PaintNoise(*painter, size(), m_plot, current(), NightVision(nightVision()));
+    BuildUpCharts::PaintNoise(*painter, size(), m_plot, current(), Vision());
 }
 
 } // namespace halvorn::app

@@ -1,6 +1,5 @@
 #include "window/StarField.h"
 
-#include "services/NightVision.h"
 #include "services/StarFieldPicture.h"
 
 namespace halvorn::app {
@@ -14,13 +13,14 @@ StarField::StarField(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void StarField::SetNightVisionOn(bool on) {
     if (m_night != on) {
         m_night = on;
+        m_vision = NightVision(on);
         emit NightVisionChanged();
         update();
     }
 }
 
 void StarField::paint(QPainter* painter) {
-    StarFieldPicture::Paint(*painter, size(), NightVision(m_night));
+    StarFieldPicture::Paint(*painter, size(), m_vision);
 }
 
 } // namespace halvorn::app

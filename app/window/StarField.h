@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/NightVision.h"
+
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,6 +26,8 @@ signals:
 
 private:
     bool m_night = false;
+    // Made when the mode changes, not at each paint: night vision's table takes milliseconds to make.
+    NightVision m_vision{false};
 };
 
 } // namespace halvorn::app
