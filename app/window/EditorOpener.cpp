@@ -23,6 +23,12 @@ namespace {
 
 constexpr auto EditorWindowUrl = "qrc:/Veldrin/qml/editor/EditorWindow.qml";
 
+// Nothing of the model's own work is still to end: it is not busy, or busy only because its opening failed (its
+// stack could not be read, or its full picture could not be made), which holds it busy with nothing running.
+bool WorkEnded(const EditorViewModel& model) {
+    return !model.Busy() || model.FailedToRead() || model.FailedFullPicture();
+}
+
 } // namespace
 
 EditorOpener::EditorOpener(QQmlEngine& engine, EditorServices services, StatusSink status, ScaleSource scale,
@@ -275,14 +281,13 @@ void EditorOpener::ReleaseWhenIdle(EditorWindowController* controller) {
     EditorViewModel& model = *controller->Model();
     // A window that is gone never draws the first preview: a model still showing its stand-in stops waiting for it.
     model.FirstPreviewShown();
-    // A model whose stack could not be read stays busy, with nothing running.
-    if (!model.Busy() || model.FailedToRead()) {
+    if (WorkEnded(model)) {
         delete controller;
         return;
     }
     m_closing.emplace_back(controller);
     const auto release = [this, controller] {
-        if (controller->Model()->Busy() && !controller->Model()->FailedToRead()) {
+        if (!WorkEnded(*controller->Model())) {
             return;
         }
         std::erase(m_closing, QPointer<EditorWindowController>(controller));
@@ -291,6 +296,7 @@ void EditorOpener::ReleaseWhenIdle(EditorWindowController* controller) {
     };
     connect(&model, &EditorViewModel::BusyChanged, controller, release);
     connect(&model, &EditorViewModel::ReadFailed, controller, release);
+    connect(&model, &EditorViewModel::FullPictureFailed, controller, release);
 }
 
 void EditorOpener::BringToFront() {

@@ -396,10 +396,15 @@ void EditorViewModel::FirstPreviewShown() {
 void EditorViewModel::TakeFullPicture() {
     std::shared_ptr<EditPipeline> full = m_fullMade.get();
     if (!full) {
+        if (std::exchange(m_failedFullPicture, true)) {
+            return;
+        }
         // Nothing may act on the stand-in: the editor stays busy with its picture shown and says why.
-        SetStatus(QStringLiteral("Could not open the full picture: ") + QString::fromStdString(m_fullFailure) +
-                      QStringLiteral(" Close the editor to open it again."),
-                  true);
+        const QString message = QStringLiteral("Could not open the full picture: ") +
+                                QString::fromStdString(m_fullFailure) +
+                                QStringLiteral(" Close the editor to open it again.");
+        SetStatus(message, true);
+        emit FullPictureFailed(message);
         return;
     }
     m_fullMade = {};

@@ -312,6 +312,9 @@ public:
     // The stack it was opened on could not be read (ReadFailed said why): nothing shows, nothing may act, and no
     // work of its opening runs any more.
     bool FailedToRead() const { return m_failedToRead; }
+    // The full picture could not be made (FullPictureFailed said why): its stand-in stays shown, the editor stays
+    // busy so that nothing acts on it, and no work of its opening runs any more.
+    bool FailedFullPicture() const { return m_failedFullPicture; }
     // The first preview was shown (by a window: drawn): the gradient's advice starts, and a stand-in at preview size
     // makes way for the full picture once that is ready too, so that the stand-in is always what shows first.
     void FirstPreviewShown();
@@ -569,6 +572,8 @@ signals:
     void BusyChanged();
     // The stack being read for the opening could not be: the text says why, as the status line does.
     void ReadFailed(const QString& message);
+    // The full picture of the opening could not be made: the text says why, as the status line does.
+    void FullPictureFailed(const QString& message);
     void IdleChanged();
     void ProgressChanged();
     void ProgressKnownChanged();
@@ -655,6 +660,7 @@ private:
     bool m_firstPreviewShown = false; // FirstPreviewShown came
     bool m_readingFirst = false;      // m_pipeline is a placeholder while the stack is read
     bool m_failedToRead = false;
+    bool m_failedFullPicture = false;
     EditorServices m_services;
     std::array<LayerLook, 2> m_looks;
     std::array<LayerLook, 2> m_baseLooks;

@@ -196,7 +196,13 @@ public:
                                                 if (!read) {
                                                     throw std::runtime_error(Failure);
                                                 }
-                                                return EditorPlanes::ReadStack(held->File);
+                                                StackRead planes = EditorPlanes::ReadStack(held->File);
+                                                if (held->Overlong) {
+                                                    for (auto& plane : planes.Image.Planes) {
+                                                        plane.push_back(0.0f);
+                                                    }
+                                                }
+                                                return planes;
                                             },
                                         .Shape = StackShape{.Width = Width, .Height = Height, .Planes = 3}};
             return source;
@@ -207,6 +213,9 @@ public:
         std::call_once(m_held->Released, [&] { m_held->Let.set_value(read); });
     }
     bool ReadEnded() const { return m_held->ReadEnded; }
+    // The read's planes come one value longer than the stack's size: its preview-size stand-in is binned from
+    // them, and its full layer refuses them.
+    void MakePlanesOverlong() { m_held->Overlong = true; }
 
 private:
     // Shared with the read, which may end after this object.
@@ -216,6 +225,7 @@ private:
         std::shared_future<bool> Outcome = Let.get_future().share();
         std::once_flag Released;
         std::atomic<bool> ReadEnded{false};
+        std::atomic<bool> Overlong{false};
     };
     halvorn::testing::TempDir m_folder;
     std::shared_ptr<Held> m_held = std::make_shared<Held>();
@@ -269,6 +279,40 @@ TEST_F(EditorOpeningTest, AnEditorClosedWhileItsStackIsReadLetsItsModelGoOnceThe
         ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr && !Editor().IsOpen(); }));
         stack.Release(read);
         EXPECT_TRUE(WaitFor([&] { return controller.isNull(); })) << "the model waited for a frame that never comes";
+        EXPECT_TRUE(WaitFor([] { return NoEditorWindowLeft(); }));
+    }
+}
+
+// A full picture that cannot be made once its stand-in is in: a window still open shows the stand-in, stays busy and
+// says why; the model goes once its window is closed, whether that came before the failure or after it.
+TEST_F(EditorOpeningTest, AnEditorWhoseFullPictureFailedLetsItsModelGoOnceItsWindowIsClosed) {
+    for (const bool closedFirst : {true, false}) {
+        SCOPED_TRACE(closedFirst ? "closed before it failed" : "failed while shown");
+        HeldStack stack;
+        stack.MakePlanesOverlong();
+        emit ViewModel().EditorRequested(stack.Source());
+        ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+        const QPointer<EditorWindowController> controller = Editor().Controller();
+        const EditorViewModel& model = *controller->Model();
+        if (!closedFirst) {
+            stack.Release(true);
+            ASSERT_TRUE(WaitFor([&] { return model.StatusIsError(); }));
+            const QString failure = QStringLiteral("Could not open the full picture: The planes are not all the "
+                                                   "layer's size. Close the editor to open it again.");
+            EXPECT_EQ(model.Status(), failure);
+            EXPECT_TRUE(model.Busy()) << "nothing may act on the stand-in";
+            EXPECT_EQ(model.Pipeline().Layer()->Width(), 850);
+            QQuickItem* text = FindIn(Editor().Window()->contentItem(), QStringLiteral("BusyStatusText"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->property("text").toString(), failure);
+        }
+        Editor().Window()->close();
+        ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr && !Editor().IsOpen(); }));
+        if (closedFirst) {
+            stack.Release(true);
+        }
+        EXPECT_TRUE(WaitFor([&] { return stack.ReadEnded(); }));
+        EXPECT_TRUE(WaitFor([&] { return controller.isNull(); })) << "the model stayed busy with its window gone";
         EXPECT_TRUE(WaitFor([] { return NoEditorWindowLeft(); }));
     }
 }

@@ -226,6 +226,40 @@ TEST_F(EditorPreviewFirst, AStackStillToBeReadIsEditedOnceReadAndLooksSetMeanwhi
     EXPECT_TRUE(editor->View()->CanCompare());
 }
 
+TEST_F(EditorPreviewFirst, AFullPictureThatCannotBeMadeKeepsItsStandInAndSaysWhyOnce) {
+    const testing::TempDir folder;
+    const fs::path file = WriteStack(folder.Path());
+    EditorSource source = SourceOf({});
+    // Planes one value longer than the stack: the stand-in is binned from them, the full layer refuses them.
+    source.ToRead = StackToRead{.Read =
+                                    [file] {
+                                        StackRead read = EditorPlanes::ReadStack(file);
+                                        for (auto& plane : read.Image.Planes) {
+                                            plane.push_back(0.0f);
+                                        }
+                                        return read;
+                                    },
+                                .Shape = StackShape{.Width = Width, .Height = Height, .Planes = 3}};
+    const auto editor = OpenLarge(std::move(source));
+    ASSERT_NE(editor, nullptr);
+    QSignalSpy failed(editor.get(), &EditorViewModel::FullPictureFailed);
+    m_services.Settle();
+    const QString text = QStringLiteral("Could not open the full picture: The planes are not all the layer's size. "
+                                        "Close the editor to open it again.");
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.front().front().toString(), text);
+    EXPECT_EQ(editor->Status(), text);
+    EXPECT_TRUE(editor->StatusIsError());
+    EXPECT_TRUE(editor->FailedFullPicture());
+    EXPECT_FALSE(editor->FailedToRead());
+    EXPECT_TRUE(editor->Busy()) << "nothing may act on the stand-in";
+    EXPECT_EQ(editor->Pipeline().Layer()->Width(), 850);
+    EXPECT_EQ(editor->View()->ShownPreview().size(), QSize(850, 550));
+    // A window that goes tells the model again: nothing more is said.
+    editor->FirstPreviewShown();
+    EXPECT_EQ(failed.count(), 1);
+}
+
 struct UnreadCase {
     const char* Name;
     bool Throws;      // else the planes are not the shape the header gave
