@@ -188,17 +188,12 @@ ColumnLayout {
 
         GridLines { view: table; rowHeight: 28 }
 
-        // The rows' clicks, one area over all the cells (their padding and lines too) rather than one in each cell,
-        // which every cell's showing and hiding as the table scrolls would walk: a click selects through the view
-        // code (Ctrl adds, Shift extends), a double click shows the frame, a right click opens the frame menu.
-        MouseArea {
+        // The rows' clicks: a click selects through the view code (Ctrl adds, Shift extends), a double click shows
+        // the frame, a right click opens the frame menu.
+        GridRowsArea {
             id: rowClicks
-            parent: table.contentItem
-            z: 1
-            width: table.contentWidth
-            height: table.contentHeight
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            function rowAt(y) { return Math.min(table.rows - 1, Math.floor(y / 28)) }
+            view: table
+            rowHeight: 28
             onClicked: mouse => {
                 if (mouse.button === Qt.RightButton)
                     pane.openFrameMenu(rowAt(mouse.y), rowClicks, mouse.x, mouse.y)

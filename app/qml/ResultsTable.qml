@@ -225,14 +225,8 @@ Item {
 
     // The clicks of a table's rows, one area over all its cells: a click selects, a double click opens the frame,
     // a right click opens the frame menu.
-    component RowClicks: MouseArea {
-        required property TableView view
-        parent: view.contentItem
-        z: 1
-        width: view.contentWidth
-        height: view.contentHeight
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        function rowAt(y) { return Math.min(view.rows - 1, Math.floor(y / 44)) }
+    component RowClicks: GridRowsArea {
+        rowHeight: 44
         onPressed: mouse => {
             if (mouse.button === Qt.LeftButton)
                 results.controller.ClickRow(rowAt(mouse.y), 0)
