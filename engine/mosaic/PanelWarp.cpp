@@ -47,11 +47,12 @@ float Bilinear(std::span<const float> plane, int width, int height, double x, do
     return static_cast<float>((p00 * (1 - fx) + p10 * fx) * (1 - fy) + (p01 * (1 - fx) + p11 * fx) * fy);
 }
 
-// The table row nearest a fraction of a pixel in [0, 1), halves rounded up: std::lround without its call.
+// The table row nearest a fraction of a pixel in [0, 1), halves rounded up: std::lround without its call (the
+// steps are never negative, so truncating them is their floor).
 std::size_t TableStep(double fraction) {
     const double steps = fraction * Resampler::TableSteps;
-    const double whole = std::floor(steps);
-    return static_cast<std::size_t>(whole) + (steps - whole >= 0.5 ? 1 : 0);
+    const auto whole = static_cast<std::size_t>(steps);
+    return whole + (steps - static_cast<double>(whole) >= 0.5 ? 1 : 0);
 }
 
 // Whether the Taps x Taps window from `window`, rows `width` apart, holds a sample that is not finite.
@@ -71,13 +72,15 @@ float SampleLanczos3(std::span<const float> plane, int width, int height, double
     if (!std::isfinite(x) || !std::isfinite(y)) {
         return NoData;
     }
-    const double fx = std::floor(x);
-    const double fy = std::floor(y);
-    if (!(fx > 1 && fx < width - 3 && fy > 1 && fy < height - 3)) {
+    // The window is taken where the floor of the position is from 2 to 4 short of the side; there the position is
+    // positive, and truncating it is its floor.
+    if (!(x >= 2 && x < width - 3 && y >= 2 && y < height - 3)) {
         return Bilinear(plane, width, height, x, y);
     }
-    const auto ix = static_cast<std::int64_t>(fx);
-    const auto iy = static_cast<std::int64_t>(fy);
+    const auto ix = static_cast<std::int64_t>(x);
+    const auto iy = static_cast<std::int64_t>(y);
+    const auto fx = static_cast<double>(ix);
+    const auto fy = static_cast<double>(iy);
     // The stacker's table of normalised weights, at 1/1024 of a pixel.
     const auto weights = Resampler::Weights();
     const Resampler::WeightRow& wx = weights[TableStep(x - fx)];
