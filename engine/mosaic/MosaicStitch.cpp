@@ -88,7 +88,7 @@ std::pair<std::shared_ptr<WarpedPanel>, SourceRect> PreparePanel(std::span<const
     MaskOutsideBoundsInPlace(planes, panel->Width, panel->Height, rect);
     if (options.FlattenPanelsFirst) {
         Report(status, fmt::format("Removing panel gradient {} of {} ({})…", n, d, panel->Label));
-        planes = PreFlattenSourcePanel(planes, panel->Width, panel->Height, options, tools, status, stop);
+        planes = PreFlattenSourcePanel(std::move(planes), panel->Width, panel->Height, options, tools, status, stop);
     }
     Report(status, fmt::format("Warping panel {} of {} ({})…", n, d, panel->Label));
     // A mono panel in a colour mosaic gives its plane to every channel.

@@ -163,11 +163,13 @@ std::vector<std::vector<float>> RecomposeFromWarped(std::span<const std::shared_
         return planes;
     }
     try {
-        const GradientResult result =
-            GradientFit::RemoveWithLevels(spans, width, height, samples, 1, false, false, stop, true).Result;
-        std::vector<std::vector<float>> flat;
-        for (const SharedPlane& plane : result.Planes) {
-            flat.push_back(*plane);
+        GradientFit::Removal fitted = GradientFit::FitModels(spans, width, height, samples, 1, false, stop, true);
+        // The corrected planes are taken as they are made; only a repeated plane is copied from its twin.
+        std::vector<std::vector<float>> flat = GradientFit::ApplyModels(spans, fitted, false);
+        for (std::size_t c = 0; c < flat.size(); ++c) {
+            if (const std::size_t twin = GradientFit::TwinOf(fitted, c); twin != c) {
+                flat[c] = flat[twin];
+            }
         }
         return flat;
     } catch (const InvalidOperation&) {

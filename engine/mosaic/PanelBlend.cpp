@@ -154,13 +154,15 @@ std::vector<float> ComposeChannel(std::span<const std::shared_ptr<WarpedPanel>> 
         return panel.Planes[std::min<std::size_t>(static_cast<std::size_t>(channel), panel.Planes.size() - 1)];
     };
     const bool bands = multiBand && warped.size() >= 2;
-    std::vector<std::vector<float>> envelopes;
+    // The panels' envelopes are made side by side: each one's last pass is parallel, but its cells' and its
+    // smoothing's are short.
+    std::vector<std::vector<float>> envelopes(bands ? warped.size() : 0);
     if (bands) {
-        for (const std::shared_ptr<WarpedPanel>& panel : warped) {
-            ThrowIfStopped(stop);
-            envelopes.push_back(
-                StarFreeBackgroundEnvelope(planeOf(*panel), panel->Weight, panel->Width, panel->Height));
-        }
+        ThrowIfStopped(stop);
+        tbb::parallel_for(std::size_t{0}, warped.size(), [&](std::size_t p) {
+            const WarpedPanel& panel = *warped[p];
+            envelopes[p] = StarFreeBackgroundEnvelope(planeOf(panel), panel.Weight, panel.Width, panel.Height);
+        });
     }
     std::vector<float> result(size, 0.0f);
     // Canvas rows are composed apart, each from the rows of the panels that cross it, in the panels' order: the sums

@@ -64,8 +64,8 @@ std::optional<std::vector<SharedPlane>> OutsideModel(const PanelPlanes& planes, 
 
 } // namespace
 
-std::vector<float> ApplyProtectedModel(std::span<const float> source, std::span<const float> model, bool divide,
-                                       int width, std::stop_token stop) {
+std::vector<float> ApplyProtectedModel(std::vector<float> source, std::span<const float> model, bool divide, int width,
+                                       std::stop_token stop) {
     const std::size_t length = source.size();
     const std::size_t step = std::max<std::size_t>(1, length / ModelSamples);
     std::size_t count = 0;
@@ -80,9 +80,8 @@ std::vector<float> ApplyProtectedModel(std::span<const float> source, std::span<
             kept.push_back(s);
         }
     }
-    std::vector<float> output(source.begin(), source.end());
     if (count < MinModelSamples || model.size() != length) {
-        return output;
+        return source;
     }
     const double mean = modelSum / static_cast<double>(count);
     double cap = std::numeric_limits<double>::infinity();
@@ -124,13 +123,13 @@ std::vector<float> ApplyProtectedModel(std::span<const float> source, std::span<
                 }
                 value = std::max<double>(ValueFloor, value);
             }
-            output[i] = static_cast<float>(value);
+            source[i] = static_cast<float>(value);
         }
     });
-    return output;
+    return source;
 }
 
-PanelPlanes PreFlattenSourcePanel(const PanelPlanes& planes, int width, int height, const MosaicOptions& options,
+PanelPlanes PreFlattenSourcePanel(PanelPlanes planes, int width, int height, const MosaicOptions& options,
                                   const OutsideTools* tools, const StatusReceiver& status, std::stop_token stop) {
     int degree =
         std::clamp(options.PanelGradientDegree, 1,
@@ -153,21 +152,27 @@ PanelPlanes PreFlattenSourcePanel(const PanelPlanes& planes, int width, int heig
                 }
                 degree = std::min(degree, SkipDegree);
             }
-            const GradientResult result =
-                GradientFit::RemoveWithLevels(spans, width, height, samples, std::min(degree, BuiltInMaxDegree), local,
-                                              divide, stop, false)
-                    .Result;
-            model = result.Model;
+            // Only the model is used here; a division is still tried whole, as its failure (a sky at or below zero)
+            // leaves the panel as it is.
+            const int fitDegree = std::min(degree, BuiltInMaxDegree);
+            if (divide) {
+                model =
+                    GradientFit::RemoveWithLevels(spans, width, height, samples, fitDegree, local, true, stop, false)
+                        .Result.Model;
+            } else {
+                model =
+                    GradientFit::FitModels(spans, width, height, samples, fitDegree, local, stop, false).Result.Model;
+            }
         }
         if (model->empty()) {
             return planes;
         }
-        PanelPlanes output;
+        // From here on only a stop can end the removal, so the planes are corrected where they lie.
         for (std::size_t c = 0; c < planes.size(); ++c) {
             const SharedPlane& plane = (*model)[std::min(c, model->size() - 1)];
-            output.push_back(ApplyProtectedModel(planes[c], *plane, divide, width, stop));
+            planes[c] = ApplyProtectedModel(std::move(planes[c]), *plane, divide, width, stop);
         }
-        return output;
+        return planes;
     } catch (const Cancelled&) {
         throw;
     } catch (const std::runtime_error&) {

@@ -18,12 +18,12 @@ namespace MosaicStitcher {
 // model's excess above its mean is softly capped so a nebula that leaked into it is not cut out, and the result
 // is softly floored near the dark sky so over-subtraction cannot reach zero. A failure other than a stop returns
 // the planes unflattened; a stop ends in Cancelled.
-PanelPlanes PreFlattenSourcePanel(const PanelPlanes& planes, int width, int height, const MosaicOptions& options,
+PanelPlanes PreFlattenSourcePanel(PanelPlanes planes, int width, int height, const MosaicOptions& options,
                                   const OutsideTools* tools, const StatusReceiver& status, std::stop_token stop);
 
-// Applies a gradient model to one plane as described above (subtracting, or dividing), into a new plane.
-std::vector<float> ApplyProtectedModel(std::span<const float> source, std::span<const float> model, bool divide,
-                                       int width, std::stop_token stop);
+// Applies a gradient model to one plane as described above (subtracting, or dividing), in place.
+std::vector<float> ApplyProtectedModel(std::vector<float> source, std::span<const float> model, bool divide, int width,
+                                       std::stop_token stop);
 
 } // namespace MosaicStitcher
 } // namespace halvorn

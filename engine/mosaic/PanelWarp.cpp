@@ -7,6 +7,7 @@
 #include "stacking/Resampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -46,35 +47,64 @@ float Bilinear(std::span<const float> plane, int width, int height, double x, do
     return static_cast<float>((p00 * (1 - fx) + p10 * fx) * (1 - fy) + (p01 * (1 - fx) + p11 * fx) * fy);
 }
 
+// The table row nearest a fraction of a pixel in [0, 1), halves rounded up: std::lround without its call (the
+// steps are never negative, so truncating them is their floor).
+std::size_t TableStep(double fraction) {
+    const double steps = fraction * Resampler::TableSteps;
+    const auto whole = static_cast<std::size_t>(steps);
+    return whole + (steps - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+}
+
+// Whether the Taps x Taps window from `window`, rows `width` apart, holds a sample that is not finite.
+bool HasMissingSample(const float* window, int width) {
+    for (int j = 0; j < Taps; ++j) {
+        const float* line = window + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
+        if (!std::all_of(line, line + Taps, [](float sample) { return std::isfinite(sample); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 float SampleLanczos3(std::span<const float> plane, int width, int height, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) {
         return NoData;
     }
-    const double fx = std::floor(x);
-    const double fy = std::floor(y);
-    if (!(fx > 1 && fx < width - 3 && fy > 1 && fy < height - 3)) {
+    // The window is taken where the floor of the position is from 2 to 4 short of the side; there the position is
+    // positive, and truncating it is its floor.
+    if (!(x >= 2 && x < width - 3 && y >= 2 && y < height - 3)) {
         return Bilinear(plane, width, height, x, y);
     }
-    const auto ix = static_cast<std::int64_t>(fx);
-    const auto iy = static_cast<std::int64_t>(fy);
+    const auto ix = static_cast<std::int64_t>(x);
+    const auto iy = static_cast<std::int64_t>(y);
+    const auto fx = static_cast<double>(ix);
+    const auto fy = static_cast<double>(iy);
     // The stacker's table of normalised weights, at 1/1024 of a pixel.
-    const Resampler::WeightRow& wx =
-        Resampler::Weights()[static_cast<std::size_t>(std::lround((x - fx) * Resampler::TableSteps))];
-    const Resampler::WeightRow& wy =
-        Resampler::Weights()[static_cast<std::size_t>(std::lround((y - fy) * Resampler::TableSteps))];
-    double value = 0;
-    for (int j = 0; j < Taps; ++j) {
-        double row = 0;
-        for (int k = 0; k < Taps; ++k) {
-            const float sample = At(plane, width, ix + k - 2, iy + j - 2);
-            if (!std::isfinite(sample)) {
-                return NoData;
-            }
-            row += wx[k] * sample;
+    const auto weights = Resampler::Weights();
+    const Resampler::WeightRow& wx = weights[TableStep(x - fx)];
+    const Resampler::WeightRow& wy = weights[TableStep(y - fy)];
+    const float* window = plane.data() + static_cast<std::size_t>((iy - 2) * width + ix - 2);
+    // Each row is summed from its left tap to its right and the rows from the top one down, always in that order;
+    // the six rows' sums are kept side by side so that none waits on another's. A missing sample makes the total
+    // not finite, and only then is the window searched for one.
+    const auto stride = static_cast<std::size_t>(width);
+    std::array<double, Taps> rows{};
+#pragma GCC unroll 6
+    for (int k = 0; k < Taps; ++k) {
+#pragma GCC unroll 6
+        for (int j = 0; j < Taps; ++j) {
+            rows[j] += wx[k] * window[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(k)];
         }
-        value += wy[j] * row;
+    }
+    double value = 0;
+#pragma GCC unroll 6
+    for (int j = 0; j < Taps; ++j) {
+        value += wy[j] * rows[j];
+    }
+    if (!std::isfinite(value) && HasMissingSample(window, width)) {
+        return NoData;
     }
     float nearest = std::numeric_limits<float>::infinity();
     for (const float corner : {At(plane, width, ix, iy), At(plane, width, ix + 1, iy), At(plane, width, ix, iy + 1),
@@ -97,7 +127,11 @@ WarpedPanel WarpPanelToCanvas(const std::shared_ptr<MosaicPanel>& panel, std::sp
     warped.Width = std::max(1, panel->BoundsX1 - panel->BoundsX0 + 1);
     warped.Height = std::max(1, panel->BoundsY1 - panel->BoundsY0 + 1);
     const auto size = static_cast<std::size_t>(std::int64_t{warped.Width} * warped.Height);
-    warped.Planes.assign(planes.size(), std::vector<float>(size, NoData));
+    // Each plane is made at its size straight away: filling one and copying it would touch the memory twice.
+    warped.Planes.reserve(planes.size());
+    for (std::size_t c = 0; c < planes.size(); ++c) {
+        warped.Planes.emplace_back(size, NoData);
+    }
     warped.Weight.assign(size, 0.0f);
 
     const double feather =

@@ -50,6 +50,11 @@ bool AllOneArray(std::span<const std::span<const float>> planes) {
                        [&](std::span<const float> plane) { return plane.data() == planes[0].data(); });
 }
 
+// Three planes that are not one array three times: a colour picture, fitted on its joint sky.
+bool IsColour(std::span<const std::span<const float>> planes) {
+    return planes.size() == 3 && !AllOneArray(planes);
+}
+
 } // namespace
 
 Surface FitSurface(std::span<const float> plane, int width, int height, int degree, bool local, std::stop_token stop,
@@ -180,9 +185,8 @@ Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int wid
     return RemoveWithLevels(planes, width, height, samples, degree, local, divide, std::move(stop), cautious);
 }
 
-Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height,
-                         std::span<const TileLevels> samples, int degree, bool local, bool divide, std::stop_token stop,
-                         bool cautious) {
+Removal FitModels(std::span<const std::span<const float>> planes, int width, int height,
+                  std::span<const TileLevels> samples, int degree, bool local, std::stop_token stop, bool cautious) {
     RequirePictureShape(planes, width, height);
     const std::size_t count = planes.size();
     const TileGrid grid = GridOf(width, height);
@@ -190,7 +194,7 @@ Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int wid
                                                [&](const TileLevels& sampled) { return !(sampled.Grid == grid); })) {
         throw std::invalid_argument("The tile samples for the gradient fit are not those of the picture.");
     }
-    const bool colour = count == 3 && !AllOneArray(planes);
+    const bool colour = IsColour(planes);
     std::optional<TileMask> joint;
     if (colour) {
         joint = JointSkyMask(samples);
@@ -199,7 +203,7 @@ Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int wid
         }
     }
 
-    // The plane each plane takes its model and result from: itself, or the first earlier one it repeats.
+    // The plane each plane takes its model from: itself, or the first earlier one it repeats.
     std::vector<std::size_t> twin(count);
     for (std::size_t i = 0; i < count; ++i) {
         twin[i] = i;
@@ -225,18 +229,28 @@ Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int wid
         removal.Degrees[i] = surface.Degree;
     }
     ThrowIfStopped(stop);
+    return removal;
+}
 
+std::size_t TwinOf(const Removal& fitted, std::size_t plane) {
+    const std::vector<SharedPlane>& models = fitted.Result.Model;
+    return static_cast<std::size_t>(std::find(models.begin(), models.end(), models[plane]) - models.begin());
+}
+
+std::vector<std::vector<float>> ApplyModels(std::span<const std::span<const float>> planes, Removal& fitted,
+                                            bool divide) {
+    const std::size_t count = planes.size();
     std::vector<std::span<const float>> models;
-    for (const SharedPlane& model : removal.Result.Model) {
+    for (const SharedPlane& model : fitted.Result.Model) {
         models.emplace_back(*model);
     }
     std::vector<std::optional<double>> own(count);
-    if (colour) {
+    if (IsColour(planes)) {
         const std::array<double, 3> levels = JointDarkSurfaceLevels(planes, models);
         std::array<double, 3> sorted = levels;
         std::sort(sorted.begin(), sorted.end(), NanOrder{});
         if (sorted[1] > 0) {
-            removal.CommonLevel = sorted[1];
+            fitted.CommonLevel = sorted[1];
         }
         own.assign(levels.begin(), levels.end());
     } else {
@@ -244,17 +258,30 @@ Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int wid
             own[i] = DarkSurfaceLevel(planes[i], models[i]);
         }
     }
-    removal.Result.Planes.resize(count);
-    removal.Levels.resize(count);
+    std::vector<std::vector<float>> corrected(count);
+    fitted.Levels.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (twin[i] != i) {
-            removal.Result.Planes[i] = removal.Result.Planes[twin[i]];
-            removal.Levels[i] = removal.Levels[twin[i]];
+        const std::size_t twin = TwinOf(fitted, i);
+        if (twin != i) {
+            fitted.Levels[i] = fitted.Levels[twin];
             continue;
         }
-        removal.Result.Planes[i] = std::make_shared<const std::vector<float>>(
-            Apply(planes[i], models[i], divide, removal.CommonLevel, own[i]));
-        removal.Levels[i] = TargetLevel(planes[i], models[i], removal.CommonLevel, own[i]);
+        corrected[i] = Apply(planes[i], models[i], divide, fitted.CommonLevel, own[i]);
+        fitted.Levels[i] = TargetLevel(planes[i], models[i], fitted.CommonLevel, own[i]);
+    }
+    return corrected;
+}
+
+Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int width, int height,
+                         std::span<const TileLevels> samples, int degree, bool local, bool divide, std::stop_token stop,
+                         bool cautious) {
+    Removal removal = FitModels(planes, width, height, samples, degree, local, stop, cautious);
+    std::vector<std::vector<float>> corrected = ApplyModels(planes, removal, divide);
+    removal.Result.Planes.resize(planes.size());
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        const std::size_t twin = TwinOf(removal, i);
+        removal.Result.Planes[i] = twin != i ? removal.Result.Planes[twin]
+                                             : std::make_shared<const std::vector<float>>(std::move(corrected[i]));
     }
     return removal;
 }

@@ -46,6 +46,20 @@ Removal RemoveWithLevels(std::span<const std::span<const float>> planes, int wid
                          std::span<const TileLevels> samples, int degree, bool local, bool divide, std::stop_token stop,
                          bool cautious);
 
+// The models RemoveWithLevels takes out, from the planes' tile samples, with their degrees, left unapplied: the
+// result's planes, levels and common level stay empty. Fails with FitSurface's messages; ends with Cancelled when
+// stopped.
+Removal FitModels(std::span<const std::span<const float>> planes, int width, int height,
+                  std::span<const TileLevels> samples, int degree, bool local, std::stop_token stop, bool cautious);
+
+// The planes corrected by the models FitModels fitted to them, setting the removal's levels and common level as
+// RemoveWithLevels does; a plane that repeats an earlier one (TwinOf) is left empty, its twin's plane serving for
+// it. Fails with Apply's messages.
+std::vector<std::vector<float>> ApplyModels(std::span<const std::span<const float>> planes, Removal& fitted,
+                                            bool divide);
+// The first plane that shares the model of `plane` (the plane itself when it repeats none).
+std::size_t TwinOf(const Removal& fitted, std::size_t plane);
+
 // The same, the corrected planes and the models alone.
 GradientResult Remove(std::span<const std::span<const float>> planes, int width, int height, int degree, bool local,
                       bool divide, std::stop_token stop, bool cautious);

@@ -1,11 +1,17 @@
 #include "mosaic/MosaicTrims.h"
 
+#include "common/NumberCulture.h"
 #include "mosaic/MosaicPanel.h"
+#include "mosaic/PanelBlend.h"
+#include "process/GradientAssessment.h"
+#include "process/GradientFit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +123,72 @@ TEST(MosaicTrims, RecomposingLeavesTheWarpedPanelsAndBrightensOnlyTheTrimmedOne)
     EXPECT_EQ(brighter[0][10 * 100 + 5], neutral[0][10 * 100 + 5]);
     EXPECT_EQ(brighter[0][10 * 100 + 50], 0); // between the panels
 }
+
+// Two overlapping panels of a sky with a tilt across the whole canvas, noise and a few stars.
+std::vector<std::shared_ptr<WarpedPanel>> TiltedPanels(int channels, int canvasWidth, int height) {
+    std::mt19937 random(9);
+    std::normal_distribution<float> noise(0, 0.0005f);
+    std::vector<std::shared_ptr<WarpedPanel>> warped;
+    const int width = canvasWidth * 3 / 5;
+    for (int p = 0; p < 2; ++p) {
+        auto panel = std::make_shared<WarpedPanel>();
+        panel->Panel = std::make_shared<MosaicPanel>();
+        panel->X0 = p * (canvasWidth - width);
+        panel->Width = width;
+        panel->Height = height;
+        for (int c = 0; c < channels; ++c) {
+            std::vector<float> plane(static_cast<std::size_t>(width) * height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const int column = panel->X0 + x;
+                    const bool star = (column * 7 + y * 13) % 401 == 0;
+                    plane[static_cast<std::size_t>(y) * width + x] = 0.1f + 0.01f * c + 0.03f * column / canvasWidth +
+                                                                     0.01f * y / height + noise(random) +
+                                                                     (star ? 0.5f : 0.0f);
+                }
+            }
+            panel->Planes.push_back(std::move(plane));
+        }
+        panel->Weight.resize(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int edge = std::min({x, width - 1 - x, y, height - 1 - y});
+                panel->Weight[static_cast<std::size_t>(y) * width + x] = std::min(1.0f, (edge + 1) / 20.0f);
+            }
+        }
+        warped.push_back(panel);
+    }
+    return warped;
+}
+
+class FlattenedMosaic : public testing::TestWithParam<int> {};
+
+// The mosaic's final plane removal written out plainly: every channel composed, the whole removal run, its planes
+// copied out. Recomposing must give these planes bit for bit.
+TEST_P(FlattenedMosaic, IsTheComposedMosaicWithTheWholeRemovalsPlanesBitForBit) {
+    constexpr int Width = 320;
+    constexpr int Height = 120;
+    const std::vector<std::shared_ptr<WarpedPanel>> warped = TiltedPanels(GetParam(), Width, Height);
+    std::vector<std::vector<float>> composed;
+    for (int c = 0; c < GetParam(); ++c) {
+        composed.push_back(ComposeChannel(warped, c, Width, Height, true, {}));
+    }
+    const std::vector<std::span<const float>> spans(composed.begin(), composed.end());
+    ASSERT_FALSE(GradientFit::Assess(spans, Width, Height, {}, NumberCulture::Invariant()).ShouldSkip);
+    const GradientResult removed =
+        GradientFit::RemoveWithLevels(spans, Width, Height, 1, false, false, {}, true).Result;
+
+    const std::vector<std::vector<float>> planes = RecomposeFromWarped(warped, Width, Height, true, true, {});
+    ASSERT_EQ(planes.size(), removed.Planes.size());
+    for (std::size_t c = 0; c < planes.size(); ++c) {
+        EXPECT_EQ(planes[c], *removed.Planes[c]) << c;
+        EXPECT_NE(planes[c], composed[c]) << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, FlattenedMosaic, testing::Values(1, 3), [](const testing::TestParamInfo<int>& info) {
+    return info.param == 1 ? std::string("Mono") : std::string("Colour");
+});
 
 struct BinCase {
     std::string Name;

@@ -1,9 +1,12 @@
 #include "mosaic/PanelFlattening.h"
 
+#include "process/GradientFit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace halvorn;
@@ -96,5 +99,46 @@ TEST(PanelFlattening, AnOutsideMethodWithoutTheProgramUsesTheBuiltInFit) {
     EXPECT_NEAR(columnMean(tilted, W - 5) - columnMean(tilted, 5), 0.05, 0.005);
     EXPECT_NEAR(columnMean(flat[0], W - 5) - columnMean(flat[0], 5), 0, 0.005);
 }
+
+struct FlattenCase {
+    std::string Name;
+    int Planes;
+    bool Divide;
+};
+
+class PanelFlatteningAsBefore : public testing::TestWithParam<FlattenCase> {};
+
+// The panel's removal written out plainly: the whole built-in removal run for its model, the model then applied to
+// a copy of each plane. Flattening the panel must give these planes bit for bit, dividing or subtracting.
+TEST_P(PanelFlatteningAsBefore, IsTheWholeRemovalsModelAppliedToACopyBitForBit) {
+    const FlattenCase& tested = GetParam();
+    PanelPlanes planes;
+    for (int c = 0; c < tested.Planes; ++c) {
+        std::vector<float> plane = Noisy(0.1f + 0.01f * c, 0.001f, 10 + c);
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                plane[static_cast<std::size_t>(y) * W + x] += 0.04f * x / W + 0.02f * y / H + 0.01f * c * x / W;
+            }
+        }
+        planes.push_back(std::move(plane));
+    }
+    MosaicOptions options;
+    options.PanelGradientDivide = tested.Divide;
+    const std::vector<std::span<const float>> spans(planes.begin(), planes.end());
+    const GradientResult removed =
+        GradientFit::RemoveWithLevels(spans, W, H, options.PanelGradientDegree, false, tested.Divide, {}, false).Result;
+    PanelPlanes expected;
+    for (std::size_t c = 0; c < planes.size(); ++c) {
+        expected.push_back(ApplyProtectedModel(planes[c], *removed.Model[c], tested.Divide, W, {}));
+        EXPECT_NE(expected.back(), planes[c]) << c;
+    }
+    EXPECT_EQ(PreFlattenSourcePanel(planes, W, H, options, nullptr, {}, {}), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, PanelFlatteningAsBefore,
+                         testing::Values(FlattenCase{"MonoSubtracted", 1, false}, FlattenCase{"MonoDivided", 1, true},
+                                         FlattenCase{"ColourSubtracted", 3, false},
+                                         FlattenCase{"ColourDivided", 3, true}),
+                         [](const testing::TestParamInfo<FlattenCase>& info) { return info.param.Name; });
 
 } // namespace

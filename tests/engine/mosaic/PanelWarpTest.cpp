@@ -1,12 +1,17 @@
 #include "mosaic/PanelWarp.h"
 
 #include "common/OperationErrors.h"
+#include "mosaic/PanelSourceGrid.h"
+#include "stacking/Resampler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 using namespace halvorn;
@@ -92,6 +97,78 @@ TEST(PanelWarp, APanelOnItsOwnGridKeepsItsPixelsWithARaisedCosineEdge) {
     EXPECT_EQ(warped.Weight[at(40, 150)], 0);
     EXPECT_TRUE(std::isnan(warped.Planes[0][at(40, 150)]));
     EXPECT_EQ(warped.Weight[at(50, 150)], 0); // on the edge itself: no distance inside
+}
+
+// The sampler written out plainly: each sample checked as it is read, the table row by std::lround.
+float PlainLanczos3(std::span<const float> plane, int width, double x, double y) {
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    const auto ix = static_cast<std::int64_t>(fx);
+    const auto iy = static_cast<std::int64_t>(fy);
+    const auto& wx = Resampler::Weights()[static_cast<std::size_t>(std::lround((x - fx) * Resampler::TableSteps))];
+    const auto& wy = Resampler::Weights()[static_cast<std::size_t>(std::lround((y - fy) * Resampler::TableSteps))];
+    const auto at = [&](std::int64_t column, std::int64_t row) {
+        return plane[static_cast<std::size_t>(row * width + column)];
+    };
+    double value = 0;
+    for (int j = 0; j < 6; ++j) {
+        double row = 0;
+        for (int k = 0; k < 6; ++k) {
+            const float sample = at(ix + k - 2, iy + j - 2);
+            if (!std::isfinite(sample)) {
+                return std::numeric_limits<float>::quiet_NaN();
+            }
+            row += wx[k] * sample;
+        }
+        value += wy[j] * row;
+    }
+    const float nearest = std::min({at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1)});
+    return static_cast<float>(value < 0.98 * nearest ? nearest : value);
+}
+
+bool SameBits(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A rotated, shifted canvas with holes in the panel: every canvas pixel must hold what the plain sampler reads at
+// the grid's source position, bit for bit, holes and edge weights included. A faster sampler must not change the
+// mosaic by a single bit.
+TEST(PanelWarp, TheWarpIsThePlainSamplerAtEveryCanvasPixelBitForBit) {
+    Fixture fixture;
+    fixture.Layout.Rotation = 0.3;
+    fixture.Panel->BoundsX0 = -7;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(0, 0.5f);
+    std::uniform_int_distribution<int> spot(0, Side * Side - 1);
+    for (float& value : fixture.Plane) {
+        value += noise(random);
+    }
+    for (int i = 0; i < 40; ++i) {
+        fixture.Plane[static_cast<std::size_t>(spot(random))] = std::numeric_limits<float>::quiet_NaN();
+    }
+    fixture.Plane[static_cast<std::size_t>(spot(random))] = std::numeric_limits<float>::infinity();
+    const SourceRect rect{3.5, 2, Side - 5.25, Side - 3};
+    const WarpedPanel warped = fixture.Warp(rect, 0.2);
+    const PanelSourceGrid grid(*fixture.Panel, fixture.Layout, warped.X0, warped.Y0, warped.Width, warped.Height);
+    int sampled = 0;
+    int holes = 0;
+    for (int row = 0; row < warped.Height; ++row) {
+        for (int column = 0; column < warped.Width; ++column) {
+            const std::size_t index = static_cast<std::size_t>(row) * warped.Width + column;
+            const std::optional<PixelPoint> source = grid.At(column, row);
+            float expected = std::numeric_limits<float>::quiet_NaN();
+            if (source && std::min({source->X - rect.X0, rect.X1 - source->X, source->Y - rect.Y0,
+                                    rect.Y1 - source->Y}) > PanelSourceGrid::Tolerance) {
+                // Inside the rectangle the window never leaves the panel.
+                expected = PlainLanczos3(fixture.Plane, Side, source->X, source->Y);
+                ++(std::isfinite(expected) ? sampled : holes);
+            }
+            ASSERT_TRUE(SameBits(warped.Planes[0][index], expected)) << column << ", " << row;
+            EXPECT_EQ(warped.Weight[index] > 0, std::isfinite(expected)) << column << ", " << row;
+        }
+    }
+    EXPECT_GT(sampled, Side * Side / 2);
+    EXPECT_GT(holes, 40 * 9);
 }
 
 TEST(PanelWarp, AFileThatChangedSizeFailsInsteadOfBeingReadPastItsEnd) {
