@@ -190,6 +190,41 @@ TEST_F(StackStatsRefreshTest, TheShownStackIsComparedWithTheGoodOne) {
     EXPECT_TRUE(m_stats.StackStats().empty());
 }
 
+// The session's rows are read on the pool when the refresh's job runs, never on the UI thread as it is asked: a
+// stack recorded in between is among them, and a database that cannot be read says so in the note.
+TEST_F(StackStatsRefreshTest, TheStoredStacksAreReadOnThePool) {
+    Store(0, 1000);
+    Show(0);
+    Store(1, 1000);
+    m_services.Settle();
+    EXPECT_FALSE(m_stats.StackStatsBusy());
+    EXPECT_EQ(m_stats.StackBarGroups().size(), 4u) << "the stack recorded after the refresh was asked is read too";
+
+    std::ofstream(m_dir / "scans.db", std::ios::trunc) << "not a database";
+    Show(0);
+    EXPECT_TRUE(m_stats.StackStatsBusy());
+    m_services.Settle();
+    EXPECT_FALSE(m_stats.StackStatsBusy());
+    EXPECT_TRUE(m_stats.StackStatsNote().startsWith("Could not read the stored stacks: "))
+        << m_stats.StackStatsNote().toStdString();
+    EXPECT_TRUE(m_stats.StackStats().empty());
+}
+
+// A refresh whose rows come back after the screen moved on to a frame, with no refresh since, leaves the panel as it
+// was (its rows) and no longer busy.
+TEST_F(StackStatsRefreshTest, RowsThatComeBackAfterTheScreenMovedOnAreDropped) {
+    Store(0, 1000);
+    Show(0);
+    m_services.Settle();
+    const std::size_t rows = m_stats.StackStats().size();
+    ASSERT_GT(rows, 0u);
+    m_stats.Refresh();
+    m_shown.ShowFrame();
+    m_services.Settle();
+    EXPECT_FALSE(m_stats.StackStatsBusy());
+    EXPECT_EQ(m_stats.StackStats().size(), rows);
+}
+
 TEST_F(StackStatsRefreshTest, TabsNameTheStoredStacksOfTheShownSession) {
     QString status;
     StoredStacks stored{{.Runner = m_runner,
