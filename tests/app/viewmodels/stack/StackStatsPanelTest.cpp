@@ -239,16 +239,29 @@ TEST_F(StackStatsRefreshTest, TabsNameTheStoredStacksOfTheShownSession) {
     stored.SelectStackSet("1");
     m_services.Settle();
     stored.RefreshStackTabs();
-    std::vector<std::string> texts;
-    for (const StoredStacks::Tab& tab : stored.StackTabs()) {
-        texts.push_back(tab.Text.toStdString());
-    }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Good · 5", "All · 6", "Rejected · none", "Chosen · none"}));
+    m_services.Settle();
+    const auto texts = [&] {
+        std::vector<std::string> texts;
+        for (const StoredStacks::Tab& tab : stored.StackTabs()) {
+            texts.push_back(tab.Text.toStdString());
+        }
+        return texts;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Good · 5", "All · 6", "Rejected · none", "Chosen · none"}));
     EXPECT_TRUE(stored.StackTabs()[1].IsShown);
     EXPECT_FALSE(stored.StackTabs()[0].IsShown);
     EXPECT_TRUE(stored.CanBlinkStacks());
     EXPECT_EQ(stored.StackBlinkA(), 0);
     EXPECT_EQ(stored.StackBlinkB(), 1);
+
+    // The rows are read on the pool when the refresh's job runs: a stack recorded in between is counted, and of two
+    // refreshes in a row the newest lands.
+    stored.RefreshStackTabs();
+    Store(2, 1000);
+    stored.RefreshStackTabs();
+    EXPECT_EQ(texts()[2], "Rejected · none") << "nothing read yet";
+    m_services.Settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Good · 5", "All · 6", "Rejected · 7", "Chosen · none"}));
 
     for (const char* ignored : {"x", "-1", "5"}) {
         status.clear();
