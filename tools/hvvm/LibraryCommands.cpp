@@ -191,6 +191,7 @@ Json RunStackTabs(Session& session, const Arguments& args) {
     WaitForShow(session);
     app::StoredStacks& stored = *session.ViewModel.Stored();
     stored.RefreshStackTabs();
+    session.Settle();
     Json tabs = Json::array();
     for (const app::StoredStacks::Tab& tab : stored.StackTabs()) {
         tabs.push_back({{"Text", tab.Text.toStdString()}, {"Set", tab.Set}, {"Exists", tab.Exists}, {"IsShown", tab.IsShown}});

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <span>
 #include <stdexcept>
+#include <utility>
 
 namespace halvorn::app {
 namespace {
@@ -114,6 +115,17 @@ void BuildUpPanel::OnRejectionStep(BuildUpRejection significant) {
     m_passTip = QString::fromStdString(std::filesystem::path(significant.FramePath).filename().string()) +
                 QStringLiteral(": ") + QLocale().toString(static_cast<qlonglong>(significant.Rejected)) +
                 QStringLiteral(" values left out (") + Percent(percent) + QStringLiteral(" %).");
+    if (m_lastRejection) {
+        // The maps it replaces were made on the stacking thread: they are let go on the pool, where their release
+        // may wait for the memory the stacking threads are busy with, never the window.
+        m_needs.Runner.Start<bool>(
+            [replaced = std::make_shared<std::optional<BuildUpRejection>>(
+                 std::exchange(m_lastRejection, std::nullopt))](std::stop_token) {
+                replaced->reset();
+                return true;
+            },
+            {});
+    }
     m_lastRejection = std::move(significant);
     m_pass = BuildUpTexts::PassLine(m_passProgress, m_passRejection);
     emit TextsChanged();

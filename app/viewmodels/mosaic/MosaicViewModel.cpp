@@ -801,8 +801,9 @@ void MosaicViewModel::SaveResult(const QString& qpath, bool linearTiff) {
 void MosaicViewModel::SaveNow(const fs::path& path, bool linearTiff) {
     if (!m_result)
         return;
-    // The job writes from its own copy, so a later trim or stitch never changes a file half written.
-    auto result = std::make_shared<MosaicResult>(*m_result);
+    // The job writes the window's own mosaic, not a copy made here: nothing changes the mosaic while a job runs
+    // (every change waits for the window to be idle), so a file is never half written from two mosaics.
+    const MosaicResult* result = &*m_result;
     const std::size_t panelCount = m_panels.size();
     RunJob("Saving mosaic", [this, path, linearTiff, result, panelCount](const JobContext& job) {
         try {
@@ -897,6 +898,13 @@ void MosaicViewModel::StitchRecipe(const MosaicRecipe& recipe) {
 }
 
 std::optional<EditorSource> MosaicViewModel::CreateEditorSource() {
+    std::optional<EditorSource> source = EditorSourceWithoutPicture();
+    if (source)
+        source->Picture = LinearPicture{m_result->Planes, m_result->Width, m_result->Height};
+    return source;
+}
+
+std::optional<EditorSource> MosaicViewModel::EditorSourceWithoutPicture() {
     if (!m_result)
         return std::nullopt;
     SaveRecipe();
@@ -905,7 +913,6 @@ std::optional<EditorSource> MosaicViewModel::CreateEditorSource() {
     source.Title = fmt::format("Mosaic ({} panels)", count);
     source.Detail = m_result->Summary;
     source.FileStem = fmt::format("Mosaic_{}panels", count);
-    source.Picture = LinearPicture{m_result->Planes, m_result->Width, m_result->Height};
     source.TemporaryDirectory = m_setup.ScratchFolder.string();
     source.InitialLook = LayerLook::Default(LayerKind::Sky);
     source.FitFullResolution = true;
@@ -920,12 +927,20 @@ std::optional<EditorSource> MosaicViewModel::CreateEditorSource() {
 void MosaicViewModel::OpenEditor() {
     if (!m_result || m_busy)
         return;
-    EnsureFullResolutionTrimApplied([this] {
-        std::optional<EditorSource> source = CreateEditorSource();
+    // Once the copy is handed over, the status line says again what it said when the editor was asked for.
+    EnsureFullResolutionTrimApplied([this, before = m_status.toStdString(), beforeError = m_statusIsError] {
+        std::optional<EditorSource> source = EditorSourceWithoutPicture();
         if (!source)
             return;
+        // The planes are copied on the job's thread: nothing changes the mosaic while a job runs.
         auto held = std::make_shared<EditorSource>(std::move(*source));
-        emit EditorRequested([held] { return *held; });
+        RunJob("Opening the editor", [this, held, result = &*m_result, before, beforeError](const JobContext&) {
+            held->Picture = LinearPicture{result->Planes, result->Width, result->Height};
+            return std::function<void()>([this, held, before, beforeError] {
+                SetStatus(before, beforeError);
+                emit EditorRequested([held] { return std::move(*held); });
+            });
+        });
     });
 }
 

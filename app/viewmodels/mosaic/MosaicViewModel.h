@@ -385,6 +385,8 @@ private:
     void ApplyResult(MosaicResult result, std::shared_ptr<MosaicStitcher::BinnedMosaicPreviewCache> cache,
                      PreviewImage preview, std::shared_ptr<EditPipeline> cropPipeline);
     void SaveNow(const std::filesystem::path& path, bool linearTiff);
+    // CreateEditorSource's source without the planes, which the caller copies in.
+    std::optional<EditorSource> EditorSourceWithoutPicture();
     void DropResult();
     void UpdateNotes();
     void ReplanIfReady();

@@ -90,6 +90,10 @@ struct StackPanel::Finish {
     QString Problem{};
     bool Unexpected = false;
     std::exception_ptr Error{};
+    // The row recorded for the stack on the run's thread, and why it could not be, when not.
+    StackEntry Entry{};
+    QString MastersText{};
+    std::optional<QString> NotRecorded{};
     // Filled on the UI thread before the run starts.
     std::string Key{};
     std::filesystem::path Path{};
@@ -601,14 +605,19 @@ bool StackPanel::StartStack() {
     GpuHandOff* gpu = m_needs.Gpu;
     finish->Masters = m_needs.Masters ? m_needs.Masters() : MasterPlan{};
     m_needs.Runner.StartLong<std::shared_ptr<Finish>>(
-        [finish, lights = std::move(lights), switches, masters = finish->Masters, previewSide, gpu,
-         channel = m_channel, night = &m_needs.Night, gate = m_needs.StartGate, focus,
-         stepsPushed = m_stepsPushed](std::stop_token stop) mutable {
+        [finish, lights = std::move(lights), switches, masters = finish->Masters, previewSide, gpu, channel = m_channel,
+         night = &m_needs.Night, gate = m_needs.StartGate, focus, stepsPushed = m_stepsPushed,
+         store](std::stop_token stop) mutable {
             RunOnThread(*finish, std::move(lights), switches, std::move(masters), previewSide, gpu, *channel, focus,
                         *stepsPushed, gate, stop);
             if (finish->Stack) {
                 // The picture is made here: a large stack's conversion would hold up the window.
                 finish->Picture = ScreenBitmap(finish->Stack->Preview, *night);
+                // Recorded here too, before the run hands over: the row's write waits for the scan database, and
+                // whatever the window reads of the stacks after the hand-over finds it.
+                if (!stop.stop_requested()) {
+                    Record(*finish, *store);
+                }
             }
             return finish;
         },
@@ -683,7 +692,7 @@ void StackPanel::ReleaseMemorySoon() const {
     MemoryTrim::Soon([busy = m_busy] { return !busy->load(); }, std::chrono::milliseconds(1500));
 }
 
-void StackPanel::ShowFinished(const Finish& finish) {
+void StackPanel::Record(Finish& finish, const StackStore& store) {
     const StackRun::Finished& stack = *finish.Stack;
     QStringList leftOut;
     for (const std::string& line : stack.LeftOut) {
@@ -692,27 +701,35 @@ void StackPanel::ShowFinished(const Finish& finish) {
     const std::optional<QString> keptName =
         finish.Kept ? std::optional(FromStd(finish.Path.filename().string())) : std::nullopt;
     const MasterPlan& masters = finish.Masters;
-    const QString mastersText = StackRunTexts::MastersText(masters.AnyDark(), masters.AnyBias(), masters.AnyFlat(),
-                                                           masters.AnyDarkFlat(), masters.PerNight());
+    finish.MastersText = StackRunTexts::MastersText(masters.AnyDark(), masters.AnyBias(), masters.AnyFlat(),
+                                                    masters.AnyDarkFlat(), masters.PerNight());
     const QString caption =
-        StackRunTexts::Caption(stack.UsedFrames, finish.Set, mastersText, stack.Seconds, keptName, leftOut);
+        StackRunTexts::Caption(stack.UsedFrames, finish.Set, finish.MastersText, stack.Seconds, keptName, leftOut);
+    finish.Entry = {.Key = finish.Key,
+                    .Path = finish.Path.string(),
+                    .Kept = finish.Kept,
+                    .Frames = stack.UsedFrames,
+                    .Caption = caption.toStdString(),
+                    .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
+    try {
+        store.Put(finish.Entry);
+    } catch (const ScanDatabaseError& error) {
+        finish.NotRecorded = QStringLiteral("The stack was made but could not be recorded: ") + error.what();
+    }
+}
+
+void StackPanel::ShowFinished(const Finish& finish) {
+    const StackRun::Finished& stack = *finish.Stack;
+    const MasterPlan& masters = finish.Masters;
+    const QString& mastersText = finish.MastersText;
+    const StackEntry& entry = finish.Entry;
+    const QString caption = FromStd(entry.Caption);
     if (m_needs.MastersUsed) {
         m_needs.MastersUsed(masters);
     }
-    const StackEntry entry{.Key = finish.Key,
-                           .Path = finish.Path.string(),
-                           .Kept = finish.Kept,
-                           .Frames = stack.UsedFrames,
-                           .Caption = caption.toStdString(),
-                           .Created = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
-    bool recorded = true;
-    if (StackStore* store = m_needs.Entries.Stacks()) {
-        try {
-            store->Put(entry);
-        } catch (const ScanDatabaseError& error) {
-            recorded = false;
-            m_needs.Status(QStringLiteral("The stack was made but could not be recorded: ") + error.what(), true);
-        }
+    const bool recorded = !finish.NotRecorded;
+    if (finish.NotRecorded) {
+        m_needs.Status(*finish.NotRecorded, true);
     }
     m_lastStack = LastStackFacts{.Path = entry.Path,
                                  .Key = entry.Key,

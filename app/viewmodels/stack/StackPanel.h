@@ -42,6 +42,7 @@ class SessionGroup;
 class ScanCache;
 class ShownStackPanel;
 class StackEntries;
+class StackStore;
 
 // The stack card and its run: the frame set of a session (or the frames chosen in the list) with its summary and
 // switches, the checks before a run (the scan, memory, scratch space), the run on a thread of its own with its
@@ -259,6 +260,8 @@ private:
     void ReleaseMemorySoon() const;
     // Every run ends here, whatever its outcome; the good-and-all action's next set starts from here.
     void EndRun();
+    // The run's thread, once the stack is made: its caption and row, recorded in the store.
+    static void Record(Finish& finish, const StackStore& store);
     void ShowFinished(const Finish& finish);
 
     SettingsSaver& m_settings;

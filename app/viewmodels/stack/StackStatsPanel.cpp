@@ -159,34 +159,74 @@ void StackStatsPanel::Refresh() {
     }
     const int set = shown.ShownStackSet();
     m_title = StackFrameSets::Title(set);
-    const std::optional<StackEntry> entry = store->Find(StackEntries::StackKey(*session, set));
+    m_busy = true;
+    m_note.clear();
+    emit StatsChanged();
+    // The session's rows are read on the pool: each look-up opens the scan database, which a scan or a stack being
+    // recorded may hold.
+    std::vector<std::string> keys;
+    for (int other = 0; other < SetsOfASession; ++other) {
+        keys.push_back(StackEntries::StackKey(*session, other));
+    }
+    m_needs.Runner.Start<std::vector<std::pair<int, StackEntry>>>(
+        [store, keys = std::move(keys)](std::stop_token) {
+            std::vector<std::pair<int, StackEntry>> stored;
+            for (int other = 0; other < SetsOfASession; ++other) {
+                if (auto found = store->Find(keys[static_cast<std::size_t>(other)])) {
+                    stored.emplace_back(other, std::move(*found));
+                }
+            }
+            return stored;
+        },
+        [this, generation, session, set,
+         alive = std::weak_ptr<bool>(m_alive)](Outcome<std::vector<std::pair<int, StackEntry>>> outcome) {
+            if (alive.expired() || generation != m_generation) {
+                return; // a later stack is on screen: its refresh fills the panel
+            }
+            ShownStackPanel& shown = m_needs.Shown;
+            if (!shown.StackShown() || shown.ShownStackSession() != session || shown.ShownStackSet() != set) {
+                m_busy = false; // the screen moved on without a refresh: the panel keeps what it shows
+                emit StatsChanged();
+                return;
+            }
+            if (!outcome.HasValue()) {
+                m_busy = false;
+                m_rows.clear();
+                m_bars.clear();
+                m_note = outcome.IsFailed()
+                             ? QStringLiteral("Could not read the stored stacks: ") + FromStd(outcome.Error())
+                             : QString();
+                emit StatsChanged();
+                return;
+            }
+            Measure(generation, *session, set, std::move(outcome.Value()));
+        });
+}
+
+void StackStatsPanel::Measure(int generation, const SessionGroup& session, int set,
+                              std::vector<std::pair<int, StackEntry>> all) {
+    const auto stored = [&](int of) -> std::optional<StackEntry> {
+        const auto found = std::ranges::find_if(all, [of](const auto& held) { return held.first == of; });
+        return found != all.end() ? std::optional(found->second) : std::nullopt;
+    };
+    const std::optional<StackEntry> entry = stored(set);
     if (!entry) {
+        m_busy = false;
         m_rows.clear();
         m_bars.clear();
         emit StatsChanged();
         return;
     }
-    const std::optional<StackEntry> good = set != 0 ? store->Find(StackEntries::StackKey(*session, 0)) : std::nullopt;
-    std::vector<std::pair<int, StackEntry>> all;
-    for (int other = 0; other < SetsOfASession; ++other) {
-        if (auto found = store->Find(StackEntries::StackKey(*session, other))) {
-            all.emplace_back(other, std::move(*found));
-        }
-    }
-    m_busy = true;
-    m_note.clear();
-    emit StatsChanged();
+    const std::optional<StackEntry> good = set != 0 ? stored(0) : std::nullopt;
     struct Measured {
         StackMeasurement Shown;
         std::optional<StackMeasurement> Good;
         std::vector<std::pair<int, StackMeasurement>> All;
     };
     // The frames each stack used, so that two of the same frames are not judged against each other.
-    std::vector<std::string> shownFrames =
-        StackFrameSets::UsedFrameNames(*session, set, entry->Caption, entry->Frames);
+    std::vector<std::string> shownFrames = StackFrameSets::UsedFrameNames(session, set, entry->Caption, entry->Frames);
     std::vector<std::string> goodFrames =
-        good ? StackFrameSets::UsedFrameNames(*session, 0, good->Caption, good->Frames)
-             : std::vector<std::string>{};
+        good ? StackFrameSets::UsedFrameNames(session, 0, good->Caption, good->Frames) : std::vector<std::string>{};
     m_needs.Runner.Start<Measured>(
         [measurements = m_measurements, entry = *entry, good, set, all = std::move(all),
          shownFrames = std::move(shownFrames), goodFrames = std::move(goodFrames)](std::stop_token) {

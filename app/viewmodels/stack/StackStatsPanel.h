@@ -26,6 +26,7 @@ namespace halvorn::app {
 
 class PanelState;
 class AsyncRunner;
+class SessionGroup;
 class ShownStackPanel;
 class StackEntries;
 
@@ -113,6 +114,8 @@ signals:
 
 private:
     class Measurements;
+    // Measures the shown stack of the session's stored ones (set to entry), read on the pool for that refresh.
+    void Measure(int generation, const SessionGroup& session, int set, std::vector<std::pair<int, StackEntry>> all);
     void RefreshColour(int generation);
     void ShowColourRows(const ColourPicture& picture, const std::array<double, 3>& snr);
 

@@ -302,15 +302,46 @@ void StoredStacks::SelectStackSet(const QString& text) {
 }
 
 void StoredStacks::RefreshStackTabs() {
+    const int asked = ++m_tabsAsked;
     const SessionGroup* session = m_needs.Shown.ShownStackSession();
     StackStore* store = m_needs.Entries.Stacks();
+    std::vector<std::string> keys;
+    if (session != nullptr && store != nullptr) {
+        for (int set = 0; set < static_cast<int>(TabbedSets); ++set) {
+            keys.push_back(StackEntries::StackKey(*session, set));
+        }
+    }
+    // The rows are read on the pool: each look-up opens the scan database, which a stack being recorded may hold.
+    // Only the newest refresh lands.
+    m_needs.Runner.Start<std::vector<std::optional<int>>>(
+        [store, keys = std::move(keys)](std::stop_token) {
+            std::vector<std::optional<int>> frames(TabbedSets);
+            for (std::size_t set = 0; set < keys.size(); ++set) {
+                try {
+                    if (const auto entry = store->Find(keys[set])) {
+                        frames[set] = entry->Frames;
+                    }
+                } catch (const ScanDatabaseError&) {
+                    // A row that cannot be read is no stack to switch to.
+                }
+            }
+            return frames;
+        },
+        [this, asked, alive = std::weak_ptr<bool>(m_alive)](Outcome<std::vector<std::optional<int>>> outcome) {
+            if (alive.expired() || asked != m_tabsAsked || !outcome.HasValue()) {
+                return;
+            }
+            ShowTabs(outcome.Value());
+        });
+}
+
+void StoredStacks::ShowTabs(const std::vector<std::optional<int>>& frames) {
     std::vector<Tab> tabs;
     std::vector<int> existing;
     for (int set = 0; set < static_cast<int>(TabbedSets); ++set) {
-        const auto entry = session != nullptr && store != nullptr ? store->Find(StackEntries::StackKey(*session, set))
-                                                                  : std::nullopt;
+        const std::optional<int> entry = frames[static_cast<std::size_t>(set)];
         const QString name = StackFrameSets::ShortName(set);
-        tabs.push_back({.Text = name + (entry ? QStringLiteral(" · %1").arg(entry->Frames) : QStringLiteral(" · none")),
+        tabs.push_back({.Text = name + (entry ? QStringLiteral(" · %1").arg(*entry) : QStringLiteral(" · none")),
                         .Set = set,
                         .Exists = entry.has_value(),
                         .IsShown = entry && m_needs.Shown.StackShown() && m_needs.Shown.ShownStackSet() == set});

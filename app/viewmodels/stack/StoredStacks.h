@@ -110,7 +110,8 @@ public:
     Q_INVOKABLE void BackToStack();
     // The tab of a frame set clicked (its number as text): that set's stack of the shown session.
     Q_INVOKABLE void SelectStackSet(const QString& set);
-    // The tabs and the blink pair follow what is on screen and what is stored.
+    // The tabs and the blink pair follow what is on screen and what is stored (read on the pool; the newest
+    // refresh lands).
     void RefreshStackTabs();
     const std::vector<Tab>& StackTabs() const { return m_tabs; }
     QVariantList StackTabsList() const;
@@ -140,6 +141,8 @@ signals:
     void StackSetChosen();
 
 private:
+    // The tabs of the shown session, from each tabbed set's frame count (none: no stack).
+    void ShowTabs(const std::vector<std::optional<int>>& frames);
     struct Shown;
     void Display(const StackEntry& entry, const Shown& shown, SessionGroup* nights);
 
@@ -164,6 +167,7 @@ private:
     int m_blinkA = 0;
     int m_blinkB = 1;
     int m_generation = 0;
+    int m_tabsAsked = 0;
     bool m_drawnFull = false; // the pictures kept were drawn at full resolution
     int m_reading = 0;
     std::optional<std::string> m_solving; // the key of the stack being solved

@@ -27,6 +27,23 @@ BuildUpStep Step(int added, int total, bool final = false, int stars = 100, int 
     return testing::BuildUpSteps::Step(added, total, final, stars, cropX, cropY);
 }
 
+// The first of two frames checked in the second pass, over 16 x 12 cells of 4 x 4 values, with an empty crop.
+BuildUpRejection Rejection(std::shared_ptr<const std::vector<int>> map, int rejected) {
+    return BuildUpRejection{.Done = 1,
+                            .Total = 2,
+                            .FramePath = "/night/light_1.fits",
+                            .Rejected = rejected,
+                            .Width = 16,
+                            .Height = 12,
+                            .Bin = 4,
+                            .Map = std::move(map),
+                            .CropX = 28,
+                            .CropY = 20,
+                            .CropWidth = CropSide,
+                            .CropHeight = CropSide,
+                            .CropMap = std::make_shared<const std::vector<std::uint8_t>>(CropSide * CropSide, 0)};
+}
+
 class BuildUpPanelTest : public ::testing::Test {
 protected:
     // Runs the panel's drawing and re-making to their end.
@@ -273,19 +290,7 @@ TEST_F(BuildUpPanelTest, RejectionsTintThePictureAndAddUpTheShare) {
     m_panel.OnProgress({.Phase = StackProgress::Pass::Rejecting, .Done = 0, .Total = 2});
     std::vector<int> counts(16 * 12, 0);
     counts[5] = 40;
-    const BuildUpRejection map{.Done = 1,
-                               .Total = 2,
-                               .FramePath = "/night/light_1.fits",
-                               .Rejected = 192,
-                               .Width = 16,
-                               .Height = 12,
-                               .Bin = 4,
-                               .Map = std::make_shared<const std::vector<int>>(counts),
-                               .CropX = 28,
-                               .CropY = 20,
-                               .CropWidth = CropSide,
-                               .CropHeight = CropSide,
-                               .CropMap = std::make_shared<const std::vector<std::uint8_t>>(CropSide * CropSide, 0)};
+    const BuildUpRejection map = Rejection(std::make_shared<const std::vector<int>>(counts), 192);
     m_panel.OnRejectionStep(RejectionOverlay::Significant(map));
     Settle();
     // 192 of 16 x 12 cells x 4 x 4 values
@@ -298,6 +303,23 @@ TEST_F(BuildUpPanelTest, RejectionsTintThePictureAndAddUpTheShare) {
     EXPECT_NE(picture.pixel(6, 0), qRgb(255, 56, 48));
     m_stacking = false;
     EXPECT_TRUE(m_panel.CanShowRejected());
+}
+
+// The maps of a rejection step that the next one replaces were made on the stacking thread: they are let go on the
+// pool, not on the window's thread as the next step comes in.
+TEST_F(BuildUpPanelTest, ARejectionStepsReplacedMapsAreLetGoOnThePool) {
+    m_panel.Begin();
+    m_panel.OnBuildUpStep(Step(1, 2));
+    m_panel.OnBuildUpStep(Step(2, 2));
+    auto first = std::make_shared<const std::vector<int>>(16 * 12, 1);
+    const std::weak_ptr<const std::vector<int>> firstHeld = first;
+    m_panel.OnRejectionStep(Rejection(std::move(first), 1));
+    Settle();
+    ASSERT_FALSE(firstHeld.expired()) << "the panel keeps the latest step's map";
+    m_panel.OnRejectionStep(Rejection(std::make_shared<const std::vector<int>>(16 * 12, 2), 1));
+    EXPECT_FALSE(firstHeld.expired()) << "not let go on the window's thread";
+    Settle();
+    EXPECT_TRUE(firstHeld.expired());
 }
 
 TEST(BuildUpPreviewBudget, OneHundredFiftyColourStepsStayWithinTheBudget) {

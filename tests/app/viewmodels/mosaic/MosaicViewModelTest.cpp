@@ -220,6 +220,12 @@ TEST_F(MosaicViewModelTest, SavesFitsWithTheCanvasSolutionAndKeepsTheFileWhenAWr
     m_services.Settle();
     const fs::path out = m_dir / "m.FITS";
     model->SaveResult(QString::fromStdString(out.string()));
+    // The save writes the window's own mosaic: while it runs, the panels and the mosaic stay as they are.
+    ASSERT_TRUE(model->Busy());
+    model->RemovePanel(0);
+    model->ClearPanels();
+    EXPECT_EQ(model->PanelCount(), 2);
+    EXPECT_TRUE(model->HasResult());
     m_services.Settle();
     EXPECT_EQ(model->Status(), QStringLiteral("Saved mosaic to m.FITS."));
     const FitsImage saved = FitsReader::Read(out);
@@ -551,10 +557,13 @@ TEST_F(MosaicViewModelTest, TheEditorGetsACopyOfTheTrimmedMosaic) {
     std::optional<EditorSource> opened;
     QObject::connect(model.get(), &MosaicViewModel::EditorRequested,
                      [&](std::function<EditorSource()> make) { opened = make(); });
+    const QString status = model->Status();
     model->OpenEditor();
     EXPECT_FALSE(opened) << "the full-size picture is recomposed first";
     m_services.Settle();
     ASSERT_TRUE(opened);
+    EXPECT_FALSE(model->Busy());
+    EXPECT_EQ(model->Status(), status) << "the status line says again what it said";
     EXPECT_EQ(opened->Title, "Mosaic (2 panels)");
     EXPECT_EQ(opened->FileStem, "Mosaic_2panels");
     EXPECT_EQ(opened->Kind, "mosaic");
@@ -564,6 +573,27 @@ TEST_F(MosaicViewModelTest, TheEditorGetsACopyOfTheTrimmedMosaic) {
     EXPECT_EQ(opened->Picture.Planes, model->Result()->Planes);
     EXPECT_NE(opened->Picture.Planes.front().data(), model->Result()->Planes.front().data());
     EXPECT_EQ(model->Counters().Recomposes, 1);
+}
+
+// The editor's copy of the planes is made on a job's thread, the window busy meanwhile, never as Edit is asked.
+TEST_F(MosaicViewModelTest, TheEditorsCopyIsMadeOffTheWindowsThread) {
+    auto model = OpenWithPanels();
+    model->Stitch();
+    m_services.Settle();
+    std::optional<EditorSource> opened;
+    QObject::connect(model.get(), &MosaicViewModel::EditorRequested,
+                     [&](std::function<EditorSource()> make) { opened = make(); });
+    model->OpenEditor();
+    EXPECT_TRUE(model->Busy());
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(model->Status(), "Opening the editor…");
+    model->RemovePanel(0);
+    EXPECT_EQ(model->PanelCount(), 2) << "nothing changes the mosaic while its planes are copied";
+    m_services.Settle();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->Picture.Planes, model->Result()->Planes);
+    EXPECT_EQ(opened->Picture.Width, model->Result()->Width);
+    EXPECT_EQ(model->Counters().Recomposes, 0);
 }
 
 TEST_F(MosaicViewModelTest, ClicksSelectAPanelOrToggleItsOutline) {

@@ -542,6 +542,53 @@ TEST_F(StackPanelTest, TheCardFollowsTheNewRowsOfItsMeasuredFrames) {
     EXPECT_EQ(m_panel.LastStack()->UsedFrames, 3);
 }
 
+// The finished stack's row is written on the run's thread, before the run hands over, so that the window never waits
+// for the scan database and whatever reads the stacks after the hand-over finds it; a row that cannot be written
+// says so, and the stack is still shown.
+TEST_F(StackPanelTest, TheStacksRowIsRecordedBeforeTheRunHandsOver) {
+    for (const char* name : {"light_1.fits", "light_2.fits", "light_3.fits"}) {
+        testing::WriteSmallLight(m_dir / "night" / name, 7);
+        Row(name, false);
+    }
+    MakeSession();
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "the database cannot be written" : "recorded");
+        ASSERT_NE(m_entries.Stacks(), nullptr);
+        if (broken) {
+            std::ofstream(m_dir / "scans.db", std::ios::trunc) << "not a database";
+        }
+        // The first run measures the frames first and regroups them; the second stacks that session.
+        m_panel.OpenStackForSession(m_groups.empty() ? &m_session : m_groups.back().get(), std::nullopt);
+        m_panel.RunStack();
+        ASSERT_TRUE(m_panel.IsStacking());
+        bool recordedBeforeHandOver = false;
+        while (m_panel.IsStacking()) {
+            m_services.RunBackground();
+            if (!broken && !m_panel.HasStack()) {
+                recordedBeforeHandOver = m_entries.EntryOf(m_panel.SessionToStack()).has_value();
+            }
+            if (m_services.RunPosted() == 0 && m_services.PendingJobs() == 0) {
+                break;
+            }
+        }
+        ASSERT_FALSE(m_panel.IsStacking());
+        ASSERT_TRUE(m_panel.HasStack()) << m_panel.StackProblem().toStdString();
+        ASSERT_TRUE(m_panel.LastStack().has_value());
+        if (broken) {
+            EXPECT_THAT(m_status.toStdString(), StartsWith("The stack was made but could not be recorded: "));
+            EXPECT_TRUE(m_shown.StackShown());
+            continue;
+        }
+        EXPECT_TRUE(recordedBeforeHandOver);
+        const std::optional<StackEntry> entry = m_entries.EntryOf(m_panel.SessionToStack());
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->Path, m_panel.LastStack()->Path);
+        EXPECT_EQ(entry->Frames, 3);
+        EXPECT_EQ(QString::fromStdString(entry->Caption), m_panel.LastStack()->Caption);
+        EXPECT_THAT(m_status.toStdString(), StartsWith("Stacked 3 frames in "));
+    }
+}
+
 // The nights card keeps the keys of its sessions: a regroup that drops a row (a rescan) joins the new sessions of
 // those nights again, without the row that went.
 TEST_F(StackPanelTest, ANightsCardJoinsItsNightsAgainAfterARegroup) {

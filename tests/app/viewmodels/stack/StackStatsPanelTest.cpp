@@ -190,6 +190,41 @@ TEST_F(StackStatsRefreshTest, TheShownStackIsComparedWithTheGoodOne) {
     EXPECT_TRUE(m_stats.StackStats().empty());
 }
 
+// The session's rows are read on the pool when the refresh's job runs, never on the UI thread as it is asked: a
+// stack recorded in between is among them, and a database that cannot be read says so in the note.
+TEST_F(StackStatsRefreshTest, TheStoredStacksAreReadOnThePool) {
+    Store(0, 1000);
+    Show(0);
+    Store(1, 1000);
+    m_services.Settle();
+    EXPECT_FALSE(m_stats.StackStatsBusy());
+    EXPECT_EQ(m_stats.StackBarGroups().size(), 4u) << "the stack recorded after the refresh was asked is read too";
+
+    std::ofstream(m_dir / "scans.db", std::ios::trunc) << "not a database";
+    Show(0);
+    EXPECT_TRUE(m_stats.StackStatsBusy());
+    m_services.Settle();
+    EXPECT_FALSE(m_stats.StackStatsBusy());
+    EXPECT_TRUE(m_stats.StackStatsNote().startsWith("Could not read the stored stacks: "))
+        << m_stats.StackStatsNote().toStdString();
+    EXPECT_TRUE(m_stats.StackStats().empty());
+}
+
+// A refresh whose rows come back after the screen moved on to a frame, with no refresh since, leaves the panel as it
+// was (its rows) and no longer busy.
+TEST_F(StackStatsRefreshTest, RowsThatComeBackAfterTheScreenMovedOnAreDropped) {
+    Store(0, 1000);
+    Show(0);
+    m_services.Settle();
+    const std::size_t rows = m_stats.StackStats().size();
+    ASSERT_GT(rows, 0u);
+    m_stats.Refresh();
+    m_shown.ShowFrame();
+    m_services.Settle();
+    EXPECT_FALSE(m_stats.StackStatsBusy());
+    EXPECT_EQ(m_stats.StackStats().size(), rows);
+}
+
 TEST_F(StackStatsRefreshTest, TabsNameTheStoredStacksOfTheShownSession) {
     QString status;
     StoredStacks stored{{.Runner = m_runner,
@@ -204,16 +239,29 @@ TEST_F(StackStatsRefreshTest, TabsNameTheStoredStacksOfTheShownSession) {
     stored.SelectStackSet("1");
     m_services.Settle();
     stored.RefreshStackTabs();
-    std::vector<std::string> texts;
-    for (const StoredStacks::Tab& tab : stored.StackTabs()) {
-        texts.push_back(tab.Text.toStdString());
-    }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Good · 5", "All · 6", "Rejected · none", "Chosen · none"}));
+    m_services.Settle();
+    const auto texts = [&] {
+        std::vector<std::string> texts;
+        for (const StoredStacks::Tab& tab : stored.StackTabs()) {
+            texts.push_back(tab.Text.toStdString());
+        }
+        return texts;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Good · 5", "All · 6", "Rejected · none", "Chosen · none"}));
     EXPECT_TRUE(stored.StackTabs()[1].IsShown);
     EXPECT_FALSE(stored.StackTabs()[0].IsShown);
     EXPECT_TRUE(stored.CanBlinkStacks());
     EXPECT_EQ(stored.StackBlinkA(), 0);
     EXPECT_EQ(stored.StackBlinkB(), 1);
+
+    // The rows are read on the pool when the refresh's job runs: a stack recorded in between is counted, and of two
+    // refreshes in a row the newest lands.
+    stored.RefreshStackTabs();
+    Store(2, 1000);
+    stored.RefreshStackTabs();
+    EXPECT_EQ(texts()[2], "Rejected · none") << "nothing read yet";
+    m_services.Settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Good · 5", "All · 6", "Rejected · 7", "Chosen · none"}));
 
     for (const char* ignored : {"x", "-1", "5"}) {
         status.clear();

@@ -342,6 +342,7 @@ TEST_F(StoredStacksStandaloneTest, TheTabsOfAStandaloneStackAreItsSessionsSets) 
     EXPECT_EQ(m_shown.ShownStackSet(), StackFrameSets::All);
     EXPECT_EQ(m_stored.AnchorKeyOf(all.Key), m_session) << "drawn in the good stack's grid";
     m_stored.RefreshStackTabs();
+    m_services.Settle();
     std::vector<std::string> texts;
     std::vector<bool> shown;
     for (const StoredStacks::Tab& tab : m_stored.StackTabs()) {

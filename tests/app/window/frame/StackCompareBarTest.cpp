@@ -58,6 +58,8 @@ protected:
         ViewModel().Preview()->SetDisplayPanelOpen(false);
         ViewModel().Stored()->SelectStackSet(QStringLiteral("0"));
         ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->StackShown(); }));
+        // The tabs and the blink pair come from the pool.
+        ASSERT_TRUE(WaitFor([this] { return ViewModel().Stored()->CanBlinkStacks(); }));
         QCoreApplication::processEvents();
     }
 

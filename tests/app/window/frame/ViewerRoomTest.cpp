@@ -73,6 +73,8 @@ TEST_P(ViewerRoom, TheViewerAndItsToolBarStayLeftOfTheInspector) {
         StoreTwoStacks(*row);
         ViewModel().Stored()->SelectStackSet(QStringLiteral("0"));
         ASSERT_TRUE(WaitFor([this] { return ViewModel().ShownStack()->StackShown(); }));
+        // The tabs and the blink pair come from the pool.
+        ASSERT_TRUE(WaitFor([this] { return ViewModel().Stored()->CanBlinkStacks(); }));
     }
     if (roomCase.BackFromStack) {
         ViewModel().ShownStack()->ShowFrame();
