@@ -162,6 +162,9 @@ ColumnLayout {
         activeFocusOnTab: true
         Layout.fillWidth: true
         Layout.fillHeight: true
+        // Hidden (another view shows), the table keeps its scroll place with no row in view: a table lays out its
+        // cells anew at every change of the rows, shown or not, and a scan changes them several times a second.
+        Layout.maximumHeight: pane.visible ? Number.POSITIVE_INFINITY : 0
         clip: true
         model: pane.columns
         boundsBehavior: Flickable.StopAtBounds
@@ -182,9 +185,17 @@ ColumnLayout {
                 header.forceLayout()
             }
         }
-        // The selected row is scrolled into view, however it was selected.
+        // The selected row is scrolled into view, however it was selected; one selected while the list had no
+        // height (hidden) once it has its height back.
         readonly property int selectedIndex: pane.controller.SelectedIndex
-        onSelectedIndexChanged: if (selectedIndex >= 0 && selectedIndex < rows) positionViewAtRow(selectedIndex, TableView.Contain)
+        property bool selectedOutOfSight: false
+        function showSelected() {
+            selectedOutOfSight = height <= 0
+            if (!selectedOutOfSight && selectedIndex >= 0 && selectedIndex < rows)
+                positionViewAtRow(selectedIndex, TableView.Contain)
+        }
+        onSelectedIndexChanged: showSelected()
+        onHeightChanged: if (selectedOutOfSight) showSelected()
 
         GridLines { view: table; rowHeight: 28 }
 

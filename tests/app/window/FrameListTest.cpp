@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace halvorn::app::testing {
@@ -149,6 +150,53 @@ INSTANTIATE_TEST_SUITE_P(
                       ListChange{"ClearThenTwoFolders", &FrameListChangeTest::ClearThenSecondFolder,
                                  ManyFrames::Count}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Hidden while another view shows, the list keeps the row at its place in view and one past either edge at most,
+// not a pane of them: a table lays out every cell it keeps
+// anew whenever rows come or go, shown or not, and a scan hands it rows several times a second. Shown again, it has
+// its rows back where it was scrolled, or brings the row selected meanwhile into view.
+TEST_F(FrameListTest, HiddenItKeepsNoPaneOfRowsInViewAndShownAgainItsPlaceOrTheRowSelectedMeanwhile) {
+    ScanAndScroll();
+    QQuickItem* grid = Grid();
+    const double place = QQmlProperty::read(grid, QStringLiteral("contentY")).toDouble();
+    // The rows of the cells the table keeps in view (drawn or not), and of those drawn within the pane.
+    const auto rowsKept = [this](bool drawnInPane) {
+        std::set<int> rows;
+        for (const QQuickItem* cell : Items(QStringLiteral("FramesGridCell")) + Items(QStringLiteral("FramesGridRow"))) {
+            const double top = Grid()->mapFromItem(cell, QPointF(0, 0)).y();
+            if (drawnInPane ? cell->isVisible() && top + cell->height() > 0 && top < Grid()->height()
+                            : !cell->property("pooled").toBool()) {
+                rows.insert(QQmlProperty::read(cell, QStringLiteral("row")).toInt());
+            }
+        }
+        return rows;
+    };
+    const auto hide = [&] {
+        ViewModel().Frames()->SetView(QStringLiteral("table"));
+        EXPECT_TRUE(WaitFor([&] {
+            Grab();
+            return rowsKept(false).size() <= 3;
+        })) << rowsKept(false).size()
+            << " rows kept in view while hidden";
+    };
+    const auto showAgain = [&](int row) {
+        ViewModel().Frames()->SetView(QStringLiteral("single"));
+        EXPECT_TRUE(WaitFor([&] {
+            Grab();
+            return rowsKept(true).contains(row);
+        })) << "row " << row << " not drawn";
+    };
+    ASSERT_GT(rowsKept(true).size(), 6U) << "a pane of rows";
+
+    hide();
+    showAgain(static_cast<int>(place / 28) + 1);
+    EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("contentY")).toDouble(), place);
+
+    hide();
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
+    showAgain(0);
+    EXPECT_EQ(TakeWarnings().join('\n').toStdString(), "");
+}
 
 class ClickTakesKeysTest;
 
