@@ -197,8 +197,6 @@ ColumnLayout {
         onSelectedIndexChanged: showSelected()
         onHeightChanged: if (selectedOutOfSight) showSelected()
 
-        GridLines { view: table; rowHeight: 28 }
-
         // The rows' clicks: a click selects through the view code (Ctrl adds, Shift extends), a double click shows
         // the frame, a right click opens the frame menu.
         GridRowsArea {
@@ -222,24 +220,25 @@ ColumnLayout {
         delegate: DelegateChooser {
             DelegateChoice {
                 column: 0
-                NameCell { controller: pane.controller }
+                NameCell { controller: pane.controller; view: table }
             }
             DelegateChoice {
                 column: 1
-                ValueCell { controller: pane.controller; value: item?.TrailPercent ?? "" }
+                ValueCell { controller: pane.controller; view: table; value: item?.TrailPercent ?? "" }
             }
             DelegateChoice {
                 column: 2
-                ValueCell { controller: pane.controller; value: item?.FwhmCell ?? "" }
+                ValueCell { controller: pane.controller; view: table; value: item?.FwhmCell ?? "" }
             }
             DelegateChoice {
                 column: 3
-                ValueCell { controller: pane.controller; value: item?.StarsCell ?? "" }
+                ValueCell { controller: pane.controller; view: table; value: item?.StarsCell ?? "" }
             }
             DelegateChoice {
                 column: 4
                 ValueCell {
                     controller: pane.controller
+                    view: table
                     value: item?.Cloud ?? ""
                     foreground: item ? controller.Colour(item.CloudForeground) : Theme.TextPrimaryBrush
                 }
@@ -248,13 +247,14 @@ ColumnLayout {
                 column: 5
                 ValueCell {
                     controller: pane.controller
+                    view: table
                     value: item?.Cnn ?? ""
                     foreground: item ? controller.Colour(item.AiForeground) : Theme.TextPrimaryBrush
                 }
             }
             DelegateChoice {
                 column: 6
-                ReasonsCell { controller: pane.controller }
+                ReasonsCell { controller: pane.controller; view: table }
             }
         }
     }
@@ -322,25 +322,46 @@ ColumnLayout {
         popup.background: Card { radius: 6 }
     }
 
-    // What every cell shares: the row's tint (or the selection's colour). Its clicks are the table's (see above).
+    // What every cell shares: the row's band when it is the row's first cell in view. Its clicks are the table's
+    // (see above).
     component Cell: GridCell {
         id: cell
         // Null once its row is gone: Clear and a new scan delete the rows while cells kept for reuse still hold
         // them, so every binding of a cell reads its row only while there is one.
         required property QtObject item
         required property int row
+        required property int column
         required property QtObject controller
+        required property TableView view
         // Kept for reuse, out of sight: a pooled cell keeps its last place and row, and does not count as shown.
+        // The table leaves pooled cells out of the drawing itself; only the frame's cell (below) is also hidden,
+        // for whoever reads the window's items, so a scroll does not hide and show every cell it rebinds.
         property bool pooled: false
-        visible: !pooled
         TableView.onPooled: pooled = true
         TableView.onReused: pooled = false
         objectName: "FramesGridCell"
-        // Opaque: the row's tint laid over the pane's colour, so that a scroll redraws the cells alone and not the
-        // pane beneath them as well.
-        color: !item ? "transparent"
-            : controller.SelectionVersion >= 0 && controller.IsRowSelected(item) ? Theme.C_2A2140
-            : Qt.tint(Theme.C_0E131B, controller.Colour(item.RowTint))
+        // The row's first cell in view lies under the row's other cells, which its band runs beneath.
+        z: band.first ? -1 : 0
+
+        // The row's band: the row's tint laid over the pane's colour (or the selection's colour) from this cell to
+        // the row's end, with the grid's line along its foot (and the row above's, which is the same line). Drawn
+        // by the row's first cell in view alone, so that a row is one item to draw and a scroll rebinds one band a
+        // row, not a colour for each cell; opaque, so a scroll redraws the rows and not the pane beneath them.
+        Rectangle {
+            id: band
+            readonly property bool first: cell.column === cell.view.leftColumn
+            objectName: "FramesRowBand"
+            visible: first && !!cell.item
+            x: -cell.padding - 1
+            y: -1
+            width: first ? cell.view.contentWidth - cell.x + 2 : 0
+            height: cell.height + 1
+            border.width: 1
+            border.color: Theme.C_1A212C
+            color: !first || !cell.item ? "transparent"
+                : cell.controller.SelectionVersion >= 0 && cell.controller.IsRowSelected(cell.item) ? Theme.C_2A2140
+                : Qt.tint(Theme.C_0E131B, cell.controller.Colour(cell.item.RowTint))
+        }
     }
 
     // A metric, right-aligned, already formatted ("-" without a value).
@@ -382,6 +403,7 @@ ColumnLayout {
     component NameCell: Cell {
         id: nameCell
         objectName: "FramesGridRow"
+        visible: !pooled
         // The frame the row shows, for whoever reads the window's items (the ui probe).
         readonly property string path: item ? item.FullPath : ""
         // One tooltip for the cell's parts, read only while the pointer is over it: the filter by its bar, the

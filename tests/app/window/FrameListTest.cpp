@@ -128,7 +128,7 @@ TEST_P(FrameListChangeTest, PrintsNoWarningAndShowsTheRowsItLeaves) {
     const auto orphans = [this] {
         const auto cells = Items(QStringLiteral("FramesGridCell")) + Items(QStringLiteral("FramesGridRow"));
         return std::count_if(cells.begin(), cells.end(), [](const QQuickItem* cell) {
-            return cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() == nullptr;
+            return CellDrawn(*cell) && QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() == nullptr;
         });
     };
     EXPECT_TRUE(WaitFor([&] {
@@ -136,6 +136,20 @@ TEST_P(FrameListChangeTest, PrintsNoWarningAndShowsTheRowsItLeaves) {
         return orphans() == 0;
     })) << orphans()
         << " cells without a row still shown";
+    // Nor is a cell kept for reuse drawn where the rows that went were: below the rows left the list is bare (the
+    // scroll bar's edge left out).
+    const QImage grid = Part(Grab(), *Grid());
+    const int below = static_cast<int>(GetParam().RowsAfter * 28 * grid.devicePixelRatio()) + 2;
+    if (below < grid.height() - 40) {
+        const QRgb bare = grid.pixel(grid.width() / 2, grid.height() - 1);
+        int drawn = 0;
+        for (int y = below; y < grid.height(); ++y) {
+            for (int x = 0; x < grid.width() - 20; ++x) {
+                drawn += grid.pixel(x, y) != bare ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(drawn, 0) << "pixels drawn below the rows";
+    }
     EXPECT_EQ(TakeWarnings().join('\n').toStdString(), "");
 }
 
@@ -164,7 +178,7 @@ TEST_F(FrameListTest, HiddenItKeepsNoPaneOfRowsInViewAndShownAgainItsPlaceOrTheR
         std::set<int> rows;
         for (const QQuickItem* cell : Items(QStringLiteral("FramesGridCell")) + Items(QStringLiteral("FramesGridRow"))) {
             const double top = Grid()->mapFromItem(cell, QPointF(0, 0)).y();
-            if (drawnInPane ? cell->isVisible() && top + cell->height() > 0 && top < Grid()->height()
+            if (drawnInPane ? CellDrawn(*cell) && top + cell->height() > 0 && top < Grid()->height()
                             : !cell->property("pooled").toBool()) {
                 rows.insert(QQmlProperty::read(cell, QStringLiteral("row")).toInt());
             }

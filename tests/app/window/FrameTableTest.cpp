@@ -400,7 +400,7 @@ TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPad
         cells = Items(QStringLiteral("FramesGridCell"));
         cells << RowCell(0);
         cells.removeIf([&inView](const QQuickItem* cell) {
-            return !cell->isVisible() || QQmlProperty::read(cell, QStringLiteral("row")).toInt() != 0 ||
+            return !CellDrawn(*cell) || QQmlProperty::read(cell, QStringLiteral("row")).toInt() != 0 ||
                    !inView.contains(cell->mapToScene(QPointF(cell->width() / 2, cell->height() - 0.5)));
         });
         return cells.size() >= 4;
@@ -486,9 +486,13 @@ TEST_F(FrameTableTest, CtrlAndShiftClicksSelectSeveralRowsAndApproveMarksThemAll
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), rows[2]);
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{rows[0], rows[2]}));
     const QColor selectedColour(0x2A, 0x21, 0x40);
-    EXPECT_EQ(RowCell(places[0])->property("color").value<QColor>(), selectedColour) << "both rows drawn selected";
-    EXPECT_EQ(RowCell(places[2])->property("color").value<QColor>(), selectedColour);
-    EXPECT_NE(RowCell(places[1])->property("color").value<QColor>(), selectedColour);
+    // A row's colour is its band's, under the whole row.
+    const auto rowColour = [this](int place) {
+        return FindIn(RowCell(place), QStringLiteral("FramesRowBand"))->property("color").value<QColor>();
+    };
+    EXPECT_EQ(rowColour(places[0]), selectedColour) << "both rows drawn selected";
+    EXPECT_EQ(rowColour(places[2]), selectedColour);
+    EXPECT_NE(rowColour(places[1]), selectedColour);
     Click(Item(QStringLiteral("ApproveButton")));
     EXPECT_TRUE(rows[0]->IsManual());
     EXPECT_TRUE(rows[2]->IsManual());
