@@ -322,8 +322,8 @@ ColumnLayout {
         popup.background: Card { radius: 6 }
     }
 
-    // What every cell shares: the row's band when it is the row's first cell in view. Its clicks are the table's
-    // (see above).
+    // What every cell shares: the row's band when it is the row's first cell in view (see GridRowBand). Its clicks
+    // are the table's (see above).
     component Cell: GridCell {
         id: cell
         // Null once its row is gone: Clear and a new scan delete the rows while cells kept for reuse still hold
@@ -342,22 +342,15 @@ ColumnLayout {
         objectName: "FramesGridCell"
         // The row's first cell in view lies under the row's other cells, which its band runs beneath.
         z: band.first ? -1 : 0
-
-        // The row's band: the row's tint laid over the pane's colour (or the selection's colour) from this cell to
-        // the row's end, with the grid's line along its foot (and the row above's, which is the same line). Drawn
-        // by the row's first cell in view alone, so that a row is one item to draw and a scroll rebinds one band a
-        // row, not a colour for each cell; opaque, so a scroll redraws the rows and not the pane beneath them.
-        Rectangle {
+        // The row's tint laid over the pane's colour (or the selection's colour): opaque, so that a scroll redraws
+        // the rows and not the pane beneath them as well.
+        GridRowBand {
             id: band
-            readonly property bool first: cell.column === cell.view.leftColumn
             objectName: "FramesRowBand"
+            cell: cell
+            column: cell.column
+            view: cell.view
             visible: first && !!cell.item
-            x: -cell.padding - 1
-            y: -1
-            width: first ? cell.view.contentWidth - cell.x + 2 : 0
-            height: cell.height + 1
-            border.width: 1
-            border.color: Theme.C_1A212C
             color: !first || !cell.item ? "transparent"
                 : cell.controller.SelectionVersion >= 0 && cell.controller.IsRowSelected(cell.item) ? Theme.C_2A2140
                 : Qt.tint(Theme.C_0E131B, cell.controller.Colour(cell.item.RowTint))
