@@ -330,7 +330,6 @@ ColumnLayout {
         // them, so every binding of a cell reads its row only while there is one.
         required property QtObject item
         required property int row
-        required property int column
         required property QtObject controller
         required property TableView view
         // Kept for reuse, out of sight: a pooled cell keeps its last place and row, and does not count as shown.
@@ -348,7 +347,6 @@ ColumnLayout {
             id: band
             objectName: "FramesRowBand"
             cell: cell
-            column: cell.column
             view: cell.view
             visible: first && !!cell.item
             color: !first || !cell.item ? "transparent"

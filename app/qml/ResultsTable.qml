@@ -214,7 +214,6 @@ Item {
         id: cell
         required property QtObject item
         required property int row
-        required property int column
         property bool pooled: false
         TableView.onPooled: pooled = true
         TableView.onReused: pooled = false
@@ -224,7 +223,6 @@ Item {
             id: band
             objectName: "ResultsRowBand"
             cell: cell
-            column: cell.column
             view: cell.TableView.view
             visible: first && !!cell.item
             color: !first || !cell.item ? "transparent"

@@ -8,10 +8,11 @@ import Veldrin
 // under the row's other cells (`first`), which the band runs beneath.
 Rectangle {
     required property GridCell cell
-    required property int column
     required property TableView view
-    // Whether the cell is its row's first in view: only then is the band drawn and its colour worth working out.
-    readonly property bool first: column === view.leftColumn
+    // Whether the cell is its row's first in view, the one across the view's left edge (a hidden column has no
+    // width and never is): only then is the band drawn and its colour worth working out.
+    readonly property real viewLeft: Math.max(0, view.contentX)
+    readonly property bool first: cell.x <= viewLeft && cell.x + cell.width > viewLeft
 
     x: -cell.padding - 1
     y: -1
