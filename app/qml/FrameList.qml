@@ -162,6 +162,9 @@ ColumnLayout {
         activeFocusOnTab: true
         Layout.fillWidth: true
         Layout.fillHeight: true
+        // Hidden (another view shows), the table keeps its scroll place with no row in view: a table lays out its
+        // cells anew at every change of the rows, shown or not, and a scan changes them several times a second.
+        Layout.maximumHeight: pane.visible ? Number.POSITIVE_INFINITY : 0
         clip: true
         model: pane.columns
         boundsBehavior: Flickable.StopAtBounds
@@ -182,11 +185,17 @@ ColumnLayout {
                 header.forceLayout()
             }
         }
-        // The selected row is scrolled into view, however it was selected.
+        // The selected row is scrolled into view, however it was selected; one selected while the list had no
+        // height (hidden) once it has its height back.
         readonly property int selectedIndex: pane.controller.SelectedIndex
-        onSelectedIndexChanged: if (selectedIndex >= 0 && selectedIndex < rows) positionViewAtRow(selectedIndex, TableView.Contain)
-
-        GridLines { view: table; rowHeight: 28 }
+        property bool selectedOutOfSight: false
+        function showSelected() {
+            selectedOutOfSight = height <= 0
+            if (!selectedOutOfSight && selectedIndex >= 0 && selectedIndex < rows)
+                positionViewAtRow(selectedIndex, TableView.Contain)
+        }
+        onSelectedIndexChanged: showSelected()
+        onHeightChanged: if (selectedOutOfSight) showSelected()
 
         // The rows' clicks: a click selects through the view code (Ctrl adds, Shift extends), a double click shows
         // the frame, a right click opens the frame menu.
@@ -211,24 +220,25 @@ ColumnLayout {
         delegate: DelegateChooser {
             DelegateChoice {
                 column: 0
-                NameCell { controller: pane.controller }
+                NameCell { controller: pane.controller; view: table }
             }
             DelegateChoice {
                 column: 1
-                ValueCell { controller: pane.controller; value: item?.TrailPercent ?? "" }
+                ValueCell { controller: pane.controller; view: table; value: item?.TrailPercent ?? "" }
             }
             DelegateChoice {
                 column: 2
-                ValueCell { controller: pane.controller; value: item?.FwhmCell ?? "" }
+                ValueCell { controller: pane.controller; view: table; value: item?.FwhmCell ?? "" }
             }
             DelegateChoice {
                 column: 3
-                ValueCell { controller: pane.controller; value: item?.StarsCell ?? "" }
+                ValueCell { controller: pane.controller; view: table; value: item?.StarsCell ?? "" }
             }
             DelegateChoice {
                 column: 4
                 ValueCell {
                     controller: pane.controller
+                    view: table
                     value: item?.Cloud ?? ""
                     foreground: item ? controller.Colour(item.CloudForeground) : Theme.TextPrimaryBrush
                 }
@@ -237,13 +247,14 @@ ColumnLayout {
                 column: 5
                 ValueCell {
                     controller: pane.controller
+                    view: table
                     value: item?.Cnn ?? ""
                     foreground: item ? controller.Colour(item.AiForeground) : Theme.TextPrimaryBrush
                 }
             }
             DelegateChoice {
                 column: 6
-                ReasonsCell { controller: pane.controller }
+                ReasonsCell { controller: pane.controller; view: table }
             }
         }
     }
@@ -311,7 +322,8 @@ ColumnLayout {
         popup.background: Card { radius: 6 }
     }
 
-    // What every cell shares: the row's tint (or the selection's colour). Its clicks are the table's (see above).
+    // What every cell shares: the row's band when it is the row's first cell in view (see GridRowBand). Its clicks
+    // are the table's (see above).
     component Cell: GridCell {
         id: cell
         // Null once its row is gone: Clear and a new scan delete the rows while cells kept for reuse still hold
@@ -319,17 +331,28 @@ ColumnLayout {
         required property QtObject item
         required property int row
         required property QtObject controller
+        required property TableView view
         // Kept for reuse, out of sight: a pooled cell keeps its last place and row, and does not count as shown.
+        // The table leaves pooled cells out of the drawing itself; only the frame's cell (below) is also hidden,
+        // for whoever reads the window's items, so a scroll does not hide and show every cell it rebinds.
         property bool pooled: false
-        visible: !pooled
         TableView.onPooled: pooled = true
         TableView.onReused: pooled = false
         objectName: "FramesGridCell"
-        // Opaque: the row's tint laid over the pane's colour, so that a scroll redraws the cells alone and not the
-        // pane beneath them as well.
-        color: !item ? "transparent"
-            : controller.SelectionVersion >= 0 && controller.IsRowSelected(item) ? Theme.C_2A2140
-            : Qt.tint(Theme.C_0E131B, controller.Colour(item.RowTint))
+        // The row's first cell in view lies under the row's other cells, which its band runs beneath.
+        z: band.first ? -1 : 0
+        // The row's tint laid over the pane's colour (or the selection's colour): opaque, so that a scroll redraws
+        // the rows and not the pane beneath them as well.
+        GridRowBand {
+            id: band
+            objectName: "FramesRowBand"
+            cell: cell
+            view: cell.view
+            visible: first && !!cell.item
+            color: !first || !cell.item ? "transparent"
+                : cell.controller.SelectionVersion >= 0 && cell.controller.IsRowSelected(cell.item) ? Theme.C_2A2140
+                : Qt.tint(Theme.C_0E131B, cell.controller.Colour(cell.item.RowTint))
+        }
     }
 
     // A metric, right-aligned, already formatted ("-" without a value).
@@ -371,6 +394,7 @@ ColumnLayout {
     component NameCell: Cell {
         id: nameCell
         objectName: "FramesGridRow"
+        visible: !pooled
         // The frame the row shows, for whoever reads the window's items (the ui probe).
         readonly property string path: item ? item.FullPath : ""
         // One tooltip for the cell's parts, read only while the pointer is over it: the filter by its bar, the

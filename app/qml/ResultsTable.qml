@@ -150,7 +150,6 @@ Item {
             rowHeightProvider: () => 44
             delegate: cells
             RowClicks { view: frozenTable }
-            GridLines { view: frozenTable; rowHeight: 44 }
         }
 
         HorizontalHeaderView {
@@ -189,7 +188,6 @@ Item {
             }
             delegate: cells
             RowClicks { view: table }
-            GridLines { view: table; rowHeight: 44 }
             // The selected row is scrolled into view, however it was selected.
             readonly property int selectedIndex: results.controller.SelectedIndex
             onSelectedIndexChanged: if (selectedIndex >= 0 && selectedIndex < rows && results.visible)
@@ -207,10 +205,11 @@ Item {
         }
     }
 
-    // Every cell: the row's tint (the selection's colour when selected). A cell kept for reuse is left out of the
-    // drawing by the table and takes no clicks (the table's own do, see RowClicks) nor hovers; only the frame's
-    // cell, which names the row for whoever reads the window's items, is hidden too: hiding every cell and its
-    // children at each scroll would cost the frame much of its time.
+    // Every cell: the row's band (its tint, the selection's colour when selected) when it is the row's first cell
+    // in view of its table (see GridRowBand). A cell kept for reuse is left out of the drawing by the table and
+    // takes no clicks (the table's own do, see RowClicks) nor hovers; only the frame's cell, which names the row for
+    // whoever reads the window's items, is hidden too: hiding every cell and its children at each scroll would cost
+    // the frame much of its time.
     component Cell: GridCell {
         id: cell
         required property QtObject item
@@ -219,8 +218,16 @@ Item {
         TableView.onPooled: pooled = true
         TableView.onReused: pooled = false
         implicitHeight: 44
-        color: !item ? "transparent"
-            : item.IsSelected ? Theme.C_2A2140 : results.controller.Colour(item.RowTint)
+        z: band.first ? -1 : 0
+        GridRowBand {
+            id: band
+            objectName: "ResultsRowBand"
+            cell: cell
+            view: cell.TableView.view
+            visible: first && !!cell.item
+            color: !first || !cell.item ? "transparent"
+                : cell.item.IsSelected ? Theme.C_2A2140 : results.controller.Colour(cell.item.RowTint)
+        }
     }
 
     // The clicks of a table's rows, one area over all its cells: a click selects, a double click opens the frame,

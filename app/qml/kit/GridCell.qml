@@ -2,8 +2,8 @@ import QtQuick
 import Veldrin
 
 // A cell of a data grid ("grid cell"): 28 high with the grid's line along its foot (C_1A212C; the lines run across
-// only, drawn for the whole table by GridLines), what it holds inset 4 at the left and right and kept above the line.
-// Its colour is the row's.
+// only, drawn with the row's colour by the row's band, GridRowBand), what it holds inset 4 at the left and right
+// and kept above the line.
 Rectangle {
     id: cell
     default property alias content: inner.data

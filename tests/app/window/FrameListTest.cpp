@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace halvorn::app::testing {
@@ -127,7 +128,7 @@ TEST_P(FrameListChangeTest, PrintsNoWarningAndShowsTheRowsItLeaves) {
     const auto orphans = [this] {
         const auto cells = Items(QStringLiteral("FramesGridCell")) + Items(QStringLiteral("FramesGridRow"));
         return std::count_if(cells.begin(), cells.end(), [](const QQuickItem* cell) {
-            return cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() == nullptr;
+            return CellDrawn(*cell) && QQmlProperty::read(cell, QStringLiteral("item")).value<QObject*>() == nullptr;
         });
     };
     EXPECT_TRUE(WaitFor([&] {
@@ -135,6 +136,20 @@ TEST_P(FrameListChangeTest, PrintsNoWarningAndShowsTheRowsItLeaves) {
         return orphans() == 0;
     })) << orphans()
         << " cells without a row still shown";
+    // Nor is a cell kept for reuse drawn where the rows that went were: below the rows left the list is bare (the
+    // scroll bar's edge left out).
+    const QImage grid = Part(Grab(), *Grid());
+    const int below = static_cast<int>(GetParam().RowsAfter * 28 * grid.devicePixelRatio()) + 2;
+    if (below < grid.height() - 40) {
+        const QRgb bare = grid.pixel(grid.width() / 2, grid.height() - 1);
+        int drawn = 0;
+        for (int y = below; y < grid.height(); ++y) {
+            for (int x = 0; x < grid.width() - 20; ++x) {
+                drawn += grid.pixel(x, y) != bare ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(drawn, 0) << "pixels drawn below the rows";
+    }
     EXPECT_EQ(TakeWarnings().join('\n').toStdString(), "");
 }
 
@@ -149,6 +164,53 @@ INSTANTIATE_TEST_SUITE_P(
                       ListChange{"ClearThenTwoFolders", &FrameListChangeTest::ClearThenSecondFolder,
                                  ManyFrames::Count}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Hidden while another view shows, the list keeps the row at its place in view and one past either edge at most,
+// not a pane of them: a table lays out every cell it keeps
+// anew whenever rows come or go, shown or not, and a scan hands it rows several times a second. Shown again, it has
+// its rows back where it was scrolled, or brings the row selected meanwhile into view.
+TEST_F(FrameListTest, HiddenItKeepsNoPaneOfRowsInViewAndShownAgainItsPlaceOrTheRowSelectedMeanwhile) {
+    ScanAndScroll();
+    QQuickItem* grid = Grid();
+    const double place = QQmlProperty::read(grid, QStringLiteral("contentY")).toDouble();
+    // The rows of the cells the table keeps in view (drawn or not), and of those drawn within the pane.
+    const auto rowsKept = [this](bool drawnInPane) {
+        std::set<int> rows;
+        for (const QQuickItem* cell : Items(QStringLiteral("FramesGridCell")) + Items(QStringLiteral("FramesGridRow"))) {
+            const double top = Grid()->mapFromItem(cell, QPointF(0, 0)).y();
+            if (drawnInPane ? CellDrawn(*cell) && top + cell->height() > 0 && top < Grid()->height()
+                            : !cell->property("pooled").toBool()) {
+                rows.insert(QQmlProperty::read(cell, QStringLiteral("row")).toInt());
+            }
+        }
+        return rows;
+    };
+    const auto hide = [&] {
+        ViewModel().Frames()->SetView(QStringLiteral("table"));
+        EXPECT_TRUE(WaitFor([&] {
+            Grab();
+            return rowsKept(false).size() <= 3;
+        })) << rowsKept(false).size()
+            << " rows kept in view while hidden";
+    };
+    const auto showAgain = [&](int row) {
+        ViewModel().Frames()->SetView(QStringLiteral("single"));
+        EXPECT_TRUE(WaitFor([&] {
+            Grab();
+            return rowsKept(true).contains(row);
+        })) << "row " << row << " not drawn";
+    };
+    ASSERT_GT(rowsKept(true).size(), 6U) << "a pane of rows";
+
+    hide();
+    showAgain(static_cast<int>(place / 28) + 1);
+    EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("contentY")).toDouble(), place);
+
+    hide();
+    ViewModel().Frames()->SetSelectedRow(ViewModel().Frames()->ShownRows().At(0));
+    showAgain(0);
+    EXPECT_EQ(TakeWarnings().join('\n').toStdString(), "");
+}
 
 class ClickTakesKeysTest;
 

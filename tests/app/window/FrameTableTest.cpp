@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stop_token>
 #include <vector>
@@ -400,7 +401,7 @@ TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPad
         cells = Items(QStringLiteral("FramesGridCell"));
         cells << RowCell(0);
         cells.removeIf([&inView](const QQuickItem* cell) {
-            return !cell->isVisible() || QQmlProperty::read(cell, QStringLiteral("row")).toInt() != 0 ||
+            return !CellDrawn(*cell) || QQmlProperty::read(cell, QStringLiteral("row")).toInt() != 0 ||
                    !inView.contains(cell->mapToScene(QPointF(cell->width() / 2, cell->height() - 0.5)));
         });
         return cells.size() >= 4;
@@ -424,6 +425,45 @@ TEST_F(FrameTableTest, EveryRowIs28HighWithTheGridLineAlongItsFootAndItsCellsPad
         EXPECT_EQ(cell->width() - content->x() - content->width(), 4.0);
         EXPECT_EQ(content->height(), 27.0) << "above the line";
     }
+}
+
+// Scrolled sideways past the frame's column, every row is still drawn in its colour and with its line across the
+// pane: the row's band comes from its first cell in view, whichever column that is.
+TEST_F(FrameTableTest, ScrolledSidewaysEveryRowKeepsItsColourAndLineAcrossThePane) {
+    ScanFrames();
+    QQuickItem* table = Item(QStringLiteral("FramesGrid"));
+    const double right = QQmlProperty::read(table, QStringLiteral("contentWidth")).toDouble() - table->width();
+    ASSERT_GT(right, 60) << "columns past the pane's edge";
+    QQmlProperty::write(table, QStringLiteral("contentX"), right);
+    ASSERT_TRUE(halvorn::testing::StandsStill(*table));
+    ASSERT_GT(QQmlProperty::read(table, QStringLiteral("leftColumn")).toInt(), 0) << "the frame's column out of view";
+    const QImage grab = Grab();
+    const QColor line(0x1A, 0x21, 0x2C);
+    const int rows = std::min(ViewModel().Frames()->ShownRows().Count(), 4);
+    int checked = 0;
+    for (const QQuickItem* band : Items(QStringLiteral("FramesRowBand"))) {
+        const QQuickItem* cell = band->parentItem()->parentItem();
+        const int row = QQmlProperty::read(cell, QStringLiteral("row")).toInt();
+        if (!band->isVisible() || !CellDrawn(*cell) || row >= rows) {
+            continue;
+        }
+        ++checked;
+        const QColor colour = band->property("color").value<QColor>();
+        for (const double x : {2.0, table->width() / 2, table->width() - 14}) {
+            const QPointF top = table->mapToScene(QPointF(x, row * 28 + 2));
+            const QPointF foot = table->mapToScene(QPointF(x, row * 28 + 27.5));
+            // The band's colour, a tint worked out finer than the screen's 8 bits a channel.
+            const QColor drawn(grab.pixel(top.toPoint()));
+            EXPECT_LE(std::abs(drawn.red() - colour.red()) + std::abs(drawn.green() - colour.green()) +
+                          std::abs(drawn.blue() - colour.blue()),
+                      3)
+                << "row " << row << " at " << x << ": " << drawn.name().toStdString() << " for "
+                << colour.name().toStdString();
+            EXPECT_EQ(QColor(grab.pixel(static_cast<int>(foot.x()), static_cast<int>(foot.y()))), line)
+                << "row " << row << " at " << x;
+        }
+    }
+    EXPECT_EQ(checked, rows) << "one band a row";
 }
 
 TEST_F(FrameTableTest, AHeadersDragHandleResizesItsColumnDownToItsMinimum) {
@@ -486,9 +526,13 @@ TEST_F(FrameTableTest, CtrlAndShiftClicksSelectSeveralRowsAndApproveMarksThemAll
     EXPECT_EQ(ViewModel().Frames()->SelectedRow(), rows[2]);
     EXPECT_EQ(ViewModel().Frames()->SelectedRows(), (std::vector<FrameRow*>{rows[0], rows[2]}));
     const QColor selectedColour(0x2A, 0x21, 0x40);
-    EXPECT_EQ(RowCell(places[0])->property("color").value<QColor>(), selectedColour) << "both rows drawn selected";
-    EXPECT_EQ(RowCell(places[2])->property("color").value<QColor>(), selectedColour);
-    EXPECT_NE(RowCell(places[1])->property("color").value<QColor>(), selectedColour);
+    // A row's colour is its band's, under the whole row.
+    const auto rowColour = [this](int place) {
+        return FindIn(RowCell(place), QStringLiteral("FramesRowBand"))->property("color").value<QColor>();
+    };
+    EXPECT_EQ(rowColour(places[0]), selectedColour) << "both rows drawn selected";
+    EXPECT_EQ(rowColour(places[2]), selectedColour);
+    EXPECT_NE(rowColour(places[1]), selectedColour);
     Click(Item(QStringLiteral("ApproveButton")));
     EXPECT_TRUE(rows[0]->IsManual());
     EXPECT_TRUE(rows[2]->IsManual());

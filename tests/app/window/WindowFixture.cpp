@@ -181,6 +181,10 @@ void WindowFixture::Click(QQuickItem* item) const {
     QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, halvorn::testing::ClickPoint(*item));
 }
 
+bool WindowFixture::CellDrawn(const QQuickItem& cell) {
+    return cell.isVisible() && !cell.property("pooled").toBool();
+}
+
 QQuickItem* WindowFixture::RowCell(int row) const {
     for (QQuickItem* cell : Items(QStringLiteral("FramesGridRow"))) {
         if (cell->isVisible() && QQmlProperty::read(cell, QStringLiteral("row")).toInt() == row) {

@@ -72,6 +72,9 @@ protected:
     void Click(QQuickItem* item) const;
     // The drawn frame cell of the list's row (a failed assertion when it is not drawn).
     QQuickItem* RowCell(int row) const;
+    // Whether a cell of a data grid is drawn: shown and not kept for reuse ("pooled"), which the table leaves out
+    // of the drawing without hiding it.
+    static bool CellDrawn(const QQuickItem& cell);
     // The open menu's shown entry whose text starts and ends so, once the menu's delegates are made; nullptr when
     // none comes.
     QQuickItem* MenuEntry(const QString& start, const QString& end = {}) const;
