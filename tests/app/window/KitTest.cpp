@@ -532,16 +532,22 @@ TEST(Kit, AnExpanderShowsAndHidesItsContentOnAClickOnItsHeading) {
     EXPECT_EQ(expander->height(), heading->height());
 }
 
+// The animation that pulses a working text; none if it has none.
+QObject* PulseOf(QQuickItem& text) {
+    QObject* pulse = nullptr;
+    for (QObject* child : text.findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
+        pulse = child->inherits("QQuickAbstractAnimation") ? child : pulse;
+    }
+    return pulse;
+}
+
 TEST(Kit, AWorkingTextPulsesUntilTheSwitchOfAnimationsIsOff) {
     Scene scene(false, QUrl(QStringLiteral("qrc:/WorkingTest.qml")),
                 "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
                 "  VText { objectName: 'status'; text: 'Scanning'; working: true } }");
     auto* status = scene.Window().findChild<QQuickItem*>(QStringLiteral("status"));
     ASSERT_NE(status, nullptr);
-    QObject* pulse = nullptr;
-    for (QObject* child : status->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
-        pulse = child->inherits("QQuickAbstractAnimation") ? child : pulse;
-    }
+    QObject* pulse = PulseOf(*status);
     ASSERT_NE(pulse, nullptr);
     EXPECT_TRUE(pulse->property("running").toBool());
     Motion::Of(scene.Engine()).SetEnabled(false);
@@ -562,10 +568,7 @@ TEST(Kit, AWorkingTextPulsesOnlyWhileItIsShown) {
     auto* status = scene.Window().findChild<QQuickItem*>(QStringLiteral("status"));
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(status, nullptr);
-    QObject* pulse = nullptr;
-    for (QObject* child : status->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
-        pulse = child->inherits("QQuickAbstractAnimation") ? child : pulse;
-    }
+    QObject* pulse = PulseOf(*status);
     ASSERT_NE(pulse, nullptr);
     EXPECT_TRUE(pulse->property("running").toBool());
     panel->setVisible(false);
