@@ -5,7 +5,7 @@ import Veldrin
 // "label" (small capitals heading), "metric" (a measured number: the face's digits are of equal width, so columns
 // of numbers line up), "sidelabel" (the caption of a rail button, centred 4 under its icon). `size` is the kind's
 // size in pixels unless given. `working` pulses the text while a job runs (1, 0.4, 1 over 1.4 s), unless Motion is
-// off.
+// off; only while the text is shown, since every step of the pulse redraws its window.
 Text {
     id: label
     property string kind: ""
@@ -24,7 +24,7 @@ Text {
     topPadding: kind === "sidelabel" ? 4 : 0
 
     SequentialAnimation on opacity {
-        running: label.working && Motion.enabled
+        running: label.working && label.visible && Motion.enabled
         loops: Animation.Infinite
         onRunningChanged: if (!running) label.opacity = 1
         NumberAnimation { to: 0.4; duration: 700; easing.type: Easing.InOutSine }

@@ -532,16 +532,22 @@ TEST(Kit, AnExpanderShowsAndHidesItsContentOnAClickOnItsHeading) {
     EXPECT_EQ(expander->height(), heading->height());
 }
 
+// The animation that pulses a working text; none if it has none.
+QObject* PulseOf(QQuickItem& text) {
+    QObject* pulse = nullptr;
+    for (QObject* child : text.findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
+        pulse = child->inherits("QQuickAbstractAnimation") ? child : pulse;
+    }
+    return pulse;
+}
+
 TEST(Kit, AWorkingTextPulsesUntilTheSwitchOfAnimationsIsOff) {
     Scene scene(false, QUrl(QStringLiteral("qrc:/WorkingTest.qml")),
                 "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
                 "  VText { objectName: 'status'; text: 'Scanning'; working: true } }");
     auto* status = scene.Window().findChild<QQuickItem*>(QStringLiteral("status"));
     ASSERT_NE(status, nullptr);
-    QObject* pulse = nullptr;
-    for (QObject* child : status->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
-        pulse = child->inherits("QQuickAbstractAnimation") ? child : pulse;
-    }
+    QObject* pulse = PulseOf(*status);
     ASSERT_NE(pulse, nullptr);
     EXPECT_TRUE(pulse->property("running").toBool());
     Motion::Of(scene.Engine()).SetEnabled(false);
@@ -550,6 +556,28 @@ TEST(Kit, AWorkingTextPulsesUntilTheSwitchOfAnimationsIsOff) {
     Motion::Of(scene.Engine()).SetEnabled(true);
     status->setProperty("working", false);
     EXPECT_FALSE(pulse->property("running").toBool());
+}
+
+// A hidden panel's working text must not keep its window drawing a frame at each step of the pulse.
+TEST(Kit, AWorkingTextPulsesOnlyWhileItIsShown) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/WorkingHiddenTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
+                "  Item { objectName: 'panel'; anchors.fill: parent\n"
+                "    VText { objectName: 'status'; text: 'Scanning'; working: true } } }");
+    auto* panel = scene.Window().findChild<QQuickItem*>(QStringLiteral("panel"));
+    auto* status = scene.Window().findChild<QQuickItem*>(QStringLiteral("status"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(status, nullptr);
+    QObject* pulse = PulseOf(*status);
+    ASSERT_NE(pulse, nullptr);
+    EXPECT_TRUE(pulse->property("running").toBool());
+    panel->setVisible(false);
+    EXPECT_FALSE(pulse->property("running").toBool()) << "a text hidden with its panel";
+    EXPECT_DOUBLE_EQ(status->opacity(), 1);
+    panel->setVisible(true);
+    EXPECT_TRUE(pulse->property("running").toBool());
+    status->setVisible(false);
+    EXPECT_FALSE(pulse->property("running").toBool()) << "a text hidden itself";
 }
 
 TEST(KitGallery, NightVisionLeavesNoGreenOrBluePixel) {
