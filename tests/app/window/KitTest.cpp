@@ -535,13 +535,25 @@ TEST(Kit, AnExpanderShowsAndHidesItsContentOnAClickOnItsHeading) {
 TEST(Kit, AWorkingTextPulsesUntilTheSwitchOfAnimationsIsOff) {
     Scene scene(false, QUrl(QStringLiteral("qrc:/WorkingTest.qml")),
                 "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
-                "  VText { objectName: 'status'; text: 'Scanning'; working: true } }");
+                "  VText { objectName: 'status'; text: 'Scanning'; working: true }\n"
+                "  VText { objectName: 'idle'; y: 20; text: 'Ready' } }");
+    const auto pulseOf = [](QQuickItem* text) {
+        QObject* pulse = nullptr;
+        for (QObject* child : text->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
+            pulse = child->inherits("QQuickAbstractAnimation") ? child : pulse;
+        }
+        return pulse;
+    };
     auto* status = scene.Window().findChild<QQuickItem*>(QStringLiteral("status"));
+    auto* idle = scene.Window().findChild<QQuickItem*>(QStringLiteral("idle"));
     ASSERT_NE(status, nullptr);
-    QObject* pulse = nullptr;
-    for (QObject* child : status->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
-        pulse = child->inherits("QQuickAbstractAnimation") ? child : pulse;
-    }
+    ASSERT_NE(idle, nullptr);
+    // A text that has not worked carries no animation; it gets its pulse when it starts.
+    EXPECT_EQ(pulseOf(idle), nullptr);
+    idle->setProperty("working", true);
+    ASSERT_NE(pulseOf(idle), nullptr);
+    EXPECT_TRUE(pulseOf(idle)->property("running").toBool());
+    QObject* pulse = pulseOf(status);
     ASSERT_NE(pulse, nullptr);
     EXPECT_TRUE(pulse->property("running").toBool());
     Motion::Of(scene.Engine()).SetEnabled(false);
