@@ -23,11 +23,18 @@ Text {
     horizontalAlignment: kind === "sidelabel" ? Text.AlignHCenter : Text.AlignLeft
     topPadding: kind === "sidelabel" ? 4 : 0
 
-    SequentialAnimation on opacity {
-        running: label.working && label.visible && Motion.enabled
-        loops: Animation.Infinite
-        onRunningChanged: if (!running) label.opacity = 1
-        NumberAnimation { to: 0.4; duration: 700; easing.type: Easing.InOutSine }
-        NumberAnimation { to: 1; duration: 700; easing.type: Easing.InOutSine }
+    // The pulse is made at the text's first work while shown, so that a text that never works carries no animation.
+    readonly property bool pulsing: working && visible && Motion.enabled
+    property Animation pulse: null
+    onPulsingChanged: pulseAsWorking()
+    Component.onCompleted: pulseAsWorking()
+    function pulseAsWorking() {
+        if (pulsing && pulse === null)
+            pulse = Qt.createComponent("TextPulse.qml").createObject(label, { label: label })
+        if (pulse === null)
+            return
+        pulse.running = pulsing
+        if (!pulsing)
+            opacity = 1
     }
 }

@@ -544,9 +544,17 @@ QObject* PulseOf(QQuickItem& text) {
 TEST(Kit, AWorkingTextPulsesUntilTheSwitchOfAnimationsIsOff) {
     Scene scene(false, QUrl(QStringLiteral("qrc:/WorkingTest.qml")),
                 "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
-                "  VText { objectName: 'status'; text: 'Scanning'; working: true } }");
+                "  VText { objectName: 'status'; text: 'Scanning'; working: true }\n"
+                "  VText { objectName: 'idle'; y: 20; text: 'Ready' } }");
     auto* status = scene.Window().findChild<QQuickItem*>(QStringLiteral("status"));
+    auto* idle = scene.Window().findChild<QQuickItem*>(QStringLiteral("idle"));
     ASSERT_NE(status, nullptr);
+    ASSERT_NE(idle, nullptr);
+    // A text that has not worked carries no animation; it gets its pulse when it starts.
+    EXPECT_EQ(PulseOf(*idle), nullptr);
+    idle->setProperty("working", true);
+    ASSERT_NE(PulseOf(*idle), nullptr);
+    EXPECT_TRUE(PulseOf(*idle)->property("running").toBool());
     QObject* pulse = PulseOf(*status);
     ASSERT_NE(pulse, nullptr);
     EXPECT_TRUE(pulse->property("running").toBool());
