@@ -44,6 +44,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
+#include <chrono>
+#include <ctime>
+
 namespace halvorn::app {
 
 namespace {
@@ -52,6 +55,13 @@ constexpr auto MainWindowUrl = "qrc:/Veldrin/qml/Main.qml";
 
 // Fusion draws the same on every platform, so what the user sees does not depend on the desktop theme.
 constexpr auto ControlsStyle = "Fusion";
+
+// The processor time the calling thread has had.
+std::chrono::nanoseconds ThreadProcessorTime() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
 
 } // namespace
 
@@ -292,11 +302,14 @@ Shell::~Shell() {
     m_editor.reset();
     // What the engine still builds between frames (a list's delegates, a loader's item) is finished before it goes:
     // an object left half made at its end is a fault Qt warns of. Bounded, so that a build that cannot end does not
-    // hold the program's end.
+    // hold the program's end: by the processor time the building takes of this thread, which a busy machine does
+    // not cut short as it does the time on the clock, and by a longer time on the clock.
     if (QQmlIncubationController* incubation = m_engine->incubationController()) {
+        const std::chrono::nanoseconds started = ThreadProcessorTime();
         QElapsedTimer waited;
         waited.start();
-        while (incubation->incubatingObjectCount() > 0 && waited.elapsed() < 2000) {
+        while (incubation->incubatingObjectCount() > 0 && ThreadProcessorTime() - started < std::chrono::seconds(2) &&
+               waited.elapsed() < 20000) {
             incubation->incubateFor(10);
         }
     }
