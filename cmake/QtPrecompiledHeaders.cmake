@@ -8,6 +8,11 @@ set(HALVORN_QT_PRECOMPILED_HEADERS
 
 function(halvorn_precompile_qt_headers target)
     target_precompile_headers(${target} PRIVATE ${HALVORN_QT_PRECOMPILED_HEADERS})
+    halvorn_keep_include_order(${target})
+endfunction()
+
+# Marks the sources of the target that keep their own include order (above).
+function(halvorn_keep_include_order target)
     get_target_property(sources ${target} SOURCES)
     get_target_property(sourceDir ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)

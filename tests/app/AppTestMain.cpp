@@ -1,13 +1,16 @@
 #include "EscapedErrors.h"
 #include "services/GuardedApplication.h"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+// The view models' own test program (a build without the window) has no QML module to load.
+#ifndef HALVORN_TESTS_WITHOUT_WINDOW
+#include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(VeldrinPlugin)
+#endif
 
 // One application object serves every test: the program's own, so an error that escapes a handler is met as the
 // program meets it. Such an error fails the running test unless the test listens for it. It runs headless unless
