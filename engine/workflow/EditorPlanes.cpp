@@ -150,7 +150,8 @@ std::vector<std::span<const float>> StackRead::Planes() const {
 }
 
 StackRead EditorPlanes::ReadStack(const fs::path& path) {
-    StackRead read{.Image = FitsReader::Read(path)};
+    // The planes are what the editor uses; a colour cube's luminance is not made.
+    StackRead read{.Image = FitsReader::Read(path, {.PlanesOnly = true})};
     read.Width = read.Image.Width;
     read.Height = read.Image.Height;
     const std::optional<BayerLayout> named = BayerLayout::From(read.Image.Header);
