@@ -167,8 +167,10 @@ StackRead EditorPlanes::ReadStack(const fs::path& path) {
     }
     const std::vector<std::span<const float>> planes = read.Planes();
     const bool colour = planes.size() == 3;
+    // Each plane's sample is a pass over memory of its own: the planes are sampled side by side.
+    read.Sky.resize(planes.size());
+    tbb::parallel_for(std::size_t{0}, planes.size(), [&](std::size_t c) { read.Sky[c] = SkyOf(planes[c]); });
     for (std::size_t c = 0; c < planes.size(); ++c) {
-        read.Sky.push_back(SkyOf(planes[c]));
         read.Gains.push_back(colour ? GainOf(read.Image, GainKeywords[c]) : 1.0);
     }
     if (!read.Demosaiced.empty()) {
