@@ -235,30 +235,39 @@ void EditLayer::BinAndMeasure() {
     const double binnedPeak = tbb::parallel_reduce(
         tbb::blocked_range<int>(0, m_previewHeight), 0.0,
         [&](const tbb::blocked_range<int>& previewRows, double peak) {
-            // Per-block sums and counts, added row by row in the order BinOne adds them, so the means are the same.
-            std::vector<double> sums(static_cast<std::size_t>(m_previewWidth));
-            std::vector<int> counts(static_cast<std::size_t>(m_previewWidth));
+            std::vector<float*> into(planes.size());
             for (int py = previewRows.begin(); py < previewRows.end(); ++py) {
                 for (std::size_t p = 0; p < planes.size(); ++p) {
-                    std::fill(sums.begin(), sums.end(), 0.0);
-                    std::fill(counts.begin(), counts.end(), 0);
-                    for (int row = m_height - 1 - m_bin * py; row > m_height - 1 - m_bin * py - m_bin; --row) {
-                        AddRowToBlocks(planes[p].data() + static_cast<std::size_t>(row) * m_width, m_bin,
-                                       m_previewWidth, m_isStars, sums.data(), counts.data());
-                    }
-                    float* preview = m_previewPlanes[p].data() + static_cast<std::size_t>(py) * m_previewWidth;
-                    for (int px = 0; px < m_previewWidth; ++px) {
-                        preview[px] = counts[px] == 0 ? 0.0f : static_cast<float>(sums[px] / counts[px]);
-                    }
+                    into[p] = m_previewPlanes[p].data() + static_cast<std::size_t>(py) * m_previewWidth;
                 }
-                const int topStoredRow = m_height - 1 - m_bin * py;
-                peak = RowsPeak(planes, m_width, topStoredRow - m_bin + 1, topStoredRow + 1, peak);
+                peak = BinPreviewRow(planes, m_width, m_height - 1 - m_bin * py, m_bin, m_previewWidth, m_isStars, into,
+                                     peak);
             }
             return peak;
         },
         [](double a, double b) { return std::max(a, b); });
     const int leftOut = m_height - m_previewHeight * m_bin;
     m_peak = std::max(binnedPeak, PeakOf(planes, m_width, leftOut));
+}
+
+double EditLayer::BinPreviewRow(const PlaneList& planes, int width, int topRow, int bin, int previewWidth, bool isStars,
+                                std::span<float* const> into, double peak) {
+    // Per-block sums and counts, added row by row in the order BinOne adds them, so the means are the same.
+    std::vector<double> sums(static_cast<std::size_t>(previewWidth));
+    std::vector<int> counts(static_cast<std::size_t>(previewWidth));
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int row = topRow; row > topRow - bin; --row) {
+            AddRowToBlocks(planes[p].data() + static_cast<std::size_t>(row) * width, bin, previewWidth, isStars,
+                           sums.data(), counts.data());
+        }
+        float* preview = into[p];
+        for (int px = 0; px < previewWidth; ++px) {
+            preview[px] = counts[px] == 0 ? 0.0f : static_cast<float>(sums[px] / counts[px]);
+        }
+    }
+    return RowsPeak(planes, width, topRow - bin + 1, topRow + 1, peak);
 }
 
 double EditLayer::RowsPeak(const PlaneList& planes, int width, int firstRow, int endRow, double peak) {
@@ -293,6 +302,16 @@ EditLayer::PlaneList EditLayer::Bin(const PlaneList& planes, int width, int heig
         std::vector<float> preview(static_cast<std::size_t>(previewWidth) * previewHeight);
         tbb::parallel_for(tbb::blocked_range<int>(0, previewHeight), [&](const auto& rows) {
             for (int py = rows.begin(); py < rows.end(); ++py) {
+                if (bin == 1) {
+                    // Blocks of one sample: each is its sample where it counts, summed from 0 as BinOne sums it
+                    // (so a stars layer's -0 comes out as 0).
+                    const float* stored = plane.data() + static_cast<std::size_t>(height - 1 - py) * width;
+                    float* row = preview.data() + static_cast<std::size_t>(py) * previewWidth;
+                    for (int px = 0; px < previewWidth; ++px) {
+                        row[px] = Counts(stored[px], isStars) ? static_cast<float>(0.0 + stored[px]) : 0.0f;
+                    }
+                    continue;
+                }
                 for (int px = 0; px < previewWidth; ++px) {
                     preview[static_cast<std::size_t>(py) * previewWidth + px] =
                         BinOne(plane, width, height, bin, px, py, isStars);

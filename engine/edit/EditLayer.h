@@ -137,6 +137,11 @@ public:
     // The mean of the counted samples of one preview block (0 when none counts).
     static float BinOne(std::span<const float> plane, int width, int height, int bin, int previewX, int previewY,
                         bool isStars);
+    // One preview row of every plane, binned as Bin bins it from the `bin` stored rows topRow, topRow - 1, ...,
+    // into into[p] (previewWidth values each); gives the largest finite luminance of those rows, or peak when it
+    // is larger.
+    static double BinPreviewRow(const PlaneList& planes, int width, int topRow, int bin, int previewWidth, bool isStars,
+                                std::span<float* const> into, double peak);
 
     const PlaneList& Planes() const { return m_planes->Planes; }
     const PlaneList& PreviewPlanes() const { return m_previewPlanes; }

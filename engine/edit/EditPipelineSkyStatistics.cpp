@@ -272,36 +272,42 @@ std::array<double, 7> EditPipeline::JointSky(std::span<const float> red, std::sp
         float Level = 0;
         std::array<std::vector<float>, 4> Lists;
     };
-    std::vector<Cell> cells;
-    for (int j = 0; j < Cells; ++j) {
-        const auto [rowFirst, rowLast] = CellRange(my, ih, j, Cells, height);
-        for (int i = 0; i < Cells; ++i) {
-            const auto [columnFirst, columnLast] = CellRange(mx, iw, i, Cells, width);
-            const double area = static_cast<double>(rowLast - rowFirst) * (columnLast - columnFirst);
-            const int step = std::max(1, static_cast<int>(std::sqrt(area / 2500)));
-            Cell cell;
-            for (int row = rowFirst; row < rowLast; row += step) {
-                for (int column = columnFirst; column < columnLast; column += step) {
-                    const std::size_t k = static_cast<std::size_t>(row) * width + column;
-                    const float r = red[k];
-                    const float g = green[k];
-                    const float b = blue[k];
-                    if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b) || r == 0 || g == 0 || b == 0) {
-                        continue;
-                    }
-                    cell.Lists[0].push_back(r);
-                    cell.Lists[1].push_back(g);
-                    cell.Lists[2].push_back(b);
-                    cell.Lists[3].push_back(std::max({r, g, b}));
+    // The cells are sampled in parallel, each into its own slot, and kept in row-major order as a single pass
+    // would keep them, so the result does not depend on how the work is spread.
+    std::vector<std::optional<Cell>> slots(static_cast<std::size_t>(Cells) * Cells);
+    tbb::parallel_for(0, Cells * Cells, [&](int index) {
+        const auto [rowFirst, rowLast] = CellRange(my, ih, index / Cells, Cells, height);
+        const auto [columnFirst, columnLast] = CellRange(mx, iw, index % Cells, Cells, width);
+        const double area = static_cast<double>(rowLast - rowFirst) * (columnLast - columnFirst);
+        const int step = std::max(1, static_cast<int>(std::sqrt(area / 2500)));
+        Cell cell;
+        for (int row = rowFirst; row < rowLast; row += step) {
+            for (int column = columnFirst; column < columnLast; column += step) {
+                const std::size_t k = static_cast<std::size_t>(row) * width + column;
+                const float r = red[k];
+                const float g = green[k];
+                const float b = blue[k];
+                if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b) || r == 0 || g == 0 || b == 0) {
+                    continue;
                 }
+                cell.Lists[0].push_back(r);
+                cell.Lists[1].push_back(g);
+                cell.Lists[2].push_back(b);
+                cell.Lists[3].push_back(std::max({r, g, b}));
             }
-            if (cell.Lists[3].size() <= 31) {
-                continue;
-            }
-            std::vector<float> maxima = cell.Lists[3];
-            std::sort(maxima.begin(), maxima.end());
-            cell.Level = static_cast<float>(Percentile(maxima, 0.25));
-            cells.push_back(std::move(cell));
+        }
+        if (cell.Lists[3].size() <= 31) {
+            return;
+        }
+        std::vector<float> maxima = cell.Lists[3];
+        std::sort(maxima.begin(), maxima.end());
+        cell.Level = static_cast<float>(Percentile(maxima, 0.25));
+        slots[static_cast<std::size_t>(index)] = std::move(cell);
+    });
+    std::vector<Cell> cells;
+    for (std::optional<Cell>& slot : slots) {
+        if (slot) {
+            cells.push_back(std::move(*slot));
         }
     }
     if (cells.empty()) {
@@ -316,11 +322,10 @@ std::array<double, 7> EditPipeline::JointSky(std::span<const float> red, std::sp
             pools[list].insert(pools[list].end(), cells[c].Lists[list].begin(), cells[c].Lists[list].end());
         }
     }
-    const auto [skyR, sigmaR] = ClippedSky(std::move(pools[0]));
-    const auto [skyG, sigmaG] = ClippedSky(std::move(pools[1]));
-    const auto [skyB, sigmaB] = ClippedSky(std::move(pools[2]));
-    const double sigmaMax = ClippedSky(std::move(pools[3])).second;
-    return {skyR, skyG, skyB, sigmaR, sigmaG, sigmaB, sigmaMax};
+    std::array<std::pair<double, double>, 4> clipped;
+    tbb::parallel_for(0, 4, [&](int list) { clipped[list] = ClippedSky(std::move(pools[list])); });
+    return {clipped[0].first,  clipped[1].first,  clipped[2].first, clipped[0].second,
+            clipped[1].second, clipped[2].second, clipped[3].second};
 }
 
 } // namespace halvorn

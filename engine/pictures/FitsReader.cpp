@@ -174,7 +174,7 @@ void ReturnRaw(FitsImage& picture) {
     picture.RawWidth = 0;
 }
 
-FitsImage ReadFits(const std::filesystem::path& path, bool pooled) {
+FitsImage ReadFits(const std::filesystem::path& path, bool pooled, bool planesOnly) {
     const ReadOnlyFile file(path);
     auto [header, dataOffset] = FitsHeaderParser::ReadImageHeader(file);
     const auto table = DescribeCompressed(header);
@@ -226,7 +226,9 @@ FitsImage ReadFits(const std::filesystem::path& path, bool pooled) {
             picture.Planes.push_back(AllocateFrame(planeSize));
             readPlane(plane, picture.Planes.back());
         }
-        picture.Data = Luminance(picture.Planes, planeSamples);
+        if (!planesOnly) {
+            picture.Data = Luminance(picture.Planes, planeSamples);
+        }
     } else if (planes == 1) {
         // A compressed frame keeps the decoded array, which is not the pool's: it gets no release action.
         pooled = pooled && !table;
@@ -323,7 +325,7 @@ FitsImage FitsReader::Read(const std::filesystem::path& path, const ReadOptions&
     if (kind != FileKind::Fits) {
         return ReadOtherKind(kind, path, true, options.Pictures, options.Stop);
     }
-    return ReadFits(path, options.Pooled);
+    return ReadFits(path, options.Pooled, options.PlanesOnly);
 }
 
 FitsImage FitsReader::ReadHeaderOnly(const std::filesystem::path& path, const PictureDecoder& pictures) {

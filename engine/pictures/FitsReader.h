@@ -26,6 +26,9 @@ struct FileReadOptions {
     // Kills a camera RAW decode at once (the read then fails with RawDecodeStopped); the other kinds of files read
     // on to their end.
     std::stop_token Stop{};
+    // A FITS colour cube comes without its luminance (Data stays empty), for a caller that uses its planes alone;
+    // other kinds of files and other FITS images ignore it.
+    bool PlanesOnly = false;
 };
 
 // The door through which every frame and picture file enters. The kind of file is decided by its name alone:

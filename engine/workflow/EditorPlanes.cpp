@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
@@ -70,9 +71,24 @@ public:
     Balance(const std::vector<double>& sky, const std::vector<double>& gains)
         : m_sky(sky), m_gains(gains), m_colour(sky.size() == 3), m_skyGreen(m_colour ? sky[Green] : 0.0) {}
 
-    float operator()(std::size_t plane, float sample) const {
-        const float value = Counts(sample) ? sample : static_cast<float>(m_sky[plane]);
-        return m_colour ? static_cast<float>((value - m_sky[plane]) * m_gains[plane] + m_skyGreen) : value;
+    // count samples of a plane, balanced from `from` into `to` (which may be `from`).
+    void Row(std::size_t plane, const float* from, float* to, std::size_t count) const {
+        const double sky = m_sky[plane];
+        const auto gap = static_cast<float>(sky);
+        if (!m_colour) {
+            for (std::size_t i = 0; i < count; ++i) {
+                to[i] = Counts(from[i]) ? from[i] : gap;
+            }
+            return;
+        }
+        const double gain = m_gains[plane];
+        const double skyGreen = m_skyGreen;
+        // What a gap becomes, worked out as for any sample.
+        const auto balancedGap = static_cast<float>((gap - sky) * gain + skyGreen);
+        for (std::size_t i = 0; i < count; ++i) {
+            const float value = from[i];
+            to[i] = Counts(value) ? static_cast<float>((value - sky) * gain + skyGreen) : balancedGap;
+        }
     }
 
 private:
@@ -81,14 +97,6 @@ private:
     bool m_colour;
     double m_skyGreen;
 };
-
-void Rows(std::size_t count, const auto& body) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            body(i);
-        }
-    });
-}
 
 } // namespace
 
@@ -142,7 +150,8 @@ std::vector<std::span<const float>> StackRead::Planes() const {
 }
 
 StackRead EditorPlanes::ReadStack(const fs::path& path) {
-    StackRead read{.Image = FitsReader::Read(path)};
+    // The planes are what the editor uses; a colour cube's luminance is not made.
+    StackRead read{.Image = FitsReader::Read(path, {.PlanesOnly = true})};
     read.Width = read.Image.Width;
     read.Height = read.Image.Height;
     const std::optional<BayerLayout> named = BayerLayout::From(read.Image.Header);
@@ -158,8 +167,10 @@ StackRead EditorPlanes::ReadStack(const fs::path& path) {
     }
     const std::vector<std::span<const float>> planes = read.Planes();
     const bool colour = planes.size() == 3;
+    // Each plane's sample is a pass over memory of its own: the planes are sampled side by side.
+    read.Sky.resize(planes.size());
+    tbb::parallel_for(std::size_t{0}, planes.size(), [&](std::size_t c) { read.Sky[c] = SkyOf(planes[c]); });
     for (std::size_t c = 0; c < planes.size(); ++c) {
-        read.Sky.push_back(SkyOf(planes[c]));
         read.Gains.push_back(colour ? GainOf(read.Image, GainKeywords[c]) : 1.0);
     }
     if (!read.Demosaiced.empty()) {
@@ -179,8 +190,11 @@ BalancedPlanes EditorPlanes::Balanced(StackRead read) {
     read.Image.Release();
     const Balance balance(result.Sky, result.Gains);
     for (std::size_t c = 0; c < result.Planes.size(); ++c) {
-        std::vector<float>& plane = result.Planes[c];
-        Rows(plane.size(), [&](std::size_t i) { plane[i] = balance(c, plane[i]); });
+        float* plane = result.Planes[c].data();
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, result.Planes[c].size()),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              balance.Row(c, plane + range.begin(), plane + range.begin(), range.size());
+                          });
     }
     return result;
 }
@@ -197,40 +211,41 @@ BalancedPreview EditorPlanes::PreviewOf(const StackRead& read, int previewSize) 
         plane.resize(static_cast<std::size_t>(preview.Width) * preview.Height);
     }
     const Balance balance(read.Sky, read.Gains);
-    // The balanced stored rows first .. first + count - 1 of every plane.
-    const auto balancedRows = [&](int first, int count) {
-        EditLayer::PlaneList rows(planes.size());
+    // The balanced stored rows first .. first + count - 1 of every plane, into rows (each plane's first count rows).
+    const auto balanceRows = [&](int first, int count, EditLayer::PlaneList& rows) {
         for (std::size_t c = 0; c < planes.size(); ++c) {
             rows[c].resize(static_cast<std::size_t>(count) * width);
-            const float* from = planes[c].data() + static_cast<std::size_t>(first) * width;
-            for (std::size_t i = 0; i < rows[c].size(); ++i) {
-                rows[c][i] = balance(c, from[i]);
-            }
+            balance.Row(c, planes[c].data() + static_cast<std::size_t>(first) * width, rows[c].data(), rows[c].size());
         }
-        return rows;
     };
     // Each preview row's block of full rows is balanced into a small buffer, binned and searched for the peak, as
     // the editor's layer bins and measures its full planes.
+    // Each worker keeps its buffer from block to block: a fresh one for each would cost a page-fault pass.
+    tbb::enumerable_thread_specific<EditLayer::PlaneList> buffers(planes.size());
     const double binnedPeak = tbb::parallel_reduce(
         tbb::blocked_range<int>(0, preview.Height), 0.0,
         [&](const tbb::blocked_range<int>& previewRows, double peak) {
+            EditLayer::PlaneList& rows = buffers.local();
+            std::vector<float*> into(planes.size());
             for (int py = previewRows.begin(); py < previewRows.end(); ++py) {
-                const EditLayer::PlaneList rows = balancedRows(height - bin * py - bin, bin);
-                const EditLayer::PlaneList binned = EditLayer::Bin(rows, width, bin, bin, preview.Width, 1, false);
-                for (std::size_t c = 0; c < binned.size(); ++c) {
-                    std::copy(binned[c].begin(), binned[c].end(),
-                              preview.Planes[c].begin() + static_cast<std::ptrdiff_t>(py) * preview.Width);
+                balanceRows(height - bin * py - bin, bin, rows);
+                for (std::size_t c = 0; c < planes.size(); ++c) {
+                    into[c] = preview.Planes[c].data() + static_cast<std::size_t>(py) * preview.Width;
                 }
-                peak = std::max(peak, EditLayer::PeakOf(rows, width, bin));
+                peak = EditLayer::BinPreviewRow(rows, width, bin - 1, bin, preview.Width, false, into, peak);
             }
             return peak;
         },
         [](double a, double b) { return std::max(a, b); });
     // The bottom stored rows that no preview row covers count for the peak too.
     const int uncovered = height - preview.Height * bin;
-    preview.Peak =
-        uncovered > 0 ? std::max(binnedPeak, EditLayer::PeakOf(balancedRows(0, uncovered), width, uncovered))
-                      : binnedPeak;
+    if (uncovered > 0) {
+        EditLayer::PlaneList rows(planes.size());
+        balanceRows(0, uncovered, rows);
+        preview.Peak = std::max(binnedPeak, EditLayer::PeakOf(rows, width, uncovered));
+    } else {
+        preview.Peak = binnedPeak;
+    }
     return preview;
 }
 

@@ -145,6 +145,36 @@ TEST(EditLayer, BinningAndPeakMatchTheOneAtATimeRules) {
     }
 }
 
+// Blocks of one sample (a picture within the preview, a stand-in at preview size) are each their sample where it
+// counts, bit for bit as BinOne gives them: a stars layer's -0 comes out as 0, and rows come out top-down.
+TEST(EditLayer, BinningByOneGivesWhatBinOneGives) {
+    const float specials[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f, -3.5f, 7.25f};
+    constexpr int Width = 9;
+    constexpr int Height = 5;
+    PlaneList planes(3, std::vector<float>(static_cast<std::size_t>(Width) * Height));
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+        for (std::size_t i = 0; i < planes[p].size(); ++i) {
+            planes[p][i] =
+                i % 4 == 0 ? specials[(i / 4 + p) % 7] : static_cast<float>(i) * 0.5f + static_cast<float>(p);
+        }
+    }
+    for (const bool isStars : {false, true}) {
+        const PlaneList binned = EditLayer::Bin(planes, Width, Height, 1, Width, Height, isStars);
+        ASSERT_EQ(binned.size(), planes.size());
+        for (std::size_t p = 0; p < planes.size(); ++p) {
+            for (int y = 0; y < Height; ++y) {
+                for (int x = 0; x < Width; ++x) {
+                    const float expected = EditLayer::BinOne(planes[p], Width, Height, 1, x, y, isStars);
+                    const float got = binned[p][static_cast<std::size_t>(y) * Width + x];
+                    EXPECT_EQ(got, expected) << "plane " << p << " at " << x << ", " << y << ", stars " << isStars;
+                    EXPECT_EQ(std::signbit(got), std::signbit(expected))
+                        << "plane " << p << " at " << x << ", " << y << ", stars " << isStars;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, EditLayerBinning,
                          ::testing::Values(BinCase{"Wide5000", 5000, 3000, 4, 1250, 750},
                                            BinCase{"Wide4000", 4000, 3000, 3, 1333, 1000},

@@ -270,6 +270,28 @@ TEST_F(FitsReaderTest, BayerFrameWithThreeAxesBinsButReportsItsFullSizeFromTheHe
     EXPECT_EQ(FitsReader::PeekPixelCount(path), 8);
 }
 
+// A read for the planes alone gives a colour cube's planes as they are, without the luminance; the one plane of
+// other images is their Data and stays.
+TEST_F(FitsReaderTest, AReadForThePlanesAloneLeavesOnlyAColourCubesLuminanceOut) {
+    const std::vector<double> stored = {1, 2, 3, 4, 5, 6, 10, 20, 30, 40, 50, 60, 100, 200, 300, 400, 500, 600};
+    const auto colourPath = Write("rgb.fits", FitsFile(-32, {3, 2, 3}, stored));
+    const FitsImage whole = FitsReader::Read(colourPath);
+    const FitsImage planes = FitsReader::Read(colourPath, {.PlanesOnly = true});
+    EXPECT_EQ(planes.Width, 3);
+    EXPECT_EQ(planes.Height, 2);
+    ASSERT_EQ(planes.Planes.size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(Floats(planes.Planes[p]), Floats(whole.Planes[p])) << p;
+    }
+    EXPECT_TRUE(planes.Data.empty());
+    EXPECT_EQ(planes.Header, whole.Header);
+
+    const std::vector<double> mono = {1, 2, 3, 4, 5, 6};
+    const FitsImage frame = FitsReader::Read(Write("mono.fits", FitsFile(-32, {3, 2}, mono)), {.PlanesOnly = true});
+    EXPECT_TRUE(frame.Planes.empty());
+    EXPECT_THAT(Floats(frame.Data), ElementsAre(1, 2, 3, 4, 5, 6));
+}
+
 TEST_F(FitsReaderTest, MonoFrameReportsItsSize) {
     const std::vector<double> stored(6, 1.0);
     const auto path = Write("mono.fit", FitsFile(16, {3, 2}, stored));

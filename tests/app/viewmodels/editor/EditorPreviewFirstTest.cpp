@@ -226,6 +226,33 @@ TEST_F(EditorPreviewFirst, AStackStillToBeReadIsEditedOnceReadAndLooksSetMeanwhi
     EXPECT_TRUE(editor->View()->CanCompare());
 }
 
+// A stack still to be read, binned to its stand-in while it is read, looks at each step as the same stack opened from
+// its balanced planes does once that one's full picture is in.
+TEST_F(EditorPreviewFirst, AStackStillToBeReadLooksAsItsBalancedPicturesOpeningDoes) {
+    const testing::TempDir folder;
+    const fs::path file = WriteStack(folder.Path());
+    const auto opened = [this](EditorSource source) {
+        std::vector<QImage> pictures;
+        const auto editor = OpenLarge(std::move(source));
+        if (editor != nullptr) {
+            QObject::connect(editor->View(), &EditorView::ShownPreviewChanged, editor.get(),
+                             [&pictures, model = editor.get()] { pictures.push_back(model->View()->ShownPreview()); });
+            m_services.Settle();
+        }
+        return pictures;
+    };
+    EditorSource unread = SourceOf({});
+    unread.ToRead = StackToRead{.Read = [file] { return EditorPlanes::ReadStack(file); },
+                                .Shape = StackShape{.Width = Width, .Height = Height, .Planes = 3}};
+    const std::vector<QImage> read = opened(std::move(unread));
+    const std::vector<QImage> balanced = opened(SourceOf(LinearPictureOf(EditorPlanes::BalancedStackPlanes(file))));
+    ASSERT_GE(read.size(), 2u) << "the stand-in, then the full picture";
+    ASSERT_FALSE(balanced.empty());
+    EXPECT_EQ(read.front().size(), QSize(850, 550));
+    EXPECT_EQ(read.front(), balanced.back()) << "the stand-in";
+    EXPECT_EQ(read.back(), balanced.back()) << "the full picture";
+}
+
 TEST_F(EditorPreviewFirst, AFullPictureThatCannotBeMadeKeepsItsStandInAndSaysWhyOnce) {
     const testing::TempDir folder;
     const fs::path file = WriteStack(folder.Path());
