@@ -710,6 +710,8 @@ TEST_F(WorkflowWindowTest, TheStitchStepsFineTuneButtonOpensTheStitcherOverItsMo
     EXPECT_EQ(opener->FineTune().Model()->Mode(), QStringLiteral("fine-tune"));
     EXPECT_TRUE(FindIn(stitcher->contentItem(), QStringLiteral("ApplyToWorkflowButton"))->isVisible());
 
+    // The stitcher prepares its preview on the pool first; a close meanwhile cancels that and hands nothing back.
+    ASSERT_TRUE(WaitFor([&] { return !opener->FineTune().Model()->Busy(); }));
     const int revision = model.SelectedItem()->Flow().Node("stitch").Revision;
     opener->Window()->close();
     // The close ran the hand-back before the workflow's model went (it goes once the events run).
