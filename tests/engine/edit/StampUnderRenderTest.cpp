@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -60,18 +61,26 @@ TEST(StampUnderRender, StrokesWhileTheLayerRendersPaintWhatTheyPaintAlone) {
     EditPipeline pipeline(rendered);
     pipeline.RenderPreview();
     std::atomic<bool> painting = true;
+    std::atomic<bool> rendering = false;
     std::atomic<int> renders = 0;
+    // The renderer renders until painting ends and at least once: a busy machine may schedule it late, or let all
+    // three strokes pass within its first render.
     std::thread renderer([&] {
-        while (painting.load()) {
+        while (painting.load() || renders.load() == 0) {
+            rendering = true;
             const PreviewImage image = pipeline.RenderPreview();
             EXPECT_GT(image.Width, 0);
             ++renders;
         }
     });
+    // Painting starts once a render is under way (or after a minute, when the machine is that busy).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!rendering.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
     const std::vector<StampPatch> patches = Paint(pipeline, *rendered);
     painting = false;
     renderer.join();
-    EXPECT_GT(renders.load(), 0);
     EXPECT_EQ(rendered->Planes(), alone->Planes());
     ASSERT_EQ(patches.size(), expected.size());
     for (std::size_t i = 0; i < patches.size(); ++i) {
