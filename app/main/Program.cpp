@@ -14,13 +14,16 @@
 #include "stacking/gpu/GpuHandOff.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/projects/ProjectListings.h"
+#include "window/LaterParts.h"
 #include "window/UiProbe.h"
 #include "window/WorkflowOpener.h"
 #include "workflow/FrameFiles.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace halvorn::app {
@@ -63,14 +67,40 @@ void HandOver(const SingleInstance& instance, const std::vector<std::string>& ar
 }
 
 // The start-up measurement: the milliseconds from the process's start to the main window's first frame on the
-// standard output, then the end of the run.
+// standard output; then, once the parts the start left out are made (or after a bound), the largest lateness of a
+// 10 ms timer meanwhile (the UI thread's longest stall after the first frame); then the end of the run.
 void QuitAfterFirstFrame(QQuickWindow& window) {
+    constexpr int TickMs = 10;
+    // What settles the window after its first frame: its later parts made, then a little idle time.
+    constexpr int RestMs = 300;
+    constexpr int LongestWaitMs = 20000;
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, qApp,
-        [] {
+        [&window] {
             std::printf("%.0f\n", ProcessAge::Milliseconds().value_or(-1));
             std::fflush(stdout);
-            QCoreApplication::quit();
+            auto* tick = new QTimer(qApp);
+            tick->setTimerType(Qt::PreciseTimer);
+            tick->setInterval(TickMs);
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            auto state = std::make_shared<std::pair<qint64, double>>(0, 0.0); // last tick, largest lateness
+            auto madeAt = std::make_shared<qint64>(-1);
+            QObject::connect(tick, &QTimer::timeout, qApp, [&window, tick, clock, state, madeAt] {
+                const qint64 now = clock->elapsed();
+                state->second = std::max(state->second, static_cast<double>(now - state->first - TickMs));
+                state->first = now;
+                if (*madeAt < 0 && LaterParts::AllMade(window)) {
+                    *madeAt = now;
+                }
+                if ((*madeAt >= 0 && now - *madeAt >= RestMs) || now >= LongestWaitMs) {
+                    tick->stop();
+                    std::printf("%.0f\n", state->second);
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                }
+            });
+            tick->start();
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }

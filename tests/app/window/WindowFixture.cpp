@@ -7,6 +7,7 @@
 #include "solve/StarDatabaseBuilder.h"
 #include "support/GeneratedSky.h"
 #include "support/TempDir.h"
+#include "window/LaterParts.h"
 #include "window/Motion.h"
 
 #include <QCoreApplication>
@@ -140,6 +141,9 @@ void WindowFixture::OpenWindow(MainViewModel::Startup startup, bool withStarData
     // What a test grabs is the final look: no colour change or pulse is half way.
     Motion::Of(m_shell->Engine()).SetEnabled(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    // The parts the window's start leaves out are made between frames after its first frame: a test finds them.
+    ASSERT_TRUE(WaitFor([&] { return LaterParts::AllMade(Window()); }))
+        << "the parts the start leaves out were not made after the window's first frame";
 }
 
 void WindowFixture::CloseWindow() {
