@@ -131,6 +131,9 @@ std::filesystem::path TestStarDatabase() {
 void WindowFixture::OpenWindow(bool withStarDatabase) { OpenWindow(MainViewModel::Startup{}, withStarDatabase); }
 
 void WindowFixture::OpenWindow(MainViewModel::Startup startup, bool withStarDatabase) {
+    // A window still open goes first, as at a restart: its shell saves into the settings it was given, which the
+    // new ones replace.
+    m_shell.reset();
     m_settings = std::make_unique<AppSettings>(AppSettings::Load());
     m_night = std::make_unique<NightVision>(m_settings->NightVision);
     if (withStarDatabase) {
