@@ -33,7 +33,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 namespace halvorn::app {
@@ -79,23 +78,29 @@ void QuitAfterFirstFrame(QQuickWindow& window) {
         [&window] {
             std::printf("%.0f\n", ProcessAge::Milliseconds().value_or(-1));
             std::fflush(stdout);
+            // The ticks' clock, the last tick, the largest lateness and when the later parts were all made.
+            struct Watch {
+                QElapsedTimer Clock;
+                qint64 LastTickMs = 0;
+                double LongestLateMs = 0;
+                qint64 MadeAtMs = -1;
+            };
+            auto watch = std::make_shared<Watch>();
+            watch->Clock.start();
             auto* tick = new QTimer(qApp);
             tick->setTimerType(Qt::PreciseTimer);
             tick->setInterval(TickMs);
-            auto clock = std::make_shared<QElapsedTimer>();
-            clock->start();
-            auto state = std::make_shared<std::pair<qint64, double>>(0, 0.0); // last tick, largest lateness
-            auto madeAt = std::make_shared<qint64>(-1);
-            QObject::connect(tick, &QTimer::timeout, qApp, [&window, tick, clock, state, madeAt] {
-                const qint64 now = clock->elapsed();
-                state->second = std::max(state->second, static_cast<double>(now - state->first - TickMs));
-                state->first = now;
-                if (*madeAt < 0 && LaterParts::AllMade(window)) {
-                    *madeAt = now;
+            QObject::connect(tick, &QTimer::timeout, qApp, [&window, tick, watch] {
+                const qint64 now = watch->Clock.elapsed();
+                const auto lateMs = static_cast<double>(now - watch->LastTickMs - TickMs);
+                watch->LongestLateMs = std::max(watch->LongestLateMs, lateMs);
+                watch->LastTickMs = now;
+                if (watch->MadeAtMs < 0 && LaterParts::AllMade(window)) {
+                    watch->MadeAtMs = now;
                 }
-                if ((*madeAt >= 0 && now - *madeAt >= RestMs) || now >= LongestWaitMs) {
+                if ((watch->MadeAtMs >= 0 && now - watch->MadeAtMs >= RestMs) || now >= LongestWaitMs) {
                     tick->stop();
-                    std::printf("%.0f\n", state->second);
+                    std::printf("%.0f\n", watch->LongestLateMs);
                     std::fflush(stdout);
                     QCoreApplication::quit();
                 }
