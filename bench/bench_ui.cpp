@@ -83,8 +83,14 @@ constexpr int ShortList = 50;
 constexpr int SettleMs = 500;
 
 // The milliseconds a program prints to its first frame, started with empty user folders on a platform: a first
-// start, so the program's first frame shows the welcome card over the window.
-double FirstFrame(const QString& program, const QString& platform) {
+// start, so the program's first frame shows the welcome card over the window. The program (not the bare window)
+// prints on a second line its UI thread's longest stall after that frame, until its start's later parts are made.
+struct Start {
+    double FirstFrameMs = -1;
+    double StallAfterMs = 0;
+};
+
+Start FirstFrame(const QString& program, const QString& platform) {
     const bench::BenchFolder home("ui-start");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
@@ -95,9 +101,14 @@ double FirstFrame(const QString& program, const QString& platform) {
     process.setProcessEnvironment(environment);
     process.start(program, {QStringLiteral("--quit-after-first-frame")});
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        return -1;
+        return {};
     }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toDouble();
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    Start start{.FirstFrameMs = lines.value(0).trimmed().toDouble()};
+    if (lines.size() > 1) {
+        start.StallAfterMs = lines.value(1).trimmed().toDouble();
+    }
+    return start;
 }
 
 std::map<std::string, double> Figures;
@@ -109,21 +120,25 @@ void FirstFrameOn(benchmark::State& state, const QString& platform, const std::s
     }
     std::vector<double> program;
     std::vector<double> bare;
+    double stallAfter = 0;
     for (auto _ : state) {
-        const double bareMs = FirstFrame(QStringLiteral(BARE_WINDOW_PATH), platform);
-        const double programMs = FirstFrame(QStringLiteral(VELDRIN_PATH), platform);
-        if (bareMs < 0 || programMs < 0) {
+        const double bareMs = FirstFrame(QStringLiteral(BARE_WINDOW_PATH), platform).FirstFrameMs;
+        const Start start = FirstFrame(QStringLiteral(VELDRIN_PATH), platform);
+        if (bareMs < 0 || start.FirstFrameMs < 0) {
             state.SkipWithError("a start failed");
             return;
         }
         bare.push_back(bareMs);
-        program.push_back(programMs);
-        state.SetIterationTime(programMs / 1000);
+        program.push_back(start.FirstFrameMs);
+        stallAfter = std::max(stallAfter, start.StallAfterMs);
+        state.SetIterationTime(start.FirstFrameMs / 1000);
     }
     Figures[name + ".program"] = Median(program);
     Figures[name + ".bare"] = Median(bare);
+    Figures[name + ".stallAfter"] = stallAfter;
     state.counters["BareMs"] = Median(bare);
     state.counters["ProgramMs"] = Median(program);
+    state.counters["StallAfterMs"] = stallAfter;
 }
 
 void BM_FirstFrameOffscreen(benchmark::State& state) {
@@ -546,8 +561,8 @@ void PrintFigures(const bench::BenchTimes&) {
         const double bare = Figures[fmt::format("{}.bare", platform)];
         if (program > 0 && bare > 0) {
             fmt::print("First frame with the welcome card ({}): {:.0f} ms against the bare window's {:.0f} ms: {:.2f}x "
-                       "(goal: at most 4x)\n",
-                       platform, program, bare, program / bare);
+                       "(goal: at most 3x); longest UI-thread stall after it: {:.0f} ms (goal: at most 50 ms)\n",
+                       platform, program, bare, program / bare, Figures[fmt::format("{}.stallAfter", platform)]);
         }
     }
     for (const auto& [key, frames] : {std::pair{"scan.generated", ScanFrames}, std::pair{"scan.few", FewScanFrames}}) {

@@ -14,13 +14,16 @@
 #include "stacking/gpu/GpuHandOff.h"
 #include "stores/projects/ProjectStore.h"
 #include "viewmodels/projects/ProjectListings.h"
+#include "window/LaterParts.h"
 #include "window/UiProbe.h"
 #include "window/WorkflowOpener.h"
 #include "workflow/FrameFiles.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,14 +66,46 @@ void HandOver(const SingleInstance& instance, const std::vector<std::string>& ar
 }
 
 // The start-up measurement: the milliseconds from the process's start to the main window's first frame on the
-// standard output, then the end of the run.
+// standard output; then, once the parts the start left out are made (or after a bound), the largest lateness of a
+// 10 ms timer meanwhile (the UI thread's longest stall after the first frame); then the end of the run.
 void QuitAfterFirstFrame(QQuickWindow& window) {
+    constexpr int TickMs = 10;
+    // What settles the window after its first frame: its later parts made, then a little idle time.
+    constexpr int RestMs = 300;
+    constexpr int LongestWaitMs = 20000;
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, qApp,
-        [] {
+        [&window] {
             std::printf("%.0f\n", ProcessAge::Milliseconds().value_or(-1));
             std::fflush(stdout);
-            QCoreApplication::quit();
+            // The ticks' clock, the last tick, the largest lateness and when the later parts were all made.
+            struct Watch {
+                QElapsedTimer Clock;
+                qint64 LastTickMs = 0;
+                double LongestLateMs = 0;
+                qint64 MadeAtMs = -1;
+            };
+            auto watch = std::make_shared<Watch>();
+            watch->Clock.start();
+            auto* tick = new QTimer(qApp);
+            tick->setTimerType(Qt::PreciseTimer);
+            tick->setInterval(TickMs);
+            QObject::connect(tick, &QTimer::timeout, qApp, [&window, tick, watch] {
+                const qint64 now = watch->Clock.elapsed();
+                const auto lateMs = static_cast<double>(now - watch->LastTickMs - TickMs);
+                watch->LongestLateMs = std::max(watch->LongestLateMs, lateMs);
+                watch->LastTickMs = now;
+                if (watch->MadeAtMs < 0 && LaterParts::AllMade(window)) {
+                    watch->MadeAtMs = now;
+                }
+                if ((watch->MadeAtMs >= 0 && now - watch->MadeAtMs >= RestMs) || now >= LongestWaitMs) {
+                    tick->stop();
+                    std::printf("%.0f\n", watch->LongestLateMs);
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                }
+            });
+            tick->start();
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }

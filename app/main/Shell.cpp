@@ -19,6 +19,7 @@
 #include "viewmodels/workflow/PreparedSetup.h"
 #include "window/CombineOpener.h"
 #include "window/EditorOpener.h"
+#include "window/LaterParts.h"
 #include "window/ProjectsOpener.h"
 
 #include <QDesktopServices>
@@ -380,6 +381,7 @@ bool Shell::LoadMainWindow() {
         return false;
     }
     m_controller->Attach(*window);
+    LaterParts::StartAfterFirstFrame(*window);
     m_editor->SetOwner(window);
     m_mosaic->SetOwner(window);
     m_plans->SetOwner(window);

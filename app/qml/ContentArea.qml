@@ -3,9 +3,10 @@ import Veldrin
 
 // The content area: one cell in which exactly one view shows, by the view mode. The frame view is placed here by
 // the workspace; the contact sheet, the results table, the night report, the summary, Mosaics, Annotate and My Stacks
-// are here; the views not built yet show their caption in a placeholder. Every view is built once and only hidden, so
-// each keeps its scroll place and state. The start page lies over the five frame views while there is nothing to show; the
-// window draws it over this cell.
+// are here. A view other than the table not shown at the start is made between frames after the window's first frame
+// (at once when it is shown before); every view is made once and only hidden after, so each keeps its scroll place
+// and state. The start page lies over the five frame views while there is nothing to show; the window draws it over
+// this cell.
 Item {
     id: content
     objectName: "ContentCell"
@@ -17,14 +18,19 @@ Item {
     // A menu built by a view (a card's), and the point in the window.
     signal menu(var model, point at)
 
-    ContactSheet {
-        objectName: "ContactSheetView"
+    LaterPart {
         anchors.fill: parent
         visible: content.frames.IsGridView
-        viewModel: content.viewModel
-        controller: content.controller
-        onFrameMenu: (row, at) => content.frameMenu(row, at)
+        // The sheet's list holds the window's key focus from the start, as it did made with the window.
+        focus: true
+        sourceComponent: ContactSheet {
+            objectName: "ContactSheetView"
+            viewModel: content.viewModel
+            controller: content.controller
+            onFrameMenu: (row, at) => content.frameMenu(row, at)
+        }
     }
+
     ResultsTable {
         objectName: "ResultsTableView"
         anchors.fill: parent
@@ -33,57 +39,75 @@ Item {
         controller: content.controller
         onFrameMenu: (row, at) => content.frameMenu(row, at)
     }
-    ReportView {
-        objectName: "ReportView"
+
+    LaterPart {
         anchors.fill: parent
         visible: content.frames.IsReportView
-        report: content.viewModel.Report
         // Shown, the report takes the keys: its arrows and Enter act at once, with no click on it first.
-        onVisibleChanged: if (visible) forceActiveFocus()
+        onVisibleChanged: if (visible) now().forceActiveFocus()
+        sourceComponent: ReportView {
+            objectName: "ReportView"
+            report: content.viewModel.Report
+        }
     }
-    SummaryView {
-        objectName: "SummaryView"
+
+    LaterPart {
         anchors.fill: parent
         visible: content.frames.IsSummaryView
-        viewModel: content.viewModel
+        sourceComponent: SummaryView {
+            objectName: "SummaryView"
+            viewModel: content.viewModel
+        }
     }
-    MosaicsView {
+
+    LaterPart {
         anchors.fill: parent
         visible: content.frames.IsMosaicsView
-        mosaics: content.viewModel.Mosaics
-        actions: content.viewModel.MosaicsView
-        projects: content.viewModel.Projects
         // The cards are read again each time the view comes up.
         onVisibleChanged: {
             if (visible) {
-                mosaics.RefreshMosaics()
-                projects.RefreshLibraryProjectsAsync()
+                content.viewModel.Mosaics.RefreshMosaics()
+                content.viewModel.Projects.RefreshLibraryProjectsAsync()
             }
         }
-        onMenu: (model, at) => content.menu(model, at)
+        sourceComponent: MosaicsView {
+            mosaics: content.viewModel.Mosaics
+            actions: content.viewModel.MosaicsView
+            projects: content.viewModel.Projects
+            onMenu: (model, at) => content.menu(model, at)
+        }
     }
-    AnnotateView {
+
+    LaterPart {
         anchors.fill: parent
         visible: content.frames.IsAnnotateView
-        model: content.viewModel.Annotate
-        actions: content.controller.Annotate
-        controller: content.controller
+        sourceComponent: AnnotateView {
+            model: content.viewModel.Annotate
+            actions: content.controller.Annotate
+            controller: content.controller
+        }
     }
-    MyStacksView {
+
+    LaterPart {
         anchors.fill: parent
         visible: content.frames.IsStacksView
-        library: content.viewModel.Library
         // The cards are read again each time the view comes up; a card shown puts its stack in the frame view.
-        onVisibleChanged: visible ? library.OpenView() : library.CloseView()
-        onShown: content.frames.SetViewCommand.Run("single")
-        onMenu: (model, at) => content.menu(model, at)
+        onVisibleChanged: visible ? content.viewModel.Library.OpenView() : content.viewModel.Library.CloseView()
+        sourceComponent: MyStacksView {
+            library: content.viewModel.Library
+            onShown: content.frames.SetViewCommand.Run("single")
+            onMenu: (model, at) => content.menu(model, at)
+        }
     }
-    ProjectsView {
+
+    LaterPart {
         anchors.fill: parent
         visible: content.frames.IsProjectsView
-        projects: content.viewModel.Projects
         // The cards are read again each time the view comes up.
-        onVisibleChanged: if (visible) projects.RefreshLibraryProjectsAsync()
-        onMenu: (model, at) => content.menu(model, at)
+        onVisibleChanged: if (visible) content.viewModel.Projects.RefreshLibraryProjectsAsync()
+        sourceComponent: ProjectsView {
+            projects: content.viewModel.Projects
+            onMenu: (model, at) => content.menu(model, at)
+        }
     }
 }

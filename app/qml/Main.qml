@@ -56,6 +56,9 @@ ApplicationWindow {
     property Window settingsWindow: null
     property var settingsMaking: null
     property bool ending: false
+    // Set by the view code once the first frame is on the screen: the parts the start does not show (LaterPart)
+    // are made from then on, between frames.
+    property bool firstFrameShown: false
 
     // A point of an item in the floating panels' layer; read again as the item or the window changes size.
     function placeOf(item, px, py) {

@@ -460,84 +460,86 @@ Rectangle {
     }
 
     // The playback box and the zoom box at the bottom right; within 600 across, the playback box goes above the
-    // zoom box when the two do not fit side by side.
-    Grid {
-        readonly property real room: Math.min(600, viewport.width - 16)
+    // zoom box when the two do not fit side by side. Made after the window's first frame while there is no picture.
+    LaterPart {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
-        columns: (playbackBox.visible ? playbackBox.width + spacing : 0) + zoomBox.width > room ? 1 : 2
-        spacing: 8
-        horizontalItemAlignment: Grid.AlignRight
         visible: viewport.viewModel.ShownStack.ViewerHasPicture
+        sourceComponent: Grid {
+            readonly property real room: Math.min(600, viewport.width - 16)
+            columns: (playbackBox.visible ? playbackBox.width + spacing : 0) + zoomBox.width > room ? 1 : 2
+            spacing: 8
+            horizontalItemAlignment: Grid.AlignRight
 
-        PlaybackBox {
-            id: playbackBox
-            viewModel: viewport.viewModel
-            playback: viewport.playback
-        }
-        Hud {
-            id: zoomBox
-            Row {
-                spacing: 2
-                VButton {
-                    objectName: "ZoomOutButton"
-                    focusPolicy: Qt.NoFocus
-                    implicitHeight: 22
-                    font.pixelSize: 11
-                    text: "−"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Zoom out"
-                    onClicked: view.zoomOut()
-                }
-                Text {
-                    objectName: "ZoomLabel"
-                    width: 38
-                    height: 22
-                    text: view.label
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: 11
-                    color: Theme.TextPrimaryBrush
-                }
-                VButton {
-                    objectName: "ZoomInButton"
-                    focusPolicy: Qt.NoFocus
-                    implicitHeight: 22
-                    font.pixelSize: 11
-                    text: "+"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Zoom in"
-                    onClicked: view.zoomIn()
-                }
-                VButton {
-                    objectName: "ZoomFitButton"
-                    focusPolicy: Qt.NoFocus
-                    implicitHeight: 22
-                    font.pixelSize: 11
-                    text: "Fit"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Fit to window"
-                    onClicked: {
-                        viewport.actualWanted = false
-                        viewport.preview.FullResolution = false
-                        view.fit()
+            PlaybackBox {
+                id: playbackBox
+                viewModel: viewport.viewModel
+                playback: viewport.playback
+            }
+            Hud {
+                id: zoomBox
+                Row {
+                    spacing: 2
+                    VButton {
+                        objectName: "ZoomOutButton"
+                        focusPolicy: Qt.NoFocus
+                        implicitHeight: 22
+                        font.pixelSize: 11
+                        text: "−"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Zoom out"
+                        onClicked: view.zoomOut()
                     }
-                }
-                VButton {
-                    objectName: "ZoomActualButton"
-                    focusPolicy: Qt.NoFocus
-                    implicitHeight: 22
-                    font.pixelSize: 11
-                    text: "1:1"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Actual size (1:1)"
-                    onClicked: {
-                        if (viewport.preview.FullResolution) {
-                            view.actualSize()
-                        } else {
-                            viewport.actualWanted = true
-                            viewport.preview.FullResolution = true
+                    Text {
+                        objectName: "ZoomLabel"
+                        width: 38
+                        height: 22
+                        text: view.label
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        font.pixelSize: 11
+                        color: Theme.TextPrimaryBrush
+                    }
+                    VButton {
+                        objectName: "ZoomInButton"
+                        focusPolicy: Qt.NoFocus
+                        implicitHeight: 22
+                        font.pixelSize: 11
+                        text: "+"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Zoom in"
+                        onClicked: view.zoomIn()
+                    }
+                    VButton {
+                        objectName: "ZoomFitButton"
+                        focusPolicy: Qt.NoFocus
+                        implicitHeight: 22
+                        font.pixelSize: 11
+                        text: "Fit"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Fit to window"
+                        onClicked: {
+                            viewport.actualWanted = false
+                            viewport.preview.FullResolution = false
+                            view.fit()
+                        }
+                    }
+                    VButton {
+                        objectName: "ZoomActualButton"
+                        focusPolicy: Qt.NoFocus
+                        implicitHeight: 22
+                        font.pixelSize: 11
+                        text: "1:1"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Actual size (1:1)"
+                        onClicked: {
+                            if (viewport.preview.FullResolution) {
+                                view.actualSize()
+                            } else {
+                                viewport.actualWanted = true
+                                viewport.preview.FullResolution = true
+                            }
                         }
                     }
                 }
@@ -573,15 +575,18 @@ Rectangle {
         }
     }
 
-    ViewerToolBar {
+    // Made after the window's first frame while there is no picture to act on.
+    LaterPart {
         id: toolBar
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: 8
         visible: viewport.viewModel.ShownStack.ViewerHasPicture
-        viewModel: viewport.viewModel
-        controller: viewport.controller
-        maximumWidth: viewport.width - 16
+        sourceComponent: ViewerToolBar {
+            viewModel: viewport.viewModel
+            controller: viewport.controller
+            maximumWidth: viewport.width - 16
+        }
     }
 
     // Below the tool bar when the viewer is too narrow for both side by side.

@@ -18,7 +18,8 @@ struct StartOptions {
 
     bool NightVision = false;             // red-only interface for the whole run
     bool SoftwareRendering = false;       // draw without the graphics card
-    bool QuitAfterFirstFrame = false;     // print the milliseconds to the window's first frame, then end
+    bool QuitAfterFirstFrame = false;     // print the milliseconds to the window's first frame, the longest stall
+                                          // after it, then end
     std::optional<std::string> UiProbe{}; // the file the window's diagnostic probe answers in ("--ui-probe FILE")
 
     // Night vision from "--night", else the saved setting; software rendering from "--software-rendering" or the

@@ -10,6 +10,7 @@
 #include "viewmodels/stack/ComparePanel.h"
 #include "window/DialogProbe.h"
 #include "window/EditorOpener.h"
+#include "window/LaterParts.h"
 #include "window/MosaicOpener.h"
 #include "window/WorkflowOpener.h"
 
@@ -245,6 +246,7 @@ UiProbe::UiProbe(std::filesystem::path file, MainViewModel& viewModel, QObject* 
 }
 
 void UiProbe::Watch(QQuickWindow& window) {
+    m_main = &window;
     // Swapped on the render thread; counted when the UI thread hears of it.
     connect(&window, &QQuickWindow::frameSwapped, this, &UiProbe::OnFrame, Qt::QueuedConnection);
 }
@@ -325,7 +327,7 @@ void UiProbe::Poll() {
     std::filesystem::path request = m_file;
     request += ".request";
     std::error_code error;
-    if (!std::filesystem::exists(request, error)) {
+    if (!std::filesystem::exists(request, error) || (m_main && m_main->isExposed() && !LaterParts::AllMade(*m_main))) {
         return;
     }
     std::ifstream in(request);

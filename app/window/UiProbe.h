@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -50,7 +51,8 @@ public:
     // The mosaic stitcher's state (its scalars) joins the answer as "mosaic" while one is open (null otherwise),
     // with the 10 ms timer's lateness while it is open.
     void WatchMosaic(const MosaicOpener& mosaic);
-    // Starts timing the main window's frames.
+    // Starts timing the main window's frames. A request waits while the window is on the screen and the parts its
+    // start left out are still being made, so that the answer lists them.
     void Watch(QQuickWindow& window);
 
     // What a request asks for beyond the windows, items, state and timing.
@@ -80,6 +82,7 @@ private:
     const EditorOpener* m_editor = nullptr;
     const WorkflowOpener* m_workflow = nullptr;
     const MosaicOpener* m_mosaic = nullptr;
+    QPointer<QQuickWindow> m_main;
     QTimer m_poll;
     QTimer m_tick;
     QElapsedTimer m_clock;

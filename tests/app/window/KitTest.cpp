@@ -1,6 +1,7 @@
 #include "ClickPoint.h"
 #include "services/NightVision.h"
 #include "viewmodels/common/IDefaultValues.h"
+#include "window/LaterParts.h"
 #include "window/Motion.h"
 #include "window/PictureItem.h"
 #include "window/SliderReset.h"
@@ -586,6 +587,43 @@ TEST(Kit, AWorkingTextPulsesOnlyWhileItIsShown) {
     EXPECT_TRUE(pulse->property("running").toBool());
     status->setVisible(false);
     EXPECT_FALSE(pulse->property("running").toBool()) << "a text hidden itself";
+}
+
+// A part the start does not show waits for the window's first frame, unless it is shown or asked for before: then
+// it is there at once, also while its making between frames is under way.
+TEST(Kit, ALaterPartIsMadeAfterTheFirstFrameOrAtOnceWhenShownOrAskedForBefore) {
+    Scene scene(false, QUrl(QStringLiteral("qrc:/LaterPartTest.qml")),
+                "import QtQuick\nimport Veldrin\nWindow { width: 100; height: 40; visible: true\n"
+                "  property bool firstFrameShown: false\n"
+                "  LaterPart { objectName: 'later'; visible: false; sourceComponent: Item {} }\n"
+                "  LaterPart { objectName: 'asked'; visible: false; sourceComponent: Item {} }\n"
+                "  LaterPart { objectName: 'shown'; visible: false; sourceComponent: Item {} }\n"
+                "  LaterPart { objectName: 'askedWhileDue'; visible: false; sourceComponent: Item {} } }");
+    // As the program's engine: built between the window's frames.
+    scene.Engine().setIncubationController(scene.Window().incubationController());
+    const auto part = [&](const char* name) {
+        return scene.Window().findChild<QObject*>(QString::fromLatin1(name));
+    };
+    const auto made = [&](const char* name) { return part(name)->property("made").toBool(); };
+    for (const char* name : {"later", "asked", "shown", "askedWhileDue"}) {
+        ASSERT_NE(part(name), nullptr) << name;
+        EXPECT_FALSE(made(name)) << name << ": nothing is made before the first frame";
+    }
+    EXPECT_FALSE(LaterParts::AllMade(scene.Window()));
+
+    QVariant item;
+    ASSERT_TRUE(QMetaObject::invokeMethod(part("asked"), "now", Q_RETURN_ARG(QVariant, item)));
+    EXPECT_NE(item.value<QObject*>(), nullptr) << "asked for, it is made at once";
+    part("shown")->setProperty("visible", true);
+    EXPECT_TRUE(made("shown")) << "shown, it is made at once";
+    EXPECT_FALSE(made("later"));
+
+    scene.Window().setProperty("firstFrameShown", true);
+    EXPECT_FALSE(made("later")) << "made between frames, not in one go";
+    ASSERT_TRUE(QMetaObject::invokeMethod(part("askedWhileDue"), "now", Q_RETURN_ARG(QVariant, item)));
+    EXPECT_NE(item.value<QObject*>(), nullptr) << "asked for while it is being made between frames";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made("later"); }, 30000)) << "made between frames after the first one";
+    EXPECT_TRUE(LaterParts::AllMade(scene.Window()));
 }
 
 TEST(KitGallery, NightVisionLeavesNoGreenOrBluePixel) {

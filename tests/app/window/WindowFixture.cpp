@@ -7,6 +7,7 @@
 #include "solve/StarDatabaseBuilder.h"
 #include "support/GeneratedSky.h"
 #include "support/TempDir.h"
+#include "window/LaterParts.h"
 #include "window/Motion.h"
 
 #include <QCoreApplication>
@@ -130,6 +131,9 @@ std::filesystem::path TestStarDatabase() {
 void WindowFixture::OpenWindow(bool withStarDatabase) { OpenWindow(MainViewModel::Startup{}, withStarDatabase); }
 
 void WindowFixture::OpenWindow(MainViewModel::Startup startup, bool withStarDatabase) {
+    // A window still open goes first, as at a restart: its shell saves into the settings it was given, which the
+    // new ones replace.
+    m_shell.reset();
     m_settings = std::make_unique<AppSettings>(AppSettings::Load());
     m_night = std::make_unique<NightVision>(m_settings->NightVision);
     if (withStarDatabase) {
@@ -140,6 +144,9 @@ void WindowFixture::OpenWindow(MainViewModel::Startup startup, bool withStarData
     // What a test grabs is the final look: no colour change or pulse is half way.
     Motion::Of(m_shell->Engine()).SetEnabled(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    // The parts the window's start leaves out are made between frames after its first frame: a test finds them.
+    ASSERT_TRUE(WaitFor([&] { return LaterParts::AllMade(Window()); }))
+        << "the parts the start leaves out were not made after the window's first frame";
 }
 
 void WindowFixture::CloseWindow() {
