@@ -381,6 +381,18 @@ bool Shell::LoadMainWindow() {
     }
     m_controller->Attach(*window);
     m_editor->SetOwner(window);
+    // Edit… finds its window built: one is kept ahead from the first time the viewer shows a picture it can edit,
+    // once the main window has drawn its first frame (whose start it must not hold back).
+    const auto keepEditorAhead = [this] {
+        if (m_firstFrameDrawn && m_viewModel->Edit()->CanEdit()) {
+            m_editor->KeepOneAhead();
+        }
+    };
+    connect(window, &QQuickWindow::frameSwapped, this, [this, keepEditorAhead] {
+        m_firstFrameDrawn = true;
+        keepEditorAhead();
+    }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    connect(m_viewModel->Edit(), &EditPanel::CanEditChanged, this, keepEditorAhead);
     m_mosaic->SetOwner(window);
     m_plans->SetOwner(window);
     m_combine->SetOwner(window);
