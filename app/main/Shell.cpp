@@ -63,6 +63,25 @@ std::chrono::nanoseconds ThreadProcessorTime() {
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
+// What the engine still builds between frames (a list's delegates, a loader's item, a window) is finished: an object
+// left half made at the engine's end is a fault Qt warns of, and one dropped half made may stay counted as being
+// made. Bounded, so that a build that cannot end does not hold the program's end: by the processor time the
+// building takes of this thread, which a busy machine does not cut short as it does the time on the clock, and by
+// a longer time on the clock.
+void FinishBuilding(QQmlEngine& engine) {
+    QQmlIncubationController* incubation = engine.incubationController();
+    if (incubation == nullptr) {
+        return;
+    }
+    const std::chrono::nanoseconds started = ThreadProcessorTime();
+    QElapsedTimer waited;
+    waited.start();
+    while (incubation->incubatingObjectCount() > 0 && ThreadProcessorTime() - started < std::chrono::seconds(2) &&
+           waited.elapsed() < 20000) {
+        incubation->incubateFor(10);
+    }
+}
+
 } // namespace
 
 Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Startup startup, QObject* parent)
@@ -299,20 +318,13 @@ Shell::~Shell() {
     m_workflow.reset();
     m_combine.reset();
     m_mosaic.reset();
-    m_editor.reset();
-    // What the engine still builds between frames (a list's delegates, a loader's item) is finished before it goes:
-    // an object left half made at its end is a fault Qt warns of. Bounded, so that a build that cannot end does not
-    // hold the program's end: by the processor time the building takes of this thread, which a busy machine does
-    // not cut short as it does the time on the clock, and by a longer time on the clock.
-    if (QQmlIncubationController* incubation = m_engine->incubationController()) {
-        const std::chrono::nanoseconds started = ThreadProcessorTime();
-        QElapsedTimer waited;
-        waited.start();
-        while (incubation->incubatingObjectCount() > 0 && ThreadProcessorTime() - started < std::chrono::seconds(2) &&
-               waited.elapsed() < 20000) {
-            incubation->incubateFor(10);
-        }
+    if (m_editor->BuildingAhead()) {
+        // The editor window being built ahead is finished, to go whole with the opener.
+        FinishBuilding(*m_engine);
     }
+    m_editor.reset();
+    // What the engine still builds is finished before it goes.
+    FinishBuilding(*m_engine);
     m_engine.reset();
     m_controller.reset();
     m_viewModel.reset();
