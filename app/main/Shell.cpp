@@ -64,6 +64,25 @@ std::chrono::nanoseconds ThreadProcessorTime() {
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
+// What the engine still builds between frames (a list's delegates, a loader's item, a window) is finished: an object
+// left half made at the engine's end is a fault Qt warns of, and one dropped half made may stay counted as being
+// made. Bounded, so that a build that cannot end does not hold the program's end: by the processor time the
+// building takes of this thread, which a busy machine does not cut short as it does the time on the clock, and by
+// a longer time on the clock.
+void FinishBuilding(QQmlEngine& engine) {
+    QQmlIncubationController* incubation = engine.incubationController();
+    if (incubation == nullptr) {
+        return;
+    }
+    const std::chrono::nanoseconds started = ThreadProcessorTime();
+    QElapsedTimer waited;
+    waited.start();
+    while (incubation->incubatingObjectCount() > 0 && ThreadProcessorTime() - started < std::chrono::seconds(2) &&
+           waited.elapsed() < 20000) {
+        incubation->incubateFor(10);
+    }
+}
+
 } // namespace
 
 Shell::Shell(AppSettings& settings, const NightVision& night, MainViewModel::Startup startup, QObject* parent)
@@ -300,20 +319,13 @@ Shell::~Shell() {
     m_workflow.reset();
     m_combine.reset();
     m_mosaic.reset();
-    m_editor.reset();
-    // What the engine still builds between frames (a list's delegates, a loader's item) is finished before it goes:
-    // an object left half made at its end is a fault Qt warns of. Bounded, so that a build that cannot end does not
-    // hold the program's end: by the processor time the building takes of this thread, which a busy machine does
-    // not cut short as it does the time on the clock, and by a longer time on the clock.
-    if (QQmlIncubationController* incubation = m_engine->incubationController()) {
-        const std::chrono::nanoseconds started = ThreadProcessorTime();
-        QElapsedTimer waited;
-        waited.start();
-        while (incubation->incubatingObjectCount() > 0 && ThreadProcessorTime() - started < std::chrono::seconds(2) &&
-               waited.elapsed() < 20000) {
-            incubation->incubateFor(10);
-        }
+    if (m_editor->BuildingAhead()) {
+        // The editor window being built ahead is finished, to go whole with the opener.
+        FinishBuilding(*m_engine);
     }
+    m_editor.reset();
+    // What the engine still builds is finished before it goes.
+    FinishBuilding(*m_engine);
     m_engine.reset();
     m_controller.reset();
     m_viewModel.reset();
@@ -383,6 +395,18 @@ bool Shell::LoadMainWindow() {
     m_controller->Attach(*window);
     LaterParts::StartAfterFirstFrame(*window);
     m_editor->SetOwner(window);
+    // Edit… finds its window built: one is kept ahead from the first time the viewer shows a picture it can edit,
+    // once the main window has drawn its first frame (whose start it must not hold back).
+    const auto keepEditorAhead = [this] {
+        if (m_firstFrameDrawn && m_viewModel->Edit()->CanEdit()) {
+            m_editor->KeepOneAhead();
+        }
+    };
+    connect(window, &QQuickWindow::frameSwapped, this, [this, keepEditorAhead] {
+        m_firstFrameDrawn = true;
+        keepEditorAhead();
+    }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    connect(m_viewModel->Edit(), &EditPanel::CanEditChanged, this, keepEditorAhead);
     m_mosaic->SetOwner(window);
     m_plans->SetOwner(window);
     m_combine->SetOwner(window);

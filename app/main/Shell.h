@@ -78,6 +78,8 @@ private:
                                bool restack, std::optional<std::map<char, ChosenMasters>> masters);
 
     AppSettings& m_settings;
+    // The main window has drawn its first frame.
+    bool m_firstFrameDrawn = false;
     std::unique_ptr<QtServices> m_services;
     // Outlives the editor, whose solver reads it.
     std::shared_ptr<PlateSolving> m_solving;

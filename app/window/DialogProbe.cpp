@@ -18,6 +18,10 @@ using Json = nlohmann::ordered_json;
 std::vector<QObject*> Dialogs() {
     std::vector<QObject*> dialogs;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->property("standingBy").toBool()) {
+            // Built ahead of its opening: its dialogs are no user's yet.
+            continue;
+        }
         for (QObject* child : window->findChildren<QObject*>()) {
             if (DialogProbe::IsFileDialog(*child) && !child->objectName().isEmpty()) {
                 dialogs.push_back(child);

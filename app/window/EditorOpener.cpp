@@ -29,6 +29,27 @@ bool WorkEnded(const EditorViewModel& model) {
     return !model.Busy() || model.FailedToRead() || model.FailedFullPicture();
 }
 
+// The model a window built ahead of its opening binds until it is handed its own: a black pixel in colour (most
+// pictures are). It keeps nothing (no recovery project, no spilled history steps), finds no outside program and
+// solves nothing, and it waits for a window to draw it before it gives its gradient advice, which none does.
+std::unique_ptr<EditorViewModel> BlankModel(const EditorServices& services) {
+    EditorServices quiet = services;
+    quiet.Tools = nullptr;
+    quiet.Solver = nullptr;
+    quiet.CatalogueCache = std::nullopt;
+    quiet.HistorySpillBudget = 0;
+    quiet.RecoveryFolder = std::nullopt;
+    EditorSource source;
+    source.Picture = LinearPicture{.Planes = {{0.0f}, {0.0f}, {0.0f}}, .Width = 1, .Height = 1};
+    auto model = std::make_unique<EditorViewModel>(EditorOpening::Prepare(std::move(source)), std::move(quiet));
+    model->AssessAfterTheWindowDrew();
+    return model;
+}
+
+QVariant ObjectValue(QObject* object) {
+    return QVariant::fromValue(object);
+}
+
 } // namespace
 
 EditorOpener::EditorOpener(QQmlEngine& engine, EditorServices services, StatusSink status, ScaleSource scale,
@@ -40,6 +61,8 @@ EditorOpener::~EditorOpener() {
     // A window still being built goes first, then the model its objects were given.
     m_incubation.reset();
     delete m_incubating.data();
+    delete m_ahead.data();
+    delete m_aheadBlank.data();
     delete m_window.data();
     // Closed windows whose deferred deletion has not come yet go now, while their controllers can still be let go
     // here: a controller left behind would keep its model's timers and renders running on services that are gone.
@@ -94,10 +117,15 @@ void EditorOpener::GoOnQuitting() {
 }
 
 void EditorOpener::CloseForQuit() {
-    if (m_incubation) {
+    // Nothing more is built ahead, and what was goes now.
+    m_quitting = true;
+    m_keepAhead = false;
+    DropAhead();
+    if (m_incubation || m_incubating != nullptr) {
         // The window being built is dropped before it shows; its model goes once its work has ended.
         m_incubation.reset();
         m_opening = false;
+        m_waitingDone = {};
         if (m_incubating != nullptr) {
             ReleaseWhenIdle(std::exchange(m_incubating, nullptr));
         }
@@ -183,8 +211,11 @@ void EditorOpener::DropUnreadOpening(const EditorViewModel& model, const QString
     }
     m_status(message, true);
     if (building) {
-        // Still being built: the window never shows.
-        m_incubation.reset();
+        // Still being built: the window never shows (one built ahead goes on, for the next opening).
+        if (!m_buildingAhead) {
+            m_incubation.reset();
+        }
+        m_waitingDone = {};
         m_opening = false;
         if (EditorWindowController* controller = std::exchange(m_incubating, nullptr)) {
             m_closing.emplace_back(controller);
@@ -212,8 +243,24 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDon
         emit EditorOpenFailed();
         return;
     }
-    const QString title = model->Title();
     auto* controller = new EditorWindowController(std::move(model), m_scale ? m_scale() : 1.0);
+    if (m_ahead != nullptr) {
+        m_incubating = controller;
+        m_waitingDone = std::move(done);
+        HandOverAhead();
+        return;
+    }
+    if (m_buildingAhead) {
+        // The window being built ahead takes the model once it is built.
+        m_incubating = controller;
+        m_waitingDone = std::move(done);
+        return;
+    }
+    BuildFor(controller, std::move(done));
+}
+
+void EditorOpener::BuildFor(EditorWindowController* controller, OpeningDone done) {
+    const QString title = controller->Model()->Title();
     m_incubating = controller;
     // The window's objects are built between frames; the opener counts as open meanwhile.
     m_incubation = std::make_unique<WindowIncubation>(
@@ -236,6 +283,83 @@ void EditorOpener::ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDon
                 done(std::nullopt);
             }
         });
+}
+
+void EditorOpener::KeepOneAhead() {
+    if (m_quitting) {
+        return;
+    }
+    m_keepAhead = true;
+    BuildAhead();
+}
+
+void EditorOpener::BuildAhead() {
+    // An opening whose model is still being made takes the window built meanwhile.
+    if (!m_keepAhead || m_window != nullptr || m_incubation != nullptr || m_ahead != nullptr) {
+        return;
+    }
+    WhenWindowLoaded([this] {
+        // Asked again while the QML loaded, or an editor shown or built meanwhile.
+        if (!m_keepAhead || m_window != nullptr || m_incubation != nullptr || m_ahead != nullptr) {
+            return;
+        }
+        auto* blank = new EditorWindowController(BlankModel(m_services), m_scale ? m_scale() : 1.0);
+        m_aheadBlank = blank;
+        m_buildingAhead = true;
+        m_incubation = std::make_unique<WindowIncubation>(
+            *m_component,
+            QVariantMap{{QStringLiteral("controller"), ObjectValue(blank)},
+                        {QStringLiteral("standingBy"), true}},
+            [this](QQuickWindow* window) {
+                // Not from inside its own hand-over.
+                QTimer::singleShot(0, this,
+                                   [finished = std::shared_ptr<WindowIncubation>(std::move(m_incubation))] {});
+                m_buildingAhead = false;
+                if (window == nullptr) {
+                    qWarning("The editor window could not be made: %s", qPrintable(m_component->errorString()));
+                    delete m_aheadBlank.data();
+                    if (EditorWindowController* waiting = std::exchange(m_incubating, nullptr)) {
+                        // The opening waiting for it has a window built for it, which says why it cannot.
+                        BuildFor(waiting, std::exchange(m_waitingDone, {}));
+                    }
+                    return;
+                }
+                m_ahead = window;
+                if (m_incubating != nullptr) {
+                    HandOverAhead();
+                }
+            });
+    });
+}
+
+void EditorOpener::HandOverAhead() {
+    QQuickWindow* window = std::exchange(m_ahead, nullptr).data();
+    EditorWindowController* blank = std::exchange(m_aheadBlank, nullptr).data();
+    EditorWindowController* controller = std::exchange(m_incubating, nullptr).data();
+    const OpeningDone done = std::exchange(m_waitingDone, {});
+    m_opening = false;
+    // Every binding of the window now reads the opening's model.
+    window->setProperty("controller", ObjectValue(controller));
+    window->setProperty("standingBy", false);
+    if (blank != nullptr) {
+        // Not from inside the bindings' change; let go with this object at the latest.
+        std::erase_if(m_closing, [](const QPointer<EditorWindowController>& gone) { return gone.isNull(); });
+        m_closing.emplace_back(blank);
+        blank->deleteLater();
+    }
+    ShowMade(*window, *controller, controller->Model()->Title());
+    if (done) {
+        done(std::nullopt);
+    }
+}
+
+void EditorOpener::DropAhead() {
+    if (m_buildingAhead) {
+        m_incubation.reset();
+        m_buildingAhead = false;
+    }
+    delete m_ahead.data();
+    delete m_aheadBlank.data();
 }
 
 void EditorOpener::ShowMade(QQuickWindow& window, EditorWindowController& controller, const QString& title) {
@@ -322,6 +446,10 @@ void EditorOpener::OnClosed() {
     MemoryTrim::Soon(nullptr, std::chrono::milliseconds(TrimDelayMs));
     emit EditorClosed();
     GoOnQuitting();
+    if (m_keepAhead) {
+        // The next opening finds its window built; not from inside the window's own closing.
+        QTimer::singleShot(0, this, [this] { BuildAhead(); });
+    }
 }
 
 } // namespace halvorn::app

@@ -29,8 +29,9 @@ class WindowIncubation;
 // window closes the editor before it shuts its view model down. The window's QML is loaded by the engine's loader
 // thread while the model is made, not on the UI thread, and kept for later openings; its objects are built between
 // frames, and the window shows once they all are. A stack still to be read is read while they are built (the model
-// is made first); a read that fails takes the window away, or never shows it, and the status line says why. UI
-// thread only.
+// is made first); a read that fails takes the window away, or never shows it, and the status line says why. Once
+// asked to (KeepOneAhead), it keeps a window built ahead of the next opening, hidden, which the opening hands its
+// model and shows, so that no window is left to build then. UI thread only.
 class EditorOpener : public QObject {
     Q_OBJECT
 
@@ -66,6 +67,14 @@ public:
     // The main window closes: the editor closes with it, its work asked to stop.
     void CloseForQuit();
     bool IsOpen() const { return m_window != nullptr || m_opening; }
+    // From now on a window is built ahead over a blank model (it holds no picture), between frames, whenever no
+    // editor window is shown or being built and none is kept, and again after each editor closes, until the main
+    // window closes. Kept hidden and untitled until an opening hands it its model.
+    void KeepOneAhead();
+    // A window built ahead is kept, hidden, for the next opening.
+    bool HasOneAhead() const { return m_ahead != nullptr; }
+    // A window is being built ahead, with or without an opening waiting for it.
+    bool BuildingAhead() const { return m_buildingAhead; }
     // The model is made and the window's objects are being built between frames.
     bool Building() const { return m_incubation != nullptr && m_incubating != nullptr; }
     // The open editor window, or nullptr.
@@ -91,8 +100,17 @@ private:
     // Runs then once the window's QML has loaded (at once when it has), starting its load the first time.
     void WhenWindowLoaded(std::function<void()> then);
     using OpeningDone = std::function<void(std::optional<QString>)>;
-    // Builds the window over the model between frames and shows it once built; done hears of it then.
+    // Shows the model in the window kept ahead, in the one being built ahead once it is built, or else in a
+    // window built for it between frames; done hears of it then.
     void ShowEditor(std::unique_ptr<EditorViewModel> model, OpeningDone done);
+    // Builds a window over the controller between frames and shows it once built.
+    void BuildFor(EditorWindowController* controller, OpeningDone done);
+    // Starts building a window ahead when one is to be kept and none is open, being built or kept.
+    void BuildAhead();
+    // The window kept ahead takes the controller waiting for a window (m_incubating), and shows.
+    void HandOverAhead();
+    // The window kept ahead, or being built ahead, goes with its blank model.
+    void DropAhead();
     // The stack read while the window was built could not be: the window goes (or never shows), the status says
     // why.
     void DropUnreadOpening(const EditorViewModel& model, const QString& message);
@@ -113,9 +131,20 @@ private:
     // Owned by its window, which deletes it when it goes.
     QPointer<EditorWindowController> m_controller;
     bool m_opening = false;
-    // The window being built, and its controller until the window shows.
+    // The window being built, and the controller waiting for a window until it shows.
     std::unique_ptr<WindowIncubation> m_incubation;
     QPointer<EditorWindowController> m_incubating;
+    // What the opening waiting for the window being built ahead hears once it shows.
+    OpeningDone m_waitingDone;
+    // Whether windows are built ahead (never again once the main window closes), and whether m_incubation builds
+    // one.
+    bool m_keepAhead = false;
+    bool m_quitting = false;
+    bool m_buildingAhead = false;
+    // The window built ahead and kept hidden, with the blank controller (and model) it was built over; the
+    // window owns neither.
+    QPointer<QQuickWindow> m_ahead;
+    QPointer<EditorWindowController> m_aheadBlank;
     std::unique_ptr<QQmlComponent> m_component; // the window's QML, loaded off the UI thread
     // What a held quit does once the editor lets it go.
     std::function<void()> m_quitGoOn;

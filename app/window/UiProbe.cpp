@@ -416,6 +416,10 @@ std::string UiProbe::Answer(const Asked& asked) const {
     Json windows = Json::array();
     Json items = Json::array();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->property("standingBy").toBool()) {
+            // A window built ahead of its opening is no window of the user's yet.
+            continue;
+        }
         windows.push_back({{"title", Utf8(window->title())},
                            {"x", window->x()},
                            {"y", window->y()},

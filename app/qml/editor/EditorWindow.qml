@@ -9,11 +9,14 @@ import Veldrin
 // the window's own size is not scaled.
 Window {
     id: editorWindow
-    objectName: "EditorWindow"
+    // A window built ahead of its opening stands by hidden over a blank controller, untitled and named apart so
+    // that nothing takes it for the editor, until an opening hands it its own controller and shows it.
+    property bool standingBy: false
+    objectName: standingBy ? "EditorWindowStandingBy" : "EditorWindow"
     required property QtObject controller
     readonly property QtObject viewModel: controller.ViewModel
 
-    title: "Veldrin · Edit"
+    title: standingBy ? "" : "Veldrin · Edit"
     width: 1500
     height: 920
     minimumWidth: 1000
@@ -30,7 +33,13 @@ Window {
     palette.toolTipBase: Theme.PanelBgBrush
     palette.toolTipText: Theme.TextPrimaryBrush
 
-    Component.onCompleted: {
+    // The controller the window's own handlers are attached to: the one it was built with, then the one handed
+    // over, if any.
+    property QtObject attachedController: null
+    function attachController() {
+        if (attachedController === controller)
+            return
+        attachedController = controller
         controller.AttachWindow(editorWindow, canvas)
         controller.SetPixelColours(Theme.C_F06A6A, Theme.C_5FD06E, Theme.C_6A9BF5)
         // A new current step at the top of the list scrolls the list back to it, after the list is laid out again.
@@ -38,6 +47,9 @@ Window {
         controller.Projects.DialogRequested.connect(editorWindow.showProjectDialog)
         controller.Projects.CloseAllowed.connect(() => editorWindow.close())
     }
+    Component.onCompleted: attachController()
+    // Handed over once built: the old controller's connections go with it.
+    onControllerChanged: if (attachedController !== null) attachController()
     onVisibleChanged: if (!visible) controller.OnClosed()
     // Unsaved changes of an idle editor are asked about first; the question closes the window itself once answered.
     onClosing: close => { if (controller.Projects.HoldClosing()) close.accepted = false }

@@ -543,6 +543,114 @@ TEST_F(EditorHandOffTest, EditInViewerModeOpensTheSelectedFrameAndThenBringsItTo
     EXPECT_FALSE(ViewModel().StatusBar()->IsError()) << "not an error after Edit…";
 }
 
+// The window built ahead of the next opening, hidden, or nullptr.
+QQuickWindow* StandingBy() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QLatin1String("EditorWindowStandingBy")) {
+            return qobject_cast<QQuickWindow*>(window);
+        }
+    }
+    return nullptr;
+}
+
+// Once the viewer shows a picture it can edit, a window is built ahead and kept hidden, taken for no editor (by
+// its title, the probe or its dialogs); Edit… hands it its model and shows it, every binding reading that model.
+// Closed, the editor leaves a fresh one built ahead, which the next opening (here a request, as the project
+// opening's and the mosaic's) takes.
+TEST_F(EditorHandOffTest, EditShowsThePictureInAWindowBuiltAheadAndTheNextOpeningInAFreshOne) {
+    QQuickItem* edit = Item(QStringLiteral("EditButton"));
+    EXPECT_FALSE(Editor().HasOneAhead()) << "nothing is built before the viewer can edit";
+    const std::filesystem::path frame = FirstFrame();
+    ViewModel().Open()->OpenFiles({QString::fromStdString(frame.string())});
+    ASSERT_TRUE(WaitFor([&] { return ViewModel().Edit()->CanEdit() && !ViewModel().Scan()->IsBusy(); },
+                        std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return Editor().HasOneAhead(); }, std::chrono::seconds(60)));
+    QPointer<QQuickWindow> ahead = StandingBy();
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_FALSE(ahead->isVisible());
+    EXPECT_TRUE(NoEditorWindowLeft()) << "the window standing by is no editor window";
+    EXPECT_FALSE(Editor().IsOpen());
+    EXPECT_EQ(Editor().Window(), nullptr);
+    const halvorn::testing::TempDir folder;
+    UiProbe probe(folder / "probe.json", ViewModel());
+    const nlohmann::json answer = nlohmann::json::parse(probe.Answer(false));
+    EXPECT_TRUE(std::ranges::none_of(answer["items"], [](const nlohmann::json& item) {
+        return item["name"] == "HistoryScroll";
+    })) << "the probe lists none of its items";
+
+    ASSERT_TRUE(WaitFor([&] { return edit->isVisible() && edit->isEnabled(); }));
+    Click(edit);
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(Editor().Window(), ahead.data()) << "the window built ahead shows";
+    EXPECT_EQ(ahead->title(), QStringLiteral("Veldrin · Edit"));
+    EXPECT_EQ(ahead->objectName(), QStringLiteral("EditorWindow"));
+    EXPECT_FALSE(Editor().HasOneAhead());
+    EditorViewModel& model = *Editor().Controller()->Model();
+    EXPECT_EQ(model.Source().Inputs, std::vector<std::string>{frame.string()});
+    EXPECT_EQ(ViewModel().StatusBar()->Status(),
+              QStringLiteral("Editing ") + QString::fromStdString(frame.stem().string()) + ".");
+    auto* canvas = qobject_cast<EditCanvasItem*>(FindIn(ahead->contentItem(), QStringLiteral("Canvas")));
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        return !model.View()->ShownPreview().isNull() &&
+               canvas->property("preview").value<QImage>().cacheKey() == model.View()->ShownPreview().cacheKey();
+    })) << "the canvas draws the opening's picture";
+    EXPECT_EQ(canvas->property("imageWidth").toInt(), model.ImageWidth());
+    EXPECT_GT(model.ImageWidth(), 1) << "not the blank model's";
+    EXPECT_EQ(FindIn(ahead->contentItem(), QStringLiteral("TitleText"))->property("text").toString(), model.Title());
+    EXPECT_EQ(FindIn(ahead->contentItem(), QStringLiteral("HistoryScroll"))->property("count").toInt(),
+              static_cast<int>(model.Steps()->Rows().size()));
+
+    ahead->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr && ahead.isNull(); }))
+        << "the shown window goes as before";
+    ASSERT_TRUE(WaitFor([&] { return Editor().HasOneAhead(); }, std::chrono::seconds(60)));
+    QPointer<QQuickWindow> next = StandingBy();
+    ASSERT_NE(next, nullptr);
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    EXPECT_EQ(Editor().Window(), next.data());
+    EXPECT_EQ(Editor().Controller()->Model()->Title(), QStringLiteral("M 94"));
+    EXPECT_EQ(FindIn(next->contentItem(), QStringLiteral("TitleText"))->property("text").toString(),
+              QStringLiteral("M 94"));
+    next->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr && next.isNull(); }));
+}
+
+// An opening that comes while the window is still being built ahead (here asked for at once, while its QML
+// loads) waits for it and shows in it: no second window is built. A stack that cannot be read leaves no editor
+// either way, and a window built ahead for the next opening.
+TEST_F(EditorOpeningTest, AnOpeningWhileTheWindowIsBuiltAheadShowsInItOnceBuilt) {
+    Editor().KeepOneAhead();
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    std::optional<bool> aheadLeftAtShow;
+    const auto shown = QObject::connect(&Editor(), &EditorOpener::EditorShown, [&] {
+        aheadLeftAtShow = StandingBy() != nullptr || Editor().BuildingAhead();
+    });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    QObject::disconnect(shown);
+    EXPECT_EQ(aheadLeftAtShow, std::optional(false)) << "the opening took the window built ahead";
+    QPointer<QQuickWindow> window = Editor().Window();
+    EXPECT_EQ(window->title(), QStringLiteral("Veldrin · Edit"));
+    EXPECT_EQ(Editor().Controller()->Model()->Title(), QStringLiteral("M 94"));
+    window->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr && window.isNull(); }));
+
+    ASSERT_TRUE(WaitFor([&] { return Editor().BuildingAhead() || Editor().HasOneAhead(); }));
+    HeldStack stack;
+    emit ViewModel().EditorRequested(stack.Source());
+    ASSERT_TRUE(WaitFor([&] { return Editor().Building() || EditorShown(); }));
+    stack.Release(false);
+    ASSERT_TRUE(WaitFor([&] { return !Editor().IsOpen(); }));
+    EXPECT_EQ(ViewModel().StatusBar()->Status(), QString::fromLatin1(HeldStack::Failure));
+    ASSERT_TRUE(WaitFor([&] { return Editor().HasOneAhead(); }));
+    EXPECT_TRUE(NoEditorWindowLeft());
+    emit ViewModel().EditorRequested([] { return Sky(); });
+    ASSERT_TRUE(WaitFor([&] { return EditorShown(); }));
+    Editor().Window()->close();
+    ASSERT_TRUE(WaitFor([&] { return Editor().Window() == nullptr; }));
+}
+
 // A colour stack larger than the editor's preview: Edit… shows it at preview size first.
 TEST_F(EditorHandOffTest, ALargeStackIsDrawnAtPreviewSizeBeforeItsFullPictureIsIn) {
     constexpr int Width = 1700;
@@ -739,6 +847,18 @@ TEST_F(EditorQuitTest, QuittingWithNothingUnsavedClosesTheEditorFirst) {
     EXPECT_FALSE(m_editorOpenAtShutdown) << "the editor has closed by the time the view model shuts down";
     EXPECT_TRUE(editor == nullptr || !editor->isVisible());
     EXPECT_EQ(ProjectDialog(), nullptr);
+}
+
+TEST_F(EditorQuitTest, QuittingLetsTheWindowKeptAheadGoAndBuildsNoOther) {
+    Editor().KeepOneAhead();
+    ASSERT_TRUE(WaitFor([&] { return Editor().HasOneAhead(); }));
+    QPointer<QQuickWindow> ahead = StandingBy();
+    ASSERT_NE(ahead, nullptr);
+    Window().close();
+    EXPECT_EQ(m_closings, 1);
+    EXPECT_TRUE(ahead.isNull()) << "it goes as the main window closes";
+    EXPECT_FALSE(Editor().HasOneAhead());
+    EXPECT_FALSE(Editor().BuildingAhead());
 }
 
 TEST_F(EditorQuitTest, QuittingAsksAboutUnsavedChangesAndKeepsBothWindowsOnCancel) {

@@ -24,11 +24,12 @@ using halvorn::testing::CountingWorkflow;
 // When the program ends, the tool window closed a moment ago (or still being built) goes before the QML engine:
 // nothing of it is left half made, which Qt would warn about, and no deletion of it runs once the engine has gone.
 // Every warning fails a window test, so ending cleanly is the check.
-enum class ToolWindow { Combine, Mosaic, Projects, Masters, Editor, Workflow, Settings };
+enum class ToolWindow { Combine, Mosaic, Projects, Masters, Editor, EditorAhead, Workflow, Settings };
 
 enum class Moment {
     BeingBuilt,        // the program ends while the window is still being built
     ClosedAsItIsShown, // the window is closed the moment it shows, its lists still being made, and the program ends
+    KeptHidden,        // the window built ahead of its opening is kept hidden when the program ends
 };
 
 struct TeardownCase {
@@ -82,6 +83,9 @@ protected:
         case ToolWindow::Editor:
             Editor().Request([] { return Sky(); });
             break;
+        case ToolWindow::EditorAhead:
+            Editor().KeepOneAhead();
+            break;
         case ToolWindow::Workflow:
             ASSERT_TRUE(Workflow().Open(m_workflows.Setup(2)));
             break;
@@ -117,6 +121,8 @@ private:
             return MastersDialog().Window();
         case ToolWindow::Editor:
             return Editor().Window();
+        case ToolWindow::EditorAhead:
+            break;
         case ToolWindow::Workflow:
             return Workflow().Window();
         case ToolWindow::Settings:
@@ -134,6 +140,11 @@ TEST_P(ToolWindowTeardownTest, TheProgramEndsWithoutAWindowLeftHalfMade) {
             // The picture is made on the pool before the window's objects are built.
             ASSERT_TRUE(WaitFor([&] { return Editor().Building(); }));
         }
+        if (c.Kind == ToolWindow::EditorAhead) {
+            ASSERT_TRUE(WaitFor([&] { return Editor().BuildingAhead(); }));
+        }
+    } else if (c.When == Moment::KeptHidden) {
+        ASSERT_TRUE(WaitFor([&] { return Editor().HasOneAhead(); }));
     } else {
         m_closed = Shown(c.Kind);
         ASSERT_NE(m_closed, nullptr) << TakeWarnings().join('\n').toStdString();
@@ -154,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TeardownCase{"MastersClosed", ToolWindow::Masters, Moment::ClosedAsItIsShown},
                       TeardownCase{"EditorBeingBuilt", ToolWindow::Editor, Moment::BeingBuilt},
                       TeardownCase{"EditorClosed", ToolWindow::Editor, Moment::ClosedAsItIsShown},
+                      TeardownCase{"EditorBeingBuiltAhead", ToolWindow::EditorAhead, Moment::BeingBuilt},
+                      TeardownCase{"EditorKeptAhead", ToolWindow::EditorAhead, Moment::KeptHidden},
                       TeardownCase{"WorkflowBeingBuilt", ToolWindow::Workflow, Moment::BeingBuilt},
                       TeardownCase{"WorkflowClosed", ToolWindow::Workflow, Moment::ClosedAsItIsShown},
                       TeardownCase{"SettingsBeingBuilt", ToolWindow::Settings, Moment::BeingBuilt},
