@@ -193,15 +193,49 @@ def is_function(statement):
     return False
 
 
-def declares_testing(path, source):
-    """Whether a source declares the namespace halvorn::testing, itself or through a header of the tests."""
-    if re.search(r'halvorn::testing|namespace testing', source):
-        return True
-    tests = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.dirname(os.path.abspath(__file__))
+
+
+def testing_namespaces(path, seen=None):
+    """The namespaces named testing (halvorn::testing, halvorn::app::testing) that a source or header declares,
+    itself or through the headers of the tests it includes."""
+    seen = set() if seen is None else seen
+    path = os.path.abspath(path)
+    if path in seen:
+        return set()
+    seen.add(path)
+    with open(path, encoding='utf-8', errors='replace') as f:
+        source = f.read()
+    found = set()
     for header in re.findall(r'^\s*#\s*include\s+"([^"]+)"', source, re.M):
-        if os.path.exists(os.path.join(tests, header)) or os.path.exists(os.path.join(os.path.dirname(path), header)):
-            return True
-    return False
+        for folder in (os.path.dirname(path), TESTS, os.path.join(TESTS, 'app')):
+            candidate = os.path.normpath(os.path.join(folder, header))
+            if candidate.startswith(TESTS + os.sep) and os.path.exists(candidate):
+                found |= testing_namespaces(candidate, seen)
+                break
+    text = strip(source) or ''
+    tokens = TOKEN.findall(text)
+    stack = []  # per brace: the namespace it opens, or None
+    i = 0
+    while i < len(tokens):
+        t = tokens[i]
+        if t == 'namespace':
+            j = i + 1
+            while j < len(tokens) and tokens[j] not in ('{', '=', ';'):
+                j += 1
+            if j < len(tokens) and tokens[j] == '{':
+                stack.append(''.join(tokens[i + 1:j]))
+                full = '::'.join(n for n in stack if n)
+                if full.split('::')[-1] == 'testing':
+                    found.add(full)
+                i = j + 1
+                continue
+        elif t == '{':
+            stack.append(None)
+        elif t == '}' and stack:
+            stack.pop()
+        i += 1
+    return {n for n in found if n}
 
 
 def names_of(path):
@@ -265,10 +299,9 @@ def names_of(path):
     # or make its unqualified names ambiguous: only files with the same using-directives share a group.
     names.add('using namespace ' + ' '.join(sorted(directives)))
     # GoogleTest's testing:: written inside namespace halvorn names halvorn::testing once a file before it in the
-    # group has declared that: such a file shares a group only with files that do not.
-    if declares_testing(path, source):
-        names.add(TESTING_DECLARED)
-    elif any(t == 'testing' and tokens[k + 1:k + 2] == ['::'] and (k == 0 or tokens[k - 1] != '::')
+    # group has declared that (conflict).
+    names |= {'<namespace ' + n + '>' for n in testing_namespaces(path)}
+    if any(t == 'testing' and tokens[k + 1:k + 2] == ['::'] and (k == 0 or tokens[k - 1] != '::')
              for k, t in enumerate(tokens)):
         names.add(TESTING_UNQUALIFIED)
     return names
@@ -277,13 +310,16 @@ def names_of(path):
 # GoogleTest's printers and operators are overloads for each file's own types, found through them: they are told apart
 # by their parameters.
 OVERLOADED = {'PrintTo'}
-TESTING_DECLARED = '<halvorn::testing>'
 TESTING_UNQUALIFIED = '<testing::>'
 
 
 def conflict(names, taken):
-    """Whether a file declaring names can join a group whose members declare taken."""
-    if {TESTING_DECLARED, TESTING_UNQUALIFIED} <= names | taken:
+    """Whether a file declaring names can share a group with a file declaring taken."""
+    # A file that writes testing:: must see no namespace of that name it does not see alone.
+    spaces, takenSpaces = ({n for n in group if n.startswith('<namespace ')} for group in (names, taken))
+    if TESTING_UNQUALIFIED in names and not takenSpaces <= spaces:
+        return True
+    if TESTING_UNQUALIFIED in taken and not spaces <= takenSpaces:
         return True
     if {n for n in names if n.startswith('using namespace ')} != {n for n in taken if n.startswith('using namespace ')}:
         return True
@@ -298,7 +334,7 @@ def conflict(names, taken):
             elif n.startswith('alias '):
                 alias, full = n[len('alias '):].split('=', 1)
                 brought.setdefault(alias, set()).add(full)
-            elif n in (TESTING_DECLARED, TESTING_UNQUALIFIED):
+            elif n.startswith('<'):
                 continue
             else:
                 defined.add(n)
@@ -313,21 +349,20 @@ def conflict(names, taken):
 
 def main():
     prefix, size = sys.argv[1], int(sys.argv[2])
-    groups = []  # (members, names)
+    groups = []  # the members of each group with their names
     for path in sys.argv[3:]:
         names = names_of(path)
         if names is None:
             continue
-        for members, taken in groups:
-            if len(members) < size and not conflict(names, taken):
-                members.append(path)
-                taken |= names
+        for members in groups:
+            if len(members) < size and not any(conflict(names, taken) for _, taken in members):
+                members.append((path, names))
                 break
         else:
-            groups.append(([path], set(names)))
-    for number, (members, _) in enumerate(groups):
+            groups.append([(path, names)])
+    for number, members in enumerate(groups):
         if len(members) > 1:
-            for path in members:
+            for path, _ in members:
                 print(f'{prefix}_{number} {path}')
 
 
