@@ -52,7 +52,7 @@ def strip(text):
             i = text.find('*/', i + 2)
             i = n if i < 0 else i + 2
             continue
-        raw = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', text[i:i + 24])
+        raw = c in 'uULR' and re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', text[i:i + 24])
         if raw and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')):
             end = text.find(')' + raw.group(1) + '"', i + raw.end())
             i = n if end < 0 else end + len(raw.group(1)) + 2
@@ -196,25 +196,38 @@ def is_function(statement):
 TESTS = os.path.dirname(os.path.abspath(__file__))
 
 
-def testing_namespaces(path, seen=None):
+KNOWN = {}  # per file: the testing namespaces it declares itself, and the headers of the tests it includes
+
+
+def testing_namespaces(path):
     """The namespaces named testing (halvorn::testing, halvorn::app::testing) that a source or header declares,
     itself or through the headers of the tests it includes."""
-    seen = set() if seen is None else seen
-    path = os.path.abspath(path)
-    if path in seen:
-        return set()
-    seen.add(path)
+    found, seen, todo = set(), set(), [os.path.abspath(path)]
+    while todo:
+        current = todo.pop()
+        if current in seen:
+            continue
+        seen.add(current)
+        if current not in KNOWN:
+            KNOWN[current] = own_testing_namespaces(current)
+        own, headers = KNOWN[current]
+        found |= own
+        todo.extend(headers)
+    return found
+
+
+def own_testing_namespaces(path):
     with open(path, encoding='utf-8', errors='replace') as f:
         source = f.read()
-    found = set()
+    headers = []
     for header in re.findall(r'^\s*#\s*include\s+"([^"]+)"', source, re.M):
         for folder in (os.path.dirname(path), TESTS, os.path.join(TESTS, 'app')):
             candidate = os.path.normpath(os.path.join(folder, header))
             if candidate.startswith(TESTS + os.sep) and os.path.exists(candidate):
-                found |= testing_namespaces(candidate, seen)
+                headers.append(candidate)
                 break
-    text = strip(source) or ''
-    tokens = TOKEN.findall(text)
+    found = set()
+    tokens = TOKEN.findall(strip(source) or '')
     stack = []  # per brace: the namespace it opens, or None
     i = 0
     while i < len(tokens):
@@ -235,7 +248,7 @@ def testing_namespaces(path, seen=None):
         elif t == '}' and stack:
             stack.pop()
         i += 1
-    return {n for n in found if n}
+    return found, headers
 
 
 def names_of(path):
