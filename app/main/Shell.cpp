@@ -28,6 +28,7 @@
 #include "window/MosaicOpener.h"
 #include "window/PlanOpener.h"
 #include "window/MastersDialogOpener.h"
+#include "window/WindowIncubation.h"
 #include "window/WorkflowOpener.h"
 #include "window/Theme.h"
 #include "workflow/PictureSolving.h"
@@ -39,14 +40,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
-#include <QQmlIncubationController>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <chrono>
-#include <ctime>
 
 namespace halvorn::app {
 
@@ -56,32 +54,6 @@ constexpr auto MainWindowUrl = "qrc:/Veldrin/qml/Main.qml";
 
 // Fusion draws the same on every platform, so what the user sees does not depend on the desktop theme.
 constexpr auto ControlsStyle = "Fusion";
-
-// The processor time the calling thread has had.
-std::chrono::nanoseconds ThreadProcessorTime() {
-    timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
-}
-
-// What the engine still builds between frames (a list's delegates, a loader's item, a window) is finished: an object
-// left half made at the engine's end is a fault Qt warns of, and one dropped half made may stay counted as being
-// made. Bounded, so that a build that cannot end does not hold the program's end: by the processor time the
-// building takes of this thread, which a busy machine does not cut short as it does the time on the clock, and by
-// a longer time on the clock.
-void FinishBuilding(QQmlEngine& engine) {
-    QQmlIncubationController* incubation = engine.incubationController();
-    if (incubation == nullptr) {
-        return;
-    }
-    const std::chrono::nanoseconds started = ThreadProcessorTime();
-    QElapsedTimer waited;
-    waited.start();
-    while (incubation->incubatingObjectCount() > 0 && ThreadProcessorTime() - started < std::chrono::seconds(2) &&
-           waited.elapsed() < 20000) {
-        incubation->incubateFor(10);
-    }
-}
 
 } // namespace
 
@@ -321,11 +293,11 @@ Shell::~Shell() {
     m_mosaic.reset();
     if (m_editor->BuildingAhead()) {
         // The editor window being built ahead is finished, to go whole with the opener.
-        FinishBuilding(*m_engine);
+        WindowIncubation::FinishAll(*m_engine);
     }
     m_editor.reset();
     // What the engine still builds is finished before it goes.
-    FinishBuilding(*m_engine);
+    WindowIncubation::FinishAll(*m_engine);
     m_engine.reset();
     m_controller.reset();
     m_viewModel.reset();

@@ -355,6 +355,9 @@ void EditorOpener::HandOverAhead() {
 
 void EditorOpener::DropAhead() {
     if (m_buildingAhead) {
+        // Finished before it goes, its loaders' and lists' own builds too: a build dropped half way leaves its
+        // objects counted as being made, which the engine's end warns of.
+        WindowIncubation::FinishAll(m_engine);
         m_incubation.reset();
         m_buildingAhead = false;
     }

@@ -1,14 +1,29 @@
 #include "window/WindowIncubation.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <chrono>
+#include <ctime>
 #include <utility>
 
 namespace halvorn::app {
+
+namespace {
+
+// The processor time the calling thread has had.
+std::chrono::nanoseconds ThreadProcessorTime() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+} // namespace
 
 WindowIncubation::WindowIncubation(QQmlComponent& component, const QVariantMap& properties, Made made)
     : QQmlIncubator(component.engine() != nullptr && component.engine()->incubationController() != nullptr
@@ -50,6 +65,20 @@ void WindowIncubation::Into(std::unique_ptr<WindowIncubation>& slot, QQmlCompone
                            [finished = std::shared_ptr<WindowIncubation>(std::move(slot))] {});
         made(window);
     });
+}
+
+void WindowIncubation::FinishAll(QQmlEngine& engine) {
+    QQmlIncubationController* incubation = engine.incubationController();
+    if (incubation == nullptr) {
+        return;
+    }
+    const std::chrono::nanoseconds started = ThreadProcessorTime();
+    QElapsedTimer waited;
+    waited.start();
+    while (incubation->incubatingObjectCount() > 0 && ThreadProcessorTime() - started < std::chrono::seconds(2) &&
+           waited.elapsed() < 20000) {
+        incubation->incubateFor(10);
+    }
 }
 
 WindowIncubation::~WindowIncubation() {

@@ -34,6 +34,12 @@ public:
     // (from the event loop); resetting `slot` before drops the half-built window. `slot` must outlive the making.
     static void Into(std::unique_ptr<WindowIncubation>& slot, QQmlComponent& component, const QVariantMap& properties,
                      Made made);
+    // Finishes what the engine still builds between frames (a list's delegates, a loader's item, a window): an
+    // object left half made at the engine's end is a fault Qt warns of, and one dropped half made may stay counted
+    // as being made. Bounded, so that a build that cannot end does not hold the program's end: by the processor time
+    // the building takes of this thread, which a busy machine does not cut short as it does the time on the clock,
+    // and by a longer time on the clock.
+    static void FinishAll(QQmlEngine& engine);
     ~WindowIncubation();
 
     WindowIncubation(const WindowIncubation&) = delete;

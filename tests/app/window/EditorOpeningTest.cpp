@@ -861,6 +861,18 @@ TEST_F(EditorQuitTest, QuittingLetsTheWindowKeptAheadGoAndBuildsNoOther) {
     EXPECT_FALSE(Editor().BuildingAhead());
 }
 
+// Quitting while the window ahead is still being built finishes it before it goes: one dropped half way stays
+// counted as being made, which the engine's end warns of (and a warning fails the test).
+TEST_F(EditorQuitTest, QuittingWhileTheWindowAheadIsBuiltLetsItGoWholeAndBuildsNoOther) {
+    Editor().KeepOneAhead();
+    ASSERT_TRUE(WaitFor([&] { return Editor().BuildingAhead(); }));
+    Window().close();
+    EXPECT_EQ(m_closings, 1);
+    EXPECT_EQ(StandingBy(), nullptr) << "it goes as the main window closes";
+    EXPECT_FALSE(Editor().HasOneAhead());
+    EXPECT_FALSE(Editor().BuildingAhead());
+}
+
 TEST_F(EditorQuitTest, QuittingAsksAboutUnsavedChangesAndKeepsBothWindowsOnCancel) {
     OpenEdited();
     Window().close();
