@@ -8,7 +8,18 @@ namespace halvorn::app {
 
 HandOffsPanel::HandOffsPanel(Needs needs, QObject* parent)
     : QObject(parent), m_needs(std::move(needs)), m_filterStacks(std::make_unique<FilterStacks>(m_needs.Stacking)),
-      m_refills(std::make_unique<LatestWins<std::vector<WorkflowMastersFill::Lists>>>(m_needs.Stacking.Runner)) {}
+      m_refills(std::make_unique<LatestWins<std::vector<WorkflowMastersFill::Lists>>>(m_needs.Stacking.Runner)) {
+    if (auto database = m_needs.ScanDatabase()) {
+        m_filterTypes.emplace(m_needs.Stacking.Runner,
+                              [database = std::move(*database)]() -> std::unique_ptr<FilterTypeStore> {
+                                  try {
+                                      return std::make_unique<FilterTypeStore>(database);
+                                  } catch (const ScanStoreError&) {
+                                      return nullptr; // no table to read: the names alone decide until a later use
+                                  }
+                              });
+    }
+}
 
 HandOffsPanel::~HandOffsPanel() = default;
 
@@ -33,16 +44,7 @@ std::vector<SessionFacts> HandOffsPanel::SessionFactsOf() const {
 }
 
 FilterTypeStore* HandOffsPanel::FilterTypes() {
-    if (!m_filterTypes) {
-        if (const auto database = m_needs.ScanDatabase()) {
-            try {
-                m_filterTypes = std::make_unique<FilterTypeStore>(*database);
-            } catch (const ScanStoreError&) {
-                // No table to read: the names alone decide, and the next read tries again.
-            }
-        }
-    }
-    return m_filterTypes.get();
+    return m_filterTypes ? m_filterTypes->Get() : nullptr;
 }
 
 SessionFilters HandOffsPanel::Filters() {

@@ -3,6 +3,7 @@
 #include "stores/FilterTypeStore.h"
 #include "stores/StackStore.h"
 #include "viewmodels/common/LatestWins.h"
+#include "viewmodels/common/StoreOpening.h"
 #include "viewmodels/handoffs/ColourRun.h"
 #include "viewmodels/handoffs/FilterStacks.h"
 #include "viewmodels/handoffs/MosaicSourceChoice.h"
@@ -44,8 +45,8 @@ class WorkflowMastersRow;
 // What the scan offers the workflow, mosaic and planner windows before any of them opens: each session's filter role
 // or colour-camera filter type (the type the user stored for a base target and filter winning over the name), its
 // exposure label and base target name, and the targets the user asked to process as one. It reads the scanned
-// sessions it is handed and the filter-type table of the scan database, opened the first time it is needed (and
-// tried again later while it cannot be). UI thread only.
+// sessions it is handed and the filter-type table of the scan database, read on the pool as the panel is made (and
+// tried again at a later use while it cannot be). UI thread only.
 class HandOffsPanel final : public QObject {
     Q_OBJECT
     // The window offers workflows for the selected frame's target.
@@ -58,7 +59,7 @@ public:
     struct Needs {
         // The scanned sessions, in list order.
         std::function<const std::vector<SessionGroup*>&()> Sessions;
-        // The scan database's file; none while there is none.
+        // The scan database's file; none while there is none. Asked for as the panel is made.
         std::function<std::optional<std::filesystem::path>()> ScanDatabase;
         const NumberCulture& Culture;
         // The selected frame (its session's target is the one to offer first), and whether a scan or a stack runs.
@@ -236,7 +237,7 @@ private:
                               const std::vector<std::string>& panelTargets, const StoredStackSink& sink);
 
     Needs m_needs;
-    std::unique_ptr<FilterTypeStore> m_filterTypes;
+    std::optional<StoreOpening<FilterTypeStore>> m_filterTypes;
     std::unique_ptr<FilterStacks> m_filterStacks;
     std::optional<std::vector<std::string>> m_joinedTargets;
     bool m_hasWorkflows = false;

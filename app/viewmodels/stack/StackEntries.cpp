@@ -65,44 +65,45 @@ std::vector<std::string> Split(const std::string& text, char mark, bool dropEmpt
 
 } // namespace
 
+namespace {
+
+// A store of the scan database, or none while the database refuses it: it is asked for again at the next use, and
+// until then its stacks or masters are neither found nor kept.
+template <typename Store, typename... Args> std::unique_ptr<Store> Opened(const Args&... args) {
+    try {
+        return std::make_unique<Store>(args...);
+    } catch (const ScanDatabaseError&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
 StackEntries::StackEntries(AsyncRunner& runner, std::optional<std::filesystem::path> database,
                            std::filesystem::path temporaryDirectory, QObject* parent)
     : QObject(parent), m_runner(runner), m_database(std::move(database)),
-      m_temporary(std::move(temporaryDirectory)) {}
+      m_temporary(std::move(temporaryDirectory)) {
+    if (m_database) {
+        m_stacks.emplace(m_runner, [database = *m_database, temporary = m_temporary] {
+            return Opened<StackStore>(database, temporary);
+        });
+        m_library.emplace(m_runner, [database = *m_database] { return Opened<MasterLibrary>(database); });
+        m_nightMasters.emplace(m_runner, [database = *m_database] { return Opened<NightMastersStore>(database); });
+    }
+}
 
 StackEntries::~StackEntries() = default;
 
 StackStore* StackEntries::Stacks() {
-    if (!m_stacks && m_database) {
-        try {
-            m_stacks = std::make_unique<StackStore>(*m_database, m_temporary);
-        } catch (const ScanDatabaseError&) {
-            // The store is asked for again on the next use; until then stacks are neither found nor kept.
-        }
-    }
-    return m_stacks.get();
+    return m_stacks ? m_stacks->Get() : nullptr;
 }
 
 MasterLibrary* StackEntries::Library() {
-    if (!m_library && m_database) {
-        try {
-            m_library = std::make_unique<MasterLibrary>(*m_database);
-        } catch (const ScanDatabaseError&) {
-            // As for the stack store: asked for again next time.
-        }
-    }
-    return m_library.get();
+    return m_library ? m_library->Get() : nullptr;
 }
 
 NightMastersStore* StackEntries::NightMasters() {
-    if (!m_nightMasters && m_database) {
-        try {
-            m_nightMasters = std::make_unique<NightMastersStore>(*m_database);
-        } catch (const ScanDatabaseError&) {
-            // As for the stack store: asked for again next time.
-        }
-    }
-    return m_nightMasters.get();
+    return m_nightMasters ? m_nightMasters->Get() : nullptr;
 }
 
 std::string StackEntries::StackKey(const SessionGroup& session) {

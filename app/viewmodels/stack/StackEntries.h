@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stores/StackStore.h"
+#include "viewmodels/common/StoreOpening.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,8 @@ class SessionGroup;
 
 // The stacks the program made, as the window finds them: the stack key of a session and frame set, the newest
 // stack of a session, where kept stacks go and what they are called, and the facts a stored stack's card shows.
-// The stack store and the master library open on first use over the scan database (none without one). UI thread.
+// The stack store, the master library and the night masters are made on the pool over the scan database as the
+// entries are made (none without one): a store's first making creates its table, a wait for the disk. UI thread.
 class StackEntries final : public QObject {
     Q_OBJECT
     // The newest stored stacks as cards (colour pictures first); their headers are read off the UI thread.
@@ -113,9 +115,9 @@ private:
     int m_recentLanded = 0;
     std::optional<std::filesystem::path> m_database;
     std::filesystem::path m_temporary;
-    std::unique_ptr<StackStore> m_stacks;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<NightMastersStore> m_nightMasters;
+    std::optional<StoreOpening<StackStore>> m_stacks;
+    std::optional<StoreOpening<MasterLibrary>> m_library;
+    std::optional<StoreOpening<NightMastersStore>> m_nightMasters;
 };
 
 } // namespace halvorn::app

@@ -58,6 +58,19 @@ TEST_F(HandOffsPanelTest, StoredTypeWinsAndIsKeptUnderTheBaseName) {
     EXPECT_EQ(FilterTypeStore(ScanCache::DefaultPath()).Get("Veil", "Ha"), CameraFilterType::Broadband);
 }
 
+// The filter-type table is read on the pool as the panel is made (its first making creates the table, a wait for the
+// disk): the panel answers what the table held when the pool read it, neither what it held as the panel was made
+// (read on the UI thread then) nor what was written after (read on the UI thread at the first use).
+TEST_F(HandOffsPanelTest, TheFilterTypesAreReadOnThePoolAsThePanelIsMade) {
+    testing::ManualServices services;
+    MainViewModel later(m_settings, ScanCache::TryOpen(), services.Services(), m_night, {});
+    FilterTypeStore(ScanCache::DefaultPath()).Set("Veil", "Ha", CameraFilterType::SiiOiii);
+    services.Settle();
+    FilterTypeStore(ScanCache::DefaultPath()).Set("Veil", "Ha", CameraFilterType::Broadband);
+    ASSERT_NE(later.HandOffs()->FilterTypes(), nullptr);
+    EXPECT_EQ(later.HandOffs()->FilterTypes()->Get("Veil", "Ha"), CameraFilterType::SiiOiii);
+}
+
 TEST_F(HandOffsPanelTest, WorkflowsAreOfferedForColourCamerasAndMosaicPalettes) {
     Scan({ScannedLight("/d/c/1.fits", "Lagoon Field", "UV/IR", true),
           ScannedLight("/d/c/2.fits", "Lagoon Field", "UV/IR", true), ScannedLight("/d/p/h1.fits", "Veil_1", "Ha"),

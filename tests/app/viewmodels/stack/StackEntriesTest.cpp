@@ -3,6 +3,7 @@
 #include "../ManualServices.h"
 #include "pictures/FitsWriter.h"
 #include "services/NightVision.h"
+#include "stores/SqliteConnection.h"
 #include "support/TempDir.h"
 #include "viewmodels/common/AsyncRunner.h"
 #include "viewmodels/common/FrameRow.h"
@@ -100,6 +101,39 @@ TEST_F(StackEntriesStoreTest, EntryOfIsTheNewestStackOfTheSessionTheLowerSetOnAT
     EXPECT_EQ(m_entries.EntryOf(&session)->Frames, 10);
     EXPECT_EQ(m_entries.StackCountOf(&session), 2);
     EXPECT_EQ(m_entries.EntryOf(nullptr), std::nullopt);
+}
+
+// The scan database's tables, by name.
+std::vector<std::string> Tables(const std::filesystem::path& database) {
+    SqliteConnection connection(database);
+    SqliteStatement names(connection, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;");
+    std::vector<std::string> tables;
+    while (names.Step()) {
+        tables.push_back(names.Text(0));
+    }
+    return tables;
+}
+
+// The three stores create their tables (a wait for the disk's sync) on the pool as the entries are made, never on
+// the UI thread at their first use; a database that refuses them gives none, and the next use tries again.
+TEST_F(StackEntriesStoreTest, TheStoresAreMadeOnThePoolAheadOfTheirFirstUse) {
+    const std::vector<std::string> made{"masters", "night_masters", "night_notes", "stacks"};
+    EXPECT_TRUE(Tables(m_dir / "scans.db").empty()) << "the UI thread created a table as the entries were made";
+    m_services.RunBackground();
+    EXPECT_EQ(Tables(m_dir / "scans.db"), made);
+    EXPECT_NE(m_entries.Stacks(), nullptr);
+    EXPECT_NE(m_entries.Library(), nullptr);
+    EXPECT_NE(m_entries.NightMasters(), nullptr);
+
+    const auto refused = m_dir / "refused.db";
+    std::ofstream(refused) << "not a database";
+    StackEntries entries(m_runner, refused, m_dir / "stacks");
+    m_services.RunBackground();
+    EXPECT_EQ(entries.Library(), nullptr);
+    EXPECT_EQ(entries.Stacks(), nullptr);
+    std::filesystem::remove(refused);
+    EXPECT_NE(entries.Library(), nullptr) << "asked for again at the next use";
+    EXPECT_EQ(Tables(refused), (std::vector<std::string>{"masters"}));
 }
 
 TEST_F(StackEntriesStoreTest, NoScanDatabaseMeansNoStacks) {

@@ -41,10 +41,14 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// The card over rows of one session, its services run by hand; the machine's figures and the scan are the test's.
+// The card over rows of one session, its services run by hand (the stores' openings done); the machine's figures and
+// the scan are the test's.
 class StackPanelTest : public ::testing::Test {
 protected:
-    StackPanelTest() { fs::create_directories(m_dir / "night"); }
+    StackPanelTest() {
+        fs::create_directories(m_dir / "night");
+        m_services.Settle();
+    }
 
     // A light frame of the night folder: measured and good, or unmeasured (the run measures it first).
     FrameRow* Row(const std::string& name, bool measured = true) {
