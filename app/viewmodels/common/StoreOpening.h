@@ -35,6 +35,8 @@ public:
     ~StoreOpening() {
         const std::scoped_lock lock(m_shared->Lock);
         m_shared->Abandoned = true; // a making still queued leaves the database alone
+        // The store goes with the holder, not with the pool's job, which may end after the database has gone.
+        m_shared->Made.reset();
     }
     StoreOpening(const StoreOpening&) = delete;
     StoreOpening& operator=(const StoreOpening&) = delete;
