@@ -27,6 +27,7 @@
 #include "viewmodels/owner/MainViewModel.h"
 #include "viewmodels/stack/StackPanel.h"
 #include "window/EditorOpener.h"
+#include "window/LaterParts.h"
 #include "window/PictureItem.h"
 #include "window/UiProbe.h"
 #include "window/ViewerZoom.h"
@@ -272,6 +273,8 @@ constexpr Scrolled Results{"table", "table", "ResultsGrid"};
 // Scrolls the list from top to bottom one screen per frame; the milliseconds per frame.
 void Scroll(benchmark::State& state, int rows, const Scrolled& scrolled = FrameList) {
     bench::UiWindow window;
+    // What is timed is scrolling, after the window's start: the parts its start leaves out are made first.
+    bench::WaitUntil([&] { return app::LaterParts::AllMade(window.View()); });
     window.View().resize(1280, 800);
     FillRows(window.ViewModel(), rows);
     window.ViewModel().Frames()->SetView(QString::fromLatin1(scrolled.View));
