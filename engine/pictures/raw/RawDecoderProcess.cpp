@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <sanitizer/asan_interface.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -216,6 +217,9 @@ const std::uint16_t* MapMosaic(const Descriptor& mosaic, std::size_t samples) {
     if (mapped == MAP_FAILED) {
         throw std::system_error(errno, std::generic_category(), "mapping the RAW decoder's mosaic");
     }
+    // The address sanitizer may still mark these addresses as a thread stack that was mapped there before and has
+    // gone: the mapping is ours now (elsewhere this does nothing).
+    ASAN_UNPOISON_MEMORY_REGION(mapped, bytes);
     return static_cast<const std::uint16_t*>(mapped);
 }
 
